@@ -1,0 +1,287 @@
+#pragma once
+
+#include "Exceptions.h"
+#include "ProcedureHost.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QList>
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <QVariantMap>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DataSet;
+class DataSource;
+class SqlConnection;
+
+enum class DataSetState { Inactive, Browse, Edit, Insert, CalcFields };
+enum class FieldType { Unknown, String, Integer, Float, Currency, Date, DateTime, Boolean };
+enum class UpdateStatus { Unmodified, Inserted, Modified, Deleted };
+
+// Immediate: each post and delete writes at once (dictionaries, master lists).
+// Cached: post and delete only mark rows; applyUpdates() sends them (bills).
+enum class WriteMode { Immediate, Cached };
+
+enum class LocateOption { None = 0, CaseInsensitive = 1, PartialKey = 2 };
+Q_DECLARE_FLAGS(LocateOptions, LocateOption)
+Q_DECLARE_OPERATORS_FOR_FLAGS(LocateOptions)
+
+// One column of a dataset. Reads and writes go to the dataset's current row
+// (or the row being calculated while calculated fields are filled).
+class Field
+{
+public:
+    Field(DataSet *dataSet, int index, QString name, FieldType type, int size, bool calculated);
+
+    DataSet *dataSet() const { return m_dataSet; }
+    int index() const { return m_index; }
+    const QString &fieldName() const { return m_name; }
+    FieldType dataType() const { return m_type; }
+    int size() const { return m_size; }
+    bool isCalculated() const { return m_calculated; }
+
+    QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
+    void setDisplayLabel(const QString &label) { m_label = label; }
+    const QString &displayFormat() const { return m_displayFormat; }
+    void setDisplayFormat(const QString &format) { m_displayFormat = format; }
+    bool isVisible() const { return m_visible; }
+    void setVisible(bool visible) { m_visible = visible; }
+    bool isReadOnly() const { return m_readOnly; }
+    void setReadOnly(bool readOnly) { m_readOnly = readOnly; }
+    int displayWidth() const { return m_displayWidth; }
+    void setDisplayWidth(int width) { m_displayWidth = width; }
+
+    // Null reads as "" / 0 / 0.0 / false / invalid date.
+    QVariant value() const;
+    bool isNull() const;
+    QString asString() const;
+    int asInteger() const;
+    double asFloat() const;
+    double asCurrency() const;
+    QDate asDate() const;
+    QDateTime asDateTime() const;
+    bool asBoolean() const;
+    // The value as read from the database (before this row's pending edits).
+    QVariant oldValue() const;
+    // The value formatted for display (display format, dates as yyyy-MM-dd).
+    QString displayText() const;
+
+    // Writing needs edit or insert state (or calc state for calculated fields).
+    // Values are converted to the field's type; currency keeps 4 decimals.
+    void setValue(const QVariant &value);
+    void clear();
+    void setAsString(const QString &value);
+    void setAsInteger(int value);
+    void setAsFloat(double value);
+    void setAsCurrency(double value);
+    void setAsDate(const QDate &value);
+    void setAsDateTime(const QDateTime &value);
+    void setAsBoolean(bool value);
+
+    // Converts a value to this field's type (used on read and on write).
+    QVariant convert(const QVariant &value) const;
+    QString format(const QVariant &value) const;
+
+    // Runs after the field's value was changed by a write.
+    std::function<void(Field &)> onChange;
+
+private:
+    friend class DataSet;
+    DataSet *m_dataSet;
+    int m_index;
+    QString m_name;
+    FieldType m_type;
+    int m_size;
+    bool m_calculated;
+    QString m_label;
+    QString m_displayFormat;
+    bool m_visible = true;
+    bool m_readOnly = false;
+    int m_displayWidth = 0;
+};
+
+// A client-side dataset in the manner of the cached datasets the forms are
+// written against: rows are read once into memory, navigated, edited and
+// written back either at once or in one batch.
+class DataSet : public QObject
+{
+    Q_OBJECT
+public:
+    using Bookmark = qint64;
+    using Event = std::function<void(DataSet &)>;
+
+    explicit DataSet(QObject *parent = nullptr);
+    DataSet(SqlConnection *connection, const QString &sql, QObject *parent = nullptr);
+    ~DataSet() override;
+
+    // --- set-up (while closed) ---
+    void setConnection(SqlConnection *connection);
+    SqlConnection *connection() const;
+    void setSql(const QString &sql);             // DatabaseError while open
+    const QString &sql() const { return m_sql; }
+    // Parameters named ':NAME' in the text; names compared without case.
+    void setParam(const QString &name, const QVariant &value);
+    QVariant param(const QString &name) const;
+    QStringList paramNames() const;
+    void setWriteMode(WriteMode mode);
+    WriteMode writeMode() const { return m_writeMode; }
+    // The table written by post/applyUpdates and the columns that find a row.
+    // A dataset without an update table is read-only.
+    void setUpdateTable(const QString &table, const QStringList &keyFields);
+    const QString &updateTable() const { return m_updateTable; }
+    const QStringList &keyFields() const { return m_keyFields; }
+    bool isReadOnly() const;
+    void setReadOnly(bool readOnly);
+    // Client-side columns, never stored or sent; filled by onCalcFields.
+    void addCalculatedField(const QString &name, FieldType type, int size = 0);
+    // Overrides the type read from the driver (SQLite reports dates as text).
+    void setFieldType(const QString &name, FieldType type, int size = 0);
+
+    // --- life ---
+    void open();
+    void close();
+    bool isActive() const { return m_state != DataSetState::Inactive; }
+    void setActive(bool active) { active ? open() : close(); }
+    // Re-reads the rows; refuses while cached changes are pending.
+    void refresh();
+    DataSetState state() const { return m_state; }
+    bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+
+    // --- rows ---
+    void append();          // new row at the end, insert state
+    void insert();          // new row before the current one, insert state
+    void edit();            // on an empty dataset, appends instead
+    void post();
+    void cancel();
+    void deleteRecord();    // cursor moves to the next row, or the prior at the end
+    void first();
+    void prior();
+    void next();
+    void last();
+    bool eof() const { return m_eof; }
+    bool bof() const { return m_bof; }
+    int recordCount() const;
+    bool isEmpty() const { return recordCount() == 0; }
+    int recNo() const { return m_current; }     // 0-based, -1 without rows
+    void setRecNo(int row);
+    // In-memory search; fields separated by ';'. Moves to the row found.
+    bool locate(const QString &fields, const QVariantList &values, LocateOptions options = {});
+    bool locate(const QString &field, const QVariant &value, LocateOptions options = {});
+
+    Bookmark bookmark() const;
+    bool bookmarkValid(Bookmark bookmark) const;
+    void gotoBookmark(Bookmark bookmark);
+
+    // Nesting counter: while disabled no notifications reach sources, links
+    // or models; enabling again resets them once.
+    void disableControls();
+    void enableControls();
+    bool controlsDisabled() const { return m_disableCount > 0; }
+
+    // --- fields ---
+    Field *fieldByName(const QString &name) const;     // DatabaseError when missing
+    Field *findField(const QString &name) const;       // nullptr when missing
+    Field *field(int index) const { return m_fields[index].get(); }
+    int fieldCount() const { return int(m_fields.size()); }
+    QList<Field *> fields() const;
+    QVariant fieldValue(const QString &name) const { return fieldByName(name)->value(); }
+    void setFieldValue(const QString &name, const QVariant &value) { fieldByName(name)->setValue(value); }
+    // Any row, for views (row is 0-based, the edit buffer for the edited row).
+    QVariant rowValue(int row, int fieldIndex) const;
+    QString rowDisplayText(int row, int fieldIndex) const;
+
+    // --- cached updates ---
+    bool hasPendingUpdates() const;
+    int pendingUpdateCount() const;
+    UpdateStatus updateStatus() const;          // of the current row
+    // Sends the pending rows (deletes, updates of changed columns only,
+    // inserts) on the connection, inside the caller's transaction if any.
+    // Rows are marked clean when that transaction commits (at once without
+    // one); after a rollback they stay pending and can be sent again.
+    void applyUpdates();
+    void cancelUpdates();                        // drops every pending change
+
+    // --- master/detail ---
+    // Parameters named like a master field take that field's value; the
+    // dataset re-opens when the master moves or that value changes. A
+    // re-open that would drop pending changes is refused with DatabaseError
+    // before the master moves.
+    void setMasterSource(DataSource *source);
+    DataSource *masterSource() const;
+
+    // --- events (one handler each; an exception aborts the operation) ---
+    Event beforeOpen, afterOpen, beforeClose, afterClose;
+    Event beforeInsert, afterInsert, beforeEdit, afterEdit;
+    Event beforePost, afterPost, beforeCancel, afterCancel;
+    Event beforeDelete, afterDelete, beforeScroll, afterScroll;
+    Event afterRefresh, onCalcFields;
+
+Q_SIGNALS:
+    void stateChanged();
+    void recordChanged(Field *field);   // a field of the current row; nullptr: whole row
+    void currentRowChanged(int row);
+    void rowsReset();                   // open, close, refresh, enableControls
+    void rowInserted(int row);
+    void rowRemoved(int row);
+    void rowChanged(int row);
+
+protected:
+    // Produces the rows of open() and refresh(). The default runs sql() with
+    // its parameters on the connection; a stored procedure calls itself.
+    virtual RowSet fetch();
+
+private:
+    friend class Field;
+    friend class DataSource;
+    struct Private;
+    std::unique_ptr<Private> d;
+    std::vector<std::unique_ptr<Field>> m_fields;
+    QString m_sql;
+    QString m_updateTable;
+    QStringList m_keyFields;
+    WriteMode m_writeMode = WriteMode::Immediate;
+    DataSetState m_state = DataSetState::Inactive;
+    int m_current = -1;
+    bool m_eof = true;
+    bool m_bof = true;
+    int m_disableCount = 0;
+};
+
+// Connects data-aware controls and master/detail links to a dataset.
+class DataSource : public QObject
+{
+    Q_OBJECT
+public:
+    explicit DataSource(QObject *parent = nullptr);
+    explicit DataSource(DataSet *dataSet, QObject *parent = nullptr);
+    ~DataSource() override;
+
+    void setDataSet(DataSet *dataSet);
+    DataSet *dataSet() const { return m_dataSet; }
+    // A key press in a bound control puts the row into edit.
+    bool autoEdit() const { return m_autoEdit; }
+    void setAutoEdit(bool autoEdit) { m_autoEdit = autoEdit; }
+    bool isEnabled() const { return m_enabled; }
+    void setEnabled(bool enabled);
+    // Puts the dataset into edit when auto-edit is on and it is browsing.
+    bool edit();
+
+Q_SIGNALS:
+    void dataChanged(Field *field);     // nullptr: the whole row or the cursor moved
+    void stateChanged();
+    void rowsReset();
+
+private:
+    friend class DataSet;
+    QPointer<DataSet> m_dataSet;
+    bool m_autoEdit = true;
+    bool m_enabled = true;
+    QList<QPointer<DataSet>> m_details;
+};

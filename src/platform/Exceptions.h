@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QString>
+#include <QByteArray>
+#include <exception>
+
+// Exceptions of the data layer. Each carries its message and a class name;
+// error boxes show both ("message" + " " + class name).
+class Exception : public std::exception
+{
+public:
+    explicit Exception(QString message, QString className = QStringLiteral("Exception"))
+        : m_message(std::move(message)), m_className(std::move(className)),
+          m_utf8(m_message.toUtf8()) {}
+
+    const QString &message() const { return m_message; }
+    const QString &className() const { return m_className; }
+    const char *what() const noexcept override { return m_utf8.constData(); }
+
+private:
+    QString m_message;
+    QString m_className;
+    QByteArray m_utf8;
+};
+
+// A dataset used in a way its state does not allow (post while browsing,
+// unknown field, edit of a read-only result set...).
+class DatabaseError : public Exception
+{
+public:
+    explicit DatabaseError(QString message)
+        : Exception(std::move(message), QStringLiteral("EDatabaseError")) {}
+};
+
+// An error reported by the database engine itself.
+class SqlError : public Exception
+{
+public:
+    explicit SqlError(QString message, QString nativeCode = {})
+        : Exception(std::move(message), QStringLiteral("EOleException")),
+          m_nativeCode(std::move(nativeCode)) {}
+    const QString &nativeCode() const { return m_nativeCode; }
+
+private:
+    QString m_nativeCode;
+};
+
+// A primary-key or unique constraint refused a row: another workstation
+// stored the same key first.
+class DuplicateKeyError : public SqlError
+{
+public:
+    using SqlError::SqlError;
+};
+
+// Ends the current command without a message.
+class SilentAbort : public Exception
+{
+public:
+    SilentAbort() : Exception(QStringLiteral("Operation aborted"), QStringLiteral("EAbort")) {}
+};

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QMetaType>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class SqlConnection;
+
+enum class ParamDirection { Input, Output, InputOutput, ReturnValue };
+
+// One parameter of a stored-procedure call, in declaration order.
+struct ProcParam
+{
+    QString name;                       // with or without the leading '@'
+    ParamDirection direction = ParamDirection::Input;
+    QMetaType::Type type = QMetaType::QString;
+    int size = 0;
+    QVariant value;
+};
+
+// A read-only result set produced by a procedure.
+struct RowSet
+{
+    QStringList columns;
+    QList<QMetaType::Type> types;       // one per column
+    QList<QVariantList> rows;
+};
+
+// The server side of stored procedures. The database layer installs one;
+// SqlConnection, StoredProc and SqlCommand call procedures through it.
+class ProcedureHost
+{
+public:
+    virtual ~ProcedureHost() = default;
+
+    virtual bool hasProcedure(const QString &name) const = 0;
+
+    // Runs the procedure on the caller's connection. Output and return-value
+    // parameters are written back into params; a result set, when the
+    // procedure has one and result is not null, goes into result.
+    virtual void call(SqlConnection &connection, const QString &name,
+                      QList<ProcParam> &params, RowSet *result) = 0;
+
+    // The host used by connections that have none of their own.
+    static ProcedureHost *defaultHost();
+    static void setDefaultHost(ProcedureHost *host);
+};

@@ -1,0 +1,510 @@
+#include "SqlConnection.h"
+
+#include "ProcedureHost.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDateTime>
+#include <QFile>
+#include <QFileInfo>
+#include <QDir>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlRecord>
+#include <QUuid>
+
+namespace {
+
+QAtomicInt g_connectionSerial;
+ProcedureHost *g_defaultHost = nullptr;
+
+// libpq "key=value key='quoted value'" into pairs.
+QList<QPair<QString, QString>> parsePgOptions(const QString &options)
+{
+    QList<QPair<QString, QString>> out;
+    int i = 0;
+    const int n = options.size();
+    while (i < n) {
+        while (i < n && options[i].isSpace())
+            ++i;
+        int eq = options.indexOf(QLatin1Char('='), i);
+        if (eq < 0)
+            break;
+        const QString key = options.mid(i, eq - i).trimmed();
+        i = eq + 1;
+        QString value;
+        if (i < n && options[i] == QLatin1Char('\'')) {
+            ++i;
+            while (i < n && options[i] != QLatin1Char('\'')) {
+                if (options[i] == QLatin1Char('\\') && i + 1 < n)
+                    ++i;
+                value += options[i++];
+            }
+            ++i;
+        } else {
+            while (i < n && !options[i].isSpace())
+                value += options[i++];
+        }
+        out.append({key.toLower(), value});
+    }
+    return out;
+}
+
+bool isIdentChar(QChar c)
+{
+    return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+} // namespace
+
+ProcedureHost *ProcedureHost::defaultHost() { return g_defaultHost; }
+void ProcedureHost::setDefaultHost(ProcedureHost *host) { g_defaultHost = host; }
+
+ConnectionParams ConnectionParams::sqlite(const QString &file)
+{
+    ConnectionParams p;
+    p.engine = SqlEngine::SQLite;
+    p.database = file;
+    return p;
+}
+
+ConnectionParams ConnectionParams::postgres(const QString &options, const QString &dbName)
+{
+    ConnectionParams p;
+    p.engine = SqlEngine::PostgreSQL;
+    p.pgOptions = options;
+    p.database = dbName;
+    return p;
+}
+
+ConnectionParams ConnectionParams::withDatabase(const QString &name) const
+{
+    ConnectionParams p = *this;
+    if (engine == SqlEngine::SQLite)
+        p.database = QFileInfo(database).dir().filePath(name + QStringLiteral(".db"));
+    else
+        p.database = name;
+    return p;
+}
+
+SqlConnection::SqlConnection(QObject *parent)
+    : QObject(parent),
+      m_name(QStringLiteral("norvik-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+{
+}
+
+SqlConnection::SqlConnection(const ConnectionParams &params, QObject *parent)
+    : SqlConnection(parent)
+{
+    m_params = params;
+}
+
+SqlConnection::~SqlConnection()
+{
+    close();
+}
+
+void SqlConnection::setParams(const ConnectionParams &params)
+{
+    if (isOpen())
+        throw DatabaseError(QStringLiteral("Cannot change the parameters of an open connection"));
+    m_params = params;
+}
+
+void SqlConnection::open()
+{
+    if (isOpen())
+        return;
+    QSqlDatabase db;
+    if (m_params.engine == SqlEngine::SQLite) {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        db.setDatabaseName(m_params.database);
+        db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
+    } else {
+        db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
+        QStringList extra;
+        for (const auto &[key, value] : parsePgOptions(m_params.pgOptions)) {
+            if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
+                db.setHostName(value);
+            else if (key == QLatin1String("port"))
+                db.setPort(value.toInt());
+            else if (key == QLatin1String("user"))
+                db.setUserName(value);
+            else if (key == QLatin1String("password"))
+                db.setPassword(value);
+            else if (key != QLatin1String("dbname"))
+                extra << key + QLatin1Char('=') + value;
+        }
+        db.setDatabaseName(m_params.database.isEmpty() ? QStringLiteral("postgres") : m_params.database);
+        if (!extra.isEmpty())
+            db.setConnectOptions(extra.join(QLatin1Char(';')));
+    }
+    if (!db.open()) {
+        const QSqlError error = db.lastError();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(m_name);
+        throw SqlError(QStringLiteral("Cannot connect to database %1: %2")
+                           .arg(m_params.database, error.text()),
+                       error.nativeErrorCode());
+    }
+    m_inTransaction = false;
+    configureSession();
+}
+
+void SqlConnection::configureSession()
+{
+    if (isSQLite()) {
+        exec(QStringLiteral("PRAGMA journal_mode=WAL"));
+        exec(QStringLiteral("PRAGMA foreign_keys=ON"));
+        exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // SQLite compares LIKE without case for ASCII already; Unicode text
+        // has no case in the data this system keeps.
+    } else {
+        exec(QStringLiteral("SET client_min_messages TO warning"));
+    }
+}
+
+void SqlConnection::close()
+{
+    if (!QSqlDatabase::contains(m_name))
+        return;
+    {
+        QSqlDatabase db = QSqlDatabase::database(m_name, false);
+        if (db.isOpen()) {
+            if (m_inTransaction)
+                db.exec(QStringLiteral("ROLLBACK"));
+            db.close();
+        }
+    }
+    m_inTransaction = false;
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool SqlConnection::isOpen() const
+{
+    return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+QSqlDatabase SqlConnection::database() const
+{
+    return QSqlDatabase::database(m_name, false);
+}
+
+void SqlConnection::beginTransaction()
+{
+    if (m_inTransaction)
+        throw DatabaseError(QStringLiteral("The connection is already in a transaction"));
+    exec(isSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    m_inTransaction = true;
+    m_savepointCounter = 0;
+}
+
+void SqlConnection::commit()
+{
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
+    try {
+        exec(QStringLiteral("COMMIT"));
+    } catch (...) {
+        // A failed COMMIT leaves nothing committed; end the transaction.
+        QSqlDatabase db = database();
+        db.exec(QStringLiteral("ROLLBACK"));
+        m_inTransaction = false;
+        Q_EMIT transactionFinished(false);
+        throw;
+    }
+    m_inTransaction = false;
+    Q_EMIT transactionFinished(true);
+}
+
+void SqlConnection::rollback()
+{
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
+    m_inTransaction = false;
+    QSqlDatabase db = database();
+    db.exec(QStringLiteral("ROLLBACK"));
+    Q_EMIT transactionFinished(false);
+}
+
+QString SqlConnection::savepoint()
+{
+    if (!m_inTransaction)
+        throw DatabaseError(QStringLiteral("A savepoint needs a transaction"));
+    const QString name = QStringLiteral("sp_%1").arg(++m_savepointCounter);
+    exec(QStringLiteral("SAVEPOINT ") + name);
+    return name;
+}
+
+void SqlConnection::releaseSavepoint(const QString &name)
+{
+    exec(QStringLiteral("RELEASE SAVEPOINT ") + name);
+}
+
+void SqlConnection::rollbackToSavepoint(const QString &name)
+{
+    exec(QStringLiteral("ROLLBACK TO SAVEPOINT ") + name);
+}
+
+QString SqlConnection::translate(const QString &sql) const
+{
+    if (!isPostgres())
+        return sql;
+    // LIKE -> ILIKE outside quotes, so matching ignores case as on SQLite.
+    QString out;
+    out.reserve(sql.size() + 8);
+    const int n = sql.size();
+    int i = 0;
+    while (i < n) {
+        const QChar c = sql[i];
+        if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            const int start = i++;
+            while (i < n) {
+                if (sql[i] == c) {
+                    if (i + 1 < n && sql[i + 1] == c) {
+                        i += 2;
+                        continue;
+                    }
+                    break;
+                }
+                ++i;
+            }
+            out += QStringView(sql).mid(start, qMin(i + 1, n) - start);
+            ++i;
+            continue;
+        }
+        if ((c == QLatin1Char('l') || c == QLatin1Char('L')) && i + 4 <= n
+            && QStringView(sql).mid(i, 4).compare(QLatin1String("like"), Qt::CaseInsensitive) == 0
+            && (i == 0 || !isIdentChar(sql[i - 1]))
+            && (i + 4 == n || !isIdentChar(sql[i + 4]))) {
+            out += QStringLiteral("ILIKE");
+            i += 4;
+            continue;
+        }
+        out += c;
+        ++i;
+    }
+    return out;
+}
+
+QVariant SqlConnection::toDb(const QVariant &value) const
+{
+    if (!value.isValid() || value.isNull())
+        return value;
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool() ? 1 : 0;
+    case QMetaType::QDate:
+        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    default:
+        return value;
+    }
+}
+
+QSqlQuery SqlConnection::prepare(const QString &sql)
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("The connection is not open"));
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (!query.prepare(translate(sql)))
+        raise(query.lastError(), sql);
+    return query;
+}
+
+void SqlConnection::execPrepared(QSqlQuery &query)
+{
+    if (!query.exec())
+        raise(query.lastError(), query.lastQuery());
+}
+
+QSqlQuery SqlConnection::exec(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("The connection is not open"));
+    QSqlQuery query(database());
+    query.setForwardOnly(true);
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    if (values.isEmpty()) {
+        if (!query.exec(translate(sql)))
+            raise(query.lastError(), sql);
+        return query;
+    }
+    if (!query.prepare(translate(sql)))
+        raise(query.lastError(), sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, toDb(values[i]));
+    if (!query.exec())
+        raise(query.lastError(), sql);
+    return query;
+}
+
+QSqlQuery SqlConnection::exec(const QString &sql, const QVariantMap &values)
+{
+    QSqlQuery query = prepare(sql);
+    for (auto it = values.begin(); it != values.end(); ++it) {
+        QString key = it.key();
+        if (!key.startsWith(QLatin1Char(':')))
+            key.prepend(QLatin1Char(':'));
+        query.bindValue(key, toDb(it.value()));
+    }
+    execPrepared(query);
+    return query;
+}
+
+int SqlConnection::execCommand(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = exec(sql, values);
+    return query.numRowsAffected();
+}
+
+QVariant SqlConnection::scalar(const QString &sql, const QVariantList &values)
+{
+    QSqlQuery query = exec(sql, values);
+    if (query.next())
+        return query.value(0);
+    return {};
+}
+
+ProcedureHost *SqlConnection::procedureHost() const
+{
+    return m_procedureHost ? m_procedureHost : ProcedureHost::defaultHost();
+}
+
+QString SqlConnection::quote(const QString &value)
+{
+    QString escaped = value;
+    escaped.replace(QLatin1Char('\''), QStringLiteral("''"));
+    return QLatin1Char('\'') + escaped + QLatin1Char('\'');
+}
+
+QString SqlConnection::quote(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return QStringLiteral("NULL");
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+        return value.toString();
+    case QMetaType::Bool:
+        return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");
+    case QMetaType::QDate:
+        return quote(value.toDate().toString(QStringLiteral("yyyy-MM-dd")));
+    case QMetaType::QDateTime:
+        return quote(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
+    default:
+        return quote(value.toString());
+    }
+}
+
+bool SqlConnection::isDuplicateKey(const QSqlError &error)
+{
+    const QString code = error.nativeErrorCode();
+    if (code == QLatin1String("23505"))                        // PostgreSQL unique_violation
+        return true;
+    if (code == QLatin1String("1555") || code == QLatin1String("2067"))  // SQLite PK / UNIQUE
+        return true;
+    const QString text = error.databaseText();
+    return code == QLatin1String("19")
+        && (text.contains(QLatin1String("UNIQUE constraint failed"))
+            || text.contains(QLatin1String("PRIMARY KEY")));
+}
+
+void SqlConnection::raise(const QSqlError &error, const QString &sql)
+{
+    QString text = error.databaseText().trimmed();
+    if (text.isEmpty())
+        text = error.text().trimmed();
+    if (isDuplicateKey(error))
+        throw DuplicateKeyError(text, error.nativeErrorCode());
+    Q_UNUSED(sql);
+    throw SqlError(text, error.nativeErrorCode());
+}
+
+bool SqlConnection::databaseExists(const ConnectionParams &params)
+{
+    if (params.engine == SqlEngine::SQLite)
+        return QFileInfo::exists(params.database);
+    SqlConnection admin(params.withDatabase(QStringLiteral("postgres")));
+    admin.open();
+    return admin.scalar(QStringLiteral("SELECT 1 FROM pg_database WHERE datname = ?"),
+                        {params.database.toLower()}).isValid();
+}
+
+void SqlConnection::createDatabase(const ConnectionParams &params)
+{
+    if (params.engine == SqlEngine::SQLite) {
+        QDir().mkpath(QFileInfo(params.database).absolutePath());
+        SqlConnection conn(params);
+        conn.open();    // creates the file
+        return;
+    }
+    const QString name = params.database.toLower();
+    for (QChar c : name)
+        if (!isIdentChar(c))
+            throw DatabaseError(QStringLiteral("Invalid database name: ") + params.database);
+    SqlConnection admin(params.withDatabase(QStringLiteral("postgres")));
+    admin.open();
+    admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
+}
+
+void SqlConnection::dropDatabase(const ConnectionParams &params)
+{
+    if (params.engine == SqlEngine::SQLite) {
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+            QFile::remove(params.database + suffix);
+        return;
+    }
+    const QString name = params.database.toLower();
+    for (QChar c : name)
+        if (!isIdentChar(c))
+            throw DatabaseError(QStringLiteral("Invalid database name: ") + params.database);
+    SqlConnection admin(params.withDatabase(QStringLiteral("postgres")));
+    admin.open();
+    admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));
+}
+
+TransactionScope::TransactionScope(SqlConnection &connection)
+    : m_connection(connection)
+{
+    if (connection.inTransaction()) {
+        m_savepoint = connection.savepoint();
+    } else {
+        connection.beginTransaction();
+        m_own = true;
+    }
+}
+
+TransactionScope::~TransactionScope()
+{
+    if (m_done)
+        return;
+    try {
+        if (m_own) {
+            if (m_connection.inTransaction())
+                m_connection.rollback();
+        } else {
+            m_connection.rollbackToSavepoint(m_savepoint);
+            m_connection.releaseSavepoint(m_savepoint);
+        }
+    } catch (...) {
+        // Destructors must not throw; the outer transaction reports its own failure.
+    }
+}
+
+void TransactionScope::commit()
+{
+    if (m_done)
+        return;
+    if (m_own)
+        m_connection.commit();
+    else
+        m_connection.releaseSavepoint(m_savepoint);
+    m_done = true;
+}

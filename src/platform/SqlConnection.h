@@ -1,0 +1,131 @@
+#pragma once
+
+#include "Exceptions.h"
+
+#include <QObject>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <QVariantMap>
+
+class ProcedureHost;
+
+enum class SqlEngine { SQLite, PostgreSQL };
+
+// Where a database lives. On SQLite `database` is a file path; on PostgreSQL
+// it is the database name and `pgOptions` holds libpq-style options
+// ("host=127.0.0.1 port=5432 user=norvik password=norvik").
+struct ConnectionParams
+{
+    SqlEngine engine = SqlEngine::SQLite;
+    QString database;
+    QString pgOptions;
+
+    static ConnectionParams sqlite(const QString &file);
+    static ConnectionParams postgres(const QString &options, const QString &dbName);
+    // The same server, another database.
+    ConnectionParams withDatabase(const QString &name) const;
+};
+
+// One connection to one database, the same on both engines.
+// Write transactions on SQLite begin IMMEDIATE, so two workstations on one
+// file queue for the write lock instead of deadlocking on an upgrade.
+class SqlConnection : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SqlConnection(QObject *parent = nullptr);
+    explicit SqlConnection(const ConnectionParams &params, QObject *parent = nullptr);
+    ~SqlConnection() override;
+
+    void setParams(const ConnectionParams &params);
+    const ConnectionParams &params() const { return m_params; }
+    SqlEngine engine() const { return m_params.engine; }
+    bool isSQLite() const { return m_params.engine == SqlEngine::SQLite; }
+    bool isPostgres() const { return m_params.engine == SqlEngine::PostgreSQL; }
+
+    // Throws SqlError when the database cannot be reached.
+    void open();
+    void close();
+    bool isOpen() const;
+    QSqlDatabase database() const;
+
+    // Transactions. QSqlDatabase keeps no flag of its own, so we do.
+    bool inTransaction() const { return m_inTransaction; }
+    void beginTransaction();             // throws when already in one
+    void commit();                       // throws when not in one
+    void rollback();                     // throws when not in one
+    QString savepoint();                 // returns its name; needs a transaction
+    void releaseSavepoint(const QString &name);
+    void rollbackToSavepoint(const QString &name);
+
+    // Statements. Values are bound, never pasted: positional '?' or ':name'.
+    // Errors become SqlError / DuplicateKeyError.
+    QSqlQuery exec(const QString &sql, const QVariantList &values = {});
+    QSqlQuery exec(const QString &sql, const QVariantMap &values);
+    int execCommand(const QString &sql, const QVariantList &values = {});
+    // First column of the first row, or an invalid QVariant when no row.
+    QVariant scalar(const QString &sql, const QVariantList &values = {});
+
+    // A query prepared on this connection, with the engine's rewrites.
+    QSqlQuery prepare(const QString &sql);
+    void execPrepared(QSqlQuery &query);
+
+    // The text the engine runs for a portable statement (LIKE ignores case
+    // on both engines).
+    QString translate(const QString &sql) const;
+    // Turns a value into what the engine stores (dates as ISO text on SQLite,
+    // Booleans as 0/1).
+    QVariant toDb(const QVariant &value) const;
+
+    // Procedures run through the connection's host, or the default one.
+    ProcedureHost *procedureHost() const;
+    void setProcedureHost(ProcedureHost *host) { m_procedureHost = host; }
+
+    // A text value as an SQL literal: for the few places where a WHERE text
+    // is handed around as a string.
+    static QString quote(const QString &value);
+    static QString quote(const QVariant &value);
+
+    // Raises the error of a failed query as SqlError or DuplicateKeyError.
+    [[noreturn]] static void raise(const QSqlError &error, const QString &sql = {});
+    static bool isDuplicateKey(const QSqlError &error);
+
+    // Creating and dropping whole databases (a file, or a PostgreSQL database).
+    static bool databaseExists(const ConnectionParams &params);
+    static void createDatabase(const ConnectionParams &params);
+    static void dropDatabase(const ConnectionParams &params);
+
+Q_SIGNALS:
+    void transactionFinished(bool committed);
+
+private:
+    void configureSession();
+
+    ConnectionParams m_params;
+    QString m_name;
+    bool m_inTransaction = false;
+    int m_savepointCounter = 0;
+    ProcedureHost *m_procedureHost = nullptr;
+};
+
+// Runs a block in a transaction: its own, or a savepoint inside the
+// caller's. Rolls back unless commit() was called.
+class TransactionScope
+{
+public:
+    explicit TransactionScope(SqlConnection &connection);
+    ~TransactionScope();
+    void commit();
+
+    TransactionScope(const TransactionScope &) = delete;
+    TransactionScope &operator=(const TransactionScope &) = delete;
+
+private:
+    SqlConnection &m_connection;
+    QString m_savepoint;
+    bool m_own = false;
+    bool m_done = false;
+};

@@ -1,0 +1,108 @@
+#include "support/TestDatabase.h"
+
+#include "platform/ProcedureHost.h"
+
+#include <QDate>
+#include <QSqlRecord>
+
+class SqlConnectionTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        conn->exec(QStringLiteral("CREATE TABLE T (ID VARCHAR(20) PRIMARY KEY, NAME VARCHAR(50), QTY NUMERIC(18,4), D DATE)"));
+    }
+};
+
+TEST_P(SqlConnectionTest, BoundValuesRoundTripAndNamesIgnoreCase)
+{
+    conn->exec(QStringLiteral("INSERT INTO T (ID, NAME, QTY, D) VALUES (?, ?, ?, ?)"),
+               {QStringLiteral("1"), QStringLiteral("螺纹钢 O'Neil"), 12.5, QDate(2016, 3, 5)});
+    QSqlQuery q = conn->exec(QStringLiteral("SELECT id, name, qty, d FROM t WHERE Name LIKE ?"),
+                             {QStringLiteral("螺纹钢 o'%")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.record().indexOf(QStringLiteral("NAME")), 1);
+    EXPECT_EQ(q.value(1).toString(), QStringLiteral("螺纹钢 O'Neil"));
+    EXPECT_DOUBLE_EQ(q.value(2).toDouble(), 12.5);
+    EXPECT_EQ(q.value(3).toDate(), QDate(2016, 3, 5));
+}
+
+TEST_P(SqlConnectionTest, DuplicateKeyIsItsOwnErrorAndSavepointRecovers)
+{
+    conn->beginTransaction();
+    EXPECT_TRUE(conn->inTransaction());
+    conn->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('A')"));
+    const QString sp = conn->savepoint();
+    EXPECT_THROW(conn->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('A')")), DuplicateKeyError);
+    conn->rollbackToSavepoint(sp);
+    conn->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('B')"));
+    conn->commit();
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+
+    try {
+        conn->exec(QStringLiteral("SELECT * FROM NOSUCHTABLE"));
+        FAIL();
+    } catch (const DuplicateKeyError &) {
+        FAIL() << "not a duplicate";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.className(), QStringLiteral("EOleException"));
+        EXPECT_FALSE(e.message().isEmpty());
+    }
+}
+
+TEST_P(SqlConnectionTest, TransactionFlagAndScopes)
+{
+    EXPECT_THROW(conn->commit(), DatabaseError);
+    {
+        TransactionScope outer(*conn);
+        conn->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('A')"));
+        {
+            TransactionScope inner(*conn);     // a savepoint inside
+            conn->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('B')"));
+        }                                      // not committed: rolled back to the savepoint
+        EXPECT_THROW(conn->beginTransaction(), DatabaseError);
+        outer.commit();
+    }
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+    {
+        TransactionScope scope(*conn);
+        conn->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('C')"));
+    }
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 1);
+}
+
+TEST_P(SqlConnectionTest, TwoWorkstationsQueueForWrites)
+{
+    auto other = db->connect();
+    conn->beginTransaction();
+    conn->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('A')"));
+    // The other workstation reads the committed state while we write.
+    EXPECT_EQ(other->scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 0);
+    conn->commit();
+    other->beginTransaction();
+    other->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('B')"));
+    other->commit();
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+}
+
+NORVIK_ENGINE_TESTS(SqlConnectionTest);
+
+TEST(SqlConnectionQuote, DoublesQuotesAndFormatsValues)
+{
+    EXPECT_EQ(SqlConnection::quote(QStringLiteral("O'Neil")), QStringLiteral("'O''Neil'"));
+    EXPECT_EQ(SqlConnection::quote(QVariant()), QStringLiteral("NULL"));
+    EXPECT_EQ(SqlConnection::quote(QVariant(QDate(2016, 1, 2))), QStringLiteral("'2016-01-02'"));
+    EXPECT_EQ(SqlConnection::quote(QVariant(42)), QStringLiteral("42"));
+}
+
+TEST(SqlConnectionTranslate, LikeIgnoresCaseOnPostgresOnly)
+{
+    SqlConnection pg(ConnectionParams::postgres(QString(), QStringLiteral("x")));
+    EXPECT_EQ(pg.translate(QStringLiteral("select 'like' from t where a like ? and b LIKE 'x' and c unlike")),
+              QStringLiteral("select 'like' from t where a ILIKE ? and b ILIKE 'x' and c unlike"));
+    SqlConnection lite(ConnectionParams::sqlite(QStringLiteral("x.db")));
+    EXPECT_EQ(lite.translate(QStringLiteral("a like b")), QStringLiteral("a like b"));
+}

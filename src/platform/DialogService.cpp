@@ -1,0 +1,77 @@
+#include "DialogService.h"
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+
+namespace {
+
+DialogService *g_service = nullptr;
+
+QMessageBox::StandardButton toStandard(DialogButton b)
+{
+    switch (b) {
+    case DialogButton::Ok: return QMessageBox::Ok;
+    case DialogButton::Cancel: return QMessageBox::Cancel;
+    case DialogButton::Yes: return QMessageBox::Yes;
+    case DialogButton::No: return QMessageBox::No;
+    case DialogButton::Retry: return QMessageBox::Retry;
+    case DialogButton::Abort: return QMessageBox::Abort;
+    case DialogButton::Ignore: return QMessageBox::Ignore;
+    case DialogButton::None: break;
+    }
+    return QMessageBox::NoButton;
+}
+
+DialogButton fromStandard(int b)
+{
+    switch (b) {
+    case QMessageBox::Ok: return DialogButton::Ok;
+    case QMessageBox::Cancel: return DialogButton::Cancel;
+    case QMessageBox::Yes: return DialogButton::Yes;
+    case QMessageBox::No: return DialogButton::No;
+    case QMessageBox::Retry: return DialogButton::Retry;
+    case QMessageBox::Abort: return DialogButton::Abort;
+    case QMessageBox::Ignore: return DialogButton::Ignore;
+    default: return DialogButton::None;
+    }
+}
+
+QMessageBox::Icon toIcon(DialogIcon icon)
+{
+    switch (icon) {
+    case DialogIcon::Information: return QMessageBox::Information;
+    case DialogIcon::Warning: return QMessageBox::Warning;
+    case DialogIcon::Error: return QMessageBox::Critical;
+    case DialogIcon::Question: return QMessageBox::Question;
+    case DialogIcon::None: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+} // namespace
+
+DialogService &DialogService::instance()
+{
+    static MessageBoxDialogService boxes;
+    return g_service ? *g_service : boxes;
+}
+
+void DialogService::setInstance(DialogService *service)
+{
+    g_service = service;
+}
+
+DialogButton MessageBoxDialogService::show(const DialogRequest &request)
+{
+    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    for (DialogButton b : request.buttons)
+        box.addButton(toStandard(b));
+    if (request.defaultButton != DialogButton::None)
+        box.setDefaultButton(toStandard(request.defaultButton));
+    const int result = box.exec();
+    if (box.clickedButton() == nullptr)
+        return request.buttons.contains(DialogButton::Cancel) ? DialogButton::Cancel : DialogButton::None;
+    return fromStandard(result);
+}

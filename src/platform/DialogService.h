@@ -1,0 +1,41 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+enum class DialogIcon { None, Information, Warning, Error, Question };
+enum class DialogButton { None, Ok, Cancel, Yes, No, Retry, Abort, Ignore };
+
+struct DialogRequest
+{
+    DialogIcon icon = DialogIcon::None;
+    QString caption;
+    QString text;
+    QList<DialogButton> buttons{DialogButton::Ok};
+    DialogButton defaultButton = DialogButton::Ok;
+};
+
+// Every message and question box of the program goes through here, so tests
+// can answer them from a script instead of a modal window.
+class DialogService
+{
+public:
+    virtual ~DialogService() = default;
+    // Shows the box and returns the button chosen (Cancel or None when the
+    // box was closed).
+    virtual DialogButton show(const DialogRequest &request) = 0;
+
+    // The service in use: a QMessageBox one unless replaced.
+    static DialogService &instance();
+    // Replaces the service (tests); nullptr restores the message boxes.
+    static void setInstance(DialogService *service);
+};
+
+// The real boxes.
+class MessageBoxDialogService : public DialogService
+{
+public:
+    DialogButton show(const DialogRequest &request) override;
+};

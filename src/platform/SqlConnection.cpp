@@ -87,6 +87,36 @@ ConnectionParams ConnectionParams::withDatabase(const QString &name) const
     return p;
 }
 
+QString ConnectionParams::toLinkString() const
+{
+    if (engine == SqlEngine::SQLite)
+        return QStringLiteral("sqlite:") + database;
+    QString options;
+    for (const auto &[key, value] : parsePgOptions(pgOptions))
+        if (key != QLatin1String("dbname"))
+            options += key + QLatin1Char('=') + value + QLatin1Char(' ');
+    return QStringLiteral("postgres:") + options + QStringLiteral("dbname=") + database;
+}
+
+ConnectionParams ConnectionParams::fromLinkString(const QString &link)
+{
+    if (link.startsWith(QLatin1String("sqlite:")) && link.size() > 7)
+        return sqlite(link.mid(7));
+    if (link.startsWith(QLatin1String("postgres:"))) {
+        QString dbName;
+        QStringList options;
+        for (const auto &[key, value] : parsePgOptions(link.mid(9))) {
+            if (key == QLatin1String("dbname"))
+                dbName = value;
+            else
+                options << key + QLatin1Char('=') + value;
+        }
+        if (!dbName.isEmpty())
+            return postgres(options.join(QLatin1Char(' ')), dbName);
+    }
+    throw DatabaseError(QStringLiteral("Invalid connection text: ") + link);
+}
+
 SqlConnection::SqlConnection(QObject *parent)
     : QObject(parent),
       m_name(QStringLiteral("norvik-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))

@@ -27,6 +27,11 @@ struct ConnectionParams
     static ConnectionParams postgres(const QString &options, const QString &dbName);
     // The same server, another database.
     ConnectionParams withDatabase(const QString &name) const;
+
+    // As one text, the form in which a chosen account set is handed on:
+    // "sqlite:<file>" or "postgres:<libpq options> dbname=<name>".
+    QString toLinkString() const;
+    static ConnectionParams fromLinkString(const QString &link);   // DatabaseError when malformed
 };
 
 // One connection to one database, the same on both engines.

@@ -106,3 +106,16 @@ TEST(SqlConnectionTranslate, LikeIgnoresCaseOnPostgresOnly)
     SqlConnection lite(ConnectionParams::sqlite(QStringLiteral("x.db")));
     EXPECT_EQ(lite.translate(QStringLiteral("a like b")), QStringLiteral("a like b"));
 }
+
+TEST(ConnectionParamsLink, RoundTripsBothEngines)
+{
+    const auto lite = ConnectionParams::fromLinkString(ConnectionParams::sqlite(QStringLiteral("/d/a b.db")).toLinkString());
+    EXPECT_EQ(lite.engine, SqlEngine::SQLite);
+    EXPECT_EQ(lite.database, QStringLiteral("/d/a b.db"));
+    const auto pg = ConnectionParams::fromLinkString(
+        ConnectionParams::postgres(QStringLiteral("host=h port=5 dbname=ignored"), QStringLiteral("acc1")).toLinkString());
+    EXPECT_EQ(pg.engine, SqlEngine::PostgreSQL);
+    EXPECT_EQ(pg.database, QStringLiteral("acc1"));
+    EXPECT_EQ(pg.pgOptions, QStringLiteral("host=h port=5"));
+    EXPECT_THROW(ConnectionParams::fromLinkString(QStringLiteral("odbc:x")), DatabaseError);
+}

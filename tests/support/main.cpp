@@ -1,3 +1,5 @@
+#include "database/Procedures.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
@@ -6,6 +8,7 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    installProcedures();
     testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

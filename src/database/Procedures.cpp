@@ -1,0 +1,20 @@
+#include "Procedures.h"
+
+#include "ProcedureRegistry.h"
+
+void registerAllProcedures(ProcedureRegistry &registry)
+{
+    registerSystemProcedures(registry);
+}
+
+ProcedureRegistry &installProcedures()
+{
+    static ProcedureRegistry registry;
+    static const bool filled = [] {
+        registerAllProcedures(registry);
+        return true;
+    }();
+    Q_UNUSED(filled);
+    ProcedureHost::setDefaultHost(&registry);
+    return registry;
+}

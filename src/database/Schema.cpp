@@ -1,0 +1,140 @@
+#include "Schema.h"
+
+#include "platform/SqlConnection.h"
+
+#include <QDir>
+#include <QFile>
+#include <QRegularExpression>
+
+namespace {
+
+const QString VersionTable = QStringLiteral("SchemaVersion");
+
+int fileNumber(const QString &fileName)
+{
+    static const QRegularExpression re(QStringLiteral("^[^-]+-(\\d+)-"));
+    const auto m = re.match(fileName);
+    return m.hasMatch() ? m.captured(1).toInt() : -1;
+}
+
+QString forEngine(const SqlConnection &connection, const QString &statement)
+{
+    if (!connection.isPostgres())
+        return statement;
+    static const QRegularExpression blob(QStringLiteral("\\bBLOB\\b"),
+                                         QRegularExpression::CaseInsensitiveOption);
+    QString s = statement;
+    s.replace(blob, QStringLiteral("BYTEA"));
+    return s;
+}
+
+void ensureVersionTable(SqlConnection &connection)
+{
+    connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
+                                   "Component VARCHAR(30) NOT NULL PRIMARY KEY, "
+                                   "Version INTEGER NOT NULL)")
+                        .arg(VersionTable));
+}
+
+} // namespace
+
+namespace Schema {
+
+QStringList splitStatements(const QString &script)
+{
+    QStringList statements;
+    QString current;
+    const QStringList lines = script.split(QLatin1Char('\n'));
+    for (QString line : lines) {
+        if (line.endsWith(QLatin1Char('\r')))
+            line.chop(1);
+        const QString trimmed = line.trimmed();
+        if (trimmed.startsWith(QLatin1String("--")))
+            continue;
+        if (!current.isEmpty())
+            current += QLatin1Char('\n');
+        if (trimmed.endsWith(QLatin1Char(';'))) {
+            QString last = line;
+            last.truncate(last.lastIndexOf(QLatin1Char(';')));
+            current += last;
+            if (!current.trimmed().isEmpty())
+                statements.append(current.trimmed());
+            current.clear();
+        } else {
+            current += line;
+        }
+    }
+    if (!current.trimmed().isEmpty())
+        statements.append(current.trimmed());
+    return statements;
+}
+
+void runScript(SqlConnection &connection, const QString &script)
+{
+    TransactionScope scope(connection);
+    for (const QString &statement : splitStatements(script))
+        connection.exec(forEngine(connection, statement));
+    scope.commit();
+}
+
+QString loadScript(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw DatabaseError(QStringLiteral("Cannot read schema file %1").arg(path));
+    return QString::fromUtf8(file.readAll());
+}
+
+QStringList scriptFiles(const QString &component)
+{
+    QDir dir(QStringLiteral(":/schema"));
+    QStringList files = dir.entryList({component + QStringLiteral("-*.sql")}, QDir::Files);
+    files.erase(std::remove_if(files.begin(), files.end(),
+                               [](const QString &f) { return fileNumber(f) < 0; }),
+                files.end());
+    std::sort(files.begin(), files.end(),
+              [](const QString &a, const QString &b) { return fileNumber(a) < fileNumber(b); });
+    for (QString &f : files)
+        f = dir.filePath(f);
+    return files;
+}
+
+int latestVersion(const QString &component)
+{
+    const QStringList files = scriptFiles(component);
+    return files.isEmpty() ? 0 : fileNumber(QFileInfo(files.last()).fileName());
+}
+
+int version(SqlConnection &connection, const QString &component)
+{
+    ensureVersionTable(connection);
+    return connection
+        .scalar(QStringLiteral("SELECT Version FROM %1 WHERE Component = ?").arg(VersionTable),
+                {component})
+        .toInt();
+}
+
+int upgrade(SqlConnection &connection, const QString &component)
+{
+    int current = version(connection, component);
+    int ran = 0;
+    for (const QString &path : scriptFiles(component)) {
+        const int number = fileNumber(QFileInfo(path).fileName());
+        if (number <= current)
+            continue;
+        TransactionScope scope(connection);
+        runScript(connection, loadScript(path));
+        if (current == 0)
+            connection.exec(QStringLiteral("INSERT INTO %1 (Component, Version) VALUES (?, ?)").arg(VersionTable),
+                            {component, number});
+        else
+            connection.exec(QStringLiteral("UPDATE %1 SET Version = ? WHERE Component = ?").arg(VersionTable),
+                            {number, component});
+        scope.commit();
+        current = number;
+        ++ran;
+    }
+    return ran;
+}
+
+} // namespace Schema

@@ -1,0 +1,33 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class SqlConnection;
+
+// Schema files travel as resources ":/schema/<component>-<NNN>-<topic>.sql".
+// Each database records, per component, the number of the last file it ran;
+// upgrade() runs the newer ones in order, each in one transaction. A later
+// step adds tables by adding a file with the next number.
+namespace Schema {
+
+// Statements end with ';' at the end of a line; lines starting with "--" are
+// comments.
+QStringList splitStatements(const QString &script);
+
+// Runs the statements of one script in one transaction (a savepoint inside
+// the caller's). The few type names the engines spell differently are
+// written the SQLite way in the files and translated here.
+void runScript(SqlConnection &connection, const QString &script);
+
+QString loadScript(const QString &path);
+
+// The component's files in order, and their numbers.
+QStringList scriptFiles(const QString &component);
+int latestVersion(const QString &component);
+
+int version(SqlConnection &connection, const QString &component);   // 0: nothing yet
+// Brings the component up to the latest version; returns the files run.
+int upgrade(SqlConnection &connection, const QString &component);
+
+} // namespace Schema

@@ -1,0 +1,52 @@
+#pragma once
+
+#include "ProcedureHost.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QVariantList>
+
+#include <functional>
+#include <optional>
+
+class SqlConnection;
+
+// A procedure call written as a statement text.
+struct ProcedureCallText
+{
+    QString name;
+    QVariantList arguments;
+};
+
+// Reads "exec NAME arg, ...", "execute NAME ..." and, when isProcedure
+// accepts NAME, the bare form "NAME arg, ...". Arguments are quoted strings
+// ('' for a quote, an optional N prefix), numbers and NULL. Returns nothing
+// when the text is not a procedure call; a call whose arguments cannot be
+// read raises SqlError.
+std::optional<ProcedureCallText> parseProcedureCall(
+    const QString &text, const std::function<bool(const QString &)> &isProcedure = {});
+
+// A statement without a result set: plain SQL run on the connection, or a
+// procedure call run through the connection's procedure host with the
+// arguments bound to the procedure's input parameters in order.
+class SqlCommand : public QObject
+{
+    Q_OBJECT
+public:
+    explicit SqlCommand(QObject *parent = nullptr);
+    SqlCommand(SqlConnection *connection, const QString &text, QObject *parent = nullptr);
+
+    void setConnection(SqlConnection *connection) { m_connection = connection; }
+    SqlConnection *connection() const { return m_connection; }
+    void setCommandText(const QString &text) { m_text = text; }
+    const QString &commandText() const { return m_text; }
+
+    // Rows affected; -1 for a procedure call, which reports no count.
+    int execute();
+    static int execute(SqlConnection &connection, const QString &text);
+
+private:
+    QPointer<SqlConnection> m_connection;
+    QString m_text;
+};

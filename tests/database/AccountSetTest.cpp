@@ -1,0 +1,201 @@
+#include "database/AccountSet.h"
+#include "database/Catalogue.h"
+#include "database/DemoData.h"
+#include "database/Schema.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QSqlRecord>
+
+TEST(SchemaScript, SplitsOnSemicolonAtLineEnd)
+{
+    const struct {
+        const char *script;
+        QStringList statements;
+    } cases[] = {
+        {"CREATE TABLE A (X INTEGER);\n-- a comment;\nINSERT INTO A VALUES (1);\n",
+         {QStringLiteral("CREATE TABLE A (X INTEGER)"), QStringLiteral("INSERT INTO A VALUES (1)")}},
+        {"CREATE VIEW V AS\nSELECT X FROM A\n  WHERE X > 0;", {QStringLiteral("CREATE VIEW V AS\nSELECT X FROM A\n  WHERE X > 0")}},
+        {"INSERT INTO A VALUES ('a;b');\r\nINSERT INTO A VALUES (2) ;  \r\n",
+         {QStringLiteral("INSERT INTO A VALUES ('a;b')"), QStringLiteral("INSERT INTO A VALUES (2)")}},
+        {"  -- only comments\n\n", {}},
+        {"DELETE FROM A", {QStringLiteral("DELETE FROM A")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.script);
+        EXPECT_EQ(Schema::splitStatements(QString::fromUtf8(c.script)), c.statements);
+    }
+}
+
+class AccountSetTest : public EngineTest
+{
+protected:
+    bool tableExists(const QString &table)
+    {
+        try {
+            conn->exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table));
+            return true;
+        } catch (const SqlError &) {
+            return false;
+        }
+    }
+};
+
+TEST_P(AccountSetTest, ScriptRunsWhollyOrNotAtAll)
+{
+    EXPECT_THROW(Schema::runScript(*conn, QStringLiteral("CREATE TABLE A (X INTEGER);\nINSERT INTO A VALUES (1);\n"
+                                                         "INSERT INTO NOWHERE VALUES (1);")),
+                 SqlError);
+    EXPECT_FALSE(tableExists(QStringLiteral("A")));
+    EXPECT_FALSE(conn->inTransaction());
+}
+
+TEST_P(AccountSetTest, DemoAccountSetIsCreatedOnceAndListed)
+{
+    const ConnectionParams catalogueAt = db->sibling(QStringLiteral("cat"));
+    const ConnectionParams demoAt = db->sibling(QStringLiteral("demo"));
+    const DemoData::Outcome first = DemoData::ensureDemo(catalogueAt, demoAt);
+    EXPECT_TRUE(first.catalogueCreated);
+    EXPECT_TRUE(first.accountSetCreated);
+    EXPECT_TRUE(first.demoGenerated);
+
+    const DemoData::Outcome second = DemoData::ensureDemo(catalogueAt, demoAt);
+    EXPECT_FALSE(second.catalogueCreated);
+    EXPECT_FALSE(second.accountSetCreated);
+    EXPECT_FALSE(second.demoGenerated);
+
+    Catalogue catalogue(catalogueAt);
+    EXPECT_FALSE(catalogue.open());
+    const QList<AccountSetEntry> sets = catalogue.accountSets(QStringLiteral("NORVIKXP"));
+    ASSERT_EQ(sets.size(), 1);
+    EXPECT_EQ(sets[0].dbname, QStringLiteral("NorvikDemo"));
+    EXPECT_EQ(sets[0].fullname, QStringLiteral("演示帐套"));
+    EXPECT_EQ(Schema::version(catalogue.connection(), QStringLiteral("catalogue")),
+              Schema::latestVersion(QStringLiteral("catalogue")));
+
+    SqlConnection demo(demoAt);
+    demo.open();
+    EXPECT_EQ(Schema::version(demo, AccountSet::component()), Schema::latestVersion(AccountSet::component()));
+    EXPECT_EQ(demo.scalar(QStringLiteral("SELECT DANWEINAME FROM ACCINFO WHERE GUID = '0001'")).toString(),
+              DemoData::accountSetInfo().companyName);
+    const QString period = AccountSet::period(QDate::currentDate());
+    EXPECT_EQ(demo.scalar(QStringLiteral("select optionvalue from accoptions where optionname = 'YYYYMM'")).toString(), period);
+    EXPECT_EQ(demo.scalar(QStringLiteral("select optionvalue from accoptions where optionname = 'CW_YYYYMM'")).toString(), period);
+    EXPECT_EQ(demo.scalar(QStringLiteral("select optionvalue from accoptions where optionname = 'BILLNOFLAG'")).toString(), QStringLiteral("1"));
+    EXPECT_EQ(demo.scalar(QStringLiteral("SELECT User_Name FROM Users WHERE UserID = '0001'")).toString(), QStringLiteral("系统管理员"));
+    EXPECT_EQ(demo.scalar(QStringLiteral("SELECT COUNT(*) FROM INF_COSTINGTYPE WHERE INF_COSTINGTYPEID IN (1, 2, 3, 6)")).toInt(), 4);
+    EXPECT_EQ(demo.scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS")).toInt(), first.counts.goods);
+}
+
+TEST_P(AccountSetTest, SchemaAnswersTheLookupTexts)
+{
+    const ConnectionParams at = db->sibling(QStringLiteral("set"));
+    ASSERT_TRUE(AccountSet::create(at, DemoData::accountSetInfo()));
+    conn = std::make_unique<SqlConnection>(at);
+    conn->open();
+    DemoData::generate(*conn);
+
+    // Texts the forms run, as they write them.
+    const char *texts[] = {
+        "select * from STORE  where liuhFlag <>1 order by code",
+        "select *  from GOODS ",
+        "select * from GoodsTypeNew Order by Lcode",
+        "select VENDORID,name,code from VENDOR order by code",
+        "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code",
+        "select CLIENTid,name,code,CLIENTFlag ,CONTATOR,PHONE from VIEWCLIENT order by code",
+        "select *  from EMPLOY order by code",
+        "SELECT * FROM EMPtype ORDER BY CODE",
+        "select *\nfrom area",
+        "select *  from BUMEN ",
+        "SELECT * FROM chandi ORDER BY CODE",
+        "select * from CaiZhi",
+        "select * from UNIT",
+        "select *  from RUKUTYPE",
+        "select *  from chUKUTYPE",
+        "select *\nfrom INTYPE",
+        "select *\nfrom OUTTYPE",
+        "select *  from BANK",
+        "select *  from PAYTYPE",
+        "select *  from YunShuDW",
+        "select * from INF_COSTINGTYPE",
+        "select * from INVOICETYPE",
+        "Select *   from Iteminfo where Detailflag=1",
+        "select * from Credtype where currSet=1",
+        "select * from SFKTYPE  WHERE FLAG=1",
+        "select * from LEV",
+        "SELECT * FROM SEX ",
+        "SELECT * from SYSTEM",
+        "Select STATUS  from  ACCINFO   where GUID =  '0001'",
+        "Select   XS_TAXRATE   from  ACCINFO where GUID = '0001'",
+        "select MEMO from accoptions where optionname = 'MainPicture'",
+        "Select 税务登记号  from  DanWei  where 单位编码 =  '0001'",
+        "select * from USERS order by USERID",
+        "Select Control_Name from FunctionM where Control_Owner='F' and function_Id in (Select s.Function_ID "
+        "from Security s,FunctionM fm where fm.Function_ID=s.Function_ID and s.UserID='0001' and s.CanAccess=0 "
+        "and fm.Program_Name='NORVIKXP')",
+    };
+    for (const char *text : texts)
+        EXPECT_NO_THROW(conn->exec(QString::fromUtf8(text))) << text;
+
+    // The top area lists the partners of every area below it, and no others.
+    const QString byArea = QStringLiteral(" select G.* from Areatree T, CLIENT G where (T.indirect_no=?) and "
+                                          "(T.self_no=G.AreaID) order by Code");
+    QSqlQuery east = conn->exec(byArea, {QStringLiteral("0001")});
+    int eastCount = 0;
+    while (east.next()) {
+        ++eastCount;
+        EXPECT_NE(east.value(east.record().indexOf(QStringLiteral("AREAID"))).toString(), QStringLiteral("0006"));
+    }
+    EXPECT_GT(eastCount, 0);
+    EXPECT_EQ(eastCount + conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE AREAID = '0006'")).toInt(),
+              conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT")).toInt());
+    // A vendor that also buys is offered among the clients, flagged.
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM VIEWCLIENT WHERE CLIENTFlag = 1")).toInt(),
+              conn->scalar(QStringLiteral("SELECT COUNT(*) FROM VENDOR WHERE HeSuanFlag = 1")).toInt());
+}
+
+TEST_P(AccountSetTest, DemoGoodsAreSteelWithWeightsAndScaleDeterministically)
+{
+    AccountSet::create(db->params(), DemoData::accountSetInfo());
+    const DemoCounts counts = DemoData::generate(*conn);
+    EXPECT_EQ(counts.categories, 10);
+    EXPECT_EQ(counts.stores, 4);
+    EXPECT_GE(counts.goods, 40);
+
+    QSqlQuery rebar = conn->exec(QStringLiteral("SELECT MiZhong, ChangDuMi, RATE, UNIT, LCODE FROM GOODS "
+                                                "WHERE NAME = ? AND modelNAME = ? AND SPECNAME = ? AND ChangDuMi = 12"),
+                                 {QStringLiteral("螺纹钢"), QStringLiteral("HRB400"), QStringLiteral("Φ12")});
+    ASSERT_TRUE(rebar.next());
+    EXPECT_DOUBLE_EQ(rebar.value(0).toDouble(), 0.888);
+    EXPECT_DOUBLE_EQ(rebar.value(2).toDouble(), 10.656);      // kilograms per 12 m bar
+    EXPECT_EQ(rebar.value(3).toString(), QStringLiteral("支"));
+    EXPECT_EQ(rebar.value(4).toString(), QStringLiteral("01.01"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT Prevno FROM GoodsTypeNew WHERE LCODE = '01.01'")).toString(), QStringLiteral("01"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT Prevno FROM GoodsTypeNew WHERE LCODE = '01'")).toString(), QStringLiteral("00"));
+
+    // Scaled up: many items, unique codes, the same rows for the same seed.
+    auto scaled = [&](const QString &tag) {
+        const ConnectionParams at = db->sibling(tag);
+        AccountSet::create(at, DemoData::accountSetInfo());
+        SqlConnection c(at);
+        c.open();
+        DemoOptions options;
+        options.goodsCount = 700;
+        options.clientCount = 30;
+        EXPECT_EQ(DemoData::generate(c, options).goods, 700);
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT CODE) FROM GOODS")).toInt(), 700);
+        EXPECT_EQ(c.scalar(QStringLiteral("SELECT COUNT(DISTINCT NAME) FROM CLIENT")).toInt(), 30);
+        QStringList rows;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT GOODSID, CODE, NAME, SPECNAME, MAKEAREA, DSPRICE, RATE FROM GOODS ORDER BY GOODSID"));
+        while (q.next())
+            rows << QStringLiteral("%1|%2|%3|%4|%5|%6|%7").arg(q.value(0).toString(), q.value(1).toString(),
+                                                              q.value(2).toString(), q.value(3).toString(),
+                                                              q.value(4).toString(), q.value(5).toString(),
+                                                              q.value(6).toString());
+        return rows;
+    };
+    EXPECT_EQ(scaled(QStringLiteral("a")), scaled(QStringLiteral("b")));
+}
+
+NORVIK_ENGINE_TESTS(AccountSetTest);

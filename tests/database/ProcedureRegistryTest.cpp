@@ -1,0 +1,171 @@
+#include "database/ProcedureRegistry.h"
+#include "database/Procedures.h"
+#include "platform/SqlCommand.h"
+#include "platform/StoredProc.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+ProcedureParam in(const char *name, QMetaType::Type type = QMetaType::QString, int size = 20)
+{
+    return {QString::fromLatin1(name), ParamDirection::Input, type, size};
+}
+ProcedureParam out(const char *name, QMetaType::Type type = QMetaType::QString, int size = 20)
+{
+    return {QString::fromLatin1(name), ParamDirection::Output, type, size};
+}
+
+int rowCount(SqlConnection &conn, const QString &where = QStringLiteral("1=1"))
+{
+    return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM LOG WHERE ") + where).toInt();
+}
+
+} // namespace
+
+// A registry of the test's own procedures over a LOG table.
+class ProcedureRegistryTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        conn->exec(QStringLiteral("CREATE TABLE LOG (TEXT VARCHAR(50))"));
+        // @A in, @SUM out (integer), @TEXT in-out: "<@TEXT>/<@B>".
+        registry.add({QStringLiteral("ADD_TWO"),
+                      {in("@A", QMetaType::Int), out("@SUM", QMetaType::Int), in("@B", QMetaType::Int),
+                       {QStringLiteral("@TEXT"), ParamDirection::InputOutput, QMetaType::QString, 50}},
+                      false,
+                      [](ProcedureContext &c) {
+                          c.setOutput(QStringLiteral("SUM"), c.integer(QStringLiteral("@A")) + c.integer(QStringLiteral("b")));
+                          c.setOutput(QStringLiteral("@TEXT"),
+                                      c.text(QStringLiteral("@TEXT")) + QLatin1Char('/') + c.text(QStringLiteral("@B")));
+                      }});
+        // Writes its argument; fails after writing when asked to.
+        registry.add({QStringLiteral("LOG_TEXT"), {in("@TEXT"), in("@FAIL", QMetaType::Int), out("@DONE", QMetaType::Int)}, true,
+                      [](ProcedureContext &c) {
+                          c.connection().exec(QStringLiteral("INSERT INTO LOG (TEXT) VALUES (?)"),
+                                              {c.text(QStringLiteral("@TEXT"))});
+                          c.setOutput(QStringLiteral("@DONE"), 1);
+                          if (c.integer(QStringLiteral("@FAIL")))
+                              throw SqlError(QStringLiteral("refused"));
+                      }});
+        conn->setProcedureHost(&registry);
+    }
+
+    void callLog(const QString &text, int fail)
+    {
+        SqlCommand::execute(*conn, QStringLiteral("exec LOG_TEXT %1, %2").arg(SqlConnection::quote(text)).arg(fail));
+    }
+
+    ProcedureRegistry registry;
+};
+
+TEST_P(ProcedureRegistryTest, FindsNamesIgnoringCaseOwnerAndGroupNumber)
+{
+    for (const char *name : {"ADD_TWO", "add_two", "Add_Two;1", "dbo.ADD_TWO", " ADD_TWO "})
+        EXPECT_TRUE(registry.hasProcedure(QString::fromLatin1(name))) << name;
+    EXPECT_FALSE(registry.hasProcedure(QStringLiteral("ADD_TWO_X")));
+
+    QList<ProcParam> none;
+    try {
+        registry.call(*conn, QStringLiteral("XYZ"), none, nullptr);
+        FAIL() << "unknown procedure ran";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Could not find stored procedure 'XYZ'."));
+    }
+}
+
+TEST_P(ProcedureRegistryTest, BindsByPositionAndWritesOutputsBack)
+{
+    // Caller's names do not matter: position does; names become the declared ones.
+    StoredProc proc(conn.get(), QStringLiteral("add_two;1"));
+    proc.addParam(QStringLiteral("x"), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("40"));
+    proc.addParam(QStringLiteral("y"), ParamDirection::Output);
+    proc.addParam(QStringLiteral("z"), ParamDirection::Input, QMetaType::Int, 0, 2);
+    proc.execProc();
+    EXPECT_EQ(proc.paramByName(QStringLiteral("@SUM"))->value, QVariant(42));
+    EXPECT_EQ(proc.params().size(), 4);     // the missing in-out parameter is added
+    EXPECT_EQ(proc.paramByName(QStringLiteral("TEXT"))->value, QVariant(QStringLiteral("/2")));
+
+    // Command arguments fill the inputs only, in order.
+    QList<ProcParam> args{{QString(), ParamDirection::Input, QMetaType::QString, 0, 1},
+                          {QString(), ParamDirection::Input, QMetaType::QString, 0, 2},
+                          {QString(), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("t")}};
+    registry.call(*conn, QStringLiteral("ADD_TWO"), args, nullptr);
+    EXPECT_EQ(args[1].name, QStringLiteral("@SUM"));
+    EXPECT_EQ(args[1].value, QVariant(3));
+    EXPECT_EQ(args[3].value, QVariant(QStringLiteral("t/2")));
+
+    args.append(args.first());
+    EXPECT_THROW(registry.call(*conn, QStringLiteral("ADD_TWO"), args, nullptr), SqlError);
+    QList<ProcParam> badType{{QStringLiteral("@A"), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("abc")}};
+    EXPECT_THROW(registry.call(*conn, QStringLiteral("ADD_TWO"), badType, nullptr), SqlError);
+}
+
+TEST_P(ProcedureRegistryTest, WritingProcedureLeavesNothingWhenItFails)
+{
+    callLog(QStringLiteral("kept"), 0);
+    EXPECT_THROW(callLog(QStringLiteral("dropped"), 1), SqlError);
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(rowCount(*conn), 1);
+    EXPECT_EQ(rowCount(*conn, QStringLiteral("TEXT = 'kept'")), 1);
+
+    // Outputs of a failed call do not reach the caller.
+    StoredProc proc(conn.get(), QStringLiteral("LOG_TEXT"));
+    proc.addParam(QStringLiteral("@TEXT"), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("x"));
+    proc.addParam(QStringLiteral("@FAIL"), ParamDirection::Input, QMetaType::Int, 0, 1);
+    proc.addParam(QStringLiteral("@DONE"), ParamDirection::Output, QMetaType::Int);
+    EXPECT_THROW(proc.execProc(), SqlError);
+    EXPECT_TRUE(proc.paramByName(QStringLiteral("@DONE"))->value.isNull());
+}
+
+TEST_P(ProcedureRegistryTest, InsideTheCallersTransactionUsesASavepoint)
+{
+    conn->beginTransaction();
+    conn->exec(QStringLiteral("INSERT INTO LOG (TEXT) VALUES ('caller')"));
+    EXPECT_THROW(callLog(QStringLiteral("failed"), 1), SqlError);
+    // The caller's transaction survives the failed call (PostgreSQL would
+    // refuse every further statement without the savepoint).
+    ASSERT_TRUE(conn->inTransaction());
+    callLog(QStringLiteral("succeeded"), 0);
+    conn->commit();
+    EXPECT_EQ(rowCount(*conn), 2);
+    EXPECT_EQ(rowCount(*conn, QStringLiteral("TEXT = 'failed'")), 0);
+
+    // A successful call belongs to the caller's transaction: its rollback undoes it.
+    conn->beginTransaction();
+    callLog(QStringLiteral("undone"), 0);
+    conn->rollback();
+    EXPECT_EQ(rowCount(*conn, QStringLiteral("TEXT = 'undone'")), 0);
+}
+
+TEST_P(ProcedureRegistryTest, ResultSetOpensAsADataset)
+{
+    registry.add({QStringLiteral("LIST_LOG"), {in("@FROM")}, false, [](ProcedureContext &c) {
+                      if (c.wantsResult())
+                          c.setResult(c.query(QStringLiteral("SELECT TEXT FROM LOG WHERE TEXT >= ? ORDER BY TEXT"),
+                                              {c.text(QStringLiteral("@FROM"))}));
+                  }});
+    for (const char *text : {"a", "b", "c"})
+        callLog(QString::fromLatin1(text), 0);
+    StoredProc proc(conn.get(), QStringLiteral("LIST_LOG"));
+    proc.addParam(QStringLiteral("@FROM"), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("b"));
+    proc.open();
+    ASSERT_EQ(proc.recordCount(), 2);
+    EXPECT_EQ(proc.fieldByName(QStringLiteral("text"))->asString(), QStringLiteral("b"));
+    proc.execProc();    // without a result set wanted, nothing is fetched
+}
+
+TEST(ProgramProcedures, InstalledAsTheDefaultHost)
+{
+    ProcedureRegistry &registry = installProcedures();
+    EXPECT_EQ(ProcedureHost::defaultHost(), &registry);
+    EXPECT_TRUE(registry.hasProcedure(QStringLiteral("update_data")));
+    SqlConnection conn;
+    QList<ProcParam> none;
+    registry.call(conn, QStringLiteral("UPDATE_DATA"), none, nullptr);   // a no-op: needs no database
+}
+
+NORVIK_ENGINE_TESTS(ProcedureRegistryTest);

@@ -1,0 +1,118 @@
+#include "platform/SqlCommand.h"
+#include "platform/SqlConnection.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Knows two procedures and records what it was asked to run.
+class RecordingHost : public ProcedureHost
+{
+public:
+    bool hasProcedure(const QString &name) const override
+    {
+        return name.compare(QLatin1String("Bs_Update_AREATree"), Qt::CaseInsensitive) == 0
+            || name.compare(QLatin1String("DANJuXiaoShu_SET"), Qt::CaseInsensitive) == 0;
+    }
+    void call(SqlConnection &, const QString &name, QList<ProcParam> &params, RowSet *) override
+    {
+        if (!hasProcedure(name))
+            throw SqlError(QStringLiteral("Could not find stored procedure '%1'.").arg(name));
+        calls.append(name);
+        lastParams = params;
+    }
+    QStringList calls;
+    QList<ProcParam> lastParams;
+};
+
+bool known(const QString &name)
+{
+    return RecordingHost().hasProcedure(name);
+}
+
+struct ParseCase
+{
+    const char *text;
+    bool isCall;
+    const char *name;
+    QVariantList arguments;
+};
+
+} // namespace
+
+TEST(SqlCommandParse, CallTexts)
+{
+    const ParseCase cases[] = {
+        {"exec DANJuXiaoShu_SET '2','3'", true, "DANJuXiaoShu_SET", {QStringLiteral("2"), QStringLiteral("3")}},
+        {"EXEC Update_GoodsTypeNew_fullname_ALL ", true, "Update_GoodsTypeNew_fullname_ALL", {}},
+        {"execute GETKEYVALUE 'STOREXSCKM'", true, "GETKEYVALUE", {QStringLiteral("STOREXSCKM")}},
+        {"exec dbo.STORE_Calculate_Aprice;1 '201603'", true, "dbo.STORE_Calculate_Aprice;1", {QStringLiteral("201603")}},
+        {"Bs_Update_AREATree '0001' ", true, "Bs_Update_AREATree", {QStringLiteral("0001")}},
+        {"exec P 'O''Brien', N'钢材', NULL, -12, 3.5 ;", true, "P",
+         {QStringLiteral("O'Brien"), QStringLiteral("钢材"), QVariant(), -12, 3.5}},
+        {"exec P ''", true, "P", {QString()}},
+        // Not calls: plain SQL, and a bare name nobody registered.
+        {"update accoptions set optionvalue = 1 where optionname ='BILLNOFLAG'", false, "", {}},
+        {"Unknown_Proc '1'", false, "", {}},
+        {"DELETE FROM GOODS", false, "", {}},
+        // A registered name followed by something that is no argument list.
+        {"Bs_Update_AREATree = 1", false, "", {}},
+    };
+    for (const ParseCase &c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto call = parseProcedureCall(QString::fromUtf8(c.text), known);
+        ASSERT_EQ(call.has_value(), c.isCall);
+        if (!call)
+            continue;
+        EXPECT_EQ(call->name, QString::fromUtf8(c.name));
+        ASSERT_EQ(call->arguments.size(), c.arguments.size());
+        for (qsizetype i = 0; i < c.arguments.size(); ++i) {
+            EXPECT_EQ(call->arguments[i].isNull(), c.arguments[i].isNull()) << i;
+            EXPECT_EQ(call->arguments[i], c.arguments[i]) << i;
+        }
+    }
+}
+
+TEST(SqlCommandParse, MalformedExecRaises)
+{
+    for (const char *text : {"exec", "exec P 'unclosed", "exec P '1' '2'", "exec P 1,", "exec P @x = 1"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(parseProcedureCall(QString::fromUtf8(text), known), SqlError);
+    }
+}
+
+class SqlCommandTest : public EngineTest
+{
+};
+
+TEST_P(SqlCommandTest, RunsSqlOrCallsTheProcedure)
+{
+    RecordingHost host;
+    conn->setProcedureHost(&host);
+    conn->exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
+    conn->exec(QStringLiteral("INSERT INTO T (A) VALUES (1)"));
+    conn->exec(QStringLiteral("INSERT INTO T (A) VALUES (2)"));
+
+    SqlCommand command(conn.get(), QStringLiteral("UPDATE T SET A = A + 10"));
+    EXPECT_EQ(command.execute(), 2);
+    EXPECT_TRUE(host.calls.isEmpty());
+
+    command.setCommandText(QStringLiteral("bs_update_areatree '0003' "));
+    EXPECT_EQ(command.execute(), -1);
+    ASSERT_EQ(host.calls, QStringList{QStringLiteral("bs_update_areatree")});
+    ASSERT_EQ(host.lastParams.size(), 1);
+    EXPECT_EQ(host.lastParams[0].value, QVariant(QStringLiteral("0003")));
+    EXPECT_EQ(host.lastParams[0].direction, ParamDirection::Input);
+    EXPECT_TRUE(host.lastParams[0].name.isEmpty());
+
+    try {
+        SqlCommand::execute(*conn, QStringLiteral("exec XYZ 1"));
+        FAIL() << "unknown procedure ran";
+    } catch (const SqlError &e) {
+        EXPECT_EQ(e.message(), QStringLiteral("Could not find stored procedure 'XYZ'."));
+    }
+    conn->setProcedureHost(nullptr);
+}
+
+NORVIK_ENGINE_TESTS(SqlCommandTest);

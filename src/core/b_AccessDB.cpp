@@ -1,0 +1,329 @@
+#include "b_AccessDB.h"
+
+#include "b_Global.h"
+#include "platform/DataSet.h"
+#include "platform/DialogService.h"
+#include "platform/Exceptions.h"
+#include "platform/SqlConnection.h"
+
+#include <QVarLengthArray>
+
+namespace {
+
+// Switches off the display of some datasets for a scope, on every path.
+class ControlsDisabled
+{
+public:
+    explicit ControlsDisabled(std::initializer_list<DataSet *> dataSets)
+    {
+        for (DataSet *ds : dataSets) {
+            if (ds) {
+                ds->disableControls();
+                m_dataSets.append(ds);
+            }
+        }
+    }
+    ~ControlsDisabled()
+    {
+        for (DataSet *ds : m_dataSets)
+            ds->enableControls();
+    }
+    ControlsDisabled(const ControlsDisabled &) = delete;
+    ControlsDisabled &operator=(const ControlsDisabled &) = delete;
+
+private:
+    QVarLengthArray<DataSet *, 3> m_dataSets;
+};
+
+void moveIfOpen(DataSet *ds, void (DataSet::*move)())
+{
+    if (ds && ds->isActive())
+        (ds->*move)();
+}
+
+bool isBrowsing(const DataSet *ds)
+{
+    return ds && ds->isActive() && !ds->isEditing();
+}
+
+} // namespace
+
+template <typename Command>
+bool TAccessDB::guarded(Command command)
+{
+    try {
+        command();
+        return true;
+    } catch (const SilentAbort &) {
+        throw;
+    } catch (const Exception &e) {
+        showError(e);
+        return false;
+    }
+}
+
+void TAccessDB::showError(const Exception &error)
+{
+    if (Global)
+        Global->Dialog.ShowError(error.message() + QLatin1Char(' ') + error.className());
+}
+
+// --- navigation ---
+
+void TAccessDB::FirstRecord(DataSet *dataSet) { moveIfOpen(dataSet, &DataSet::first); }
+void TAccessDB::PriorRecord(DataSet *dataSet) { moveIfOpen(dataSet, &DataSet::prior); }
+void TAccessDB::NextRecord(DataSet *dataSet) { moveIfOpen(dataSet, &DataSet::next); }
+void TAccessDB::LastRecord(DataSet *dataSet) { moveIfOpen(dataSet, &DataSet::last); }
+
+// --- guarded record commands ---
+
+bool TAccessDB::AppendRecord(DataSet *dataSet)
+{
+    return isBrowsing(dataSet) && guarded([&] { dataSet->append(); });
+}
+
+bool TAccessDB::InsertRecord(DataSet *dataSet)
+{
+    return isBrowsing(dataSet) && guarded([&] { dataSet->insert(); });
+}
+
+bool TAccessDB::EditRecord(DataSet *dataSet)
+{
+    return isBrowsing(dataSet) && guarded([&] { dataSet->edit(); });
+}
+
+bool TAccessDB::RefreshDataSet(DataSet *dataSet)
+{
+    return isBrowsing(dataSet) && guarded([&] { dataSet->refresh(); });
+}
+
+bool TAccessDB::PostRecord(DataSet *dataSet)
+{
+    return dataSet && (!dataSet->isEditing() || guarded([&] { dataSet->post(); }));
+}
+
+bool TAccessDB::CancelRecord(DataSet *dataSet)
+{
+    return dataSet && (!dataSet->isEditing() || guarded([&] { dataSet->cancel(); }));
+}
+
+bool TAccessDB::OpenDataSet(DataSet *dataSet)
+{
+    return dataSet && (dataSet->isActive() || guarded([&] { dataSet->open(); }));
+}
+
+bool TAccessDB::CloseDataSet(DataSet *dataSet)
+{
+    return dataSet && (!dataSet->isActive() || guarded([&] { dataSet->close(); }));
+}
+
+// --- deletes ---
+
+bool TAccessDB::DeleteRecord(DataSet *dataSet)
+{
+    if (!dataSet)
+        return false;
+    bool deleted = false;
+    const bool ran = guarded([&] {
+        const int count = dataSet->recordCount();
+        if (count < 0) {
+            if (Global)
+                Global->Dialog.ShowWarning(QStringLiteral("请选择要删除的数据！ "));
+            return;
+        }
+        // An empty dataset may still show a bill being entered.
+        if (count == 0 && dataSet->fieldByName(QStringLiteral("BILLID"))->asString().trimmed().isEmpty())
+            return;
+        // A row that refuses to go is reported by the caller's result only.
+        try {
+            dataSet->deleteRecord();
+            deleted = true;
+        } catch (const SilentAbort &) {
+            throw;
+        } catch (const Exception &) {
+        }
+    });
+    return ran && deleted;
+}
+
+bool TAccessDB::deleteDetailRows(DataSet *detail)
+{
+    if (!guarded([&] { detail->first(); }))
+        return false;
+    while (!detail->eof()) {
+        if (!DeleteRecord(detail))
+            return false;
+    }
+    return true;
+}
+
+bool TAccessDB::deleteMasterAndDetail(DataSet *master, DataSet *detail, DataSet *subDetail)
+{
+    ControlsDisabled off{master, detail, subDetail};
+    if (!deleteDetailRows(detail))
+        return false;
+    // The sub-detail rows go with the bill's lines by statement after the save.
+    if (subDetail && !guarded([&] { subDetail->first(); }))
+        return false;
+    return DeleteRecord(master);
+}
+
+bool TAccessDB::DeleteMasterDetail(DataSet *master, DataSet *detail)
+{
+    return master && detail && deleteMasterAndDetail(master, detail, nullptr);
+}
+
+bool TAccessDB::DeleteMasterDetailSub(DataSet *master, DataSet *detail, DataSet *subDetail)
+{
+    return master && detail && subDetail && deleteMasterAndDetail(master, detail, subDetail);
+}
+
+// --- transactions ---
+
+bool TAccessDB::StartTransaction(SqlConnection *connection)
+{
+    return connection && !connection->inTransaction() && guarded([&] { connection->beginTransaction(); });
+}
+
+bool TAccessDB::CommitTransaction(SqlConnection *connection)
+{
+    return connection && connection->inTransaction() && guarded([&] { connection->commit(); });
+}
+
+bool TAccessDB::RollbackTransaction(SqlConnection *connection)
+{
+    return connection && connection->inTransaction() && guarded([&] { connection->rollback(); });
+}
+
+// --- batch send ---
+
+// A failed statement on PostgreSQL aborts the whole transaction, so each
+// send gets a savepoint to return to before anything else runs on the
+// connection (the error box, a re-send, the next dataset).
+void TAccessDB::sendOnce(DataSet *dataSet)
+{
+    SqlConnection *connection = dataSet->connection();
+    if (!connection || !connection->inTransaction()) {
+        dataSet->applyUpdates();
+        return;
+    }
+    const QString savepoint = connection->savepoint();
+    try {
+        dataSet->applyUpdates();
+    } catch (...) {
+        connection->rollbackToSavepoint(savepoint);
+        throw;
+    }
+    connection->releaseSavepoint(savepoint);
+}
+
+bool TAccessDB::mayResend()
+{
+    if (RetriesLeft > 0) {
+        --RetriesLeft;
+        return true;
+    }
+    DialogRequest question;
+    question.icon = DialogIcon::None;
+    question.caption = QStringLiteral("多用户操作");
+    question.text = QStringLiteral("此单据号已被其他用户站用，是否继续存盘");
+    question.buttons = {DialogButton::Retry, DialogButton::Cancel};
+    question.defaultButton = DialogButton::Retry;
+    return DialogService::instance().show(question) == DialogButton::Retry;
+}
+
+bool TAccessDB::SendBatch(DataSet *dataSet)
+{
+    if (!dataSet || !PostRecord(dataSet))
+        return false;
+    // Rows of an immediate dataset were written by the post.
+    if (dataSet->writeMode() != WriteMode::Cached)
+        return true;
+    for (;;) {
+        try {
+            sendOnce(dataSet);
+            return true;
+        } catch (const SilentAbort &) {
+            throw;
+        } catch (const DuplicateKeyError &e) {
+            // Another workstation stored the same key first; the same rows
+            // go again once it is gone, or when the user says so.
+            showError(e);
+            if (!mayResend())
+                return false;
+        } catch (const Exception &e) {
+            showError(e);
+            return false;
+        }
+    }
+}
+
+// --- saves ---
+
+void TAccessDB::SetSaveParams(DataSet *master, DataSet *detail, SqlConnection *connection)
+{
+    SetSaveParamsSub(master, detail, connection, nullptr);
+}
+
+void TAccessDB::SetSaveParamsSub(DataSet *master, DataSet *detail, SqlConnection *connection, DataSet *subDetail)
+{
+    m_master = master;
+    m_detail = detail;
+    m_subDetail = subDetail;
+    m_connection = connection;
+    RetriesLeft = RetryCount;
+}
+
+bool TAccessDB::saveInTransaction(std::initializer_list<DataSet *> dataSets)
+{
+    ControlsDisabled off(dataSets);
+    bool ok = false;
+    bool complete = m_connection != nullptr;
+    for (DataSet *ds : dataSets)
+        complete = complete && ds;
+    if (complete && StartTransaction(m_connection)) {
+        try {
+            // In order, each only after the one before went through: the
+            // server sees a bill's master row before the lines that refer
+            // to it.
+            ok = true;
+            for (DataSet *ds : dataSets)
+                ok = ok && SendBatch(ds);
+            ok = ok && CommitTransaction(m_connection);
+        } catch (...) {
+            // A silent abort (a check refusing the post) ends the save too.
+            try {
+                if (m_connection->inTransaction())
+                    m_connection->rollback();
+            } catch (const Exception &) {
+            }
+            RetriesLeft = RetryCount;
+            throw;
+        }
+        if (!ok)
+            RollbackTransaction(m_connection);
+    }
+    RetriesLeft = RetryCount;
+    return ok;
+}
+
+bool TAccessDB::SaveDataSet(DataSet *dataSet, SqlConnection *connection)
+{
+    SetSaveParams(dataSet, nullptr, connection);
+    return saveInTransaction({dataSet});
+}
+
+bool TAccessDB::SaveMasterDetail()
+{
+    return ApplyMasterDetail();
+}
+
+bool TAccessDB::ApplyMasterDetail()
+{
+    return saveInTransaction({m_master, m_detail});
+}
+
+bool TAccessDB::SaveMasterDetailSub()
+{
+    return saveInTransaction({m_master, m_detail, m_subDetail});
+}

@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QString>
+
+#include <initializer_list>
+
+class DataSet;
+class Exception;
+class SqlConnection;
+
+// Guards the record commands of a form's datasets and saves a bill's cached
+// rows: one dataset, master and detail, or master, detail and sub-detail,
+// each save as one transaction. A failure becomes an error box and a false
+// result; a silent abort passes through.
+class TAccessDB
+{
+public:
+    // Re-sends of a batch refused for a duplicate key before the user is
+    // asked; shared by all datasets of one save.
+    int RetryCount = 3;
+    int RetriesLeft = RetryCount;
+
+    void FirstRecord(DataSet *dataSet);
+    void PriorRecord(DataSet *dataSet);
+    void NextRecord(DataSet *dataSet);
+    void LastRecord(DataSet *dataSet);
+
+    // Run on an open dataset that is browsing; false otherwise.
+    bool AppendRecord(DataSet *dataSet);
+    bool InsertRecord(DataSet *dataSet);
+    bool EditRecord(DataSet *dataSet);
+    bool RefreshDataSet(DataSet *dataSet);
+    // Run while editing or inserting; true when there is nothing to do.
+    bool PostRecord(DataSet *dataSet);
+    bool CancelRecord(DataSet *dataSet);
+    bool OpenDataSet(DataSet *dataSet);
+    bool CloseDataSet(DataSet *dataSet);
+
+    bool DeleteRecord(DataSet *dataSet);
+    bool DeleteMasterDetail(DataSet *master, DataSet *detail);
+    bool DeleteMasterDetailSub(DataSet *master, DataSet *detail, DataSet *subDetail);
+
+    // Refused (false, no box) when the connection's transaction state does
+    // not fit.
+    bool StartTransaction(SqlConnection *connection);
+    bool CommitTransaction(SqlConnection *connection);
+    bool RollbackTransaction(SqlConnection *connection);
+
+    // Posts the dataset and sends its pending rows; a cached dataset's batch
+    // refused for a duplicate key is sent again (see RetryCount).
+    bool SendBatch(DataSet *dataSet);
+
+    void SetSaveParams(DataSet *master, DataSet *detail, SqlConnection *connection);
+    void SetSaveParamsSub(DataSet *master, DataSet *detail, SqlConnection *connection, DataSet *subDetail);
+    bool SaveDataSet(DataSet *dataSet, SqlConnection *connection);
+    bool SaveMasterDetail();
+    bool ApplyMasterDetail();
+    bool SaveMasterDetailSub();
+
+private:
+    // Runs a dataset command; an Exception becomes an error box and false.
+    template <typename Command>
+    bool guarded(Command command);
+    void showError(const Exception &error);
+    bool deleteDetailRows(DataSet *detail);
+    bool deleteMasterAndDetail(DataSet *master, DataSet *detail, DataSet *subDetail);
+    void sendOnce(DataSet *dataSet);
+    bool mayResend();
+    bool saveInTransaction(std::initializer_list<DataSet *> dataSets);
+
+    DataSet *m_master = nullptr;
+    DataSet *m_detail = nullptr;
+    DataSet *m_subDetail = nullptr;
+    SqlConnection *m_connection = nullptr;
+};

@@ -1,0 +1,3 @@
+#include "SystemInfo.h"
+
+TSystemInfo SystemInfo;

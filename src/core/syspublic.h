@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QString>
+#include <QtGlobal>
+
+class DataSet;
+
+// Integer part (toward zero) plus one when the fraction is at least one half.
+// Negative values are always cut toward zero: -2.5 gives -2, -2.7 gives -2.
+// Throws Exception for values outside the 64-bit range (and NaN).
+qint64 RoundHalfUp(double x);
+
+// Column totals of a dataset, walked in the client cache. A closed dataset
+// sums to 0; a row being edited is posted first so that it counts; the
+// current row and the display are restored afterwards, also on failure.
+double SumAmtField(DataSet *dataSet);
+double SumTaxJinField(DataSet *dataSet);
+double SumQuantityField(DataSet *dataSet);
+double SumTaxAmtField(DataSet *dataSet);
+double SumUnitQtyField(DataSet *dataSet);
+double SumDataSetField(DataSet *dataSet, const QString &fieldName);
+// The sum rounded to four decimals.
+double SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName);
+
+// The amount in Chinese capital numerals, in yuan, jiao and fen
+// (100.05 -> 壹佰圆零伍分). Throws Exception beyond 19 digits of cents.
+QString MoneyToChinese(double amount);

@@ -1,10 +1,12 @@
 #include "Procedures.h"
 
+#include "KeyProcedures.h"
 #include "ProcedureRegistry.h"
 
 void registerAllProcedures(ProcedureRegistry &registry)
 {
     registerSystemProcedures(registry);
+    registerKeyProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

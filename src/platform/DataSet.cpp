@@ -1,8 +1,1819 @@
-// placeholder: replaced by the dataset implementation
 #include "DataSet.h"
-struct DataSet::Private {};
-DataSet::DataSet(QObject *parent) : QObject(parent) {}
-DataSet::~DataSet() = default;
-RowSet DataSet::fetch() { return {}; }
-DataSource::DataSource(QObject *parent) : QObject(parent) {}
-DataSource::~DataSource() = default;
+
+#include "SqlConnection.h"
+
+#include <QHash>
+#include <QRegularExpression>
+#include <QSet>
+#include <QSqlField>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+#include <unordered_map>
+
+namespace {
+
+QString key(const QString &name) { return name.toLower(); }
+
+bool isBlank(const QVariant &v)
+{
+    return !v.isValid() || v.isNull();
+}
+
+double roundCurrency(double v)
+{
+    return std::round(v * 10000.0) / 10000.0;
+}
+
+bool parseBool(const QString &text, bool *ok)
+{
+    const QString t = text.trimmed().toLower();
+    *ok = true;
+    if (t == QLatin1String("1") || t == QLatin1String("true") || t == QLatin1String("t")
+        || t == QLatin1String("y") || t == QLatin1String("yes"))
+        return true;
+    if (t == QLatin1String("0") || t == QLatin1String("false") || t == QLatin1String("f")
+        || t == QLatin1String("n") || t == QLatin1String("no"))
+        return false;
+    *ok = false;
+    return false;
+}
+
+QDateTime parseDateTime(const QString &text)
+{
+    const QString t = text.trimmed();
+    QDateTime dt = QDateTime::fromString(t.left(19), QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    if (!dt.isValid())
+        dt = QDateTime::fromString(t, Qt::ISODate);
+    if (!dt.isValid()) {
+        const QDate d = QDate::fromString(t.left(10), Qt::ISODate);
+        if (d.isValid())
+            dt = d.startOfDay();
+    }
+    return dt;
+}
+
+// Converts a value to the given field type. Returns false when a non-empty
+// value cannot be read as that type. Empty text counts as null for every
+// type but String.
+bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out)
+{
+    if (isBlank(in)) {
+        *out = QVariant();
+        return true;
+    }
+    const bool isText = in.typeId() == QMetaType::QString;
+    if (type != FieldType::String && type != FieldType::Unknown && isText && in.toString().trimmed().isEmpty()) {
+        *out = QVariant();
+        return true;
+    }
+    bool ok = true;
+    switch (type) {
+    case FieldType::Unknown:
+        *out = in;
+        return true;
+    case FieldType::String: {
+        QString s;
+        if (in.typeId() == QMetaType::QDate)
+            s = in.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+        else if (in.typeId() == QMetaType::QDateTime)
+            s = in.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        else
+            s = in.toString();
+        if (size > 0 && s.size() > size)
+            s.truncate(size);
+        *out = s;
+        return true;
+    }
+    case FieldType::Integer: {
+        qlonglong v = 0;
+        if (in.typeId() == QMetaType::Double || in.typeId() == QMetaType::Float)
+            v = qRound64(in.toDouble());
+        else if (in.typeId() == QMetaType::Bool)
+            v = in.toBool() ? 1 : 0;
+        else if (isText) {
+            const QString t = in.toString().trimmed();
+            v = t.toLongLong(&ok);
+            if (!ok) {
+                const double dv = t.toDouble(&ok);
+                v = qRound64(dv);
+            }
+        } else
+            v = in.toLongLong(&ok);
+        *out = ok ? QVariant(v) : QVariant();
+        return ok;
+    }
+    case FieldType::Float:
+    case FieldType::Currency: {
+        double v = isText ? in.toString().trimmed().toDouble(&ok) : in.toDouble(&ok);
+        if (ok && type == FieldType::Currency)
+            v = roundCurrency(v);
+        *out = ok ? QVariant(v) : QVariant();
+        return ok;
+    }
+    case FieldType::Date: {
+        QDate d;
+        if (in.typeId() == QMetaType::QDate)
+            d = in.toDate();
+        else if (in.typeId() == QMetaType::QDateTime)
+            d = in.toDateTime().date();
+        else
+            d = parseDateTime(in.toString()).date();
+        *out = d.isValid() ? QVariant(d) : QVariant();
+        return d.isValid();
+    }
+    case FieldType::DateTime: {
+        QDateTime dt;
+        if (in.typeId() == QMetaType::QDateTime)
+            dt = in.toDateTime();
+        else if (in.typeId() == QMetaType::QDate)
+            dt = in.toDate().startOfDay();
+        else
+            dt = parseDateTime(in.toString());
+        *out = dt.isValid() ? QVariant(dt) : QVariant();
+        return dt.isValid();
+    }
+    case FieldType::Boolean: {
+        bool v = false;
+        if (isText)
+            v = parseBool(in.toString(), &ok);
+        else
+            v = in.toBool();
+        *out = ok ? QVariant(v) : QVariant();
+        return ok;
+    }
+    }
+    return false;
+}
+
+FieldType typeFromMeta(int metaType)
+{
+    switch (metaType) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return FieldType::Integer;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return FieldType::Float;
+    case QMetaType::Bool:
+        return FieldType::Boolean;
+    case QMetaType::QDate:
+        return FieldType::Date;
+    case QMetaType::QDateTime:
+        return FieldType::DateTime;
+    case QMetaType::QString:
+        return FieldType::String;
+    default:
+        return FieldType::Unknown;
+    }
+}
+
+// Delphi-like numeric masks: "0", "0.00", "#,##0.00", "#,##0.####", with
+// literal text before or after ("0.00%" shows the percent sign only).
+QString formatNumber(double value, const QString &mask)
+{
+    const QString section = mask.section(QLatin1Char(';'), 0, 0);
+    int start = 0;
+    while (start < section.size() && !QStringLiteral("#0,.").contains(section[start]))
+        ++start;
+    int end = section.size();
+    while (end > start && !QStringLiteral("#0,.").contains(section[end - 1]))
+        --end;
+    const QString prefix = section.left(start);
+    const QString suffix = section.mid(end);
+    const QString body = section.mid(start, end - start);
+    const int dot = body.indexOf(QLatin1Char('.'));
+    const QString decimals = dot < 0 ? QString() : body.mid(dot + 1);
+    const int maxDecimals = int(decimals.size());
+    const int minDecimals = int(decimals.count(QLatin1Char('0')));
+    QString text = QString::number(std::fabs(value), 'f', maxDecimals);
+    if (maxDecimals > minDecimals) {
+        int cut = int(text.size());
+        const int point = int(text.indexOf(QLatin1Char('.')));
+        while (cut > point + 1 + minDecimals && text[cut - 1] == QLatin1Char('0'))
+            --cut;
+        if (cut == point + 1)
+            --cut;
+        text.truncate(cut);
+    }
+    if (body.contains(QLatin1Char(','))) {
+        int point = int(text.indexOf(QLatin1Char('.')));
+        if (point < 0)
+            point = int(text.size());
+        for (int i = point - 3; i > 0; i -= 3)
+            text.insert(i, QLatin1Char(','));
+    }
+    const bool negative = value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    return prefix + (negative ? QStringLiteral("-") : QString()) + text + suffix;
+}
+
+// Delphi date masks use m for month and n for minutes.
+QString qtDateMask(const QString &mask)
+{
+    QString out = mask;
+    for (QChar &c : out) {
+        if (c == QLatin1Char('m'))
+            c = QLatin1Char('M');
+        else if (c == QLatin1Char('n'))
+            c = QLatin1Char('m');
+    }
+    return out;
+}
+
+QString notEditing() { return QStringLiteral("Dataset not in edit or insert mode"); }
+
+} // namespace
+
+// ---------------------------------------------------------------------------
+
+struct DataSet::Private
+{
+    struct Row
+    {
+        QVector<QVariant> values;
+        QVector<QVariant> original;     // as stored in the database; empty when unchanged
+        qint64 id = 0;
+        UpdateStatus status = UpdateStatus::Unmodified;
+        quint32 version = 0;            // bumped by every local change
+    };
+    // A row written by applyUpdates(), waiting for the transaction's end.
+    struct Sent
+    {
+        qint64 id;
+        UpdateStatus status;
+        quint32 version;
+        QVector<QVariant> values;
+    };
+    struct Param
+    {
+        QString name;
+        QVariant value;
+    };
+    struct CalcDef
+    {
+        QString name;
+        FieldType type;
+        int size;
+    };
+    // Prepared statements of one write, reused per column set.
+    struct Writer
+    {
+        SqlConnection &conn;
+        QHash<QString, QSqlQuery> statements;
+
+        QSqlQuery &run(const QString &sql, const QVariantList &values)
+        {
+            auto it = statements.find(sql);
+            if (it == statements.end())
+                it = statements.insert(sql, conn.prepare(sql));
+            for (int i = 0; i < values.size(); ++i)
+                it->bindValue(i, conn.toDb(values[i]));
+            conn.execPrepared(*it);
+            return *it;
+        }
+    };
+    enum class Link { Follow, Drop };
+
+    explicit Private(DataSet *owner) : q(owner) {}
+
+    DataSet *q;
+    QPointer<SqlConnection> connection;
+    QMetaObject::Connection transactionWatch;
+    std::vector<Row> rows;
+    std::vector<Row> deleted;
+    QVector<QVariant> buffer;
+    bool newRow = false;
+    QVector<QVariant> *calcRow = nullptr;
+    DataSetState stateBeforeCalc = DataSetState::Browse;
+
+    QList<Param> params;
+    QStringList paramOrder;             // one per placeholder, lower case
+    QString runSql;                     // the text with '?' placeholders
+    QList<CalcDef> calcDefs;
+    QHash<QString, QPair<FieldType, int>> typeOverrides;
+    QHash<QString, int> fieldIndex;
+    qint64 nextId = 1;
+    mutable QHash<qint64, int> positions;
+    mutable bool positionsDirty = true;
+    std::optional<bool> readOnly;
+    int pendingRows = 0;                // live rows not Unmodified
+    std::vector<Sent> sent;
+    QList<int> writable;
+    bool writableKnown = false;
+
+    QList<QPointer<DataSource>> sources;
+    QPointer<DataSource> master;
+    QVariantList linkValues;
+    bool linkStale = false;
+
+    bool quiet() const { return q->m_disableCount > 0; }
+    int count() const { return int(rows.size()); }
+
+    void checkActive() const
+    {
+        if (q->m_state == DataSetState::Inactive)
+            throw DatabaseError(QStringLiteral("Cannot perform this operation on a closed dataset"));
+    }
+    void checkModifiable() const
+    {
+        if (q->isReadOnly())
+            throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
+    }
+
+    const QVector<QVariant> *currentValues() const
+    {
+        if (q->m_state == DataSetState::CalcFields)
+            return calcRow;
+        if (q->isEditing())
+            return &buffer;
+        if (q->m_current >= 0 && q->m_current < count())
+            return &rows[size_t(q->m_current)].values;
+        return nullptr;
+    }
+    QVariant raw(int index) const
+    {
+        const QVector<QVariant> *values = currentValues();
+        return values && index < values->size() ? values->at(index) : QVariant();
+    }
+
+    void setStatus(Row &row, UpdateStatus status)
+    {
+        if ((row.status == UpdateStatus::Unmodified) != (status == UpdateStatus::Unmodified))
+            pendingRows += status == UpdateStatus::Unmodified ? -1 : 1;
+        row.status = status;
+    }
+
+    int position(qint64 id) const
+    {
+        if (positionsDirty) {
+            positions.clear();
+            positions.reserve(count());
+            for (int i = 0; i < count(); ++i)
+                positions.insert(rows[size_t(i)].id, i);
+            positionsDirty = false;
+        }
+        return positions.value(id, -1);
+    }
+
+    // --- rows and fields -------------------------------------------------
+
+    void runCalc(QVector<QVariant> &values)
+    {
+        if (!q->onCalcFields || calcDefs.isEmpty())
+            return;
+        const int first = q->fieldCount() - int(calcDefs.size());
+        for (int i = first; i < values.size(); ++i)
+            values[i] = QVariant();
+        QVector<QVariant> *savedRow = calcRow;
+        const DataSetState savedState = q->m_state;
+        calcRow = &values;
+        q->m_state = DataSetState::CalcFields;
+        try {
+            q->onCalcFields(*q);
+        } catch (...) {
+            q->m_state = savedState;
+            calcRow = savedRow;
+            throw;
+        }
+        q->m_state = savedState;
+        calcRow = savedRow;
+    }
+
+    void buildFields(const RowSet &set)
+    {
+        // Fields that keep their name keep their object, so pointers and
+        // handlers held by forms survive a re-open.
+        std::unordered_map<QString, std::unique_ptr<Field>> old;
+        for (auto &f : q->m_fields)
+            old[key(f->fieldName())] = std::move(f);
+        q->m_fields.clear();
+        fieldIndex.clear();
+        auto addField = [&](const QString &name, FieldType type, int size, bool calculated) {
+            const QString k = key(name);
+            const auto override = typeOverrides.constFind(k);
+            if (override != typeOverrides.constEnd()) {
+                type = override->first;
+                size = override->second;
+            }
+            const int index = int(q->m_fields.size());
+            auto kept = old.find(k);
+            if (kept != old.end() && kept->second) {
+                std::unique_ptr<Field> f = std::move(kept->second);
+                f->m_index = index;
+                f->m_type = type;
+                f->m_size = size;
+                f->m_calculated = calculated;
+                q->m_fields.push_back(std::move(f));
+            } else {
+                q->m_fields.push_back(std::make_unique<Field>(q, index, name, type, size, calculated));
+            }
+            fieldIndex.insert(k, index);
+        };
+        for (int c = 0; c < set.columns.size(); ++c) {
+            FieldType type = typeFromMeta(c < set.types.size() ? set.types[c] : QMetaType::UnknownType);
+            if (type == FieldType::String || type == FieldType::Unknown)
+                type = typeFromData(set, c);
+            addField(set.columns[c], type, 0, false);
+        }
+        for (const CalcDef &def : calcDefs)
+            addField(def.name, def.type, def.size, true);
+        writableKnown = false;
+    }
+
+    // SQLite names no type for expressions and loosely declared columns, and
+    // stores 12.0 as 12: numbers are Integer only when every value is whole.
+    static FieldType typeFromData(const RowSet &set, int column)
+    {
+        FieldType type = FieldType::String;
+        for (const QVariantList &r : set.rows) {
+            if (column >= r.size() || isBlank(r[column]))
+                continue;
+            const FieldType seen = typeFromMeta(r[column].typeId());
+            if (seen == FieldType::Float)
+                return seen;
+            if (seen != FieldType::Integer)
+                return FieldType::String;
+            type = FieldType::Integer;
+        }
+        return type;
+    }
+
+    void loadRows(RowSet &&set)
+    {
+        buildFields(set);
+        const int width = q->fieldCount();
+        rows.clear();
+        rows.reserve(size_t(set.rows.size()));
+        for (QVariantList &r : set.rows) {
+            Row row;
+            row.values = std::move(r);
+            row.values.resize(width);
+            row.id = nextId++;
+            rows.push_back(std::move(row));
+        }
+        set.rows.clear();
+        for (Row &row : rows)
+            runCalc(row.values);
+        deleted.clear();
+        sent.clear();
+        pendingRows = 0;
+        positionsDirty = true;
+    }
+
+    RowSet fetchRows()
+    {
+        pullMasterParams();
+        return q->fetch();
+    }
+
+    void clearRows()
+    {
+        rows.clear();
+        deleted.clear();
+        sent.clear();
+        buffer.clear();
+        newRow = false;
+        pendingRows = 0;
+        positionsDirty = true;
+    }
+
+    void placeCursor(int row)
+    {
+        q->m_current = count() == 0 ? -1 : std::clamp(row, 0, count() - 1);
+        q->m_bof = q->m_eof = count() == 0;
+    }
+
+    void emitReset()
+    {
+        if (quiet())
+            return;
+        Q_EMIT q->rowsReset();
+        Q_EMIT q->stateChanged();
+    }
+    void emitState()
+    {
+        if (!quiet())
+            Q_EMIT q->stateChanged();
+    }
+    void emitMoved()
+    {
+        if (quiet())
+            return;
+        Q_EMIT q->currentRowChanged(q->m_current);
+        Q_EMIT q->recordChanged(nullptr);
+    }
+    void emitRowChanged(Field *field)
+    {
+        if (quiet())
+            return;
+        if (q->m_current >= 0)
+            Q_EMIT q->rowChanged(q->m_current);
+        Q_EMIT q->recordChanged(field);
+    }
+
+    // Inserts a row at pos and makes it the edited new row.
+    void insertRow(int pos)
+    {
+        Row row;
+        row.values.resize(q->fieldCount());
+        row.id = nextId++;
+        if (!quiet())
+            Q_EMIT q->aboutToInsertRow(pos);
+        rows.insert(rows.begin() + pos, std::move(row));
+        positionsDirty = true;
+        q->m_current = pos;
+        q->m_bof = q->m_eof = false;
+        newRow = true;
+        buffer = rows[size_t(pos)].values;
+        q->m_state = DataSetState::Insert;
+        if (!quiet())
+            Q_EMIT q->rowInserted(pos);
+        emitMoved();
+    }
+
+    // append() and insert(): a new row with null fields in insert state.
+    void addRow(bool atEnd)
+    {
+        checkActive();
+        checkModifiable();
+        if (q->isEditing())
+            q->post();
+        checkDetails(nullptr);
+        q->fire(q->beforeInsert);
+        q->fire(q->beforeScroll);
+        insertRow(atEnd ? count() : std::max(q->m_current, 0));
+        runCalc(buffer);
+        emitState();
+        relinkDetails(Link::Follow);
+        q->fire(q->afterInsert);
+        q->fire(q->afterScroll);
+    }
+
+    void removeRow(int pos)
+    {
+        if (!quiet())
+            Q_EMIT q->aboutToRemoveRow(pos);
+        if (rows[size_t(pos)].status != UpdateStatus::Unmodified)
+            --pendingRows;
+        rows.erase(rows.begin() + pos);
+        positionsDirty = true;
+        if (!quiet())
+            Q_EMIT q->rowRemoved(pos);
+    }
+
+    // Moves the cursor to target, posting an edit first. Refuses before
+    // anything changes when a detail would lose pending changes.
+    void moveTo(int target)
+    {
+        checkActive();
+        const bool moving = target != q->m_current;
+        if (moving && target >= 0 && target < count())
+            checkDetails(&rows[size_t(target)].values);
+        if (q->isEditing())
+            q->post();
+        q->fire(q->beforeScroll);
+        q->m_current = target;
+        q->m_bof = q->m_eof = false;
+        if (moving) {
+            emitMoved();
+            relinkDetails(Link::Follow);
+        }
+        q->fire(q->afterScroll);
+    }
+
+    // --- parameters --------------------------------------------------------
+
+    void parseSql(const QString &sql)
+    {
+        paramOrder.clear();
+        runSql.clear();
+        runSql.reserve(sql.size());
+        const int n = int(sql.size());
+        int i = 0;
+        while (i < n) {
+            const QChar c = sql[i];
+            if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+                int j = i + 1;
+                while (j < n && sql[j] != c)
+                    ++j;
+                runSql += QStringView(sql).mid(i, std::min(j + 1, n) - i);
+                i = j + 1;
+                continue;
+            }
+            if (c == QLatin1Char(':') && i + 1 < n && sql[i + 1] == QLatin1Char(':')) {
+                runSql += QStringLiteral("::");
+                i += 2;
+                continue;
+            }
+            if (c == QLatin1Char(':') && i + 1 < n && (sql[i + 1].isLetter() || sql[i + 1] == QLatin1Char('_'))) {
+                int j = i + 1;
+                while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
+                    ++j;
+                const QString name = sql.mid(i + 1, j - i - 1);
+                paramOrder << key(name);
+                if (findParam(name) < 0)
+                    params.append({name, QVariant()});
+                runSql += QLatin1Char('?');
+                i = j;
+                continue;
+            }
+            runSql += c;
+            ++i;
+        }
+    }
+
+    int findParam(const QString &name) const
+    {
+        QString n = name;
+        if (n.startsWith(QLatin1Char(':')))
+            n.remove(0, 1);
+        for (int i = 0; i < params.size(); ++i)
+            if (params[i].name.compare(n, Qt::CaseInsensitive) == 0)
+                return i;
+        return -1;
+    }
+
+    // --- master/detail -----------------------------------------------------
+
+    DataSet *masterSet() const { return master ? master->dataSet() : nullptr; }
+
+    QList<DataSet *> details() const
+    {
+        QList<DataSet *> out;
+        for (const auto &source : sources)
+            if (source)
+                for (const auto &detail : source->m_details)
+                    if (detail)
+                        out << detail;
+        return out;
+    }
+
+    // The values this detail's parameters take from a master row.
+    QVariantList linkValuesFrom(const QVector<QVariant> *masterRow) const
+    {
+        QVariantList out;
+        const DataSet *m = masterSet();
+        for (const Param &p : params) {
+            Field *f = m ? m->findField(p.name) : nullptr;
+            if (!f)
+                continue;
+            out << (masterRow && f->index() < masterRow->size() ? f->convert(masterRow->at(f->index())) : QVariant());
+        }
+        return out;
+    }
+
+    bool linksTo(const Field *masterField) const
+    {
+        for (const Param &p : params)
+            if (p.name.compare(masterField->fieldName(), Qt::CaseInsensitive) == 0)
+                return true;
+        return false;
+    }
+
+    bool wouldLoseChanges() const
+    {
+        return q->isActive() && (pendingRows > 0 || !deleted.empty() || q->isEditing());
+    }
+
+    static void refuse()
+    {
+        throw DatabaseError(QStringLiteral(
+            "The detail rows have unsaved changes; save or cancel them before moving to another record"));
+    }
+
+    // Called on the master before its row or a linked value changes.
+    void checkDetails(const QVector<QVariant> *target) const
+    {
+        if (quiet())
+            return;
+        for (DataSet *detail : details()) {
+            if (detail->d->wouldLoseChanges() && detail->d->linkValuesFrom(target) != detail->d->linkValues)
+                refuse();
+        }
+    }
+
+    void checkDetailsForField(const Field *field, const QVariant &value) const
+    {
+        if (quiet())
+            return;
+        for (DataSet *detail : details()) {
+            if (detail->d->linksTo(field) && detail->d->wouldLoseChanges()) {
+                QVector<QVariant> changed = buffer;
+                changed[field->index()] = value;
+                if (detail->d->linkValuesFrom(&changed) != detail->d->linkValues)
+                    refuse();
+            }
+        }
+    }
+
+    // opening: the master was opened (or views re-enabled), so closed
+    // details open as well; otherwise a closed detail stays closed.
+    void relinkDetails(Link mode, bool opening = false)
+    {
+        if (quiet())
+            return;
+        for (DataSet *detail : details())
+            detail->d->followMaster(mode, opening);
+    }
+
+    // Pending detail rows of a master row that never reached the database
+    // are orphans once that row is gone; views being off changes nothing.
+    void dropDetailsOf(const QVector<QVariant> &masterRow)
+    {
+        for (DataSet *detail : details())
+            if (detail->isActive() && detail->d->linkValuesFrom(&masterRow) == detail->d->linkValues)
+                detail->cancelUpdates();
+    }
+
+    void pullMasterParams()
+    {
+        DataSet *m = masterSet();
+        if (!m)
+            return;
+        const QVector<QVariant> *row = m->isActive() ? m->d->currentValues() : nullptr;
+        for (Param &p : params)
+            if (Field *f = m->findField(p.name))
+                p.value = row && f->index() < row->size() ? f->convert(row->at(f->index())) : QVariant();
+        linkValues = linkValuesFrom(row);
+        linkStale = false;
+    }
+
+    // Brings this detail in line with its master's current row.
+    void followMaster(Link mode, bool opening = false)
+    {
+        DataSet *m = masterSet();
+        if (!m)
+            return;
+        if (!m->isActive()) {
+            q->close();
+            return;
+        }
+        if (!q->isActive()) {
+            if (opening)
+                q->open();
+            return;
+        }
+        if (linkValuesFrom(m->d->currentValues()) == linkValues)
+            return;
+        if (wouldLoseChanges() && mode == Link::Follow) {
+            // Re-linked once the pending rows are saved or cancelled.
+            linkStale = true;
+            return;
+        }
+        q->close();
+        q->open();
+    }
+
+    // --- writing -----------------------------------------------------------
+
+    SqlConnection &liveConnection() const
+    {
+        if (!connection || !connection->isOpen())
+            throw DatabaseError(QStringLiteral("The dataset has no open connection"));
+        return *connection;
+    }
+
+    // Non-calculated fields that exist in the update table.
+    const QList<int> &writableFields()
+    {
+        if (writableKnown)
+            return writable;
+        QSqlQuery probe = liveConnection().exec(QStringLiteral("SELECT * FROM ") + q->m_updateTable
+                                                + QStringLiteral(" WHERE 1 = 0"));
+        const QSqlRecord record = probe.record();
+        QSet<QString> columns;
+        for (int i = 0; i < record.count(); ++i)
+            columns.insert(key(record.fieldName(i)));
+        writable.clear();
+        for (const auto &f : q->m_fields)
+            if (!f->isCalculated() && columns.contains(key(f->fieldName())))
+                writable << f->index();
+        for (const QString &k : q->m_keyFields)
+            if (!q->findField(k))
+                throw DatabaseError(QStringLiteral("Key field '%1' not found").arg(k));
+        writableKnown = true;
+        return writable;
+    }
+
+    QString keyWhere(QVariantList &values, const QVector<QVariant> &original) const
+    {
+        QStringList parts;
+        for (const QString &k : q->m_keyFields) {
+            const Field *f = q->fieldByName(k);
+            parts << f->fieldName() + QStringLiteral(" = ?");
+            values << original.value(f->index());
+        }
+        return parts.join(QStringLiteral(" AND "));
+    }
+
+    void checkAffected(QSqlQuery &query) const
+    {
+        if (query.numRowsAffected() == 0)
+            throw DatabaseError(QStringLiteral("The row was changed or deleted by another user (table %1)")
+                                    .arg(q->m_updateTable));
+    }
+
+    bool sameValue(int index, const QVariant &a, const QVariant &b) const
+    {
+        if (isBlank(a) || isBlank(b))
+            return isBlank(a) == isBlank(b);
+        const Field *f = q->field(index);
+        return f->convert(a) == f->convert(b);
+    }
+
+    void writeInsert(Writer &w, const QVector<QVariant> &values)
+    {
+        QStringList names;
+        QStringList marks;
+        QVariantList bound;
+        for (int i : writableFields()) {
+            if (isBlank(values.value(i)))
+                continue;
+            names << q->field(i)->fieldName();
+            marks << QStringLiteral("?");
+            bound << q->field(i)->convert(values[i]);
+        }
+        const QString sql = names.isEmpty()
+            ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q->m_updateTable)
+            : QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                  .arg(q->m_updateTable, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", ")));
+        w.run(sql, bound);
+    }
+
+    // Writes only the columns whose value differs from the stored one.
+    void writeUpdate(Writer &w, const QVector<QVariant> &original, const QVector<QVariant> &values)
+    {
+        QStringList sets;
+        QVariantList bound;
+        for (int i : writableFields()) {
+            if (sameValue(i, original.value(i), values.value(i)))
+                continue;
+            sets << q->field(i)->fieldName() + QStringLiteral(" = ?");
+            bound << q->field(i)->convert(values.value(i));
+        }
+        if (sets.isEmpty())
+            return;
+        const QString where = keyWhere(bound, original);
+        checkAffected(w.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                .arg(q->m_updateTable, sets.join(QStringLiteral(", ")), where),
+                            bound));
+    }
+
+    void writeDelete(Writer &w, const QVector<QVariant> &original)
+    {
+        writableFields();
+        QVariantList bound;
+        const QString where = keyWhere(bound, original);
+        checkAffected(w.run(QStringLiteral("DELETE FROM %1 WHERE %2").arg(q->m_updateTable, where), bound));
+    }
+
+    bool writesAtOnce() const
+    {
+        return q->m_writeMode == WriteMode::Immediate && !q->m_updateTable.isEmpty();
+    }
+
+    void onTransactionFinished(bool committed)
+    {
+        if (sent.empty())
+            return;
+        if (committed)
+            markSentClean();
+        sent.clear();
+        if (linkStale && !wouldLoseChanges()) {
+            try {
+                followMaster(Link::Follow);
+            } catch (...) {
+                // Runs inside a signal emission: the next move re-links.
+            }
+        }
+    }
+
+    // The sent rows are now stored. A row changed again after the send
+    // stays pending, measured against what was sent.
+    void markSentClean()
+    {
+        QHash<qint64, int> deletedAt;
+        for (int i = 0; i < int(deleted.size()); ++i)
+            deletedAt.insert(deleted[size_t(i)].id, i);
+        QSet<qint64> gone;
+        for (const Sent &s : sent) {
+            if (s.status == UpdateStatus::Deleted) {
+                gone.insert(s.id);
+                continue;
+            }
+            const int pos = position(s.id);
+            if (pos >= 0) {
+                Row &row = rows[size_t(pos)];
+                if (row.version == s.version) {
+                    setStatus(row, UpdateStatus::Unmodified);
+                    row.original.clear();
+                } else {
+                    setStatus(row, UpdateStatus::Modified);
+                    row.original = s.values;
+                }
+            } else if (deletedAt.contains(s.id)) {
+                deleted[size_t(deletedAt.value(s.id))].original = s.values;
+            } else {
+                // An inserted row dropped locally after it was sent.
+                Row row;
+                row.values = s.values;
+                row.original = s.values;
+                row.id = s.id;
+                row.status = UpdateStatus::Deleted;
+                deleted.push_back(std::move(row));
+            }
+        }
+        if (!gone.isEmpty())
+            deleted.erase(std::remove_if(deleted.begin(), deleted.end(),
+                                         [&](const Row &r) { return gone.contains(r.id); }),
+                          deleted.end());
+    }
+};
+
+// ---------------------------------------------------------------------------
+// Field
+
+Field::Field(DataSet *dataSet, int index, QString name, FieldType type, int size, bool calculated)
+    : m_dataSet(dataSet), m_index(index), m_name(std::move(name)), m_type(type), m_size(size),
+      m_calculated(calculated)
+{
+}
+
+QVariant Field::convert(const QVariant &value) const
+{
+    QVariant out;
+    toFieldType(m_type, m_size, value, &out);
+    return out;
+}
+
+QVariant Field::value() const
+{
+    return convert(m_dataSet->d->raw(m_index));
+}
+
+bool Field::isNull() const
+{
+    return value().isNull();
+}
+
+QString Field::asString() const
+{
+    const QVariant v = value();
+    if (v.isNull())
+        return QString();
+    switch (m_type) {
+    case FieldType::Float:
+    case FieldType::Currency:
+        return QString::number(v.toDouble(), 'g', 15);
+    case FieldType::Date:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case FieldType::DateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+int Field::asInteger() const
+{
+    const QVariant v = value();
+    if (v.typeId() == QMetaType::Double)
+        return int(qRound64(v.toDouble()));
+    if (v.typeId() == QMetaType::QString)
+        return int(convert(v).toLongLong());
+    return v.toInt();
+}
+
+double Field::asFloat() const
+{
+    const QVariant v = value();
+    return v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble() : v.toDouble();
+}
+
+double Field::asCurrency() const
+{
+    return roundCurrency(asFloat());
+}
+
+QDate Field::asDate() const
+{
+    QVariant out;
+    toFieldType(FieldType::Date, 0, value(), &out);
+    return out.toDate();
+}
+
+QDateTime Field::asDateTime() const
+{
+    QVariant out;
+    toFieldType(FieldType::DateTime, 0, value(), &out);
+    return out.toDateTime();
+}
+
+bool Field::asBoolean() const
+{
+    QVariant out;
+    toFieldType(FieldType::Boolean, 0, value(), &out);
+    return out.toBool();
+}
+
+QVariant Field::oldValue() const
+{
+    const auto *d = m_dataSet->d.get();
+    const int cur = m_dataSet->m_current;
+    if (cur < 0 || cur >= d->count() || (d->newRow && m_dataSet->m_state == DataSetState::Insert))
+        return QVariant();
+    const auto &row = d->rows[size_t(cur)];
+    if (row.status == UpdateStatus::Inserted)
+        return QVariant();
+    return convert(row.original.isEmpty() ? row.values.value(m_index) : row.original.value(m_index));
+}
+
+QString Field::format(const QVariant &value) const
+{
+    const QVariant v = convert(value);
+    if (v.isNull())
+        return QString();
+    switch (m_type) {
+    case FieldType::Integer:
+    case FieldType::Float:
+    case FieldType::Currency:
+        if (!m_displayFormat.isEmpty())
+            return formatNumber(v.toDouble(), m_displayFormat);
+        return m_type == FieldType::Integer ? v.toString() : QString::number(v.toDouble(), 'g', 15);
+    case FieldType::Date:
+        return v.toDate().toString(m_displayFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd")
+                                                             : qtDateMask(m_displayFormat));
+    case FieldType::DateTime:
+        return v.toDateTime().toString(m_displayFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd hh:mm:ss")
+                                                                 : qtDateMask(m_displayFormat));
+    case FieldType::Boolean:
+        return v.toBool() ? QStringLiteral("True") : QStringLiteral("False");
+    default:
+        return v.toString();
+    }
+}
+
+QString Field::displayText() const
+{
+    return format(m_dataSet->d->raw(m_index));
+}
+
+void Field::setValue(const QVariant &value)
+{
+    m_dataSet->writeField(this, value);
+}
+
+void Field::clear() { setValue(QVariant()); }
+void Field::setAsString(const QString &value) { setValue(value); }
+void Field::setAsInteger(int value) { setValue(value); }
+void Field::setAsFloat(double value) { setValue(value); }
+void Field::setAsCurrency(double value) { setValue(roundCurrency(value)); }
+void Field::setAsDate(const QDate &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
+void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
+void Field::setAsBoolean(bool value) { setValue(value); }
+
+// ---------------------------------------------------------------------------
+// DataSet
+
+DataSet::DataSet(QObject *parent)
+    : QObject(parent), d(std::make_unique<Private>(this))
+{
+}
+
+DataSet::DataSet(SqlConnection *connection, const QString &sql, QObject *parent)
+    : DataSet(parent)
+{
+    setConnection(connection);
+    setSql(sql);
+}
+
+DataSet::~DataSet()
+{
+    if (d->master)
+        d->master->m_details.removeAll(QPointer<DataSet>(this));
+    QObject::disconnect(d->transactionWatch);
+}
+
+void DataSet::setConnection(SqlConnection *connection)
+{
+    if (isActive())
+        throw DatabaseError(QStringLiteral("Cannot change the connection of an open dataset"));
+    QObject::disconnect(d->transactionWatch);
+    d->connection = connection;
+    d->writableKnown = false;
+    if (connection)
+        d->transactionWatch = connect(connection, &SqlConnection::transactionFinished, this,
+                                      [this](bool committed) { d->onTransactionFinished(committed); });
+}
+
+SqlConnection *DataSet::connection() const
+{
+    return d->connection;
+}
+
+void DataSet::setSql(const QString &sql)
+{
+    if (isActive())
+        throw DatabaseError(QStringLiteral("Cannot change the SQL text of an open dataset"));
+    m_sql = sql;
+    d->parseSql(sql);
+}
+
+void DataSet::setParam(const QString &name, const QVariant &value)
+{
+    const int i = d->findParam(name);
+    if (i >= 0)
+        d->params[i].value = value;
+    else
+        d->params.append({name.startsWith(QLatin1Char(':')) ? name.mid(1) : name, value});
+}
+
+QVariant DataSet::param(const QString &name) const
+{
+    const int i = d->findParam(name);
+    return i >= 0 ? d->params[i].value : QVariant();
+}
+
+QStringList DataSet::paramNames() const
+{
+    QStringList out;
+    for (const auto &p : d->params)
+        if (d->paramOrder.contains(key(p.name)))
+            out << p.name;
+    return out;
+}
+
+void DataSet::setWriteMode(WriteMode mode)
+{
+    m_writeMode = mode;
+}
+
+void DataSet::setUpdateTable(const QString &table, const QStringList &keyFields)
+{
+    m_updateTable = table;
+    m_keyFields = keyFields;
+    d->writableKnown = false;
+}
+
+bool DataSet::isReadOnly() const
+{
+    return d->readOnly.value_or(m_updateTable.isEmpty());
+}
+
+void DataSet::setReadOnly(bool readOnly)
+{
+    d->readOnly = readOnly;
+}
+
+void DataSet::addCalculatedField(const QString &name, FieldType type, int size)
+{
+    if (isActive())
+        throw DatabaseError(QStringLiteral("Cannot add a field to an open dataset"));
+    d->calcDefs.append({name, type, size});
+}
+
+void DataSet::setFieldType(const QString &name, FieldType type, int size)
+{
+    d->typeOverrides.insert(key(name), {type, size});
+    if (Field *f = findField(name)) {
+        f->m_type = type;
+        f->m_size = size;
+    }
+}
+
+// --- life -------------------------------------------------------------------
+
+RowSet DataSet::fetch()
+{
+    SqlConnection &conn = d->liveConnection();
+    QSqlQuery query = conn.prepare(d->runSql);
+    for (int i = 0; i < d->paramOrder.size(); ++i)
+        query.bindValue(i, conn.toDb(param(d->paramOrder[i])));
+    conn.execPrepared(query);
+    RowSet set;
+    const QSqlRecord record = query.record();
+    const int columns = record.count();
+    for (int c = 0; c < columns; ++c) {
+        set.columns << record.fieldName(c);
+        set.types << QMetaType::Type(record.field(c).metaType().id());
+    }
+    const int width = columns + int(d->calcDefs.size());
+    while (query.next()) {
+        QVariantList row;
+        row.reserve(width);
+        for (int c = 0; c < columns; ++c)
+            row.append(query.value(c));
+        set.rows.append(std::move(row));
+    }
+    return set;
+}
+
+void DataSet::open()
+{
+    if (isActive())
+        return;
+    fire(beforeOpen);
+    d->loadRows(d->fetchRows());
+    m_state = DataSetState::Browse;
+    d->placeCursor(0);
+    m_bof = true;
+    d->emitReset();
+    d->relinkDetails(Private::Link::Drop, true);
+    fire(afterOpen);
+    fire(afterScroll);
+}
+
+void DataSet::close()
+{
+    if (!isActive())
+        return;
+    fire(beforeClose);
+    m_state = DataSetState::Inactive;
+    d->clearRows();
+    d->placeCursor(-1);
+    d->emitReset();
+    d->relinkDetails(Private::Link::Drop);
+    fire(afterClose);
+}
+
+void DataSet::refresh()
+{
+    d->checkActive();
+    if (isEditing())
+        post();
+    if (hasPendingUpdates())
+        throw DatabaseError(QStringLiteral("Cannot refresh a dataset with unsaved changes"));
+    QVariantList keys;
+    for (const QString &k : m_keyFields)
+        if (Field *f = findField(k))
+            keys << f->value();
+    const int oldRow = m_current;
+    d->loadRows(d->fetchRows());
+    d->placeCursor(oldRow);
+    if (!keys.isEmpty() && keys.size() == m_keyFields.size() && !isEmpty()) {
+        for (int r = 0; r < recordCount(); ++r) {
+            bool match = true;
+            for (int k = 0; k < keys.size() && match; ++k)
+                match = rowValue(r, fieldByName(m_keyFields[k])->index()) == keys[k];
+            if (match) {
+                m_current = r;
+                break;
+            }
+        }
+    }
+    d->emitReset();
+    d->relinkDetails(Private::Link::Follow);
+    fire(afterRefresh);
+}
+
+// --- rows -------------------------------------------------------------------
+
+void DataSet::append()
+{
+    d->addRow(true);
+}
+
+void DataSet::insert()
+{
+    d->addRow(false);
+}
+
+void DataSet::edit()
+{
+    d->checkActive();
+    if (isEditing())
+        return;
+    d->checkModifiable();
+    if (isEmpty()) {
+        append();
+        return;
+    }
+    fire(beforeEdit);
+    d->buffer = d->rows[size_t(m_current)].values;
+    m_state = DataSetState::Edit;
+    d->emitState();
+    fire(afterEdit);
+}
+
+void DataSet::post()
+{
+    d->checkActive();
+    if (!isEditing())
+        throw DatabaseError(notEditing());
+    fire(beforePost);
+    Private::Row &row = d->rows[size_t(m_current)];
+    const bool inserting = m_state == DataSetState::Insert;
+    if (d->writesAtOnce()) {
+        Private::Writer writer{d->liveConnection(), {}};
+        if (inserting)
+            d->writeInsert(writer, d->buffer);
+        else
+            d->writeUpdate(writer, row.original.isEmpty() ? row.values : row.original, d->buffer);
+        row.original.clear();
+    } else if (m_writeMode == WriteMode::Cached) {
+        if (inserting) {
+            d->setStatus(row, UpdateStatus::Inserted);
+        } else if (row.status == UpdateStatus::Unmodified) {
+            bool changed = false;
+            for (int i = 0; i < d->buffer.size() && !changed; ++i)
+                changed = !field(i)->isCalculated() && !d->sameValue(i, row.values[i], d->buffer[i]);
+            if (changed) {
+                row.original = row.values;
+                d->setStatus(row, UpdateStatus::Modified);
+            }
+        }
+    }
+    row.values = std::move(d->buffer);
+    d->buffer.clear();
+    ++row.version;
+    d->newRow = false;
+    m_state = DataSetState::Browse;
+    d->runCalc(row.values);
+    d->emitRowChanged(nullptr);
+    d->emitState();
+    fire(afterPost);
+}
+
+void DataSet::cancel()
+{
+    if (!isEditing())
+        return;
+    fire(beforeCancel);
+    const bool dropRow = d->newRow;
+    const QVector<QVariant> edited = std::move(d->buffer);
+    d->buffer.clear();
+    d->newRow = false;
+    m_state = DataSetState::Browse;
+    if (dropRow) {
+        d->removeRow(m_current);
+        d->placeCursor(m_current);
+        d->dropDetailsOf(edited);
+        d->emitMoved();
+    }
+    d->relinkDetails(Private::Link::Follow);
+    d->emitRowChanged(nullptr);
+    d->emitState();
+    fire(afterCancel);
+}
+
+void DataSet::deleteRecord()
+{
+    d->checkActive();
+    if (m_state == DataSetState::Insert) {
+        cancel();
+        return;
+    }
+    if (isEmpty())
+        throw DatabaseError(QStringLiteral("Cannot perform this operation on an empty dataset"));
+    d->checkModifiable();
+    fire(beforeDelete);
+    fire(beforeScroll);
+    Private::Row &row = d->rows[size_t(m_current)];
+    const bool neverStored = row.status == UpdateStatus::Inserted;
+    if (d->writesAtOnce()) {
+        Private::Writer writer{d->liveConnection(), {}};
+        d->writeDelete(writer, row.original.isEmpty() ? row.values : row.original);
+    } else if (m_writeMode == WriteMode::Cached && !neverStored) {
+        Private::Row gone;
+        gone.values = row.values;
+        gone.original = row.original.isEmpty() ? row.values : row.original;
+        gone.id = row.id;
+        gone.version = row.version + 1;
+        gone.status = UpdateStatus::Deleted;
+        d->deleted.push_back(std::move(gone));
+    }
+    const QVector<QVariant> removed = isEditing() ? d->buffer : row.values;
+    d->buffer.clear();
+    d->newRow = false;
+    m_state = DataSetState::Browse;
+    const int pos = m_current;
+    d->removeRow(pos);
+    d->placeCursor(pos);
+    if (pos >= recordCount())
+        m_eof = true;
+    d->emitMoved();
+    d->emitState();
+    // Pending detail rows of a stored master stay until they are saved;
+    // those of a master that never existed vanish with it.
+    if (neverStored)
+        d->dropDetailsOf(removed);
+    d->relinkDetails(Private::Link::Follow);
+    fire(afterDelete);
+    fire(afterScroll);
+}
+
+void DataSet::first()
+{
+    d->checkActive();
+    if (!isEmpty())
+        d->moveTo(0);
+    else if (isEditing())
+        post();
+    m_bof = true;
+    m_eof = isEmpty();
+}
+
+void DataSet::last()
+{
+    d->checkActive();
+    if (!isEmpty())
+        d->moveTo(recordCount() - 1);
+    else if (isEditing())
+        post();
+    m_eof = true;
+    m_bof = isEmpty();
+}
+
+void DataSet::next()
+{
+    d->checkActive();
+    if (m_current + 1 < recordCount()) {
+        d->moveTo(m_current + 1);
+        return;
+    }
+    if (isEditing())
+        post();
+    m_eof = true;
+}
+
+void DataSet::prior()
+{
+    d->checkActive();
+    if (m_current > 0) {
+        d->moveTo(m_current - 1);
+        return;
+    }
+    if (isEditing())
+        post();
+    m_bof = true;
+}
+
+int DataSet::recordCount() const
+{
+    return d->count();
+}
+
+void DataSet::setRecNo(int row)
+{
+    d->checkActive();
+    if (row < 0 || row >= recordCount())
+        throw DatabaseError(QStringLiteral("Record %1 out of range").arg(row));
+    if (row != m_current)
+        d->moveTo(row);
+}
+
+bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOptions options)
+{
+    d->checkActive();
+    QList<Field *> keys;
+    for (const QString &name : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys << fieldByName(name.trimmed());
+    if (keys.size() != values.size())
+        throw DatabaseError(QStringLiteral("Locate needs one value per field"));
+    if (isEditing())
+        post();
+    const Qt::CaseSensitivity cs = options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive
+                                                                                     : Qt::CaseSensitive;
+    QVariantList wanted;
+    for (int k = 0; k < keys.size(); ++k)
+        wanted << keys[k]->convert(values[k]);
+    for (int r = 0; r < recordCount(); ++r) {
+        bool match = true;
+        for (int k = 0; k < keys.size() && match; ++k) {
+            const QVariant v = rowValue(r, keys[k]->index());
+            if (isBlank(v) || isBlank(wanted[k])) {
+                match = isBlank(v) == isBlank(wanted[k]);
+            } else if (keys[k]->dataType() == FieldType::String) {
+                const QString text = v.toString();
+                const QString target = wanted[k].toString();
+                match = options.testFlag(LocateOption::PartialKey) ? text.startsWith(target, cs)
+                                                                   : text.compare(target, cs) == 0;
+            } else {
+                match = v == wanted[k];
+            }
+        }
+        if (match) {
+            if (r != m_current)
+                d->moveTo(r);
+            m_bof = m_eof = false;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool DataSet::locate(const QString &field, const QVariant &value, LocateOptions options)
+{
+    return locate(field, QVariantList{value}, options);
+}
+
+DataSet::Bookmark DataSet::bookmark() const
+{
+    return m_current >= 0 && m_current < recordCount() ? d->rows[size_t(m_current)].id : 0;
+}
+
+bool DataSet::bookmarkValid(Bookmark bookmark) const
+{
+    return bookmark > 0 && d->position(bookmark) >= 0;
+}
+
+void DataSet::gotoBookmark(Bookmark bookmark)
+{
+    d->checkActive();
+    const int pos = bookmark > 0 ? d->position(bookmark) : -1;
+    if (pos < 0)
+        throw DatabaseError(QStringLiteral("Record not found"));
+    if (pos != m_current)
+        d->moveTo(pos);
+    m_bof = m_eof = false;
+}
+
+void DataSet::disableControls()
+{
+    ++m_disableCount;
+}
+
+void DataSet::enableControls()
+{
+    if (m_disableCount == 0)
+        return;
+    if (--m_disableCount > 0)
+        return;
+    Q_EMIT rowsReset();
+    Q_EMIT stateChanged();
+    d->relinkDetails(Private::Link::Follow, true);
+}
+
+// --- fields -----------------------------------------------------------------
+
+Field *DataSet::fieldByName(const QString &name) const
+{
+    Field *f = findField(name);
+    if (!f)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
+}
+
+Field *DataSet::findField(const QString &name) const
+{
+    const auto it = d->fieldIndex.constFind(key(name));
+    return it == d->fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+}
+
+QList<Field *> DataSet::fields() const
+{
+    QList<Field *> out;
+    out.reserve(fieldCount());
+    for (const auto &f : m_fields)
+        out << f.get();
+    return out;
+}
+
+QVariant DataSet::rowValue(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return QVariant();
+    const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
+    return field(fieldIndex)->convert(values.value(fieldIndex));
+}
+
+QString DataSet::rowDisplayText(int row, int fieldIndex) const
+{
+    if (fieldIndex < 0 || fieldIndex >= fieldCount())
+        return QString();
+    return field(fieldIndex)->format(rowValue(row, fieldIndex));
+}
+
+void DataSet::writeField(Field *field, const QVariant &value)
+{
+    d->checkActive();
+    if (m_state == DataSetState::CalcFields) {
+        if (!field->isCalculated())
+            throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating")
+                                    .arg(field->fieldName()));
+        (*d->calcRow)[field->index()] = field->convert(value);
+        return;
+    }
+    if (!isEditing())
+        throw DatabaseError(notEditing());
+    if (field->isReadOnly())
+        throw DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->fieldName()));
+    QVariant converted;
+    if (!toFieldType(field->dataType(), field->size(), value, &converted))
+        throw DatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'")
+                                .arg(value.toString(), field->fieldName()));
+    d->checkDetailsForField(field, converted);
+    d->buffer[field->index()] = converted;
+    if (!field->isCalculated())
+        d->runCalc(d->buffer);
+    d->emitRowChanged(field);
+    if (field->onChange)
+        field->onChange(*field);
+    d->relinkDetails(Private::Link::Follow);
+}
+
+// --- cached updates ---------------------------------------------------------
+
+bool DataSet::hasPendingUpdates() const
+{
+    return d->pendingRows > 0 || !d->deleted.empty();
+}
+
+int DataSet::pendingUpdateCount() const
+{
+    return d->pendingRows + int(d->deleted.size());
+}
+
+UpdateStatus DataSet::updateStatus() const
+{
+    if (m_current < 0 || m_current >= recordCount())
+        return UpdateStatus::Unmodified;
+    if (d->newRow)
+        return UpdateStatus::Inserted;
+    return d->rows[size_t(m_current)].status;
+}
+
+void DataSet::applyUpdates()
+{
+    d->checkActive();
+    if (isEditing())
+        post();
+    if (!hasPendingUpdates())
+        return;
+    if (m_updateTable.isEmpty())
+        throw DatabaseError(QStringLiteral("Cannot apply changes: the dataset has no update table"));
+    SqlConnection &conn = d->liveConnection();
+    const bool own = !conn.inTransaction();
+    std::vector<Private::Sent> sent;
+    sent.reserve(size_t(pendingUpdateCount()));
+    if (own)
+        conn.beginTransaction();
+    try {
+        Private::Writer writer{conn, {}};
+        for (const auto &row : d->deleted) {
+            d->writeDelete(writer, row.original);
+            sent.push_back({row.id, UpdateStatus::Deleted, row.version, row.original});
+        }
+        for (const auto &row : d->rows) {
+            if (row.status == UpdateStatus::Modified) {
+                d->writeUpdate(writer, row.original, row.values);
+                sent.push_back({row.id, row.status, row.version, row.values});
+            }
+        }
+        for (const auto &row : d->rows) {
+            if (row.status == UpdateStatus::Inserted) {
+                d->writeInsert(writer, row.values);
+                sent.push_back({row.id, row.status, row.version, row.values});
+            }
+        }
+    } catch (...) {
+        d->sent.clear();
+        if (own)
+            conn.rollback();
+        throw;
+    }
+    // A re-send in the same transaction replaces what was sent before.
+    d->sent = std::move(sent);
+    if (own)
+        conn.commit();
+}
+
+void DataSet::cancelUpdates()
+{
+    d->checkActive();
+    cancel();
+    for (int r = recordCount() - 1; r >= 0; --r) {
+        Private::Row &row = d->rows[size_t(r)];
+        if (row.status == UpdateStatus::Inserted) {
+            d->rows.erase(d->rows.begin() + r);
+        } else if (row.status == UpdateStatus::Modified) {
+            row.values = std::move(row.original);
+            row.original.clear();
+            row.status = UpdateStatus::Unmodified;
+            ++row.version;
+            d->runCalc(row.values);
+        }
+    }
+    const bool restored = !d->deleted.empty();
+    for (auto &row : d->deleted) {
+        row.values = std::move(row.original);
+        row.original.clear();
+        row.status = UpdateStatus::Unmodified;
+        d->runCalc(row.values);
+        d->rows.push_back(std::move(row));
+    }
+    d->deleted.clear();
+    if (restored)
+        std::stable_sort(d->rows.begin(), d->rows.end(),
+                         [](const Private::Row &a, const Private::Row &b) { return a.id < b.id; });
+    d->pendingRows = 0;
+    d->sent.clear();
+    d->positionsDirty = true;
+    d->placeCursor(m_current);
+    d->emitReset();
+    d->linkStale = false;
+    d->relinkDetails(Private::Link::Follow);
+    if (DataSet *m = d->masterSet(); m && m->isActive())
+        d->followMaster(Private::Link::Follow);
+}
+
+// --- master/detail ----------------------------------------------------------
+
+void DataSet::setMasterSource(DataSource *source)
+{
+    if (d->master)
+        d->master->m_details.removeAll(QPointer<DataSet>(this));
+    d->master = source;
+    if (source)
+        source->m_details.append(this);
+    if (isActive())
+        d->followMaster(Private::Link::Follow);
+}
+
+DataSource *DataSet::masterSource() const
+{
+    return d->master;
+}
+
+// ---------------------------------------------------------------------------
+// DataSource
+
+DataSource::DataSource(QObject *parent)
+    : QObject(parent)
+{
+}
+
+DataSource::DataSource(DataSet *dataSet, QObject *parent)
+    : QObject(parent)
+{
+    setDataSet(dataSet);
+}
+
+DataSource::~DataSource()
+{
+    if (m_dataSet)
+        m_dataSet->d->sources.removeAll(QPointer<DataSource>(this));
+    for (const auto &detail : std::as_const(m_details))
+        if (detail && detail->d->master == this)
+            detail->d->master = nullptr;
+}
+
+void DataSource::setDataSet(DataSet *dataSet)
+{
+    if (m_dataSet == dataSet)
+        return;
+    if (m_dataSet) {
+        m_dataSet->d->sources.removeAll(QPointer<DataSource>(this));
+        disconnect(m_dataSet, nullptr, this, nullptr);
+    }
+    m_dataSet = dataSet;
+    if (!dataSet)
+        return;
+    dataSet->d->sources.append(this);
+    connect(dataSet, &DataSet::recordChanged, this, [this](Field *field) {
+        if (m_enabled)
+            Q_EMIT dataChanged(field);
+    });
+    connect(dataSet, &DataSet::stateChanged, this, [this] {
+        if (m_enabled)
+            Q_EMIT stateChanged();
+    });
+    connect(dataSet, &DataSet::rowsReset, this, [this] {
+        if (!m_enabled)
+            return;
+        Q_EMIT rowsReset();
+        Q_EMIT dataChanged(nullptr);
+    });
+}
+
+void DataSource::setEnabled(bool enabled)
+{
+    if (m_enabled == enabled)
+        return;
+    m_enabled = enabled;
+    if (enabled) {
+        Q_EMIT rowsReset();
+        Q_EMIT stateChanged();
+    }
+}
+
+bool DataSource::edit()
+{
+    if (!m_dataSet || !m_dataSet->isActive())
+        return false;
+    if (m_dataSet->isEditing())
+        return true;
+    if (!m_autoEdit || m_dataSet->state() != DataSetState::Browse)
+        return false;
+    m_dataSet->edit();
+    return true;
+}

@@ -231,6 +231,9 @@ Q_SIGNALS:
     void rowInserted(int row);
     void rowRemoved(int row);
     void rowChanged(int row);
+    // Sent just before a row enters or leaves the row list (for models).
+    void aboutToInsertRow(int row);
+    void aboutToRemoveRow(int row);
 
 protected:
     // Produces the rows of open() and refresh(). The default runs sql() with
@@ -240,6 +243,8 @@ protected:
 private:
     friend class Field;
     friend class DataSource;
+    void writeField(Field *field, const QVariant &value);
+    void fire(const Event &event) { if (event) event(*this); }
     struct Private;
     std::unique_ptr<Private> d;
     std::vector<std::unique_ptr<Field>> m_fields;

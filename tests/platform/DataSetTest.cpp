@@ -1,0 +1,613 @@
+#include "support/TestDatabase.h"
+
+#include "platform/DataSet.h"
+
+#include <QSignalSpy>
+
+#include <functional>
+
+// A small bill: master rows M, lines DT.
+class DataSetTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        conn->exec(QStringLiteral("CREATE TABLE M (BILLID VARCHAR(20) PRIMARY KEY, CODE VARCHAR(20), "
+                                  "FLAGPOST INTEGER, POSTMAN VARCHAR(20), AMT NUMERIC(18,4), D DATE)"));
+        conn->exec(QStringLiteral("CREATE TABLE DT (ITEMNO VARCHAR(20) PRIMARY KEY, BILLID VARCHAR(20), QTY NUMERIC(18,4))"));
+        seedMasters();
+        for (const auto &[item, bill, qty] : {std::tuple{"I1", "B1", 1.0}, {"I2", "B1", 2.0}, {"I3", "B2", 3.0}})
+            conn->exec(QStringLiteral("INSERT INTO DT (ITEMNO, BILLID, QTY) VALUES (?, ?, ?)"),
+                       {QString::fromLatin1(item), QString::fromLatin1(bill), qty});
+    }
+
+    void seedMasters()
+    {
+        conn->exec(QStringLiteral("DELETE FROM M"));
+        const QVariantList masters[] = {
+            {QStringLiteral("B1"), QStringLiteral("XK001"), 0, 100.0, QStringLiteral("2016-03-05")},
+            {QStringLiteral("B2"), QStringLiteral("XK002"), 0, 12.5, QStringLiteral("2016-03-06")},
+            {QStringLiteral("B3"), QStringLiteral("XK003"), 1, 7.25, QStringLiteral("2016-03-07")},
+        };
+        for (const auto &m : masters)
+            conn->exec(QStringLiteral("INSERT INTO M (BILLID, CODE, FLAGPOST, AMT, D) VALUES (?, ?, ?, ?, ?)"), m);
+    }
+
+    std::unique_ptr<DataSet> masterSet(WriteMode mode)
+    {
+        auto ds = std::make_unique<DataSet>(conn.get(), QStringLiteral("SELECT * FROM M ORDER BY BILLID"));
+        ds->setUpdateTable(QStringLiteral("M"), {QStringLiteral("BILLID")});
+        ds->setWriteMode(mode);
+        ds->setFieldType(QStringLiteral("D"), FieldType::Date);
+        return ds;
+    }
+
+    // The lines of the master behind source.
+    std::unique_ptr<DataSet> linesOf(DataSource &source)
+    {
+        auto lines = detailSet();
+        lines->setMasterSource(&source);
+        return lines;
+    }
+
+    std::unique_ptr<DataSet> detailSet()
+    {
+        auto ds = std::make_unique<DataSet>(conn.get(),
+                                            QStringLiteral("SELECT * FROM DT WHERE BILLID = :billid ORDER BY ITEMNO"));
+        ds->setUpdateTable(QStringLiteral("DT"), {QStringLiteral("ITEMNO")});
+        ds->setWriteMode(WriteMode::Cached);
+        return ds;
+    }
+
+    QVariant stored(const QString &sql, const QVariantList &values = {})
+    {
+        auto other = db->connect();
+        return other->scalar(sql, values);
+    }
+};
+
+TEST_P(DataSetTest, StateTransitions)
+{
+    enum Cmd { Open, Close, Append, Insert, Edit, Post, Cancel, Delete, Next, Refresh };
+    const std::map<Cmd, std::function<void(DataSet &)>> run = {
+        {Open, [](DataSet &ds) { ds.open(); }},       {Close, [](DataSet &ds) { ds.close(); }},
+        {Append, [](DataSet &ds) { ds.append(); }},   {Insert, [](DataSet &ds) { ds.insert(); }},
+        {Edit, [](DataSet &ds) { ds.edit(); }},       {Post, [](DataSet &ds) { ds.post(); }},
+        {Cancel, [](DataSet &ds) { ds.cancel(); }},   {Delete, [](DataSet &ds) { ds.deleteRecord(); }},
+        {Next, [](DataSet &ds) { ds.next(); }},       {Refresh, [](DataSet &ds) { ds.refresh(); }},
+    };
+    using S = DataSetState;
+    const int Err = -1;
+    struct Case { S from; Cmd cmd; S to; int count; };     // count Err: DatabaseError, state unchanged
+    const Case cases[] = {
+        {S::Inactive, Open, S::Browse, 3},   {S::Inactive, Close, S::Inactive, 0},
+        {S::Inactive, Append, S::Inactive, Err}, {S::Inactive, Edit, S::Inactive, Err},
+        {S::Inactive, Post, S::Inactive, Err},   {S::Inactive, Delete, S::Inactive, Err},
+        {S::Inactive, Next, S::Inactive, Err},   {S::Inactive, Refresh, S::Inactive, Err},
+        {S::Browse, Open, S::Browse, 3},     {S::Browse, Close, S::Inactive, 0},
+        {S::Browse, Append, S::Insert, 4},   {S::Browse, Insert, S::Insert, 4},
+        {S::Browse, Edit, S::Edit, 3},       {S::Browse, Post, S::Browse, Err},
+        {S::Browse, Cancel, S::Browse, 3},   {S::Browse, Delete, S::Browse, 2},
+        {S::Browse, Next, S::Browse, 3},     {S::Browse, Refresh, S::Browse, 3},
+        {S::Edit, Open, S::Edit, 3},         {S::Edit, Close, S::Inactive, 0},
+        {S::Edit, Append, S::Insert, 4},     {S::Edit, Insert, S::Insert, 4},
+        {S::Edit, Edit, S::Edit, 3},         {S::Edit, Post, S::Browse, 3},
+        {S::Edit, Cancel, S::Browse, 3},     {S::Edit, Delete, S::Browse, 2},
+        {S::Edit, Next, S::Browse, 3},       {S::Edit, Refresh, S::Browse, 3},
+        {S::Insert, Open, S::Insert, 4},     {S::Insert, Close, S::Inactive, 0},
+        {S::Insert, Append, S::Insert, 5},   {S::Insert, Insert, S::Insert, 5},
+        {S::Insert, Edit, S::Insert, 4},     {S::Insert, Post, S::Browse, 4},
+        {S::Insert, Cancel, S::Browse, 3},   {S::Insert, Delete, S::Browse, 3},
+        {S::Insert, Next, S::Browse, 4},     {S::Insert, Refresh, S::Browse, 4},
+    };
+    int serial = 0;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << int(c.from) << " command " << int(c.cmd));
+        seedMasters();
+        auto ds = masterSet(WriteMode::Immediate);
+        ds->afterInsert = [&serial](DataSet &d) {
+            d.setFieldValue(QStringLiteral("BILLID"), QStringLiteral("N%1").arg(++serial));
+        };
+        if (c.from != S::Inactive)
+            ds->open();
+        if (c.from == S::Edit) {
+            ds->edit();
+            ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("changed"));
+        }
+        if (c.from == S::Insert)
+            ds->append();
+        if (c.count == Err) {
+            EXPECT_THROW(run.at(c.cmd)(*ds), DatabaseError);
+            EXPECT_EQ(ds->state(), c.from);
+        } else {
+            run.at(c.cmd)(*ds);
+            EXPECT_EQ(ds->state(), c.to);
+            EXPECT_EQ(ds->recordCount(), c.count);
+        }
+    }
+}
+
+TEST_P(DataSetTest, CursorFollowsDelphiRules)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    ds->open();
+    EXPECT_TRUE(ds->bof());
+    EXPECT_FALSE(ds->eof());
+    ds->last();
+    EXPECT_TRUE(ds->eof());
+    ds->next();                                 // stays on the last row
+    EXPECT_TRUE(ds->eof());
+    EXPECT_EQ(ds->recNo(), 2);
+    ds->first();
+    EXPECT_FALSE(ds->eof());
+    ds->prior();
+    EXPECT_TRUE(ds->bof());
+    EXPECT_EQ(ds->recNo(), 0);
+
+    ds->deleteRecord();                         // to the next row
+    EXPECT_EQ(ds->fieldValue(QStringLiteral("billid")).toString(), QStringLiteral("B2"));
+    ds->last();
+    ds->deleteRecord();                         // at the end: to the prior row
+    EXPECT_EQ(ds->fieldValue(QStringLiteral("BILLID")).toString(), QStringLiteral("B2"));
+    ds->deleteRecord();
+    EXPECT_TRUE(ds->isEmpty());
+    EXPECT_TRUE(ds->eof() && ds->bof());
+    EXPECT_THROW(ds->deleteRecord(), DatabaseError);
+
+    ds->edit();                                 // on an empty dataset: appends
+    EXPECT_EQ(ds->state(), DataSetState::Insert);
+    EXPECT_EQ(ds->recordCount(), 1);
+    ds->cancel();
+    EXPECT_TRUE(ds->isEmpty());
+}
+
+TEST_P(DataSetTest, EventsAndAbortingHandlers)
+{
+    auto ds = masterSet(WriteMode::Immediate);
+    QStringList log;
+    ds->beforePost = [&](DataSet &) { log << QStringLiteral("beforePost"); };
+    ds->afterPost = [&](DataSet &) { log << QStringLiteral("afterPost"); };
+    ds->open();
+    ds->edit();
+    ds->post();                                 // unchanged: nothing written, events still run
+    EXPECT_EQ(log, (QStringList{QStringLiteral("beforePost"), QStringLiteral("afterPost")}));
+
+    ds->beforePost = [](DataSet &) { throw DatabaseError(QStringLiteral("no")); };
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("X"));
+    EXPECT_THROW(ds->post(), DatabaseError);
+    EXPECT_EQ(ds->state(), DataSetState::Edit);
+    EXPECT_EQ(ds->fieldValue(QStringLiteral("CODE")).toString(), QStringLiteral("X"));
+    ds->cancel();
+    EXPECT_EQ(ds->fieldValue(QStringLiteral("CODE")).toString(), QStringLiteral("XK001"));
+
+    ds->beforeScroll = [](DataSet &) { throw DatabaseError(QStringLiteral("stay")); };
+    EXPECT_THROW(ds->next(), DatabaseError);
+    EXPECT_EQ(ds->recNo(), 0);
+}
+
+TEST_P(DataSetTest, BatchWritesOnlyChangedColumnsAndReportsLostUpdates)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    ds->open();
+    // Another workstation posts the bill behind our back.
+    auto other = db->connect();
+    other->exec(QStringLiteral("UPDATE M SET FLAGPOST = 1 WHERE BILLID = 'B1'"));
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("POSTMAN"), QStringLiteral("li"));
+    ds->post();
+    EXPECT_EQ(ds->updateStatus(), UpdateStatus::Modified);
+    ds->applyUpdates();
+    EXPECT_FALSE(ds->hasPendingUpdates());
+    EXPECT_EQ(stored(QStringLiteral("SELECT FLAGPOST FROM M WHERE BILLID = 'B1'")).toInt(), 1);
+    EXPECT_EQ(stored(QStringLiteral("SELECT POSTMAN FROM M WHERE BILLID = 'B1'")).toString(), QStringLiteral("li"));
+
+    // A row deleted by someone else: the update must not pass as success.
+    other->exec(QStringLiteral("DELETE FROM M WHERE BILLID = 'B2'"));
+    ds->next();
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("gone"));
+    ds->post();
+    EXPECT_THROW(ds->applyUpdates(), DatabaseError);
+    EXPECT_EQ(ds->pendingUpdateCount(), 1);
+}
+
+TEST_P(DataSetTest, RolledBackSendStaysPendingAndResends)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    ds->open();
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("E1"));
+    ds->next();                                 // posts
+    ds->deleteRecord();                         // B2
+    ds->append();
+    ds->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B9"));
+    ds->post();
+    ASSERT_EQ(ds->pendingUpdateCount(), 3);
+
+    conn->beginTransaction();
+    ds->applyUpdates();
+    conn->rollback();
+    EXPECT_EQ(ds->pendingUpdateCount(), 3);
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM M")).toInt(), 3);
+
+    // Re-sent after a savepoint rollback: the same rows again, no duplicate.
+    conn->beginTransaction();
+    const QString sp = conn->savepoint();
+    ds->applyUpdates();
+    conn->rollbackToSavepoint(sp);
+    ds->applyUpdates();
+    // Edited again after the send: stays pending, measured against what was sent.
+    ASSERT_TRUE(ds->locate(QStringLiteral("BILLID"), QStringLiteral("B9")));
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("POSTMAN"), QStringLiteral("wang"));
+    ds->post();
+    conn->commit();
+    EXPECT_EQ(ds->pendingUpdateCount(), 1);
+    EXPECT_EQ(ds->updateStatus(), UpdateStatus::Modified);
+    EXPECT_EQ(stored(QStringLiteral("SELECT CODE FROM M WHERE BILLID = 'B1'")).toString(), QStringLiteral("E1"));
+    EXPECT_FALSE(stored(QStringLiteral("SELECT 1 FROM M WHERE BILLID = 'B2'")).isValid());
+    EXPECT_TRUE(stored(QStringLiteral("SELECT POSTMAN FROM M WHERE BILLID = 'B9'")).isNull());
+    ds->applyUpdates();
+    EXPECT_FALSE(ds->hasPendingUpdates());
+    EXPECT_EQ(stored(QStringLiteral("SELECT POSTMAN FROM M WHERE BILLID = 'B9'")).toString(), QStringLiteral("wang"));
+}
+
+TEST_P(DataSetTest, FailedDetailBatchKeepsMasterAndDetailPending)
+{
+    auto master = masterSet(WriteMode::Cached);
+    DataSource source(master.get());
+    auto lines = linesOf(source);
+    master->open();
+    master->append();
+    master->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B9"));
+    master->post();
+    lines->append();
+    lines->setFieldValue(QStringLiteral("ITEMNO"), QStringLiteral("I1"));   // taken
+    lines->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B9"));
+    lines->post();
+
+    auto save = [&] {
+        TransactionScope tx(*conn);
+        master->applyUpdates();
+        lines->applyUpdates();
+        tx.commit();
+    };
+    EXPECT_THROW(save(), DuplicateKeyError);
+    EXPECT_EQ(master->pendingUpdateCount(), 1);
+    EXPECT_EQ(lines->pendingUpdateCount(), 1);
+    EXPECT_FALSE(stored(QStringLiteral("SELECT 1 FROM M WHERE BILLID = 'B9'")).isValid());
+
+    lines->edit();
+    lines->setFieldValue(QStringLiteral("ITEMNO"), QStringLiteral("I9"));
+    lines->post();
+    save();
+    EXPECT_FALSE(master->hasPendingUpdates());
+    EXPECT_FALSE(lines->hasPendingUpdates());
+    EXPECT_EQ(stored(QStringLiteral("SELECT BILLID FROM DT WHERE ITEMNO = 'I9'")).toString(), QStringLiteral("B9"));
+}
+
+TEST_P(DataSetTest, ImmediateModeWritesAtOnceAndKeepsTheRowOnFailure)
+{
+    auto ds = masterSet(WriteMode::Immediate);
+    ds->open();
+    ds->append();
+    ds->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B1"));      // taken
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("NEW"));
+    EXPECT_THROW(ds->post(), DuplicateKeyError);
+    EXPECT_EQ(ds->state(), DataSetState::Insert);
+    EXPECT_EQ(ds->fieldValue(QStringLiteral("CODE")).toString(), QStringLiteral("NEW"));
+    ds->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B7"));
+    ds->post();
+    EXPECT_FALSE(ds->hasPendingUpdates());
+    EXPECT_EQ(stored(QStringLiteral("SELECT CODE FROM M WHERE BILLID = 'B7'")).toString(), QStringLiteral("NEW"));
+
+    db->connect()->exec(QStringLiteral("DELETE FROM M WHERE BILLID = 'B1'"));
+    ds->first();
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("lost"));
+    EXPECT_THROW(ds->post(), DatabaseError);
+    EXPECT_EQ(ds->state(), DataSetState::Edit);
+
+    ds->cancel();
+    ds->last();
+    ds->deleteRecord();
+    EXPECT_FALSE(stored(QStringLiteral("SELECT 1 FROM M WHERE BILLID = 'B7'")).isValid());
+}
+
+TEST_P(DataSetTest, CancelUpdatesRestoresEveryRow)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    ds->open();
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("changed"));
+    ds->post();
+    ds->next();
+    ds->deleteRecord();
+    ds->append();
+    ds->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B9"));
+    ds->post();
+    ds->cancelUpdates();
+    EXPECT_FALSE(ds->hasPendingUpdates());
+    ASSERT_EQ(ds->recordCount(), 3);
+    const QStringList expected{QStringLiteral("XK001"), QStringLiteral("XK002"), QStringLiteral("XK003")};
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(ds->rowValue(r, ds->fieldByName(QStringLiteral("CODE"))->index()).toString(), expected[r]);
+}
+
+TEST_P(DataSetTest, ReadOnlyWithoutUpdateTable)
+{
+    DataSet ds(conn.get(), QStringLiteral("SELECT M.BILLID, COUNT(DT.ITEMNO) AS N FROM M LEFT JOIN DT ON DT.BILLID = M.BILLID "
+                                          "GROUP BY M.BILLID ORDER BY M.BILLID"));
+    ds.setWriteMode(WriteMode::Cached);
+    ds.open();
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("n"))->asInteger(), 2);
+    EXPECT_THROW(ds.edit(), DatabaseError);
+    EXPECT_THROW(ds.append(), DatabaseError);
+    EXPECT_THROW(ds.deleteRecord(), DatabaseError);
+    ds.setReadOnly(false);
+    ds.edit();
+    ds.setFieldValue(QStringLiteral("N"), 5);
+    ds.post();
+    EXPECT_EQ(ds.fieldValue(QStringLiteral("N")).toInt(), 5);
+    EXPECT_THROW(ds.applyUpdates(), DatabaseError);
+}
+
+TEST_P(DataSetTest, CalculatedFields)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    ds->addCalculatedField(QStringLiteral("DOUBLED"), FieldType::Float);
+    int calls = 0;
+    ds->onCalcFields = [&calls](DataSet &d) {
+        ++calls;
+        EXPECT_EQ(d.state(), DataSetState::CalcFields);
+        d.setFieldValue(QStringLiteral("DOUBLED"), d.fieldByName(QStringLiteral("AMT"))->asFloat() * 2);
+    };
+    ds->open();
+    EXPECT_EQ(calls, 3);
+    EXPECT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("doubled"))->asFloat(), 200.0);
+    EXPECT_DOUBLE_EQ(ds->rowValue(1, ds->fieldByName(QStringLiteral("DOUBLED"))->index()).toDouble(), 25.0);
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("AMT"), 3.5);
+    EXPECT_DOUBLE_EQ(ds->fieldByName(QStringLiteral("DOUBLED"))->asFloat(), 7.0);
+    ds->post();
+    ds->applyUpdates();                         // the calculated column is never sent
+    EXPECT_DOUBLE_EQ(stored(QStringLiteral("SELECT AMT FROM M WHERE BILLID = 'B1'")).toDouble(), 3.5);
+
+    ds->onCalcFields = [](DataSet &d) { d.setFieldValue(QStringLiteral("CODE"), QStringLiteral("x")); };
+    ds->edit();
+    EXPECT_THROW(ds->setFieldValue(QStringLiteral("AMT"), 1), DatabaseError);
+}
+
+TEST_P(DataSetTest, MasterDetailFollowsAndRefusesToDropPendingLines)
+{
+    auto master = masterSet(WriteMode::Cached);
+    DataSource source(master.get());
+    auto lines = linesOf(source);
+    master->open();
+    ASSERT_TRUE(lines->isActive());
+    EXPECT_EQ(lines->recordCount(), 2);
+    master->next();
+    EXPECT_EQ(lines->recordCount(), 1);
+
+    lines->edit();
+    lines->setFieldValue(QStringLiteral("QTY"), 9);
+    lines->post();
+    EXPECT_THROW(master->next(), DatabaseError);
+    EXPECT_EQ(master->recNo(), 1);
+    master->edit();
+    EXPECT_THROW(master->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("BX")), DatabaseError);
+    EXPECT_EQ(master->fieldValue(QStringLiteral("BILLID")).toString(), QStringLiteral("B2"));
+    master->setFieldValue(QStringLiteral("CODE"), QStringLiteral("ok"));     // not a linked field
+    master->cancel();
+    EXPECT_EQ(lines->pendingUpdateCount(), 1);
+
+    lines->cancelUpdates();
+    master->next();
+    EXPECT_TRUE(lines->isEmpty());
+
+    // Lines of a new bill that is cancelled vanish with it.
+    master->append();
+    master->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B9"));
+    master->post();
+    lines->append();
+    lines->setFieldValue(QStringLiteral("ITEMNO"), QStringLiteral("I9"));
+    lines->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B9"));
+    lines->post();
+    master->disableControls();                  // as the bill commands do
+    master->deleteRecord();
+    master->enableControls();
+    EXPECT_FALSE(lines->hasPendingUpdates());
+    EXPECT_FALSE(master->hasPendingUpdates());
+
+    master->close();
+    EXPECT_FALSE(lines->isActive());
+    master->open();
+    EXPECT_EQ(lines->recordCount(), 2);
+
+    // Deleting a stored bill: its line deletes stay pending until saved,
+    // then the lines follow the master's new row.
+    for (lines->first(); !lines->eof();)
+        lines->deleteRecord();
+    master->deleteRecord();
+    EXPECT_EQ(lines->pendingUpdateCount(), 2);
+    {
+        TransactionScope tx(*conn);
+        master->applyUpdates();
+        lines->applyUpdates();
+        tx.commit();
+    }
+    EXPECT_FALSE(lines->hasPendingUpdates());
+    EXPECT_EQ(lines->fieldValue(QStringLiteral("ITEMNO")).toString(), QStringLiteral("I3"));
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM DT WHERE BILLID = 'B1'")).toInt(), 0);
+    lines->close();                             // explicit close drops the cache
+    EXPECT_FALSE(lines->isActive());
+}
+
+TEST_P(DataSetTest, ParametersBindByNameIgnoringCase)
+{
+    DataSet ds(conn.get(), QStringLiteral("SELECT BILLID, ':not' AS T FROM M WHERE (BILLID = :Bill OR CODE = :code) "
+                                          "AND FLAGPOST = :flag AND AMT > CAST(:flag AS INTEGER) ORDER BY BILLID"));
+    EXPECT_EQ(ds.paramNames(), (QStringList{QStringLiteral("Bill"), QStringLiteral("code"), QStringLiteral("flag")}));
+    ds.setParam(QStringLiteral("BILL"), QStringLiteral("B1"));
+    ds.setParam(QStringLiteral(":CODE"), QStringLiteral("XK002"));
+    ds.setParam(QStringLiteral("Flag"), 0);
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.fieldValue(QStringLiteral("T")).toString(), QStringLiteral(":not"));
+    EXPECT_THROW(ds.setSql(QStringLiteral("SELECT 1")), DatabaseError);
+    ds.setParam(QStringLiteral("bill"), QStringLiteral("B3"));
+    ds.setParam(QStringLiteral("flag"), 1);
+    ds.refresh();
+    EXPECT_EQ(ds.recordCount(), 1);
+}
+
+TEST_P(DataSetTest, DataSourceRelaysAndAutoEdits)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    DataSource source(ds.get());
+    QSignalSpy changes(&source, &DataSource::dataChanged);
+    QSignalSpy states(&source, &DataSource::stateChanged);
+    ds->open();
+    QStringList changed;
+    ds->fieldByName(QStringLiteral("CODE"))->onChange = [&](Field &f) { changed << f.asString(); };
+
+    source.setAutoEdit(false);
+    EXPECT_FALSE(source.edit());
+    source.setAutoEdit(true);
+    EXPECT_TRUE(source.edit());
+    EXPECT_EQ(ds->state(), DataSetState::Edit);
+    changes.clear();
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("K"));
+    EXPECT_EQ(changed, QStringList{QStringLiteral("K")});
+    ASSERT_EQ(changes.count(), 1);
+    EXPECT_EQ(changes[0][0].value<Field *>(), ds->fieldByName(QStringLiteral("CODE")));
+
+    source.setEnabled(false);
+    changes.clear();
+    states.clear();
+    ds->next();
+    EXPECT_EQ(changes.count(), 0);
+    EXPECT_EQ(states.count(), 0);
+    source.setEnabled(true);
+    ds->next();
+    EXPECT_GE(changes.count(), 1);
+}
+
+TEST_P(DataSetTest, BookmarksLocateAndDisableControls)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    ds->open();
+    EXPECT_TRUE(ds->locate(QStringLiteral("billid;code"), {QStringLiteral("B2"), QStringLiteral("XK002")}));
+    EXPECT_EQ(ds->recNo(), 1);
+    EXPECT_FALSE(ds->locate(QStringLiteral("BILLID;CODE"), {QStringLiteral("B2"), QStringLiteral("XK003")}));
+    EXPECT_TRUE(ds->locate(QStringLiteral("CODE"), QStringLiteral("xk00"),
+                           LocateOption::CaseInsensitive | LocateOption::PartialKey));
+    EXPECT_EQ(ds->recNo(), 0);
+
+    ds->last();
+    const DataSet::Bookmark mark = ds->bookmark();
+    ds->first();
+    ds->insert();                               // shifts the marked row
+    ds->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("A0"));
+    ds->post();
+    ds->gotoBookmark(mark);
+    EXPECT_EQ(ds->fieldValue(QStringLiteral("BILLID")).toString(), QStringLiteral("B3"));
+    ds->deleteRecord();
+    EXPECT_FALSE(ds->bookmarkValid(mark));
+    EXPECT_THROW(ds->gotoBookmark(mark), DatabaseError);
+
+    QSignalSpy resets(ds.get(), &DataSet::rowsReset);
+    QSignalSpy moves(ds.get(), &DataSet::currentRowChanged);
+    ds->disableControls();
+    ds->disableControls();
+    for (ds->first(); !ds->eof(); ds->next()) {
+    }
+    ds->enableControls();
+    EXPECT_EQ(resets.count(), 0);
+    ds->enableControls();
+    EXPECT_EQ(resets.count(), 1);
+    EXPECT_EQ(moves.count(), 0);
+    EXPECT_FALSE(ds->controlsDisabled());
+}
+
+TEST_P(DataSetTest, FieldTypesNullsAndFormats)
+{
+    conn->exec(QStringLiteral("INSERT INTO M (BILLID) VALUES ('B0')"));
+    auto ds = masterSet(WriteMode::Cached);
+    ds->setFieldType(QStringLiteral("AMT"), FieldType::Currency);
+    ds->open();
+    ASSERT_EQ(ds->fieldValue(QStringLiteral("BILLID")).toString(), QStringLiteral("B0"));
+    Field *code = ds->fieldByName(QStringLiteral("code"));
+    Field *flag = ds->fieldByName(QStringLiteral("FlagPost"));
+    Field *amt = ds->fieldByName(QStringLiteral("AMT"));
+    Field *date = ds->fieldByName(QStringLiteral("D"));
+    EXPECT_TRUE(code->isNull());
+    EXPECT_EQ(code->asString(), QString());
+    EXPECT_EQ(flag->asInteger(), 0);
+    EXPECT_EQ(amt->asFloat(), 0.0);
+    EXPECT_FALSE(flag->asBoolean());
+    EXPECT_FALSE(date->asDate().isValid());
+    EXPECT_EQ(date->displayText(), QString());
+    EXPECT_EQ(flag->dataType(), FieldType::Integer);
+    EXPECT_EQ(ds->findField(QStringLiteral("nope")), nullptr);
+    EXPECT_THROW(ds->fieldByName(QStringLiteral("nope")), DatabaseError);
+
+    ds->next();
+    EXPECT_EQ(date->asDate(), QDate(2016, 3, 5));
+    EXPECT_EQ(date->displayText(), QStringLiteral("2016-03-05"));
+    ds->edit();
+    amt->setValue(1234.56789);
+    EXPECT_DOUBLE_EQ(amt->asCurrency(), 1234.5679);
+    amt->setDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(amt->displayText(), QStringLiteral("1,234.57"));
+    amt->setDisplayFormat(QStringLiteral("0.##"));
+    amt->setValue(-2.5);
+    EXPECT_EQ(amt->displayText(), QStringLiteral("-2.5"));
+    code->setAsString(QString());
+    EXPECT_FALSE(code->isNull());               // an empty string is a value for text
+    amt->setAsString(QString());
+    EXPECT_TRUE(amt->isNull());                 // but null for numbers
+    EXPECT_THROW(flag->setValue(QStringLiteral("abc")), DatabaseError);
+    date->setAsDate(QDate(2020, 1, 2));
+    ds->post();
+    ds->applyUpdates();
+    auto check = masterSet(WriteMode::Cached);
+    check->open();
+    ASSERT_TRUE(check->locate(QStringLiteral("BILLID"), QStringLiteral("B1")));
+    EXPECT_EQ(check->fieldByName(QStringLiteral("D"))->asDate(), QDate(2020, 1, 2));
+}
+
+// A subclass that produces its rows itself, as stored procedures do.
+class FixedRows : public DataSet
+{
+public:
+    int fetches = 0;
+
+protected:
+    RowSet fetch() override
+    {
+        ++fetches;
+        RowSet set;
+        set.columns = {QStringLiteral("K"), QStringLiteral("V")};
+        set.types = {QMetaType::QString, QMetaType::Double};
+        set.rows = {{QStringLiteral("a"), 1.5}, {QStringLiteral("b"), 2.5}};
+        return set;
+    }
+};
+
+TEST(DataSetFetch, OpenAndRefreshGoThroughFetch)
+{
+    FixedRows ds;
+    ds.open();
+    EXPECT_EQ(ds.recordCount(), 2);
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("v"))->dataType(), FieldType::Float);
+    ds.last();
+    ds.refresh();
+    EXPECT_EQ(ds.fetches, 2);
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_TRUE(ds.isReadOnly());
+}
+
+NORVIK_ENGINE_TESTS(DataSetTest);

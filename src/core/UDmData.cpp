@@ -1,0 +1,675 @@
+#include "UDmData.h"
+
+#include "SysParams.h"
+#include "SystemInfo.h"
+#include "Udlgbox.h"
+#include "b_Global.h"
+#include "platform/DataSet.h"
+#include "platform/DialogService.h"
+#include "platform/SqlCommand.h"
+#include "platform/SqlConnection.h"
+#include "platform/StoredProc.h"
+
+#include <cmath>
+
+TDmData *DmData = nullptr;
+
+namespace {
+
+constexpr auto Str = QMetaType::QString;
+constexpr auto Int = QMetaType::Int;
+constexpr auto Dbl = QMetaType::Double;
+
+ProcParam in(const char *name, QMetaType::Type type, int size = 0)
+{
+    return ProcParam{QLatin1String(name), ParamDirection::Input, type, size, {}};
+}
+
+ProcParam out(const char *name, QMetaType::Type type, int size = 0)
+{
+    return ProcParam{QLatin1String(name), ParamDirection::Output, type, size, {}};
+}
+
+// The look-up lists in the order RefreshLookups reads them, with their texts.
+struct LookupDef
+{
+    DataSet *TDmData::*member;
+    const char *sql;
+};
+
+const LookupDef kLookups[] = {
+    {&TDmData::Look_GoodsTypeRead, "select * from GoodsTypeNew Order by Lcode"},
+    {&TDmData::Look_goods, "select *  from GOODS "},
+    {&TDmData::Look_stock, "select * from STORE  where liuhFlag <>1 order by code"},
+    {&TDmData::Look_Stock_All, "select * from STORE  "},
+    {&TDmData::Look_VENDOR, "select VENDORID,name,code from VENDOR order by code"},
+    {&TDmData::Look_VIEWVENDOR, "select VENDORID,name,code,VendorFlag,CONTATOR,PHONE from VIEWVENDOR order by code"},
+    {&TDmData::Look_CLIENT, "select * from Client order by code"},
+    {&TDmData::Look_GoodsType, "select * from GoodsTypeNew Order by Lcode"},
+    {&TDmData::Look_YEWUYUAN, "select *  from EMPLOY order by code"},
+    {&TDmData::Look_EMPTYPE, "select *\nfrom EMPTYPE"},
+    {&TDmData::Look_Area, "select *\nfrom area"},
+    {&TDmData::Look_BUMEN, "select *  from BUMEN "},
+    {&TDmData::Look_RUKUTYPE, "select *  from RUKUTYPE"},
+    {&TDmData::LOOK_BANK, "select *  from BANK"},
+    {&TDmData::LOOK_INTYPE, "select *\nfrom INTYPE"},
+    {&TDmData::LOOK_OUTTYPE, "select *\nfrom OUTTYPE"},
+    {&TDmData::LOOK_PAYTYPE, "select *  from PAYTYPE"},
+    {&TDmData::LOOK_INF_COSTINGTYPE, "select * from INF_COSTINGTYPE"},
+    {&TDmData::LOOK_INvoiceTYPE, "select * from INVOICETYPE"},
+    {&TDmData::LOOK_VIEWCLIENT, "select CLIENTid,name,code,CLIENTFlag ,CONTATOR,PHONE from VIEWCLIENT order by code"},
+    {&TDmData::LOOK_YunShuDW, "select *  from YunShuDW"},
+    {&TDmData::LooK_ItemInfo_New, "Select *   from Iteminfo where Detailflag=1"},
+    {&TDmData::LooK_ItemInfo_ALL, "Select *   from Iteminfo "},
+    {&TDmData::LOOK_Credtype, "select * from Credtype where currSet=1"},
+    {&TDmData::AQryGOODS, "SELECT *  FROM GOODS\norder by GOODS.name,SPECname,QieChangDu,QieKuanDu,code"},
+    {&TDmData::LOOK_GOODSDanJu, "SELECT *  FROM GOODS\norder by GOODS.name,SPECname,QieChangDu,QieKuanDu,code"},
+    {&TDmData::AQryUNIT, "select * from UNIT"},
+    {&TDmData::AQryCaiZhi, "select * from CaiZhi"},
+    {&TDmData::AQryChanDi, "select * from ChanDi"},
+    {&TDmData::Look_Credtype_ALL, "select * from Credtype "},
+    {&TDmData::LOOK_SFKTYPE_SK, "select * from SFKTYPE  WHERE FLAG=1"},
+    {&TDmData::LOOK_SFKTYPE_FK, "select * from SFKTYPE  WHERE FLAG=0"},
+    {&TDmData::Look_chUKUTYPE, "select *  from chUKUTYPE"},
+};
+
+// How a fill-in copies one look-up column into the row.
+enum class Copy { Text, Float, Integer };
+
+struct FieldCopy
+{
+    const char *from;
+    const char *to;     // nullptr: the same name
+    Copy kind = Copy::Text;
+};
+
+using FieldCopies = QList<FieldCopy>;
+
+// The goods columns every goods fill-in by key copies.
+const FieldCopies kGoodsCommon = {
+    {"CODE", "goodsCODE"}, {"name", "goodsname"}, {"unit", nullptr}, {"SPECNAME", nullptr},
+    {"INF_COSTINGTYPEID", nullptr, Copy::Integer}, {"Dmaxpprice", nullptr, Copy::Float},
+    {"DMINSprice", nullptr, Copy::Float}, {"MQTYmaxpprice", nullptr, Copy::Float},
+    {"MQTYMINSprice", nullptr, Copy::Float}, {"RATE", "LSRATE", Copy::Float},
+    {"USERNAME1", nullptr}, {"USERNAME2", nullptr}, {"MODELNAME", nullptr}, {"MAKEAREA", nullptr},
+    {"MaxRate", nullptr, Copy::Float}, {"MinRate", nullptr, Copy::Float}, {"UNIT1", nullptr},
+    {"Rate1", nullptr, Copy::Float},
+};
+const FieldCopies kGoodsById = kGoodsCommon + FieldCopies{{"ChangDu", nullptr}};
+const FieldCopies kGoodsLen = kGoodsCommon + FieldCopies{{"ChangDuMi", nullptr, Copy::Float},
+                                                         {"MiZhong", nullptr, Copy::Float}};
+const FieldCopies kGoodsTax = kGoodsLen + FieldCopies{{"DMinSPRICETax", nullptr, Copy::Float},
+                                                      {"DSPRICE", nullptr, Copy::Float},
+                                                      {"DSPRICETax", nullptr, Copy::Float}};
+const FieldCopies kGoodsByCode = {
+    {"name", "goodsname"}, {"unit", nullptr}, {"SPECNAME", nullptr}, {"USERNAME1", nullptr},
+    {"USERNAME2", nullptr}, {"ChangDu", nullptr}, {"MODELNAME", nullptr}, {"MAKEAREA", nullptr},
+    {"UNIT1", nullptr}, {"Rate1", nullptr, Copy::Float},
+};
+const FieldCopies kGoodsBasic = {
+    {"CODE", "goodsCODE"}, {"name", "goodsname"}, {"unit", nullptr}, {"SPECNAME", nullptr},
+    {"MODELNAME", nullptr}, {"MAKEAREA", nullptr},
+};
+const FieldCopies kTypeTree = {{"LCODE", nullptr}, {"PREVNO", nullptr}, {"name", nullptr}};
+
+QString rowText(const DataSet &dataSet, const char *field)
+{
+    return dataSet.fieldByName(QLatin1String(field))->asString();
+}
+
+// Finds a row by exact value in memory; a closed list finds nothing.
+bool find(DataSet *lookup, const char *fields, const QVariantList &values)
+{
+    return lookup->isActive() && lookup->locate(QLatin1String(fields), values);
+}
+
+QString nameOf(DataSet *lookup, const char *keyField, const char *nameField, const QString &key)
+{
+    if (!find(lookup, keyField, {key}))
+        return {};
+    return rowText(*lookup, nameField);
+}
+
+// Copies the look-up row whose key columns (";"-separated) equal the row's
+// into the row; writes nothing when there is none.
+void fillFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char *rowKeys,
+              const FieldCopies &copies)
+{
+    QVariantList key;
+    for (const QString &field : QString::fromLatin1(rowKeys).split(QLatin1Char(';')))
+        key.append(row.fieldByName(field)->value());
+    if (!find(lookup, lookupKeys, key))
+        return;
+    for (const FieldCopy &c : copies) {
+        const Field *from = lookup->fieldByName(QLatin1String(c.from));
+        Field *to = row.fieldByName(QLatin1String(c.to ? c.to : c.from));
+        switch (c.kind) {
+        case Copy::Text: to->setAsString(from->asString()); break;
+        case Copy::Float: to->setAsFloat(from->asFloat()); break;
+        case Copy::Integer: to->setAsInteger(from->asInteger()); break;
+        }
+    }
+}
+
+void openIfClosed(DataSet *dataSet)
+{
+    if (!dataSet->isActive())
+        dataSet->open();
+}
+
+// Closes a call left open and runs it with the given inputs in its first
+// parameters; the outputs start out null, so a procedure that sets none
+// reads back as null.
+void runProc(StoredProc *proc, const QVariantList &inputs)
+{
+    if (proc->isActive())
+        proc->close();
+    QList<ProcParam> &params = proc->params();
+    for (int i = 0; i < params.size(); ++i)
+        params[i].value = i < inputs.size() ? inputs[i] : QVariant();
+    proc->execProc();
+}
+
+const QVariant &output(const StoredProc *proc, int position)
+{
+    return proc->params().at(position).value;
+}
+
+QString outputText(const StoredProc *proc, int position)
+{
+    const QVariant &v = output(proc, position);
+    return v.isNull() ? QString() : v.toString();
+}
+
+// A procedure's float output into a row field: as text (null empties it)
+// or as a number (null is 0).
+void writeAsText(DataSet &row, const char *field, const QVariant &value)
+{
+    Field *f = row.fieldByName(QLatin1String(field));
+    if (value.isNull())
+        f->clear();
+    else
+        f->setAsString(FloatText(value.toDouble()));
+}
+
+void writeAsFloat(DataSet &row, const char *field, const QVariant &value)
+{
+    row.fieldByName(QLatin1String(field))->setAsFloat(value.isNull() ? 0.0 : value.toDouble());
+}
+
+// The platform's plain box: no icon, OK, the application title.
+void showPlainMessage(const QString &text)
+{
+    DialogRequest r;
+    r.caption = ApplicationTitle();
+    r.text = text;
+    DialogService::instance().show(r);
+}
+
+const QString kBillNoFailed = QStringLiteral("没有正常取得单据号");
+
+} // namespace
+
+QString FloatText(double value)
+{
+    return QString::number(value, 'g', 15);
+}
+
+TDmData::TDmData(QObject *parent)
+    : QObject(parent), cntRemote(new SqlConnection(this))
+{
+    ZembricADOSecurity1.DatabaseConnection = cntRemote;
+    ZembricADOSecurity1.ProgName = QStringLiteral("NORVIKXP");
+    ZembricADOSecurity1.SoftFlagStr = QStringLiteral("select * from Zembric   where SoftFlag = 'NORVIKXP'");
+
+    qryTemp = newDataSet({});
+    AqryPublic = newDataSet({});
+    ADOCommandPub = new SqlCommand(cntRemote, {}, this);
+    ADOQuerySETCOLDBTREE = newDataSet({});
+    LooK_ItemInfo = newDataSet(QStringLiteral("select * from iteminfo where zl=:param1"));
+    LooK_ItemInfo->setWriteMode(WriteMode::Cached);
+    LOOK_CW_PingZhengD = newDataSet(QStringLiteral("select distinct itembm from CW_PingZhengD where itembm=:Param1"));
+    ADOQuerymxkm = newDataSet({});
+
+    for (const LookupDef &def : kLookups)
+        this->*def.member = newDataSet(QString::fromUtf8(def.sql));
+
+    for (DataSet *types : {Look_GoodsType, Look_GoodsTypeRead}) {
+        types->addCalculatedField(QStringLiteral("LCodeName"), FieldType::String, 200);
+        types->onCalcFields = [this](DataSet &ds) { Look_GoodsTypeCalcFields(ds); };
+    }
+    for (DataSet *goods : {AQryGOODS, LOOK_GOODSDanJu}) {
+        goods->setWriteMode(WriteMode::Cached);
+        goods->setUpdateTable(QStringLiteral("GOODS"), {QStringLiteral("GOODSID")});
+        goods->addCalculatedField(QStringLiteral("LName"), FieldType::String, 200);
+        goods->addCalculatedField(QStringLiteral("INF_COSTINGTYPENAME"), FieldType::String, 50);
+        goods->onCalcFields = [this](DataSet &ds) { AQryGOODSCalcFields(ds); };
+        goods->afterInsert = [this](DataSet &ds) { AQryGOODSAfterInsert(ds); };
+    }
+    Look_VENDOR->afterOpen = [](DataSet &ds) {
+        ds.fieldByName(QStringLiteral("CODE"))->setDisplayLabel(QStringLiteral("编码"));
+        ds.fieldByName(QStringLiteral("NAME"))->setDisplayLabel(QStringLiteral("名称"));
+        ds.fieldByName(QStringLiteral("NAME"))->setDisplayWidth(50);
+        ds.fieldByName(QStringLiteral("VENDORID"))->setVisible(false);
+    };
+
+    GETKEYVALUE = newProc(QStringLiteral("GETKEYVALUE"), {in("@TABLENAME", Str), out("@R_KEYVALUE", Str, 20)});
+    GETKEYVALUE00 = newProc(QStringLiteral("GETKEYVALUE00"), {in("@TABLENAME", Str, 30), out("@R_KEYVALUE", Str, 2)});
+    GETKEYVALUE4 = newProc(QStringLiteral("GETKEYVALUE4"), {in("@TABLENAME", Str, 50), out("@R_KeyValue", Str, 4)});
+    GETKEYCodeKEYVALUE = newProc(QStringLiteral("GETKEYCodeKEYVALUE"),
+                                 {in("@TABLENAME", Str, 50), in("@Lcode", Str, 50),
+                                  out("@R_KEYCode", Str, 50), out("@R_KeyValue", Str, 50)});
+    GET_BILL_NO = newProc(QStringLiteral("GET_BILL_NO"),
+                          {in("@Table", Str, 30), in("@sysdate", Str, 10), in("@INOUTFlag", Str, 2),
+                           ProcParam{QStringLiteral("@bill_no_selfd"), ParamDirection::ReturnValue, Str, 30, {}}});
+    Check_BILL_NO = newProc(QStringLiteral("Check_BILL_NO"),
+                            {in("@Table", Str, 50), in("@BILLCODE", Str, 50), out("@FlagCun", Int)});
+    GET_EPRICE = newProc(QStringLiteral("GET_EPRICE"),
+                         {in("@GOODSID", Str, 10), in("@STOREID", Str, 10), out("@EPRICE", Dbl)});
+    GETXSPrice = newProc(QStringLiteral("GETXSPrice"),
+                         {in("@GoodsID", Str, 20), out("@DXSPrice", Dbl), out("@MXSPrice", Dbl)});
+    GETALLPRICE = newProc(QStringLiteral("GETALLPRICE"),
+                          {in("@GOODSID", Str, 10), out("@DXSTOPPRICE", Dbl), out("@DXSDOWNPRICE", Dbl),
+                           out("@DXSAVGPRICE", Dbl), out("@MXSTOPPRICE", Dbl), out("@MXSDOWNPRICE", Dbl),
+                           out("@MXSAVGPRICE", Dbl), out("@DCGTOPPRICE", Dbl), out("@DCGDOWNPRICE", Dbl),
+                           out("@DCGAVGPRICE", Dbl), out("@MCGTOPPRICE", Dbl), out("@MCGDOWNPRICE", Dbl),
+                           out("@MCGAVGPRICE", Dbl), out("@MEQTY", Dbl), out("@EQTY", Dbl)});
+    GET_MQTY_EQTY_2011 = newProc(QStringLiteral("GET_MQTY_EQTY_2011"),
+                                 {in("@GOODSID", Str, 20), in("@STOREID", Str, 20),
+                                  out("@MEQTY", Dbl), out("@EQTY", Dbl)});
+    STORE_Calculate_Aprice = newProc(QStringLiteral("STORE_Calculate_Aprice;1"),
+                                     {in("@Curr_YYYYMM", Str, 20), out("@flagreturn", Int)});
+    UPDATE_DATA = newProc(QStringLiteral("UPDATE_DATA"), {});
+    GET_GoodsTypeNew_PrevNO = newProc(QStringLiteral("GET_GoodsTypeNew_PrevNO"),
+                                      {in("@Lcode", Str, 50), out("@PrevNO", Str, 50), out("@ReturnFlag", Int)});
+    GET_ItemInfo_ItemBM = newProc(QStringLiteral("GET_ItemInfo_ItemBM"),
+                                  {in("@PrevNO", Str, 50), out("@bill_no_selfd", Str, 50)});
+    GET_CWPZ_BILLID = newProc(QStringLiteral("GET_CWPZ_BILLID"), {out("@R_KeyValue", Str, 20)});
+    GET_Cred_Code_NO = newProc(QStringLiteral("GET_Cred_Code_NO"),
+                               {in("@CredTypeID", Int), out("@CredNo", Int), out("@CredCode", Int)});
+    Check_Cred_Code_NO = newProc(QStringLiteral("Check_Cred_Code_NO"),
+                                 {in("@BILLID", Str, 20), in("@CredTypeID", Int), in("@CredNo", Int),
+                                  in("@CredCode", Int), out("@CredNoCF", Int), out("@CredCodeCF", Int)});
+    CW_GET_Next_Item_len = newProc(QStringLiteral("CW_GET_Next_Item_len"),
+                                   {in("@PrevNO", Str, 30), out("@NextItemBMLen", Int)});
+
+    DmData = this;
+}
+
+TDmData::~TDmData()
+{
+    if (DmData == this)
+        DmData = nullptr;
+    // The datasets go before the connection they read through.
+    qDeleteAll(findChildren<DataSet *>(Qt::FindDirectChildrenOnly));
+    cntRemote->close();
+}
+
+DataSet *TDmData::newDataSet(const QString &sql)
+{
+    return new DataSet(cntRemote, sql, this);
+}
+
+StoredProc *TDmData::newProc(const QString &name, std::initializer_list<ProcParam> params)
+{
+    auto *proc = new StoredProc(cntRemote, name, this);
+    for (const ProcParam &p : params)
+        proc->addParam(p.name, p.direction, p.type, p.size);
+    return proc;
+}
+
+// --- connection and login -------------------------------------------------
+
+void TDmData::ConnectDatabase()
+{
+    const auto connect = [this] {
+        cntRemote->close();
+        cntRemote->setParams(ConnectionParams::fromLinkString(ZembricADOSecurity1.LinkStr));
+        cntRemote->open();
+    };
+    try {
+        connect();
+    } catch (const std::exception &) {
+        // A server that is slow to answer the first time often answers the second.
+    }
+    if (!cntRemote->isOpen())
+        connect();
+    RefreshLookups();
+}
+
+void TDmData::RefreshLookups()
+{
+    for (const LookupDef &def : kLookups) {
+        DataSet *lookup = this->*def.member;
+        lookup->close();
+        lookup->open();
+    }
+}
+
+void TDmData::SetLoginGlobals(const QString &userId, const QString &userName, const QDateTime &loginDate,
+                              const QString &stockPeriod, const QString &financePeriod)
+{
+    SystemInfo.LoginUserID = userId;
+    SystemInfo.LoginUserName = userName;
+    SystemInfo.LoginDate = loginDate;
+    SystemInfo.CurYYYYMM = stockPeriod;
+    SystemInfo.CurCWYYYYMM = financePeriod;
+}
+
+void TDmData::SetLoginGlobals()
+{
+    const QString stockPeriod = GetCurrentPeriod();
+    const QString financePeriod = GetCurrentCWPeriod();
+    SetLoginGlobals(ZembricADOSecurity1.UserID, ZembricADOSecurity1.UserName, ZembricADOSecurity1.SYSDATE,
+                    stockPeriod, financePeriod);
+}
+
+bool TDmData::IsSqlEmpty(const QString &sql)
+{
+    AqryPublic->close();
+    AqryPublic->setSql(sql);
+    AqryPublic->open();
+    return AqryPublic->isEmpty();
+}
+
+// --- row handlers ---------------------------------------------------------
+
+void TDmData::Look_GoodsTypeCalcFields(DataSet &DataSet)
+{
+    DataSet.fieldByName(QStringLiteral("LCodeName"))
+        ->setAsString(rowText(DataSet, "LCode") + QStringLiteral(" - ") + rowText(DataSet, "Name"));
+}
+
+void TDmData::AQryGOODSCalcFields(DataSet &DataSet)
+{
+    DataSet.fieldByName(QStringLiteral("LName"))->setAsString(GetGoodsTypeName(rowText(DataSet, "LCODE")));
+    QString costing;
+    switch (DataSet.fieldByName(QStringLiteral("INF_COSTINGTYPEID"))->asInteger()) {
+    case 1: costing = QStringLiteral("移动加权平均法"); break;
+    case 3: costing = QStringLiteral("全月一次加权平均法"); break;
+    case 6: costing = QStringLiteral("先进先出法"); break;
+    default: break;
+    }
+    DataSet.fieldByName(QStringLiteral("INF_COSTINGTYPENAME"))->setAsString(costing);
+}
+
+void TDmData::AQryGOODSAfterInsert(DataSet &DataSet)
+{
+    const QString category = Look_GoodsType->isActive() && !Look_GoodsType->isEmpty()
+                               ? rowText(*Look_GoodsType, "LCODE")
+                               : QString();
+    QString code;
+    QString key;
+    try {
+        runProc(GETKEYCodeKEYVALUE, {QStringLiteral("GOODS"), category});
+        code = outputText(GETKEYCodeKEYVALUE, 2);
+        key = outputText(GETKEYCodeKEYVALUE, 3);
+    } catch (const std::exception &) {
+        code.clear();
+        key.clear();
+    }
+    if (key.isEmpty()) {
+        key = GetKeyValue(QStringLiteral("GOODS"));
+        code = key;
+    }
+    DataSet.fieldByName(QStringLiteral("GOODSID"))->setAsString(key);
+    DataSet.fieldByName(QStringLiteral("CODE"))->setAsString(code);
+    DataSet.fieldByName(QStringLiteral("INF_COSTINGTYPEID"))->setAsInteger(1);
+    DataSet.fieldByName(QStringLiteral("LCODE"))->setAsString(category);
+}
+
+// --- id-to-name look-ups --------------------------------------------------
+
+QString TDmData::GetStoreName(const QString &id) { return nameOf(Look_Stock_All, "STOREID", "STOREname", id); }
+QString TDmData::GetVendorName(const QString &id) { return nameOf(Look_VENDOR, "VENDORID", "Name", id); }
+QString TDmData::GetClientName(const QString &id) { return nameOf(Look_CLIENT, "CLIENTID", "Name", id); }
+QString TDmData::GetGoodsTypeName(const QString &lcode) { return nameOf(Look_GoodsTypeRead, "LCODE", "FullName", lcode); }
+QString TDmData::GetEmployName(const QString &id) { return nameOf(Look_YEWUYUAN, "EMPID", "NAME", id); }
+QString TDmData::GetEmpTypeName(const QString &code) { return nameOf(Look_EMPTYPE, "CODE", "Name", code); }
+QString TDmData::GetAreaName(const QString &lcode) { return nameOf(Look_Area, "LCODE", "Name", lcode); }
+QString TDmData::GetBumenName(const QString &id) { return nameOf(Look_BUMEN, "BUMENID", "BUMENName", id); }
+QString TDmData::GetRukuTypeName(const QString &id) { return nameOf(Look_RUKUTYPE, "RUKUTYPEID", "Name", id); }
+QString TDmData::GetChukuTypeName(const QString &id) { return nameOf(Look_chUKUTYPE, "CHUKUTYPEID", "Name", id); }
+QString TDmData::GetBankName(const QString &id) { return nameOf(LOOK_BANK, "BANKID", "BANKName", id); }
+QString TDmData::GetPayTypeName(const QString &id) { return nameOf(LOOK_PAYTYPE, "PAYTYPEID", "PAYTYPEName", id); }
+QString TDmData::GetInTypeName(const QString &lcode) { return nameOf(LOOK_INTYPE, "LCODE", "Name", lcode); }
+QString TDmData::GetOutTypeName(const QString &lcode) { return nameOf(LOOK_OUTTYPE, "LCODE", "Name", lcode); }
+QString TDmData::GetYunShuDWName(const QString &id) { return nameOf(LOOK_YunShuDW, "YunShuDWID", "YunShuDWName", id); }
+QString TDmData::GetCredTypeName(const QString &id) { return nameOf(Look_Credtype_ALL, "CredTypeID", "Name", id); }
+
+QString TDmData::GetInvoiceTypeName(int flag)
+{
+    switch (flag) {
+    case 1: return QStringLiteral("收据");
+    case 2: return QStringLiteral("普通发票");
+    case 3: return QStringLiteral("增值税发票");
+    default: return {};
+    }
+}
+
+// --- row fill-ins ---------------------------------------------------------
+
+void TDmData::FillGoodsFieldsById(DataSet *DataSet)
+{
+    fillFrom(Look_goods, "GoodsID", *DataSet, "GoodsID", kGoodsById);
+}
+
+void TDmData::FillGoodsFieldsLen(DataSet *DataSet)
+{
+    fillFrom(Look_goods, "GoodsID", *DataSet, "GoodsID", kGoodsLen);
+}
+
+void TDmData::FillGoodsFieldsTax(DataSet *DataSet)
+{
+    fillFrom(Look_goods, "GoodsID", *DataSet, "GoodsID", kGoodsTax);
+}
+
+void TDmData::FillGoodsFieldsByCode(DataSet *DataSet)
+{
+    fillFrom(Look_goods, "CODE", *DataSet, "GoodsCODE", kGoodsByCode);
+}
+
+void TDmData::FillGoodsBasicFields(DataSet *DataSet)
+{
+    fillFrom(Look_goods, "GoodsID", *DataSet, "GoodsID", kGoodsBasic);
+}
+
+void TDmData::FillGoodsStore(DataSet *DataSet)
+{
+    if (!find(Look_goods, "GoodsID", {rowText(*DataSet, "GoodsID")}))
+        return;
+    const QString defaultStore = rowText(*Look_goods, "STOREID").trimmed();
+    if (!defaultStore.isEmpty() && rowText(*DataSet, "STOREID").trimmed().isEmpty())
+        DataSet->fieldByName(QStringLiteral("STOREID"))->setAsString(rowText(*Look_goods, "STOREID"));
+}
+
+void TDmData::FillVendorFields(DataSet *DataSet)
+{
+    fillFrom(Look_VIEWVENDOR, "VENDORID;VendorFlag", *DataSet, "VENDORID;VendorFlag",
+             {{"Name", "VendorName"}, {"CONTATOR", "VendorCONTATOR"}, {"PHONE", "VendorPHONE"}});
+}
+
+void TDmData::FillClientFields(DataSet *DataSet)
+{
+    fillFrom(LOOK_VIEWCLIENT, "CLIENTID;CLIENTFlag", *DataSet, "CLIENTID;CLIENTFlag",
+             {{"Name", "CLIENTName"}, {"CONTATOR", "CLIENTCONTATOR"}, {"PHONE", "CLIENTPHONE"}});
+}
+
+void TDmData::FillInTypeFields(DataSet *DataSet)
+{
+    openIfClosed(LOOK_INTYPE);
+    fillFrom(LOOK_INTYPE, "LCODE", *DataSet, "LCODE", kTypeTree);
+}
+
+void TDmData::FillOutTypeFields(DataSet *DataSet)
+{
+    openIfClosed(LOOK_OUTTYPE);
+    fillFrom(LOOK_OUTTYPE, "LCODE", *DataSet, "LCODE", kTypeTree);
+}
+
+void TDmData::FillItemInfoFields(DataSet *DataSet)
+{
+    fillFrom(LooK_ItemInfo_ALL, "ItemBM", *DataSet, "ItemBM", {{"Fullname", "ItemMC"}, {"JHD", nullptr, Copy::Integer}});
+}
+
+void TDmData::FillFuZhuQty(DataSet *DataSet)
+{
+    const double quantity = DataSet->fieldByName(QStringLiteral("UnitQTY"))->asFloat();
+    const double rate = DataSet->fieldByName(QStringLiteral("Rate1"))->asFloat();
+    double rest = std::fabs(quantity);
+    QString text;
+    if (rate != 0) {
+        const qint64 bundles = qint64(std::trunc(rest / rate));
+        if (bundles > 0)
+            text = QString::number(bundles) + rowText(*DataSet, "unit1");
+        rest -= rate * double(bundles);
+    }
+    if (rest != 0)
+        text += FloatText(rest) + rowText(*DataSet, "Unit");
+    if (quantity < 0)
+        text.prepend(QLatin1Char('-'));
+    DataSet->fieldByName(QStringLiteral("FuZhuQTY"))->setAsString(text);
+}
+
+// --- shared stored procedures ---------------------------------------------
+
+namespace {
+
+QString keyOrFallback(StoredProc *proc, const QString &tableName, const QString &fallback)
+{
+    try {
+        runProc(proc, {tableName});
+        return outputText(proc, 1);
+    } catch (const std::exception &) {
+        return fallback;
+    }
+}
+
+} // namespace
+
+QString TDmData::GetKeyValue(const QString &tableName)
+{
+    return keyOrFallback(GETKEYVALUE, tableName, QStringLiteral("00000001"));
+}
+
+QString TDmData::GetKeyValue00(const QString &tableName)
+{
+    return keyOrFallback(GETKEYVALUE00, tableName, QStringLiteral("01"));
+}
+
+QString TDmData::GetKeyValue4(const QString &tableName)
+{
+    return keyOrFallback(GETKEYVALUE4, tableName, QStringLiteral("0001"));
+}
+
+QString TDmData::GetBillNo(const QString &tableName, const QString &date, const QString &prefix)
+{
+    const QString sysdate = date.mid(0, 4) + QLatin1Char('-') + date.mid(4, 2) + QLatin1Char('-') + date.mid(6, 2);
+    try {
+        runProc(GET_BILL_NO, {tableName, sysdate, prefix});
+        return outputText(GET_BILL_NO, 3);
+    } catch (const std::exception &) {
+        showPlainMessage(kBillNoFailed);
+        return {};
+    }
+}
+
+int TDmData::CheckBillNo(const QString &tableName, const QString &billNo)
+{
+    try {
+        runProc(Check_BILL_NO, {tableName, billNo});
+        return output(Check_BILL_NO, 2).toInt();
+    } catch (const std::exception &) {
+        showPlainMessage(kBillNoFailed);
+        return 0;
+    }
+}
+
+double TDmData::GetCostPrice(const QString &goodsId, const QString &storeId)
+{
+    try {
+        runProc(GET_EPRICE, {goodsId, storeId});
+        return output(GET_EPRICE, 2).toDouble();    // null reads as 0
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+void TDmData::FillSalesPrice(DataSet *DataSet)
+{
+    const QString goodsId = rowText(*DataSet, "GOODSID");
+    QVariant perTonne;
+    QVariant perUnit;
+    try {
+        runProc(GETXSPrice, {goodsId});
+        perTonne = output(GETXSPrice, 1);
+        perUnit = output(GETXSPrice, 2);
+    } catch (const std::exception &) {
+    }
+    // Both prices or neither: a half-known price pair would mislead.
+    if (perTonne.isNull() || perUnit.isNull())
+        perTonne = perUnit = 0.0;
+    writeAsFloat(*DataSet, "DXSPrice", perTonne);
+    writeAsFloat(*DataSet, "MXSPrice", perUnit);
+}
+
+void TDmData::FillAllPrices(DataSet *DataSet)
+{
+    static const char *const prices[] = {
+        "DXSTOPPRICE", "DXSDOWNPRICE", "DXSAVGPRICE", "MXSTOPPRICE", "MXSDOWNPRICE", "MXSAVGPRICE",
+        "DCGTOPPRICE", "DCGDOWNPRICE", "DCGAVGPRICE", "MCGTOPPRICE", "MCGDOWNPRICE", "MCGAVGPRICE",
+    };
+    try {
+        runProc(GETALLPRICE, {rowText(*DataSet, "GOODSID")});
+        int position = 1;
+        for (const char *field : prices)
+            writeAsFloat(*DataSet, field, output(GETALLPRICE, position++));
+        writeAsText(*DataSet, "STOREMQTY", output(GETALLPRICE, position++));
+        writeAsText(*DataSet, "STOREDQTY", output(GETALLPRICE, position));
+    } catch (const std::exception &) {
+        // What was written stays; the price reference is only informative.
+    }
+}
+
+namespace {
+
+using WriteOutput = void (*)(DataSet &, const char *, const QVariant &);
+
+// The stock of the row's item in the row's warehouse, in units and in
+// tonnes; a failed call writes nothing and says nothing.
+void fillStock(StoredProc *proc, DataSet &row, WriteOutput write, const char *units, const char *tonnes)
+{
+    try {
+        runProc(proc, {rowText(row, "GOODSID"), rowText(row, "StoreID")});
+        write(row, units, output(proc, 2));
+        write(row, tonnes, output(proc, 3));
+    } catch (const std::exception &) {
+    }
+}
+
+} // namespace
+
+void TDmData::FillStoreQty(DataSet *DataSet)
+{
+    fillStock(GET_MQTY_EQTY_2011, *DataSet, writeAsText, "MQTY", "EQTY");
+}
+
+void TDmData::FillStocktakingBookQty(DataSet *DataSet)
+{
+    fillStock(GET_MQTY_EQTY_2011, *DataSet, writeAsFloat, "UNITPRICE", "PRICE");
+}
+
+void TDmData::RecalcPeriodCost()
+{
+    try {
+        RunWithWaitBox(QStringLiteral("正在进行重算本期成本工作，请稍候......"),
+                       [this] { runProc(STORE_Calculate_Aprice, {SystemInfo.CurYYYYMM}); });
+    } catch (const std::exception &) {
+        Global->Dialog.ShowWarning(
+            QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"));
+        return;
+    }
+    if (output(STORE_Calculate_Aprice, 1).toInt() != 2)
+        Global->Dialog.ShowWarning(
+            QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！"));
+}

@@ -13,6 +13,8 @@
 #include <QSqlRecord>
 #include <QUuid>
 
+#include <algorithm>
+
 namespace {
 
 QAtomicInt g_connectionSerial;
@@ -53,6 +55,15 @@ QList<QPair<QString, QString>> parsePgOptions(const QString &options)
 bool isIdentChar(QChar c)
 {
     return c.isLetterOrNumber() || c == QLatin1Char('_');
+}
+
+// The name goes into CREATE/DROP DATABASE, which take no bound values.
+QString pgDatabaseName(const ConnectionParams &params)
+{
+    const QString name = params.database.toLower();
+    if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isIdentChar))
+        throw DatabaseError(QStringLiteral("Invalid database name: ") + params.database);
+    return name;
 }
 
 } // namespace
@@ -475,10 +486,7 @@ void SqlConnection::createDatabase(const ConnectionParams &params)
         conn.open();    // creates the file
         return;
     }
-    const QString name = params.database.toLower();
-    for (QChar c : name)
-        if (!isIdentChar(c))
-            throw DatabaseError(QStringLiteral("Invalid database name: ") + params.database);
+    const QString name = pgDatabaseName(params);
     SqlConnection admin(params.withDatabase(QStringLiteral("postgres")));
     admin.open();
     admin.exec(QStringLiteral("CREATE DATABASE ") + name + QStringLiteral(" ENCODING 'UTF8' TEMPLATE template0"));
@@ -491,10 +499,7 @@ void SqlConnection::dropDatabase(const ConnectionParams &params)
             QFile::remove(params.database + suffix);
         return;
     }
-    const QString name = params.database.toLower();
-    for (QChar c : name)
-        if (!isIdentChar(c))
-            throw DatabaseError(QStringLiteral("Invalid database name: ") + params.database);
+    const QString name = pgDatabaseName(params);
     SqlConnection admin(params.withDatabase(QStringLiteral("postgres")));
     admin.open();
     admin.exec(QStringLiteral("DROP DATABASE IF EXISTS ") + name + QStringLiteral(" WITH (FORCE)"));

@@ -8,6 +8,8 @@
 
 #include <QVarLengthArray>
 
+#include <utility>
+
 namespace {
 
 // Switches off the display of some datasets for a scope, on every path.
@@ -274,8 +276,14 @@ void TAccessDB::SetSaveParamsSub(DataSet *master, DataSet *detail, SqlConnection
     RetriesLeft = RetryCount;
 }
 
+bool TAccessDB::runBeforeCommit(const std::function<void(SqlConnection &)> &statements)
+{
+    return !statements || guarded([&] { statements(*m_connection); });
+}
+
 bool TAccessDB::saveInTransaction(std::initializer_list<DataSet *> dataSets)
 {
+    const auto beforeCommit = std::exchange(BeforeCommit, {});
     ControlsDisabled off(dataSets);
     bool ok = false;
     bool complete = m_connection != nullptr;
@@ -289,7 +297,7 @@ bool TAccessDB::saveInTransaction(std::initializer_list<DataSet *> dataSets)
             ok = true;
             for (DataSet *ds : dataSets)
                 ok = ok && SendBatch(ds);
-            ok = ok && CommitTransaction(m_connection);
+            ok = ok && runBeforeCommit(beforeCommit) && CommitTransaction(m_connection);
         } catch (...) {
             // A silent abort (a check refusing the post) ends the save too.
             try {

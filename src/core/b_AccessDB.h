@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <functional>
 #include <initializer_list>
 
 class DataSet;
@@ -19,6 +20,11 @@ public:
     // asked; shared by all datasets of one save.
     int RetryCount = 3;
     int RetriesLeft = RetryCount;
+
+    // Statements that belong to the next save's transaction: run after every
+    // batch went through and before the commit. A failure is reported like a
+    // failed batch and rolls the whole save back. Dropped when that save ends.
+    std::function<void(SqlConnection &)> BeforeCommit;
 
     void FirstRecord(DataSet *dataSet);
     void PriorRecord(DataSet *dataSet);
@@ -67,6 +73,7 @@ private:
     void sendOnce(DataSet *dataSet);
     bool mayResend();
     bool saveInTransaction(std::initializer_list<DataSet *> dataSets);
+    bool runBeforeCommit(const std::function<void(SqlConnection &)> &statements);
 
     DataSet *m_master = nullptr;
     DataSet *m_detail = nullptr;

@@ -2,11 +2,15 @@
 
 #include "KeyProcedures.h"
 #include "ProcedureRegistry.h"
+#include "SecurityProcedures.h"
+#include "TallyProcedures.h"
 
 void registerAllProcedures(ProcedureRegistry &registry)
 {
     registerSystemProcedures(registry);
     registerKeyProcedures(registry);
+    registerTallyProcedures(registry);
+    registerSecurityProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

@@ -1,0 +1,159 @@
+#include "TallyProcedures.h"
+
+#include "ProcedureRegistry.h"
+#include "platform/SqlConnection.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace {
+
+// The master tables of every bill kind that is posted, with the kind's name.
+const QHash<QString, QString> &billKinds()
+{
+    static const QHash<QString, QString> kinds{
+        {QStringLiteral("STORECSHM"), QStringLiteral("库存初始化")},
+        {QStringLiteral("STORECGRKM"), QStringLiteral("采购入库")},
+        {QStringLiteral("STOREXSCKM"), QStringLiteral("销售出库")},
+        {QStringLiteral("STOREXSTHM"), QStringLiteral("销售退货")},
+        {QStringLiteral("STORECGTHM"), QStringLiteral("采购退货")},
+        {QStringLiteral("STOREXSDDM"), QStringLiteral("销售订单")},
+        {QStringLiteral("STORECGDDM"), QStringLiteral("采购订单")},
+        {QStringLiteral("STORECKDBM"), QStringLiteral("转仓单")},
+        {QStringLiteral("STORECKPDM"), QStringLiteral("仓库盘点单")},
+        {QStringLiteral("STOREQTRKM"), QStringLiteral("入库单")},
+        {QStringLiteral("STOREQTCKM"), QStringLiteral("出库单")},
+        {QStringLiteral("STOREQGDM"), QStringLiteral("切割单")},
+        {QStringLiteral("STOREQGADM"), QStringLiteral("A型切割单")},
+        {QStringLiteral("STOREJGDM"), QStringLiteral("加工单")},
+        {QStringLiteral("STOREXSSKM"), QStringLiteral("销售收款")},
+        {QStringLiteral("STORECGFKM"), QStringLiteral("采购付款")},
+        {QStringLiteral("STOREXSFPM"), QStringLiteral("销售发票登记")},
+        {QStringLiteral("STORECGFPM"), QStringLiteral("采购发票登记")},
+        {QStringLiteral("STOREMOVEM"), QStringLiteral("银行存取款单")},
+        {QStringLiteral("STOREYUNFEIFKM"), QStringLiteral("运费付款单")},
+        {QStringLiteral("STOREFYKZM"), QStringLiteral("费用开支")},
+        {QStringLiteral("STOREQTSRM"), QStringLiteral("其他收入")},
+    };
+    return kinds;
+}
+
+QString kindKey(const QString &table)
+{
+    return table.trimmed().toUpper();
+}
+
+QHash<QString, TallyHandler> &handlers()
+{
+    static QHash<QString, TallyHandler> installed;
+    return installed;
+}
+
+enum class Direction { Post, Cancel };
+
+// The bill's posted mark, read under the row's write lock so that two
+// workstations posting the same bill queue here. SQLite's writing
+// transaction already holds the file's lock. Empty when there is no bill.
+std::optional<bool> lockBill(SqlConnection &connection, const QString &table, const QString &billId)
+{
+    QString sql = QStringLiteral("SELECT FLAGPOST FROM %1 WHERE BILLID = ?").arg(table);
+    if (connection.isPostgres())
+        sql += QStringLiteral(" FOR UPDATE");
+    QSqlQuery row = connection.exec(sql, {billId});
+    if (!row.next())
+        return std::nullopt;
+    return row.value(0).toString().trimmed() == QLatin1String("1");
+}
+
+TallyAnswer notBuilt(const QString &table, Direction direction)
+{
+    const QString kind = billKinds().value(kindKey(table));
+    return {TallyRefused, direction == Direction::Post ? kind + QStringLiteral("的记帐功能尚未提供")
+                                                       : kind + QStringLiteral("的取消记帐功能尚未提供")};
+}
+
+TallyAnswer tally(ProcedureContext &c, Direction direction)
+{
+    const QString table = c.text(QStringLiteral("@TABLENAME")).trimmed();
+    // The name ends up in SQL text: only the known bill tables pass.
+    if (!TallyHandlers::isBillTable(table))
+        throw SqlError(QStringLiteral("'%1' is not the master table of a bill.").arg(table));
+    const QString billId = c.text(QStringLiteral("@BILLID"));
+
+    const std::optional<bool> posted = lockBill(c.connection(), table, billId);
+    if (!posted)
+        return {TallyRefused, QStringLiteral("单据不存在")};
+    if (*posted == (direction == Direction::Post))
+        return {TallyAlready, {}};
+
+    const TallyHandler handler = handlers().value(kindKey(table));
+    const TallyStep &step = direction == Direction::Post ? handler.post : handler.cancel;
+    if (!step)
+        return notBuilt(table, direction);
+    // Whatever a step wrote before it declined is undone.
+    TransactionScope booking(c.connection());
+    TallyAnswer answer = step(TallyBill{c.connection(), table, billId});
+    if (answer.flag == TallyDone) {
+        c.connection().execCommand(QStringLiteral("UPDATE %1 SET FLAGPOST = ? WHERE BILLID = ?").arg(table),
+                                   {direction == Direction::Post ? 1 : 0, billId});
+        booking.commit();
+    }
+    return answer;
+}
+
+Procedure tallyProcedure(const char *name, Direction direction, const char *flagParam)
+{
+    const QString flag = QString::fromLatin1(flagParam);
+    return {QString::fromLatin1(name),
+            {{QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30},
+             {QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30},
+             {QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60},
+             {flag, ParamDirection::Output, QMetaType::Int, 0}},
+            true,
+            [direction, flag](ProcedureContext &c) {
+                const TallyAnswer answer = tally(c, direction);
+                c.setOutput(QStringLiteral("@RETURNSTRING00"), answer.reason);
+                c.setOutput(flag, answer.flag);
+            }};
+}
+
+} // namespace
+
+bool TallyHandlers::isBillTable(const QString &table)
+{
+    return billKinds().contains(kindKey(table));
+}
+
+QString TallyHandlers::billKindName(const QString &table)
+{
+    return billKinds().value(kindKey(table));
+}
+
+std::optional<TallyHandler> TallyHandlers::install(const QString &table, std::optional<TallyHandler> handler)
+{
+    if (!isBillTable(table))
+        throw DatabaseError(QStringLiteral("'%1' is not the master table of a bill").arg(table));
+    const QString key = kindKey(table);
+    std::optional<TallyHandler> previous;
+    if (handlers().contains(key))
+        previous = handlers().take(key);
+    if (handler)
+        handlers().insert(key, std::move(*handler));
+    return previous;
+}
+
+ScopedTallyHandler::ScopedTallyHandler(const QString &table, TallyHandler handler)
+    : m_table(table), m_previous(TallyHandlers::install(table, std::move(handler)))
+{
+}
+
+ScopedTallyHandler::~ScopedTallyHandler()
+{
+    TallyHandlers::install(m_table, std::move(m_previous));
+}
+
+void registerTallyProcedures(ProcedureRegistry &registry)
+{
+    registry.add(tallyProcedure("STORE_Tally", Direction::Post, "@flagreturn00"));
+    registry.add(tallyProcedure("STORE_Tally_DEL", Direction::Cancel, "@flagreturn"));
+}

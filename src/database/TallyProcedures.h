@@ -1,0 +1,73 @@
+#pragma once
+
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class ProcedureRegistry;
+class SqlConnection;
+
+// Answers of STORE_Tally and STORE_Tally_DEL (@flagreturn00 / @flagreturn).
+enum TallyFlag {
+    TallyRefused = 0,   // the reason is in @RETURNSTRING00
+    TallyAlready = 1,   // already posted (posting), not posted (cancel posting)
+    TallyDone = 2,      // booked or reversed; FLAGPOST now says so
+};
+
+struct TallyAnswer
+{
+    int flag = TallyDone;
+    QString reason;
+};
+
+// What a posting step sees: the bill, its row locked, inside the
+// procedure's transaction. Anything it throws rolls the whole call back;
+// what it wrote before answering other than TallyDone is undone.
+struct TallyBill
+{
+    SqlConnection &connection;
+    QString table;      // master table, as the caller spelled it
+    QString billId;
+};
+
+using TallyStep = std::function<TallyAnswer(const TallyBill &)>;
+
+// The booking of one bill kind and its reversal; an empty step means that
+// direction is not available for the kind yet.
+struct TallyHandler
+{
+    TallyStep post;
+    TallyStep cancel;
+};
+
+namespace TallyHandlers {
+
+// Whether the table is the master table of a bill kind that can be posted.
+bool isBillTable(const QString &table);
+// The kind's name for messages ("销售出库"); empty for other tables.
+QString billKindName(const QString &table);
+
+// Installs the handler of a bill kind and returns the one it replaces.
+// Throws DatabaseError for a table that is no bill master table.
+std::optional<TallyHandler> install(const QString &table, std::optional<TallyHandler> handler);
+
+} // namespace TallyHandlers
+
+// Puts a handler in place for a scope and restores the previous one (tests).
+class ScopedTallyHandler
+{
+public:
+    ScopedTallyHandler(const QString &table, TallyHandler handler);
+    ~ScopedTallyHandler();
+    ScopedTallyHandler(const ScopedTallyHandler &) = delete;
+    ScopedTallyHandler &operator=(const ScopedTallyHandler &) = delete;
+
+private:
+    QString m_table;
+    std::optional<TallyHandler> m_previous;
+};
+
+// STORE_Tally and STORE_Tally_DEL: check the bill and its posted mark, run
+// the bill kind's handler, set FLAGPOST.
+void registerTallyProcedures(ProcedureRegistry &registry);

@@ -1,0 +1,187 @@
+#pragma once
+
+#include "core/b_AccessDB.h"
+#include "platform/DataSet.h"
+#include "platform/SqlConnection.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+
+class Exception;
+class QAbstractItemView;
+class QWidget;
+
+// The bill-operation engine a form places as `DBOperation1`. The form tells
+// it which datasets, tables and controls make up the bill; the engine runs
+// the bill commands on them: new, edit, delete, cancel, save, posting and
+// cancel posting, keeping datasets, flags and toolbar in step.
+//
+// Every reference is guarded: a dataset, connection or control destroyed
+// while the engine lives on reads as null.
+class TDBOperation : public QObject
+{
+    Q_OBJECT
+    Q_PROPERTY(QString mKeyFieldName MEMBER mKeyFieldName)
+    Q_PROPERTY(QString dKeyFieldName MEMBER dKeyFieldName)
+    Q_PROPERTY(QString GetMaxKeyVSql MEMBER GetMaxKeyVSql)
+    Q_PROPERTY(int SerialLens MEMBER SerialLens)
+    Q_PROPERTY(int LoopCount MEMBER LoopCount)
+    Q_PROPERTY(QString MasterTableName MEMBER MasterTableName)
+    Q_PROPERTY(QString DetailTableName MEMBER DetailTableName)
+    Q_PROPERTY(QString SDetailTableName MEMBER SDetailTableName)
+    Q_PROPERTY(QString StrFlagDH MEMBER StrFlagDH)
+    Q_PROPERTY(bool NeedSaveFlag MEMBER NeedSaveFlag)
+    Q_PROPERTY(bool NewMasterFlag MEMBER NewMasterFlag)
+    Q_PROPERTY(QString CurrentDeleteBillNo MEMBER CurrentDeleteBillNo)
+    Q_PROPERTY(QString USERNAME MEMBER USERNAME)
+    Q_PROPERTY(int PrintCount MEMBER PrintCount)
+    Q_PROPERTY(int INOUTFLAG MEMBER INOUTFLAG)
+    Q_PROPERTY(QString CURRYYYYMM MEMBER CURRYYYYMM)
+    Q_PROPERTY(QString ProgName MEMBER ProgName)
+    Q_PROPERTY(QString qryMasterSQL MEMBER qryMasterSQL)
+    Q_PROPERTY(QString qryDetailSQL MEMBER qryDetailSQL)
+    Q_PROPERTY(QString qrySDetailSQL MEMBER qrySDetailSQL)
+    Q_PROPERTY(QString qryMasterSQLFIND MEMBER qryMasterSQLFIND)
+    Q_PROPERTY(QString qryDetailSQLFIND MEMBER qryDetailSQLFIND)
+
+public:
+    explicit TDBOperation(QObject *owner = nullptr);
+    ~TDBOperation() override;
+
+    // --- what the form sets, in the order forms store it ---
+    QPointer<DataSet> mDataSet;             // the bill's master row(s)
+    QPointer<DataSet> dDataSet;             // the lines of the current bill
+    QPointer<DataSet> SDataSet;             // sub-lines (three-level bills)
+    QPointer<SqlConnection> AConnection;    // every query, call and save runs here
+    QPointer<QObject> fcButtonGroupMain;    // the main window's window bar
+    QString mKeyFieldName;
+    QString dKeyFieldName;
+    QString GetMaxKeyVSql;
+    int SerialLens = 4;
+    int LoopCount = 3;
+    QString MasterTableName;                // names the bill to the posting procedures
+    QString DetailTableName;
+    QString SDetailTableName;
+    QString StrFlagDH;                      // bill-number prefix
+    bool NeedSaveFlag = false;              // the bill has unsaved changes
+    bool NewMasterFlag = false;             // the master row was made by New and never saved
+    QString CurrentDeleteBillNo;            // key of the bill whose deletion is pending
+    QString USERNAME;                       // written into POSTMAN by posting
+    QPointer<QWidget> FORMCOM;              // the form whose controls follow the bill's state
+    QPointer<DataSet> ADOCopyRight;         // the form's scratch query
+    int PrintCount = 0;
+    int INOUTFLAG = 0;                      // stock direction: -1 out, 1 in, 0 neither
+    QString CURRYYYYMM;
+    QString ProgName;                       // edition flag
+    QPointer<QAbstractItemView> wwDBGridBill;
+    QString qryMasterSQL;
+    QString qryDetailSQL;
+    QString qrySDetailSQL;
+    QString qryMasterSQLFIND;
+    QString qryDetailSQLFIND;
+
+    // The transaction helper every record operation and save goes through.
+    TAccessDB &accessDB() { return m_access; }
+
+    // What Yes in the unsaved-changes question runs. A form sets its own
+    // save (with all its checks) here; unset, the engine's bare save of the
+    // bill's kind runs.
+    void setSaveHandler(std::function<void()> handler) { m_saveHandler = std::move(handler); }
+
+    // --- dataset operations ---
+    bool SaveDataSet(DataSet *dataSet);
+    bool SaveMasterDetail();
+    bool SaveMasterDetailSub();
+    bool AppendRecord(DataSet *dataSet);
+    bool InsertRecord(DataSet *dataSet);
+    bool EditRecord(DataSet *dataSet);
+    bool PostRecord(DataSet *dataSet);
+    bool CancelRecord(DataSet *dataSet);
+    bool DeleteRecord(DataSet *dataSet);
+    bool DeleteMasterDetail(DataSet *master, DataSet *detail);
+    bool DeleteMasterDetailSub(DataSet *master, DataSet *detail, DataSet *subDetail);
+    void OpenDataSet(DataSet *dataSet);
+    void CloseDataSet(DataSet *dataSet);
+    bool RefreshDataSet(DataSet *dataSet);
+    void FirstRecord(DataSet *dataSet);
+    void PriorRecord(DataSet *dataSet);
+    void NextRecord(DataSet *dataSet);
+    void LastRecord(DataSet *dataSet);
+
+    // The question before unsaved changes are left: Yes saves, No cancels,
+    // Cancel ends the current command silently. Nothing when !pending.
+    void AskSaveDouble(bool pending);
+    void AskSaveSingle(bool pending);
+
+    // --- bill commands (a refusal is a notice and a silent abort) ---
+    void NewBillDouble();
+    void NewBillThree();
+    void NewBillSingle();
+    void EditBillDouble();
+    void EditBillThree();
+    void EditBillSingle();
+    void DeleteBillDouble();
+    void DeleteBillThree();
+    void DeleteBillSingle();
+    void CancelBillDouble();
+    void CancelBillThree();
+    void CancelBillSingle();
+    void SaveBillDouble();
+    void SaveBillThree();
+    void SaveBillDoubleByStore();
+    void SaveBillPlain();
+    void SaveBillPlain2();
+    void SaveBillSingle();
+    void SaveAfterDeleteDouble();
+    void SaveAfterDeleteSingle();
+    void AddDetailLine();
+    void DeleteDetailLine();
+    // Enables the form's toolbar and line controls by name for browsing or
+    // editing; names the form does not have are passed over.
+    void SetBillControls();
+    void SetComboDlgState();
+
+    // --- posting ---
+    void TallyBillDouble();
+    void TallyBillDouble2();
+    void TallyBillSingle();
+    void CancelTallyDouble();
+    void CancelTallySingle();
+
+private:
+    enum class Shape { Double, Three, Single };
+    enum class LineRule { None, GoodsAndStore, Goods, Store, NotEmpty };
+    struct SaveRecipe;
+    enum class TallyKind { Post, Cancel };
+
+    // "" without a dataset, a current row or the field.
+    static QString fieldText(const DataSet *dataSet, const char *name);
+    // Runs a step; an error becomes an error box and false.
+    static bool reportErrors(const std::function<void()> &step);
+    bool isEditing() const;
+    bool isPosted() const;
+    int billType() const;
+    QString masterBillId() const;
+    void askSave(bool pending, Shape shape);
+    void abortWhilePending() const;
+    void newBill(Shape shape);
+    void editBill();
+    void deleteBill(Shape shape);
+    void cancelBill(Shape shape);
+    void discardPending(std::initializer_list<DataSet *> dataSets);
+    void saveBill(const SaveRecipe &recipe);
+    void checkBillNumber() const;
+    void checkLines(LineRule rule);
+    void dropLines(const std::function<bool()> &drop, const std::function<void()> &check);
+    void deletePendingLinesInSave(const QStringList &tables);
+    void tally(TallyKind kind, Shape shape);
+    int callTallyProcedure(TallyKind kind, QString *reason);
+    void markPosted(Shape shape);
+
+    TAccessDB m_access;
+    std::function<void()> m_saveHandler;
+};

@@ -1,0 +1,87 @@
+#include "DBOperation.h"
+
+#include "core/b_Global.h"
+#include "platform/StoredProc.h"
+
+namespace {
+
+// What the posting procedures answer.
+enum TallyResult { Refused = 0, AlreadyDone = 1, Done = 2, CallFailed = 5 };
+
+} // namespace
+
+void TDBOperation::TallyBillDouble() { tally(TallyKind::Post, Shape::Double); }
+void TDBOperation::TallyBillDouble2() { tally(TallyKind::Post, Shape::Double); }
+void TDBOperation::TallyBillSingle() { tally(TallyKind::Post, Shape::Single); }
+void TDBOperation::CancelTallyDouble() { tally(TallyKind::Cancel, Shape::Double); }
+void TDBOperation::CancelTallySingle() { tally(TallyKind::Cancel, Shape::Single); }
+
+// A bill is posted or un-posted only in its saved state; the database does
+// the booking and sets the posted mark, the client records who did it.
+void TDBOperation::tally(TallyKind kind, Shape shape)
+{
+    askSave(NeedSaveFlag, shape);
+    abortWhilePending();
+
+    QString reason;
+    switch (callTallyProcedure(kind, &reason)) {
+    case AlreadyDone:
+        Global->Dialog.ShowInformation(kind == TallyKind::Post
+                                           ? QStringLiteral("此单据已经记帐，不能重复记帐")
+                                           : QStringLiteral("已经取消记帐（或者不是本会计期间的单据，不能取消记帐） "));
+        break;
+    case Refused:
+        Global->Dialog.ShowInformation(reason);
+        break;
+    case Done:
+        markPosted(shape);
+        // The booking is done even when recording the user failed.
+        Global->Dialog.ShowInformation(kind == TallyKind::Post ? QStringLiteral("本次记帐成功")
+                                                               : QStringLiteral("本次取消记帐成功"));
+        break;
+    default:
+        break;
+    }
+}
+
+// The procedure's flag, or CallFailed when the call raised (shown as an
+// error box: a failed posting must never pass for nothing).
+int TDBOperation::callTallyProcedure(TallyKind kind, QString *reason)
+{
+    const QString flagName = kind == TallyKind::Post ? QStringLiteral("@flagreturn00")
+                                                     : QStringLiteral("@flagreturn");
+    int flag = CallFailed;
+    reportErrors([&] {
+        StoredProc call(AConnection, kind == TallyKind::Post ? QStringLiteral("STORE_Tally")
+                                                             : QStringLiteral("STORE_Tally_DEL"));
+        call.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, masterBillId());
+        call.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, MasterTableName);
+        call.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
+        call.addParam(flagName, ParamDirection::Output, QMetaType::Int);
+        call.execProc();
+        *reason = call.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString();
+        bool isNumber = false;
+        const int answer = call.paramByName(flagName)->value.toInt(&isNumber);
+        if (!isNumber)
+            throw DatabaseError(QStringLiteral("'%1' is not a valid integer value")
+                                    .arg(call.paramByName(flagName)->value.toString()));
+        flag = answer;
+    });
+    return flag;
+}
+
+void TDBOperation::markPosted(Shape shape)
+{
+    if (EditRecord(mDataSet)) {
+        DataSet *master = mDataSet;
+        const QString user = USERNAME;
+        reportErrors([master, user] { master->setFieldValue(QStringLiteral("POSTMAN"), user); });
+        PostRecord(mDataSet);
+    }
+    if (shape == Shape::Single)
+        SaveDataSet(mDataSet);
+    else
+        SaveMasterDetail();
+    // The posted mark is the database's: read it back.
+    RefreshDataSet(mDataSet);
+}

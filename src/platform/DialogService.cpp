@@ -1,6 +1,8 @@
 #include "DialogService.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
 
@@ -49,6 +51,16 @@ QMessageBox::Icon toIcon(DialogIcon icon)
     return QMessageBox::NoIcon;
 }
 
+// "desc|*.a|desc|*.b" -> "desc (*.a);;desc (*.b)"
+QString qtFilter(const QString &barFilter)
+{
+    const QStringList parts = barFilter.split(QLatin1Char('|'));
+    QStringList out;
+    for (int i = 0; i + 1 < parts.size(); i += 2)
+        out << QStringLiteral("%1 (%2)").arg(parts[i], parts[i + 1]);
+    return out.join(QStringLiteral(";;"));
+}
+
 } // namespace
 
 DialogService &DialogService::instance()
@@ -74,4 +86,22 @@ DialogButton MessageBoxDialogService::show(const DialogRequest &request)
     if (box.clickedButton() == nullptr)
         return request.buttons.contains(DialogButton::Cancel) ? DialogButton::Cancel : DialogButton::None;
     return fromStandard(result);
+}
+
+QString DialogService::saveFileName(const SaveFileRequest &)
+{
+    return QString();
+}
+
+QString MessageBoxDialogService::saveFileName(const SaveFileRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.directory, qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    // The export asks about replacing a file itself.
+    dialog.setOption(QFileDialog::DontConfirmOverwrite);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    dialog.selectFile(request.fileName);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }

@@ -17,6 +17,17 @@ struct DialogRequest
     DialogButton defaultButton = DialogButton::Ok;
 };
 
+// A save-file question. The filter pairs descriptions and patterns with
+// bars: "execl file|*.xls|html file|*.html".
+struct SaveFileRequest
+{
+    QString caption;
+    QString filter;
+    QString defaultSuffix;      // "xls": added when the name typed has none
+    QString fileName;           // the name proposed
+    QString directory;
+};
+
 // Every message and question box of the program goes through here, so tests
 // can answer them from a script instead of a modal window.
 class DialogService
@@ -26,6 +37,9 @@ public:
     // Shows the box and returns the button chosen (Cancel or None when the
     // box was closed).
     virtual DialogButton show(const DialogRequest &request) = 0;
+    // The file chosen, or an empty text when the dialog was cancelled.
+    // Services that show no dialog cancel it.
+    virtual QString saveFileName(const SaveFileRequest &request);
 
     // The service in use: a QMessageBox one unless replaced.
     static DialogService &instance();
@@ -38,4 +52,6 @@ class MessageBoxDialogService : public DialogService
 {
 public:
     DialogButton show(const DialogRequest &request) override;
+    // A QFileDialog.
+    QString saveFileName(const SaveFileRequest &request) override;
 };

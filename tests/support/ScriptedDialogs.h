@@ -28,13 +28,25 @@ public:
         return request.defaultButton;
     }
 
+    // The files the next save-file questions choose ("" cancels); an
+    // unscripted question is cancelled.
+    void answerSaveFile(const QString &path) { m_files.append(path); }
+
+    QString saveFileName(const SaveFileRequest &request) override
+    {
+        saveRequests.append(request);
+        return m_files.isEmpty() ? QString() : m_files.takeFirst();
+    }
+
     int count() const { return int(shown.size()); }
     const DialogRequest &last() const { return shown.last(); }
     int unusedAnswers() const { return int(m_answers.size()); }
     void clear() { shown.clear(); m_answers.clear(); }
 
     QList<DialogRequest> shown;
+    QList<SaveFileRequest> saveRequests;
 
 private:
     QList<DialogButton> m_answers;
+    QList<QString> m_files;
 };

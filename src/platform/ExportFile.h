@@ -1,0 +1,53 @@
+#pragma once
+
+#include "ExportWriters.h"
+
+#include <QByteArray>
+#include <QDate>
+#include <QList>
+#include <QString>
+
+class DataSet;
+
+// Filters of the grid export dialogs: report forms and the like, and
+// dictionaries.
+QString gridExportFilter();
+QString dictionaryExportFilter();
+
+// The proposed file name: the title followed by year, month and day
+// without leading zeros (title 2016 3 5 -> "title201635").
+QString exportFileName(const QString &title, const QDate &day);
+
+struct ExportTarget
+{
+    QString title;              // start of the proposed name
+    QString filter;             // bar-separated, as the save dialog takes it
+    QString defaultSuffix = QStringLiteral("xls");
+    QString forcedSuffix;       // the file written always gets this extension
+    QDate day = QDate::currentDate();
+    QString caption;            // of the message boxes; empty: the application's name
+};
+
+// Asks for the file in the save dialog and, for an existing file, whether
+// to replace it. Empty when the dialog is cancelled or the answer is No.
+QString chooseExportFile(const ExportTarget &target);
+
+// Writes the file through a temporary file that replaces the old one only
+// once it is complete, so a failed export leaves the old file as it was.
+// When the file cannot be written or replaced the message "不能对该文件操作！"
+// is shown and false returned.
+bool writeExportFile(const QString &path, const QByteArray &bytes, const QString &caption = {});
+
+enum class GridExportFormat { Sylk, Html };
+
+struct GridExport
+{
+    const DataSet *dataSet = nullptr;
+    QList<ExportColumn> columns;    // empty: the visible fields
+    GridExportFormat format = GridExportFormat::Sylk;
+    ExportTarget target;
+};
+
+// The export command of a grid: asks for the file, writes the rows in the
+// format set (whatever extension was chosen). True when a file was written.
+bool exportGrid(const GridExport &request);

@@ -1,0 +1,295 @@
+#include "ExportWriters.h"
+
+#include "DataSet.h"
+#include "TextCodec.h"
+
+#include <QtEndian>
+
+#include <cstring>
+
+namespace {
+
+const QByteArray kCrLf("\r\n");
+
+struct Column
+{
+    const ExportColumn *spec;
+    Field *field;
+};
+
+QList<Column> resolve(const DataSet *dataSet, const QList<ExportColumn> &columns, bool visibleOnly)
+{
+    QList<Column> out;
+    for (const ExportColumn &c : columns)
+        if (!visibleOnly || c.visible)
+            out.append(Column{&c, dataSet->fieldByName(c.field)});
+    return out;
+}
+
+bool isNumeric(const Field *field)
+{
+    const FieldType t = field->dataType();
+    return t == FieldType::Integer || t == FieldType::Float || t == FieldType::Currency;
+}
+
+int rowCount(const DataSet *dataSet)
+{
+    return dataSet->isActive() ? dataSet->recordCount() : 0;
+}
+
+QString cellText(const DataSet *dataSet, int row, const Field *field)
+{
+    return dataSet->rowDisplayText(row, field->index());
+}
+
+// --- SYLK ---
+
+QByteArray sylkText(const QString &text)
+{
+    QString t = text;
+    t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+    t.replace(QLatin1Char(';'), QStringLiteral(";;"));
+    return '"' + toGbk(t) + '"';
+}
+
+QByteArray sylkCell(int row, int column, const QByteArray &value)
+{
+    return "C;Y" + QByteArray::number(row) + ";X" + QByteArray::number(column) + ";K" + value + kCrLf;
+}
+
+// --- HTML ---
+
+QString htmlEscape(const QString &text)
+{
+    QString out = text.toHtmlEscaped();
+    return out.isEmpty() ? QStringLiteral("&nbsp;") : out;
+}
+
+// --- BIFF ---
+
+const quint16 kBof = 0x0809, kLabel = 0x0204, kNumber = 0x0203, kRk = 0x027E, kEof = 0x000A;
+const int kMaxLabelBytes = 0xFFFF - 8;
+
+void put16(QByteArray &out, quint16 v)
+{
+    char b[2];
+    qToLittleEndian(v, b);
+    out.append(b, 2);
+}
+
+void put32(QByteArray &out, quint32 v)
+{
+    char b[4];
+    qToLittleEndian(v, b);
+    out.append(b, 4);
+}
+
+void putDouble(QByteArray &out, double v)
+{
+    quint64 bits;
+    static_assert(sizeof bits == sizeof v);
+    std::memcpy(&bits, &v, sizeof v);
+    char b[8];
+    qToLittleEndian(bits, b);
+    out.append(b, 8);
+}
+
+void record(QByteArray &out, quint16 id, const QByteArray &data)
+{
+    put16(out, id);
+    put16(out, quint16(data.size()));
+    out.append(data);
+}
+
+QByteArray cellHead(int row, int column)
+{
+    QByteArray d;
+    put16(d, quint16(row));
+    put16(d, quint16(column));
+    put16(d, 0);        // format index
+    return d;
+}
+
+// A record's length is 16 bits: longer texts are cut at a character.
+QByteArray labelBytes(QString text)
+{
+    QByteArray bytes = toGbk(text);
+    if (bytes.size() > kMaxLabelBytes) {
+        text.truncate(kMaxLabelBytes);
+        while ((bytes = toGbk(text)).size() > kMaxLabelBytes)
+            text.chop(1);
+    }
+    return bytes;
+}
+
+void label(QByteArray &out, int row, int column, const QString &text)
+{
+    const QByteArray bytes = labelBytes(text);
+    QByteArray d = cellHead(row, column);
+    put16(d, quint16(bytes.size()));
+    d.append(bytes);
+    record(out, kLabel, d);
+}
+
+void number(QByteArray &out, int row, int column, double value)
+{
+    QByteArray d = cellHead(row, column);
+    putDouble(d, value);
+    record(out, kNumber, d);
+}
+
+// RK keeps a 30-bit signed integer (bit 1 marks an integer).
+const qint64 kRkMin = -(qint64(1) << 29);
+const qint64 kRkMax = (qint64(1) << 29) - 1;
+
+void integer(QByteArray &out, int row, int column, qint64 value)
+{
+    if (value < kRkMin || value > kRkMax) {
+        number(out, row, column, double(value));
+        return;
+    }
+    QByteArray d = cellHead(row, column);
+    put32(d, quint32(qint32(value) * 4 + 2));
+    record(out, kRk, d);
+}
+
+} // namespace
+
+QList<ExportColumn> exportColumns(const DataSet *dataSet, const QList<ExportColumn> &given)
+{
+    QList<ExportColumn> out = given;
+    if (out.isEmpty()) {
+        for (Field *f : dataSet->fields())
+            if (f->isVisible())
+                out.append(ExportColumn{f->fieldName(), QString(), 0, true});
+    }
+    for (ExportColumn &c : out) {
+        const Field *f = dataSet->fieldByName(c.field);
+        if (c.caption.isEmpty())
+            c.caption = f->displayLabel();
+        if (c.width <= 0)
+            c.width = f->displayWidth() > 0 ? f->displayWidth() : f->size();
+    }
+    return out;
+}
+
+QByteArray writeSylk(const DataSet *dataSet, const QList<ExportColumn> &columns)
+{
+    const QList<Column> cols = resolve(dataSet, columns, true);
+    QByteArray out = "ID;PNORVIK" + kCrLf;
+    for (int c = 0; c < cols.size(); ++c)
+        if (cols[c].spec->width > 0)
+            out += "F;W" + QByteArray::number(c + 1) + ' ' + QByteArray::number(c + 1) + ' '
+                   + QByteArray::number(cols[c].spec->width) + kCrLf;
+    for (int c = 0; c < cols.size(); ++c)
+        out += sylkCell(1, c + 1, sylkText(cols[c].spec->caption));
+    const int rows = rowCount(dataSet);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols.size(); ++c) {
+            const Field *field = cols[c].field;
+            const QVariant value = dataSet->rowValue(r, field->index());
+            if (value.isNull())
+                continue;
+            out += sylkCell(r + 2, c + 1, isNumeric(field)
+                                              ? QByteArray::number(value.toDouble(), 'g', 15)
+                                              : sylkText(cellText(dataSet, r, field)));
+        }
+    }
+    return out + "E" + kCrLf;
+}
+
+QByteArray writeHtmlTable(const DataSet *dataSet, const QList<ExportColumn> &columns, const QString &title)
+{
+    const QList<Column> cols = resolve(dataSet, columns, true);
+    QString html = QStringLiteral("<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+                                  "charset=gbk\">\r\n<title>%1</title>\r\n</head>\r\n<body>\r\n"
+                                  "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>")
+                       .arg(title.toHtmlEscaped());
+    for (const Column &c : cols)
+        html += QStringLiteral("<th>%1</th>").arg(htmlEscape(c.spec->caption));
+    html += QStringLiteral("</tr>\r\n");
+    const int rows = rowCount(dataSet);
+    for (int r = 0; r < rows; ++r) {
+        html += QStringLiteral("<tr>");
+        for (const Column &c : cols)
+            html += (isNumeric(c.field) ? QStringLiteral("<td align=\"right\">%1</td>")
+                                        : QStringLiteral("<td>%1</td>"))
+                        .arg(htmlEscape(cellText(dataSet, r, c.field)));
+        html += QStringLiteral("</tr>\r\n");
+    }
+    html += QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
+    return toGbk(html);
+}
+
+QByteArray writeFixedText(const DataSet *dataSet, const QList<ExportColumn> &columns)
+{
+    const QList<Column> cols = resolve(dataSet, columns, true);
+    const int rows = rowCount(dataSet);
+    // Widths in bytes: a Chinese character takes two columns of a text
+    // editor, as it takes two bytes.
+    QList<QList<QByteArray>> lines;
+    QList<qsizetype> widths;
+    QList<QByteArray> header;
+    for (const Column &c : cols) {
+        header.append(toGbk(c.spec->caption));
+        widths.append(std::max<qsizetype>(c.spec->width, header.last().size()));
+    }
+    lines.append(header);
+    for (int r = 0; r < rows; ++r) {
+        QList<QByteArray> line;
+        for (int c = 0; c < cols.size(); ++c) {
+            line.append(toGbk(cellText(dataSet, r, cols[c].field)));
+            widths[c] = std::max(widths[c], line.last().size());
+        }
+        lines.append(line);
+    }
+    QByteArray out;
+    for (int i = 0; i < lines.size(); ++i) {
+        const QList<QByteArray> &line = lines[i];
+        QByteArray text;
+        for (int c = 0; c < line.size(); ++c) {
+            const bool right = i > 0 && isNumeric(cols[c].field);
+            const QByteArray pad(widths[c] - line[c].size(), ' ');
+            text += right ? pad + line[c] : line[c] + pad;
+            if (c + 1 < line.size())
+                text += ' ';
+        }
+        while (text.endsWith(' '))
+            text.chop(1);
+        out += text + kCrLf;
+    }
+    return out;
+}
+
+QByteArray writeBiff(const DataSet *dataSet, const QList<ExportColumn> &columns)
+{
+    const QList<Column> cols = resolve(dataSet, columns, false);
+    QByteArray out;
+    QByteArray bof;
+    put16(bof, 0x0000);     // version
+    put16(bof, 0x0010);     // worksheet
+    put32(bof, 0);
+    record(out, kBof, bof);
+    for (int c = 0; c < cols.size(); ++c)
+        label(out, 0, c, cols[c].spec->caption);
+    const int rows = rowCount(dataSet);
+    for (int r = 0; r < rows; ++r) {
+        for (int c = 0; c < cols.size(); ++c) {
+            const Field *field = cols[c].field;
+            const QVariant value = dataSet->rowValue(r, field->index());
+            switch (field->dataType()) {
+            case FieldType::Integer:
+                integer(out, r + 1, c, value.toLongLong());
+                break;
+            case FieldType::Float:
+            case FieldType::Currency:
+                number(out, r + 1, c, value.toDouble());
+                break;
+            default:
+                label(out, r + 1, c, cellText(dataSet, r, field));
+            }
+        }
+    }
+    record(out, kEof, QByteArray());
+    return out;
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include "ReportTemplate.h"
+
+#include <QImage>
+#include <QList>
+#include <QMap>
+#include <QPointer>
+#include <QString>
+#include <QVariant>
+
+class DataSet;
+class QPagedPaintDevice;
+class QPainter;
+
+// What a template is filled with: datasets under their display names and
+// named variables.
+struct ReportData
+{
+    QMap<QString, QPointer<DataSet>> dataSets;
+    QMap<QString, QVariant> variables;
+};
+
+// A filled template cut into pages: each page is a list of cells placed in
+// page coordinates (millimetres) with their texts resolved.
+struct ReportLayout
+{
+    ReportPage page;
+    ReportFont font;
+    QList<QList<ReportCell>> pages;
+
+    int pageCount() const { return int(pages.size()); }
+    // Every resolved text of the report, page by page (tests, search).
+    QStringList texts() const;
+};
+
+// Places the bands: title once, page header and column header on every
+// page, group headers and footers around the detail rows, the summary at
+// the end, the page footer at the bottom of every page. Reading walks the
+// rows in memory; no dataset cursor moves.
+ReportLayout layoutReport(const ReportTemplate &report, const ReportData &data);
+
+// The text of one cell with its bracketed fields filled in.
+QString resolveReportText(const QString &text, const QString &format, const ReportData &data);
+
+void paintReportPage(QPainter &painter, const ReportLayout &layout, int page, double dotsPerMm);
+// Sets the device's page to the template's (no device margins) and paints
+// every page.
+void renderReport(const ReportLayout &layout, QPagedPaintDevice *device);
+QImage renderReportPage(const ReportLayout &layout, int page, double dpi);

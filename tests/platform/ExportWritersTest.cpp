@@ -1,0 +1,139 @@
+#include "platform/DataSet.h"
+#include "platform/ExportWriters.h"
+#include "platform/TextCodec.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// A dataset whose rows are given in memory.
+class RowsDataSet : public DataSet
+{
+public:
+    explicit RowsDataSet(RowSet rows) : m_rows(std::move(rows)) {}
+
+protected:
+    RowSet fetch() override { return m_rows; }
+
+private:
+    RowSet m_rows;
+};
+
+// CODE (text), QTY (integer), W (float).
+std::unique_ptr<RowsDataSet> fixture(const QList<QVariantList> &rows)
+{
+    RowSet set;
+    set.columns = {QStringLiteral("CODE"), QStringLiteral("QTY"), QStringLiteral("W")};
+    set.types = {QMetaType::QString, QMetaType::LongLong, QMetaType::Double};
+    set.rows = rows;
+    auto ds = std::make_unique<RowsDataSet>(set);
+    ds->open();
+    return ds;
+}
+
+const QList<ExportColumn> kColumns{{QStringLiteral("CODE"), QStringLiteral("编码"), 10},
+                                   {QStringLiteral("QTY"), QStringLiteral("QTY"), 6},
+                                   {QStringLiteral("W"), QStringLiteral("W"), 8}};
+
+QByteArray hex(const char *text) { return QByteArray::fromHex(QByteArray(text).replace(' ', "")); }
+
+// The records of a BIFF stream: id and data.
+QList<QPair<int, QByteArray>> records(const QByteArray &biff)
+{
+    QList<QPair<int, QByteArray>> out;
+    for (int at = 0; at + 4 <= biff.size();) {
+        const int id = quint8(biff[at]) | quint8(biff[at + 1]) << 8;
+        const int len = quint8(biff[at + 2]) | quint8(biff[at + 3]) << 8;
+        out.append({id, biff.mid(at + 4, len)});
+        at += 4 + len;
+    }
+    return out;
+}
+
+} // namespace
+
+TEST(ExportWriters, SylkWritesCaptionsNumbersAndEscapedTextInGbk)
+{
+    auto ds = fixture({{QStringLiteral("A;1"), 7, 1.5}, {QStringLiteral("B"), QVariant(), -2.0}});
+    const QByteArray expected = "ID;PNORVIK\r\n"
+                                "F;W1 1 10\r\nF;W2 2 6\r\nF;W3 3 8\r\n"
+                                "C;Y1;X1;K\"" + hex("b1e0c2eb") + "\"\r\n"
+                                "C;Y1;X2;K\"QTY\"\r\nC;Y1;X3;K\"W\"\r\n"
+                                "C;Y2;X1;K\"A;;1\"\r\nC;Y2;X2;K7\r\nC;Y2;X3;K1.5\r\n"
+                                "C;Y3;X1;K\"B\"\r\nC;Y3;X3;K-2\r\n"
+                                "E\r\n";
+    EXPECT_EQ(writeSylk(ds.get(), kColumns), expected);
+    EXPECT_EQ(ds->recNo(), 0) << "the writers leave the cursor alone";
+}
+
+TEST(ExportWriters, HtmlEscapesTextsAndDeclaresGbk)
+{
+    auto ds = fixture({{QStringLiteral("<钢>"), 7, 1.5}});
+    const QByteArray html = writeHtmlTable(ds.get(), kColumns, QStringLiteral("货品"));
+    EXPECT_TRUE(html.contains("charset=gbk"));
+    EXPECT_TRUE(html.contains(toGbk(QStringLiteral("<title>货品</title>"))));
+    EXPECT_TRUE(html.contains(toGbk(QStringLiteral("<tr><th>编码</th><th>QTY</th><th>W</th></tr>"))));
+    EXPECT_TRUE(html.contains(toGbk(QStringLiteral(
+        "<tr><td>&lt;钢&gt;</td><td align=\"right\">7</td><td align=\"right\">1.5</td></tr>"))));
+}
+
+TEST(ExportWriters, FixedTextPadsColumnsAndLeavesOutHiddenOnes)
+{
+    auto ds = fixture({{QStringLiteral("钢"), 7, 1.5}, {QStringLiteral("ABCDEFGHIJKL"), 12345, 2.0}});
+    QList<ExportColumn> columns = kColumns;
+    columns[2].visible = false;
+    const QByteArray text = writeFixedText(ds.get(), columns);
+    EXPECT_EQ(fromGbk(text), QStringLiteral("编码         QTY\r\n"
+                                            "钢                7\r\n"
+                                            "ABCDEFGHIJKL  12345\r\n"));
+}
+
+TEST(ExportWriters, BiffStreamMatchesFixture)
+{
+    auto ds = fixture({{QStringLiteral("A1"), 7, 1.5}, {QStringLiteral("B2"), 600000000, -2.0}});
+    QList<ExportColumn> columns = kColumns;
+    columns[2].visible = false;     // hidden columns are written too
+    const QByteArray expected = hex("0908 0800 0000 1000 00000000"
+                                    "0402 0c00 0000 0000 0000 0400 b1e0c2eb"
+                                    "0402 0b00 0000 0100 0000 0300 515459"
+                                    "0402 0900 0000 0200 0000 0100 57"
+                                    "0402 0a00 0100 0000 0000 0200 4131"
+                                    "7e02 0a00 0100 0100 0000 1e000000"
+                                    "0302 0e00 0100 0200 0000 000000000000f83f"
+                                    "0402 0a00 0200 0000 0000 0200 4232"
+                                    "0302 0e00 0200 0100 0000 00000000a3e1c141"
+                                    "0302 0e00 0200 0200 0000 00000000000000c0"
+                                    "0a00 0000");
+    EXPECT_EQ(writeBiff(ds.get(), columns).toHex(' '), expected.toHex(' '));
+}
+
+TEST(ExportWriters, BiffIntegersOutsideTheRkRangeBecomeNumbers)
+{
+    const struct { qint64 value; int id; QByteArray payload; } cases[] = {
+        {-3, 0x027E, hex("f6ffffff")},
+        {536870911, 0x027E, hex("feffff7f")},
+        {-536870912, 0x027E, hex("02000080")},
+        {536870912, 0x0203, hex("000000000000c041")},
+        {-536870913, 0x0203, hex("000080000000c0c1")},
+        {5000000000, 0x0203, hex("000000205fa0f241")},
+    };
+    for (const auto &c : cases) {
+        auto ds = fixture({{QStringLiteral("x"), c.value, 0.0}});
+        const auto recs = records(writeBiff(ds.get(), {kColumns[1]}));
+        ASSERT_EQ(recs.size(), 4) << c.value;
+        EXPECT_EQ(recs[2].first, c.id) << c.value;
+        EXPECT_EQ(recs[2].second.mid(6).toHex(), c.payload.toHex()) << c.value;
+    }
+}
+
+TEST(ExportWriters, ColumnsDefaultToTheVisibleFields)
+{
+    auto ds = fixture({});
+    ds->fieldByName(QStringLiteral("QTY"))->setVisible(false);
+    ds->fieldByName(QStringLiteral("CODE"))->setDisplayLabel(QStringLiteral("编码"));
+    const QList<ExportColumn> columns = exportColumns(ds.get());
+    ASSERT_EQ(columns.size(), 2);
+    EXPECT_EQ(columns[0].caption, QStringLiteral("编码"));
+    EXPECT_EQ(columns[1].field, QStringLiteral("W"));
+    EXPECT_THROW(exportColumns(ds.get(), {{QStringLiteral("NOPE"), {}, 0}}), DatabaseError);
+}

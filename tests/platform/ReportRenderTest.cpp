@@ -1,0 +1,190 @@
+#include "core/syspublic.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+#include "platform/Report.h"
+#include "support/TestDatabase.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QPrintPreviewDialog>
+#include <QPrintPreviewWidget>
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace {
+
+QString shipped(const QString &name)
+{
+    return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("../../resources/Varnholt/Report/") + name);
+}
+
+// The text of a PDF, pages separated by form feeds; null without pdftotext.
+// Compatibility forms are folded, as CJK fonts share glyphs between
+// ideographs and radicals and the extraction may answer either.
+QString pdfText(const QString &pdf)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("pdftotext")).isEmpty())
+        return QString();
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+}
+
+// Records the windows that would have been shown modally.
+struct PresenterSpy
+{
+    PresenterSpy() { Report::setPresenter([this](QDialog &d) { titles << d.windowTitle(); }); }
+    ~PresenterSpy() { Report::setPresenter({}); }
+    QStringList titles;
+};
+
+class ReportRenderTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        conn->execCommand(QStringLiteral(
+            "CREATE TABLE BILLM (BILLID VARCHAR(20) PRIMARY KEY, CODE VARCHAR(20), CLIENTNAME VARCHAR(50), "
+            "MAKEMAN VARCHAR(20), VendorHKSum DOUBLE PRECISION)"));
+        conn->execCommand(QStringLiteral(
+            "CREATE TABLE BILLD (BILLID VARCHAR(20), ITEMNO VARCHAR(20), GOODSNAME VARCHAR(30), "
+            "STOREID VARCHAR(4), UNITQTY DOUBLE PRECISION, QUANTITY DOUBLE PRECISION, AMT DOUBLE PRECISION)"));
+    }
+
+    void addLine(const QString &item, const QString &name, const QString &store, double qty, double amt)
+    {
+        conn->execCommand(QStringLiteral("INSERT INTO BILLD VALUES ('B1', ?, ?, ?, ?, ?, ?)"),
+                          {item, name, store, qty, qty * 0.5, amt});
+    }
+
+    QTemporaryDir dir;
+};
+
+} // namespace
+
+TEST_P(ReportRenderTest, BillPrintsToPdfThroughTheSalesDeliveryTemplate)
+{
+    conn->execCommand(QStringLiteral("INSERT INTO BILLM VALUES ('B1', 'XK2024030001', '江南钢铁', '张三', 1234.56)"));
+    addLine(QStringLiteral("0001"), QStringLiteral("圆钢"), QStringLiteral("01"), 10, 1000.5);
+    addLine(QStringLiteral("0002"), QStringLiteral("螺纹钢"), QStringLiteral("01"), 2, 234.06);
+    DataSet master(conn.get(), QStringLiteral("SELECT * FROM BILLM"));
+    DataSet detail(conn.get(), QStringLiteral("SELECT * FROM BILLD WHERE BILLID = :BILLID ORDER BY ITEMNO"));
+    detail.setParam(QStringLiteral("BILLID"), QStringLiteral("B1"));
+    master.open();
+    detail.open();
+
+    Report report;
+    report.setDataSet(QStringLiteral("单据主表"), &master);
+    report.setDataSet(QStringLiteral("单据从表"), &detail);
+    ASSERT_TRUE(report.loadFromFile(shipped(QStringLiteral("STOREXSCKM01.apt"))));
+    const QString capitals = MoneyToChinese(RoundHalfUp(SumDataSetField(&detail, QStringLiteral("AMT")) * 100) / 100.0);
+    report.setVariable(QStringLiteral("金额合计"), QStringLiteral("1,234.56"));
+    report.setVariable(QStringLiteral("重量合计"), QStringLiteral("6.000"));
+    report.setVariable(QStringLiteral("金额大写"), capitals);
+    report.setVariable(QStringLiteral("货款总计"), 1234.56);
+
+    const QStringList texts = report.layout().texts();
+    for (const QString &expected : {QStringLiteral("客户：江南钢铁"), QStringLiteral("单号：XK2024030001"),
+                                    QStringLiteral("圆钢"), QStringLiteral("1,000.50"), QStringLiteral("5.000"),
+                                    QStringLiteral("金额大写：") + capitals,
+                                    QStringLiteral("货款总计：1,234.56"), QStringLiteral("制单人：张三"),
+                                    QStringLiteral("第 1 页 / 共 1 页")})
+        EXPECT_TRUE(texts.contains(expected)) << expected.toStdString();
+    // A field the dataset lacks stays visible, so the template's author sees it.
+    EXPECT_TRUE(texts.contains(QStringLiteral("发票号：[单据主表.INVOICECODE]")));
+
+    const QString pdf = dir.filePath(QStringLiteral("bill.pdf"));
+    ASSERT_TRUE(report.printToPdf(pdf));
+    const QString text = pdfText(pdf);
+    if (text.isNull())
+        GTEST_SKIP() << "pdftotext is not installed";
+    for (const QString &expected : {QStringLiteral("销售出库单"), QStringLiteral("江南钢铁"), QStringLiteral("螺纹钢"),
+                                    capitals, QStringLiteral("1,234.56")})
+        EXPECT_TRUE(text.contains(expected.normalized(QString::NormalizationForm_KC))) << expected.toStdString();
+}
+
+TEST_P(ReportRenderTest, GridReportBreaksPagesAndTotalsGroups)
+{
+    for (int i = 0; i < 30; ++i)
+        addLine(QStringLiteral("%1").arg(i, 4, 10, QLatin1Char('0')), QStringLiteral("钢材%1").arg(i),
+                i < 12 ? QStringLiteral("01") : QStringLiteral("02"), 1, 10.25);
+    DataSet rows(conn.get(), QStringLiteral("SELECT * FROM BILLD ORDER BY STOREID, ITEMNO"));
+    rows.open();
+    rows.last();
+
+    const QString text = QStringLiteral(
+        "norvik-report version=1\n"
+        "page size=A5 margins=\"10 10 10 10\"\n"
+        "band kind=page-header height=10\ncell w=120 h=10 text=\"[报表名称]\"\n"
+        "band kind=column-header height=6\ncell w=40 h=6 frame=ltrb text=\"品名\"\n"
+        "band kind=group-header height=6 group=STOREID\ncell w=60 h=6 text=\"仓库 [明细.STOREID] [COUNT(明细)] 行\"\n"
+        "band kind=detail height=12 dataset=明细\ncell w=40 h=6 text=\"[明细.GOODSNAME]\"\n"
+        "band kind=group-footer height=6 group=STOREID\ncell w=60 h=6 format=#,##0.00 text=\"小计 [SUM(明细.AMT)]\"\n"
+        "band kind=summary height=6\ncell w=60 h=6 format=#,##0.00 text=\"合计 [SUM(明细.AMT)] 共 [COUNT(明细)] 行\"\n"
+        "band kind=page-footer height=6\ncell w=60 h=6 text=\"[PAGE]/[PAGES]\"\n");
+    ReportTemplate t;
+    QString error;
+    ASSERT_TRUE(t.parse(text, &error)) << error.toStdString();
+    Report report;
+    report.setReportTemplate(t);
+    report.setDataSet(QStringLiteral("明细"), &rows);
+    report.setVariable(QStringLiteral("报表名称"), QStringLiteral("商品销售明细表"));
+
+    const ReportLayout layout = report.layout();
+    ASSERT_GT(layout.pageCount(), 2);
+    for (int p = 0; p < layout.pageCount(); ++p) {
+        QStringList pageTexts;
+        for (const ReportCell &c : layout.pages[p])
+            pageTexts << c.text;
+        EXPECT_EQ(pageTexts.first(), QStringLiteral("商品销售明细表")) << p;
+        EXPECT_EQ(pageTexts[1], QStringLiteral("品名")) << p;
+        EXPECT_EQ(pageTexts.last(), QStringLiteral("%1/%2").arg(p + 1).arg(layout.pageCount()));
+        for (const ReportCell &c : layout.pages[p])
+            EXPECT_LE(c.rect.bottom(), layout.page.paperSize().height() - 10 + 0.001) << p;
+    }
+    const QStringList texts = layout.texts();
+    EXPECT_TRUE(texts.contains(QStringLiteral("仓库 01 12 行")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("仓库 02 18 行")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("小计 123.00")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("小计 184.50")));
+    EXPECT_TRUE(texts.contains(QStringLiteral("合计 307.50 共 30 行")));
+    EXPECT_EQ(texts.count(QStringLiteral("钢材29")), 1);
+    EXPECT_EQ(rows.recNo(), 29) << "printing leaves the cursor where it was";
+
+    const QString pdf = dir.filePath(QStringLiteral("grid.pdf"));
+    ASSERT_TRUE(report.printToPdf(pdf));
+    const QString pdfPages = pdfText(pdf);
+    if (pdfPages.isNull())
+        GTEST_SKIP() << "pdftotext is not installed";
+    EXPECT_EQ(pdfPages.count(QLatin1Char('\f')), layout.pageCount());
+    EXPECT_TRUE(pdfPages.contains(QStringLiteral("合计 307.50")));
+}
+
+TEST_P(ReportRenderTest, PreviewIsBuiltWithoutBlockingAndMissingTemplatesPrintNothing)
+{
+    addLine(QStringLiteral("0001"), QStringLiteral("圆钢"), QStringLiteral("01"), 1, 1);
+    DataSet detail(conn.get(), QStringLiteral("SELECT * FROM BILLD"));
+    detail.open();
+    Report report;
+    report.setDataSet(QStringLiteral("单据从表"), &detail);
+    PresenterSpy spy;
+
+    EXPECT_FALSE(report.preview());
+    EXPECT_FALSE(report.previewFile(dir.filePath(QStringLiteral("none.apt"))));
+    EXPECT_THROW(report.designFile(dir.filePath(QStringLiteral("none.apt"))), Exception);
+    EXPECT_TRUE(spy.titles.isEmpty());
+
+    ASSERT_TRUE(report.previewFile(shipped(QStringLiteral("STOREXSCKM02.apt"))));
+    EXPECT_EQ(spy.titles, QStringList{QStringLiteral("打印预览")});
+
+    std::unique_ptr<QPrintPreviewDialog> preview(report.createPreview());
+    auto *widget = preview->findChild<QPrintPreviewWidget *>();
+    ASSERT_NE(widget, nullptr);
+    widget->updatePreview();
+    EXPECT_EQ(widget->pageCount(), report.layout().pageCount());
+}
+
+NORVIK_ENGINE_TESTS(ReportRenderTest);

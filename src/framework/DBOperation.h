@@ -152,6 +152,48 @@ public:
     void CancelTallyDouble();
     void CancelTallySingle();
 
+    // --- moving between bills (behind the unsaved-changes question) ---
+    void FirstBillDouble();
+    void PriorBillDouble();
+    void NextBillDouble();
+    void LastBillDouble();
+    void FirstBillSingle();
+    void PriorBillSingle();
+    void NextBillSingle();
+    void LastBillSingle();
+    // Re-reads the rows in place.
+    void RefreshBillDouble();
+    void RefreshBillSingle();
+    // Closes and opens again on the same query texts, then goes to the last bill.
+    void ReopenBillDouble();
+    void ReopenBillThree();
+    void ReopenBillSingle();
+
+    // --- other services ---
+    // Opens a fresh instance of the form "T" + formName (mode 1 hands it
+    // the two queries; any other mode nothing).
+    void OpenFormByName(const QString &formName, const QString &masterSql, const QString &detailSql, int mode);
+    // The form's caption and its window-bar button's.
+    void SetFormCaption(QWidget *form, const QString &caption);
+    // The find dialogs: true when the user chose 查找, with the found
+    // queries in qryMasterSQLFIND / qryDetailSQLFIND.
+    bool FindBill();
+    bool FindBillSFK();
+    // The field summed over every row, rounded half up to cents / to four
+    // decimals; 0 for a closed dataset. The current row is kept.
+    double SumFieldToCents(DataSet *dataSet, const QString &fieldName);
+    double SumFieldRounded(DataSet *dataSet, const QString &fieldName);
+    static qint64 RoundSumHalfUp(double value);
+    void ShowFunctionCodes();
+
+    // --- column layouts of the bill grid (wwDBGridBill) ---
+    // Lays the stored layout of MasterTableName for ProgName over the grid.
+    void LoadColumnLayout();
+    // The layout dialog; the layout applies the next time the form opens.
+    void EditColumnLayout();
+    // The column-definition import.
+    void ShowColumnImport();
+
 private:
     enum class Shape { Double, Three, Single };
     enum class LineRule { None, GoodsAndStore, Goods, Store, NotEmpty };
@@ -181,6 +223,8 @@ private:
     void tally(TallyKind kind, Shape shape);
     int callTallyProcedure(TallyKind kind, QString *reason);
     void markPosted(Shape shape);
+    void move(Shape shape, void (TDBOperation::*step)(DataSet *));
+    void reopen(std::initializer_list<DataSet *> closing);
 
     TAccessDB m_access;
     std::function<void()> m_saveHandler;

@@ -4,7 +4,6 @@
 
 #include <QAbstractItemView>
 #include <QAbstractProxyModel>
-#include <QAction>
 #include <QHeaderView>
 #include <QSet>
 #include <QWidget>
@@ -51,12 +50,12 @@ const QStringList &comboDialogs()
     return names;
 }
 
+// Only widgets: the actions behind the buttons stay enabled, so that their
+// shortcuts reach the commands in every state and the commands decide.
 void setEnabled(QObject *control, bool enabled)
 {
     if (auto *widget = qobject_cast<QWidget *>(control))
         widget->setEnabled(enabled);
-    else if (auto *action = qobject_cast<QAction *>(control))
-        action->setEnabled(enabled);
 }
 
 DataSet *shownDataSet(const QAbstractItemView *view)

@@ -744,10 +744,10 @@ TEST_P(DBOperationTest, ControlsFollowTheBillState)
     const auto expectEditing = [&](bool editing) {
         engine.SetComboDlgState();
         EXPECT_EQ(newButton->isEnabled(), !editing);
-        EXPECT_EQ(edit->isEnabled(), !editing);
+        EXPECT_TRUE(edit->isEnabled());     // actions keep their shortcuts
         EXPECT_EQ(saveButton->isEnabled(), editing);
         EXPECT_EQ(addLine->isEnabled(), editing);
-        EXPECT_EQ(cancel->isEnabled(), editing);
+        EXPECT_TRUE(cancel->isEnabled());
         EXPECT_EQ(header->isReadOnly(), !editing);
         EXPECT_EQ(header->isEnabled(), editing);
         EXPECT_EQ(dsDetail->autoEdit(), editing);

@@ -1,0 +1,142 @@
+#include "BillFormBuilder.h"
+
+#include "core/UDMSystem.h"
+#include "platform/DataSet.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QDateEdit>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+
+namespace {
+
+// The field of the source's current row, or nullptr.
+Field *currentField(DataSource *source, const QString &name)
+{
+    DataSet *ds = source ? source->dataSet() : nullptr;
+    return ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(name) : nullptr;
+}
+
+// Calls `show` whenever the source's row or the field changes.
+void follow(QWidget *control, DataSource *source, const QString &field, const std::function<void(Field *)> &show)
+{
+    const auto refresh = [source, field, show] { show(currentField(source, field)); };
+    QObject::connect(source, &DataSource::dataChanged, control, [field, refresh](Field *changed) {
+        if (!changed || changed->fieldName().compare(field, Qt::CaseInsensitive) == 0)
+            refresh();
+    });
+    QObject::connect(source, &DataSource::rowsReset, control, refresh);
+    QObject::connect(source, &DataSource::stateChanged, control, refresh);
+    refresh();
+}
+
+// Writes a value typed by the user into the field.
+void write(DataSource *source, const QString &field, const QVariant &value)
+{
+    runGuarded([&] {
+        DataSet *ds = source->dataSet();
+        if (!ds || !ds->isActive() || (!ds->isEditing() && !source->edit()))
+            return;
+        if (Field *f = ds->findField(field); f && f->value() != value)
+            f->setValue(value);
+    });
+}
+
+void addCaption(QWidget *parent, QBoxLayout *layout, const QString &caption)
+{
+    if (!caption.isEmpty())
+        layout->addWidget(new QLabel(caption, parent));
+}
+
+} // namespace
+
+QAction *BillFormBuilder::action(QWidget *form, const char *name, const QString &caption,
+                                 const QKeySequence &shortcut, std::function<void()> command)
+{
+    auto *a = new QAction(caption, form);
+    a->setObjectName(QLatin1String(name));
+    a->setShortcut(shortcut);
+    a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    form->addAction(a);
+    QObject::connect(a, &QAction::triggered, form, [command = std::move(command)] { runGuarded(command); });
+    return a;
+}
+
+QToolButton *BillFormBuilder::toolButton(QToolBar *bar, const char *name, QAction *action)
+{
+    auto *b = new QToolButton(bar);
+    b->setObjectName(QLatin1String(name));
+    b->setText(action->text());
+    b->setToolTip(action->text());
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    QObject::connect(b, &QToolButton::clicked, action, &QAction::trigger);
+    bar->addWidget(b);
+    return b;
+}
+
+QPushButton *BillFormBuilder::button(QWidget *parent, QBoxLayout *layout, const char *name, const QString &caption,
+                                     std::function<void()> command)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    QObject::connect(b, &QPushButton::clicked, parent, [command = std::move(command)] { runGuarded(command); });
+    layout->addWidget(b);
+    return b;
+}
+
+QLineEdit *BillFormBuilder::fieldEdit(QWidget *parent, QBoxLayout *layout, const QString &caption, const char *name,
+                                      DataSource *source, const QString &field, bool readOnly)
+{
+    addCaption(parent, layout, caption);
+    auto *edit = new QLineEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setReadOnly(readOnly);
+    layout->addWidget(edit);
+    follow(edit, source, field, [edit](Field *f) {
+        const QString text = f ? f->asString() : QString();
+        if (edit->text() != text)
+            edit->setText(text);
+    });
+    if (!readOnly)
+        QObject::connect(edit, &QLineEdit::textEdited, edit,
+                         [source, field](const QString &text) { write(source, field, text); });
+    return edit;
+}
+
+QLabel *BillFormBuilder::fieldLabel(QWidget *parent, QBoxLayout *layout, const char *name, DataSource *source,
+                                    const QString &field)
+{
+    auto *label = new QLabel(parent);
+    label->setObjectName(QLatin1String(name));
+    layout->addWidget(label);
+    follow(label, source, field, [label](Field *f) { label->setText(f ? f->asString() : QString()); });
+    return label;
+}
+
+QDateEdit *BillFormBuilder::dateEdit(QWidget *parent, QBoxLayout *layout, const QString &caption, const char *name,
+                                     DataSource *source, const QString &field)
+{
+    addCaption(parent, layout, caption);
+    auto *edit = new QDateEdit(parent);
+    edit->setObjectName(QLatin1String(name));
+    edit->setCalendarPopup(true);
+    edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
+    layout->addWidget(edit);
+    follow(edit, source, field, [edit](Field *f) {
+        const QDate date = f ? f->asDate() : QDate();
+        if (date.isValid() && edit->date() != date) {
+            const QSignalBlocker quiet(edit);
+            edit->setDate(date);
+        }
+    });
+    // Only a date the user picks is written, and only while the bill is edited.
+    QObject::connect(edit, &QDateEdit::userDateChanged, edit, [source, field](const QDate &date) {
+        if (source->dataSet() && source->dataSet()->isEditing())
+            write(source, field, date);
+    });
+    return edit;
+}

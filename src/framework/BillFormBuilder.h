@@ -1,0 +1,43 @@
+#pragma once
+
+#include <QKeySequence>
+#include <QString>
+
+#include <functional>
+
+class DataSource;
+class QAction;
+class QBoxLayout;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QToolBar;
+class QToolButton;
+class QWidget;
+
+// Small pieces the bill forms are built from in code: named toolbar buttons
+// over named actions, line buttons, and header edits bound to a field of a
+// data source.
+namespace BillFormBuilder {
+
+// An action of the form, reachable by its shortcut wherever the focus is in
+// the form. It stays enabled; the command decides what it may do.
+QAction *action(QWidget *form, const char *name, const QString &caption, const QKeySequence &shortcut,
+                std::function<void()> command);
+// A toolbar button named `name` that runs `action`. Disabling the button
+// leaves the action alone.
+QToolButton *toolButton(QToolBar *bar, const char *name, QAction *action);
+QPushButton *button(QWidget *parent, QBoxLayout *layout, const char *name, const QString &caption,
+                    std::function<void()> command);
+// A caption and an edit in the layout; the edit shows the field of the
+// source's current row and writes what the user types into it (putting the
+// row into edit when the source allows).
+QLineEdit *fieldEdit(QWidget *parent, QBoxLayout *layout, const QString &caption, const char *name,
+                     DataSource *source, const QString &field, bool readOnly = false);
+// A label showing the field (the posting state).
+QLabel *fieldLabel(QWidget *parent, QBoxLayout *layout, const char *name, DataSource *source, const QString &field);
+QDateEdit *dateEdit(QWidget *parent, QBoxLayout *layout, const QString &caption, const char *name,
+                    DataSource *source, const QString &field);
+
+} // namespace BillFormBuilder

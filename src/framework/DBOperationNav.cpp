@@ -1,0 +1,158 @@
+#include "DBOperation.h"
+
+#include "ColumnLayout.h"
+#include "ColumnLayoutDialogs.h"
+
+#include "core/FormRegistry.h"
+#include "core/b_Global.h"
+#include "core/syspublic.h"
+#include "platform/DataGrid.h"
+
+#include <QAbstractItemView>
+
+// --- moving, refreshing, reopening ---
+
+void TDBOperation::FirstBillDouble() { move(Shape::Double, &TDBOperation::FirstRecord); }
+void TDBOperation::PriorBillDouble() { move(Shape::Double, &TDBOperation::PriorRecord); }
+void TDBOperation::NextBillDouble() { move(Shape::Double, &TDBOperation::NextRecord); }
+void TDBOperation::LastBillDouble() { move(Shape::Double, &TDBOperation::LastRecord); }
+void TDBOperation::FirstBillSingle() { move(Shape::Single, &TDBOperation::FirstRecord); }
+void TDBOperation::PriorBillSingle() { move(Shape::Single, &TDBOperation::PriorRecord); }
+void TDBOperation::NextBillSingle() { move(Shape::Single, &TDBOperation::NextRecord); }
+void TDBOperation::LastBillSingle() { move(Shape::Single, &TDBOperation::LastRecord); }
+
+void TDBOperation::move(Shape shape, void (TDBOperation::*step)(DataSet *))
+{
+    askSave(NeedSaveFlag, shape);
+    abortWhilePending();
+    (this->*step)(mDataSet);
+}
+
+void TDBOperation::RefreshBillDouble()
+{
+    askSave(NeedSaveFlag, Shape::Double);
+    abortWhilePending();
+    RefreshDataSet(mDataSet);
+    RefreshDataSet(dDataSet);
+}
+
+void TDBOperation::RefreshBillSingle()
+{
+    askSave(NeedSaveFlag, Shape::Single);
+    abortWhilePending();
+    RefreshDataSet(mDataSet);
+}
+
+void TDBOperation::ReopenBillDouble()
+{
+    askSave(NeedSaveFlag, Shape::Double);
+    reopen({dDataSet, mDataSet});
+}
+
+void TDBOperation::ReopenBillThree()
+{
+    askSave(NeedSaveFlag, Shape::Three);
+    reopen({SDataSet, dDataSet, mDataSet});
+}
+
+void TDBOperation::ReopenBillSingle()
+{
+    askSave(NeedSaveFlag, Shape::Single);
+    reopen({mDataSet});
+}
+
+// Closes in the order given and opens in the reverse one (master first),
+// then shows the last bill.
+void TDBOperation::reopen(std::initializer_list<DataSet *> closing)
+{
+    abortWhilePending();
+    for (DataSet *ds : closing)
+        CloseDataSet(ds);
+    for (auto it = std::rbegin(closing); it != std::rend(closing); ++it)
+        OpenDataSet(*it);
+    LastRecord(mDataSet);
+}
+
+// --- forms ---
+
+void TDBOperation::OpenFormByName(const QString &formName, const QString &masterSql, const QString &detailSql,
+                                  int mode)
+{
+    ::OpenFormByName(formName, masterSql, detailSql, mode);
+}
+
+void TDBOperation::SetFormCaption(QWidget *form, const QString &caption)
+{
+    ::SetFormCaption(form, caption);
+}
+
+bool TDBOperation::FindBill()
+{
+    RefuseNotYetAvailable(QStringLiteral("单据查找"));
+}
+
+bool TDBOperation::FindBillSFK()
+{
+    RefuseNotYetAvailable(QStringLiteral("单据查找"));
+}
+
+void TDBOperation::ShowFunctionCodes()
+{
+    RefuseNotYetAvailable(QStringLiteral("功能编码维护"));
+}
+
+// --- sums ---
+
+qint64 TDBOperation::RoundSumHalfUp(double value)
+{
+    return RoundHalfUp(value);
+}
+
+double TDBOperation::SumFieldToCents(DataSet *dataSet, const QString &fieldName)
+{
+    return double(RoundSumHalfUp(SumDataSetField(dataSet, fieldName) * 100)) / 100;
+}
+
+double TDBOperation::SumFieldRounded(DataSet *dataSet, const QString &fieldName)
+{
+    return double(RoundSumHalfUp(SumDataSetField(dataSet, fieldName) * 10000)) / 10000;
+}
+
+// --- column layouts ---
+
+void TDBOperation::LoadColumnLayout()
+{
+    DataGrid *grid = DataGrid::ofView(wwDBGridBill);
+    if (!AConnection || !grid)
+        return;
+    DataSet *lines = dDataSet;
+    // A layout that cannot be read leaves the form's own columns.
+    QList<ColumnLayoutRow> rows;
+    if (!reportErrors([&] { rows = ColumnLayout::read(*AConnection, MasterTableName, ProgName); }))
+        return;
+    const auto hasField = [lines](const QString &name) {
+        return !lines || !lines->isActive() || lines->findField(name);
+    };
+    const ColumnLayout::Applied applied = ColumnLayout::apply(grid->columnList(), rows, hasField);
+    grid->setColumnList(applied.entries);
+    if (lines)
+        for (const QString &name : applied.hiddenFields)
+            if (Field *field = lines->findField(name))
+                field->setVisible(false);
+}
+
+void TDBOperation::EditColumnLayout()
+{
+    if (!AConnection)
+        return;
+    TDlgFrmSETCOL dialog(AConnection, MasterTableName, ProgName, FORMCOM);
+    dialog.exec();
+}
+
+void TDBOperation::ShowColumnImport()
+{
+    if (!AConnection)
+        return;
+    TDlgFrmTxtInToDBSETCOL dialog(AConnection, ProgName, FORMCOM);
+    dialog.exec();
+}

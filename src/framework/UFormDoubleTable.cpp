@@ -1,0 +1,782 @@
+#include "UFormDoubleTable.h"
+
+#include "BillFormBuilder.h"
+
+#include "core/Pickers.h"
+#include "core/PublicPickers.h"
+#include "core/SysParams.h"
+#include "core/SystemInfo.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "core/syspublic.h"
+#include "platform/Report.h"
+#include "platform/StoredProc.h"
+
+#include <QAbstractItemDelegate>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace BillFormBuilder;
+
+namespace {
+
+const QString Total = QStringLiteral("      合     计");
+
+// The item's data copied from the goods look-up into every line.
+const QList<QPair<QString, FieldType>> GoodsLineFields = {
+    {QStringLiteral("PRICETYPENAME"), FieldType::String}, {QStringLiteral("STORENAME"), FieldType::String},
+    {QStringLiteral("LLZhongLiang"), FieldType::Float},   {QStringLiteral("GoodsCode"), FieldType::String},
+    {QStringLiteral("GOODSNAME"), FieldType::String},     {QStringLiteral("SPECNAME"), FieldType::String},
+    {QStringLiteral("UNIT"), FieldType::String},          {QStringLiteral("MODELNAME"), FieldType::String},
+    {QStringLiteral("MAKEAREA"), FieldType::String},      {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
+    {QStringLiteral("LSRATE"), FieldType::Float},         {QStringLiteral("Unit1"), FieldType::String},
+    {QStringLiteral("Rate1"), FieldType::Float},          {QStringLiteral("MAXRate"), FieldType::Float},
+    {QStringLiteral("MINRate"), FieldType::Float},        {QStringLiteral("DMAXPPRICE"), FieldType::Float},
+    {QStringLiteral("DMINSPRICE"), FieldType::Float},     {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float},
+    {QStringLiteral("MQTYMINSPRICE"), FieldType::Float},  {QStringLiteral("USERNAME1"), FieldType::String},
+    {QStringLiteral("USERNAME2"), FieldType::String},     {QStringLiteral("ChangDu"), FieldType::String},
+    {QStringLiteral("T"), FieldType::String},
+};
+
+const QList<QPair<QString, FieldType>> MasterNameFields = {
+    {QStringLiteral("FLAGPOSTNAME"), FieldType::String}, {QStringLiteral("VENDORName"), FieldType::String},
+    {QStringLiteral("CLIENTNAME"), FieldType::String},   {QStringLiteral("BUMENNAME"), FieldType::String},
+    {QStringLiteral("EMPNAME"), FieldType::String},
+};
+
+// Footers: thousands separators, at most 10 significant digits.
+QString footerNumber(double value, int decimals)
+{
+    QLocale locale(QLocale::C);
+    locale.setNumberOptions(QLocale::DefaultNumberOptions);
+    return locale.toString(QString::number(value, 'g', 10).toDouble(), 'f', decimals);
+}
+
+void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
+{
+    if (Field *f = ds.findField(field))
+        f->setValue(value);
+}
+
+QString text(const DataSet *ds, const char *field)
+{
+    const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
+    return f ? f->asString() : QString();
+}
+
+double number(const DataSet *ds, const char *field)
+{
+    const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
+    return f ? f->asFloat() : 0.0;
+}
+
+bool handedOver(const QString &sql)
+{
+    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
+}
+
+} // namespace
+
+// --- construction ---
+
+TFormDoubleTableROOT::TFormDoubleTableROOT(const BillDeclaration &bill, QWidget *parent)
+    : TFormRoot(parent),
+      qryMaster(new DataSet(this)),
+      qryDetail(new DataSet(this)),
+      dsMaster(new DataSource(qryMaster, this)),
+      dsDetail(new DataSource(qryDetail, this)),
+      DBOperation1(new TDBOperation(this)),
+      AcReport_BILL_DOUBLE(new Report(this)),
+      m_bill(bill)
+{
+    setObjectName(bill.formName);
+    setWindowTitle(bill.title);
+    qryMaster->setObjectName(QStringLiteral("qryMaster"));
+    qryDetail->setObjectName(QStringLiteral("qryDetail"));
+    dsMaster->setObjectName(QStringLiteral("dsMaster"));
+    dsDetail->setObjectName(QStringLiteral("dsDetail"));
+    DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
+    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据主表"), qryMaster);
+    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据从表"), qryDetail);
+}
+
+TFormDoubleTableROOT::~TFormDoubleTableROOT() = default;
+
+void TFormDoubleTableROOT::FormCreate()
+{
+    buildDataSets();
+    buildWindow();
+    TDBOperation &e = *DBOperation1;
+    e.mDataSet = qryMaster;
+    e.dDataSet = qryDetail;
+    e.AConnection = DmData ? DmData->cntRemote : nullptr;
+    e.mKeyFieldName = QStringLiteral("BILLID");
+    e.ProgName = QStringLiteral("NORVIKXP");
+    e.wwDBGridBill = wwDBGrid1->view();
+    e.MasterTableName = m_bill.masterTable;
+    e.DetailTableName = m_bill.detailTable;
+    e.StrFlagDH = m_bill.prefix;
+    e.INOUTFLAG = m_bill.inOutFlag;
+    e.GetMaxKeyVSql.clear();
+    e.FORMCOM = this;
+    e.USERNAME = SystemInfo.LoginUserName;
+    // Yes in the unsaved-changes question saves with the form's checks.
+    e.setSaveHandler([this] { ActionPostExecute(); });
+    qryMaster->setConnection(e.AConnection);
+    qryDetail->setConnection(e.AConnection);
+    e.LoadColumnLayout();
+    openQueries();
+}
+
+void TFormDoubleTableROOT::buildDataSets()
+{
+    for (DataSet *ds : {qryMaster, qryDetail})
+        ds->setWriteMode(WriteMode::Cached);
+    qryMaster->setUpdateTable(m_bill.masterTable, {QStringLiteral("BILLID")});
+    qryDetail->setUpdateTable(m_bill.detailTable, {QStringLiteral("ITEMNO")});
+    for (const auto &[name, type] : MasterNameFields + m_bill.masterCalcFields)
+        qryMaster->addCalculatedField(name, type, 50);
+    for (const auto &[name, type] : templateLineFields() + m_bill.lineCalcFields)
+        qryDetail->addCalculatedField(name, type, 50);
+    qryDetail->setMasterSource(dsMaster);
+
+    qryMaster->onCalcFields = [this](DataSet &ds) { masterCalcFields(ds); };
+    qryDetail->onCalcFields = [this](DataSet &ds) { detailCalcFields(ds); };
+    qryMaster->afterInsert = [this](DataSet &ds) {
+        const QDateTime date = SystemInfo.LoginDate;
+        setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(m_bill.masterTable));
+        setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+        setIfPresent(ds, QStringLiteral("CODE"),
+                     DmData->GetBillNo(m_bill.masterTable, date.toString(QStringLiteral("yyyyMMdd")), m_bill.prefix));
+        setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
+        setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
+    };
+    qryDetail->afterInsert = [this](DataSet &ds) {
+        setIfPresent(ds, QStringLiteral("ITEMNO"), DmData->GetKeyValue(m_bill.detailTable));
+        setIfPresent(ds, QStringLiteral("BILLID"), qryMaster->fieldValue(QStringLiteral("BILLID")));
+        setIfPresent(ds, QStringLiteral("PRICETYPE"), 1);
+    };
+    qryDetail->afterOpen = [this](DataSet &ds) {
+        for (const char *name : {"JianShu", "LingTou", "UNITQTY"})
+            if (Field *f = ds.findField(QLatin1String(name)))
+                f->onChange = [this](Field &changed) { lineFieldChanged(changed); };
+        if (!qryMaster->isEditing())
+            UpdateFooters();
+    };
+    qryMaster->afterScroll = [this](DataSet &) { UpdateFooters(); };
+    qryMaster->afterRefresh = [this](DataSet &) { UpdateFooters(); };
+    connect(dsMaster, &DataSource::stateChanged, this, [this] { stateChanged(); });
+    connect(dsMaster, &DataSource::dataChanged, this, [this] {
+        if (!qryMaster->isEditing() && !qryDetail->isEditing())
+            UpdateFooters();
+    });
+    connect(qryDetail, &DataSet::stateChanged, this, [this] { DBOperation1->SetComboDlgState(); });
+}
+
+QList<QPair<QString, FieldType>> TFormDoubleTableROOT::templateLineFields() const
+{
+    return GoodsLineFields;
+}
+
+void TFormDoubleTableROOT::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+
+    // --- toolbar over the actions ---
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    root->addWidget(ToolBar1);
+    const auto tool = [this](const char *button, const char *actionName, const QString &caption,
+                             const QKeySequence &key, std::function<void()> command) {
+        return toolButton(ToolBar1, button, action(this, actionName, caption, key, std::move(command)));
+    };
+    tool("ToolButton6", "ActionFirst", QStringLiteral("第一单"), QKeySequence(Qt::CTRL | Qt::Key_F5),
+         [this] { ActionFirstExecute(); });
+    tool("ToolButton4", "ActionPrior", QStringLiteral("前单"), QKeySequence(Qt::Key_F6), [this] { ActionPriorExecute(); });
+    tool("ToolButton5", "ActionNext", QStringLiteral("后单"), QKeySequence(Qt::Key_F7), [this] { ActionNextExecute(); });
+    tool("ToolButton8", "ActionLast", QStringLiteral("最后单"), QKeySequence(Qt::Key_F8), [this] { ActionLastExecute(); });
+    ToolBar1->addSeparator();
+    tool("ToolButtonNEW", "ActionNew", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N),
+         [this] { ActionNewExecute(); });
+    tool("ToolButtonEDIT", "ActionEdit", QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E),
+         [this] { ActionEditExecute(); });
+    tool("ToolButtonDELETE", "ActionDelete", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D),
+         [this] { ActionDeleteExecute(); });
+    // Ctrl+C cancels; a text editor with the focus still copies (editors
+    // claim the standard copy keys before shortcuts see them).
+    tool("ToolButtonCANCEL", "ActionCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_C),
+         [this] { ActionCancelExecute(); });
+    tool("ToolButtonPOST", "ActionPost", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S),
+         [this] { ActionPostExecute(); });
+    ToolBar1->addSeparator();
+    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
+         [this] { ActionAccountExecute(); });
+    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [this] { ToolButton2Click(); });
+    ToolBar1->addSeparator();
+    tool("ToolButtonPRINT", "ActionPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P),
+         [this] { ToolButtonPRINTClick(); });
+    QToolButton *setCol = tool("ToolButtonSETCOL", "ActionSetCol", QStringLiteral("设置"), {},
+                               [this] { ToolButtonSETCOLClick(); });
+    auto *menu = new QMenu(setCol);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    QAction *n1 = menu->addAction(QStringLiteral("设置打印格式"), this, [this] { runGuarded([this] { ToolButtonPrintStyleClick(); }); });
+    n1->setObjectName(QStringLiteral("N1"));
+    QAction *n2 = menu->addAction(QStringLiteral("设置单据列"), this, [this] { runGuarded([this] { ToolButtonSETCOLClick(); }); });
+    n2->setObjectName(QStringLiteral("N2"));
+    setCol->setMenu(menu);
+    setCol->setPopupMode(QToolButton::MenuButtonPopup);
+    tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {})->setVisible(false);
+    tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButtonSearchClick(); })
+        ->setToolTip(QStringLiteral("单据查找"));
+    tool("ToolButton10", "ActionRefresh", QStringLiteral("刷新"), {}, [this] { ToolButton10Click(); });
+    ToolBar1->addSeparator();
+    tool("ToolButtonClose", "ActionClose", QStringLiteral("关闭"), {}, [this] { closeForm(); });
+
+    // --- header ---
+    Panel4 = new QWidget(this);
+    Panel4->setObjectName(QStringLiteral("Panel4"));
+    auto *header = new QHBoxLayout(Panel4);
+    Label3 = new QLabel(m_bill.title.isEmpty() ? QStringLiteral("单据类别") : m_bill.title, Panel4);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont titleFont = Label3->font();
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    titleFont.setBold(true);
+    Label3->setFont(titleFont);
+    header->addWidget(Label3);
+    header->addStretch();
+    wwDBDateTimePicker1 = dateEdit(Panel4, header, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
+                                   QStringLiteral("BILLDATE"));
+    wwDBEdit1 = fieldEdit(Panel4, header, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
+    fcLabel4 = fieldLabel(Panel4, header, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
+    fcLabel4->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    root->addWidget(Panel4);
+
+    Panel7 = new QWidget(this);
+    Panel7->setObjectName(QStringLiteral("Panel7"));
+    new QHBoxLayout(Panel7);
+    root->addWidget(Panel7);
+
+    LineButtons = new QWidget(this);
+    auto *lines = new QHBoxLayout(LineButtons);
+    lines->setContentsMargins(0, 0, 0, 0);
+    root->addWidget(LineButtons);
+    addLineButton("ButtonLLJZ", QStringLiteral("理论计重"), [this] { ButtonLLJZClick(); });
+    addLineButton("ButtonLLJL", QStringLiteral("理论计量"), [this] { ButtonLLJLClick(); });
+    addLineButton("ButtonPRICE", QStringLiteral("库存与价格"), [this] { ButtonPRICEClick(); });
+    addLineButton("ButtonADD", QStringLiteral("增加明细"), [this] { ButtonADDClick(); });
+    addLineButton("ButtonDEL", QStringLiteral("删除明细"), [this] { ButtonDELClick(); });
+    addLineButton("ButtonFIND", QStringLiteral("货品查找"), [this] { ButtonFINDClick(); });
+    addLineButtons();
+    lines->addStretch();
+
+    // --- lines ---
+    wwDBGrid1 = new DataGrid(this);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setDataSet(qryDetail);
+    wwDBGrid1->setColumnList(m_bill.lineColumns);
+    wwDBGrid1->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    root->addWidget(wwDBGrid1, 1);
+    wwDBLookupCombo1 = new LookupComboDelegate(DmData ? DmData->LOOK_GOODSDanJu : nullptr, QStringLiteral("GOODSID"),
+                                               {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
+                                               this);
+    wwDBLookupCombo1->setObjectName(QStringLiteral("wwDBLookupCombo1"));
+    wwDBLookupCombo2 = new LookupComboDelegate(DmData ? DmData->Look_stock : nullptr, QStringLiteral("STOREID"),
+                                               {QStringLiteral("CODE"), QStringLiteral("STORENAME")}, this);
+    wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
+    wwDBComboDlgGOODSUNIT = new ComboDialogDelegate(this);
+    wwDBComboDlgGOODSUNIT->setObjectName(QStringLiteral("wwDBComboDlgGOODSUNIT"));
+    for (const char *goods : {"GOODSID", "GoodsCode", "GOODSNONO"})
+        wwDBGrid1->setFieldDelegate(QLatin1String(goods), wwDBLookupCombo1);
+    wwDBGrid1->setFieldDelegate(QStringLiteral("STOREID"), wwDBLookupCombo2);
+    wwDBGrid1->setFieldDelegate(QStringLiteral("UNIT"), wwDBComboDlgGOODSUNIT);
+    wwDBGrid1->setFieldDelegate(QStringLiteral("PRICETYPENAME"), wwDBComboDlgGOODSUNIT);
+    connect(wwDBComboDlgGOODSUNIT, &ComboDialogDelegate::customDialog, this,
+            [this] { runGuarded([this] { wwDBComboDlgGOODSUNITCustomDlg(); }); });
+    // Leaving the goods cell gives a line without store the item's own.
+    connect(wwDBLookupCombo1, &QAbstractItemDelegate::closeEditor, this, [this] {
+        runGuarded([this] {
+            if (qryDetail->isEditing() && DmData)
+                DmData->FillGoodsStore(qryDetail);
+        });
+    });
+    connect(wwDBGrid1, &DataGrid::editFailed, this, [](const QString &message) {
+        if (Global)
+            Global->Dialog.ShowError(message);
+    });
+
+    // --- footer panel ---
+    m_footerPanel = new QWidget(this);
+    m_footerPanel->setObjectName(QStringLiteral("Panel3"));
+    auto *footer = new QHBoxLayout(m_footerPanel);
+    fieldEdit(m_footerPanel, footer, QStringLiteral("备注："), "wwDBEdit2", dsMaster, QStringLiteral("MEMO"));
+    fieldEdit(m_footerPanel, footer, QStringLiteral("制单："), "wwDBEdit3", dsMaster, QStringLiteral("MAKEMAN"), true);
+    wwDBComboDlg3 = fieldEdit(m_footerPanel, footer, QStringLiteral("经手人："), "wwDBComboDlg3", dsMaster,
+                              QStringLiteral("EMPNAME"), true);
+    QAction *employ = wwDBComboDlg3->addAction(QIcon(), QLineEdit::TrailingPosition);
+    employ->setText(QStringLiteral("..."));
+    connect(employ, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlg3CustomDlg(); }); });
+    fieldEdit(m_footerPanel, footer, QStringLiteral("记帐："), "wwDBEdit5", dsMaster, QStringLiteral("POSTMAN"), true);
+    button(m_footerPanel, footer, "ButtonXian", QStringLiteral("显示/隐藏单据列表"), [this] { ButtonXianClick(); });
+    root->addWidget(m_footerPanel);
+
+    // --- bill list ---
+    PanelBILLM = new QWidget(this);
+    PanelBILLM->setObjectName(QStringLiteral("PanelBILLM"));
+    auto *list = new QVBoxLayout(PanelBILLM);
+    list->setContentsMargins(0, 0, 0, 0);
+    DetailGrid = new DataGrid(PanelBILLM);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setDataSet(qryMaster);
+    DetailGrid->setColumnList(m_bill.listColumns);
+    DetailGrid->setEditable(false);
+    DetailGrid->setFooterVisible(false);
+    list->addWidget(DetailGrid);
+    root->addWidget(PanelBILLM);
+}
+
+QPushButton *TFormDoubleTableROOT::addLineButton(const char *name, const QString &caption,
+                                                 std::function<void()> command)
+{
+    auto *layout = static_cast<QBoxLayout *>(LineButtons->layout());
+    return button(LineButtons, layout, name, caption, std::move(command));
+}
+
+void TFormDoubleTableROOT::openQueries()
+{
+    const bool handed = Global && handedOver(Global->OpenMasterSQL);
+    QString master = handed ? Global->OpenMasterSQL : m_bill.masterSql;
+    QString detail = handed ? Global->OpenDetailSQL : m_bill.detailSql;
+    if (master.isEmpty())
+        master = QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.masterTable);
+    if (detail.isEmpty())
+        detail = QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.detailTable);
+    qryMaster->disableControls();
+    qryDetail->disableControls();
+    qryMaster->setSql(master);
+    qryDetail->setSql(detail);
+    if (qryMaster->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))
+        qryMaster->setParam(QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    DBOperation1->OpenDataSet(qryMaster);
+    DBOperation1->OpenDataSet(qryDetail);
+    qryMaster->enableControls();
+    qryDetail->enableControls();
+    DBOperation1->SetBillControls();
+    stateChanged();
+}
+
+void TFormDoubleTableROOT::FormShow()
+{
+    TFormRoot::FormShow();
+    if (DmData)
+        for (DataSet *list : {DmData->AQryChanDi, DmData->AQryCaiZhi})
+            if (list && !list->isActive())
+                DBOperation1->OpenDataSet(list);
+    UpdateFooters();
+    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
+}
+
+bool TFormDoubleTableROOT::canCloseWithoutLoss()
+{
+    // Closing must not drop a bill being entered without asking.
+    try {
+        DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
+    } catch (const SilentAbort &) {
+        return false;
+    }
+    return !DBOperation1->NeedSaveFlag;
+}
+
+// --- row handlers ---
+
+void TFormDoubleTableROOT::masterCalcFields(DataSet &master)
+{
+    setIfPresent(master, QStringLiteral("FLAGPOSTNAME"),
+                 master.fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1 ? QStringLiteral("已记帐")
+                                                                                   : QStringLiteral("      "));
+    if (DmData) {
+        const struct
+        {
+            const char *id;
+            const char *name;
+            QString (TDmData::*lookup)(const QString &);
+        } names[] = {{"VENDORID", "VENDORName", &TDmData::GetVendorName},
+                     {"CLIENTID", "CLIENTNAME", &TDmData::GetClientName},
+                     {"BUMENID", "BUMENNAME", &TDmData::GetBumenName},
+                     {"EMPID", "EMPNAME", &TDmData::GetEmployName}};
+        for (const auto &n : names)
+            if (const Field *id = master.findField(QLatin1String(n.id)))
+                setIfPresent(master, QLatin1String(n.name), (DmData->*n.lookup)(id->asString()));
+    }
+    if (m_bill.masterCalc)
+        m_bill.masterCalc(master);
+}
+
+void TFormDoubleTableROOT::detailCalcFields(DataSet &lines)
+{
+    const Field *priceType = lines.findField(QStringLiteral("PRICETYPE"));
+    if (priceType && !priceType->isNull())
+        setIfPresent(lines, QStringLiteral("PRICETYPENAME"),
+                     priceType->asInteger() == 1   ? QVariant(QStringLiteral("重量"))
+                     : priceType->asInteger() == 0 ? QVariant(QStringLiteral("数量"))
+                                                   : QVariant());
+    if (DmData) {
+        fillGoodsFields(lines);
+        setIfPresent(lines, QStringLiteral("STORENAME"),
+                     DmData->GetStoreName(lines.fieldByName(QStringLiteral("STOREID"))->asString()));
+    }
+    if (const Field *pieces = lines.findField(QStringLiteral("UNITQTY")))
+        setIfPresent(lines, QStringLiteral("LLZhongLiang"),
+                     lines.fieldByName(QStringLiteral("LSRATE"))->asFloat() * 0.001 * pieces->asFloat());
+    if (m_bill.lineCalc)
+        m_bill.lineCalc(lines);
+}
+
+void TFormDoubleTableROOT::fillGoodsFields(DataSet &lines)
+{
+    DmData->FillGoodsFieldsById(&lines);
+}
+
+void TFormDoubleTableROOT::lineFieldChanged(Field &field)
+{
+    if (m_fillingPieces || !qryMaster->isEditing() || !qryDetail->isEditing())
+        return;
+    m_fillingPieces = true;
+    try {
+        const QString name = field.fieldName().toUpper();
+        if (name == QLatin1String("JIANSHU") || name == QLatin1String("LINGTOU"))
+            qryDetail->setFieldValue(QStringLiteral("UNITQTY"),
+                                     qryDetail->fieldByName(QStringLiteral("JianShu"))->asFloat()
+                                             * qryDetail->fieldByName(QStringLiteral("Rate1"))->asFloat()
+                                         + qryDetail->fieldByName(QStringLiteral("LingTou"))->asFloat());
+        if (qryDetail->findField(QStringLiteral("FuZhuQTY")))
+            TDmData::FillFuZhuQty(qryDetail);
+    } catch (...) {
+        m_fillingPieces = false;
+        throw;
+    }
+    m_fillingPieces = false;
+}
+
+void TFormDoubleTableROOT::stateChanged()
+{
+    const bool editing = qryMaster->isEditing();
+    dsMaster->setAutoEdit(editing);
+    dsDetail->setAutoEdit(editing);
+    Label3->setStyleSheet(editing ? QStringLiteral("color: red") : QStringLiteral("color: blue"));
+    DBOperation1->SetComboDlgState();
+}
+
+// --- footers ---
+
+void TFormDoubleTableROOT::UpdateFooters()
+{
+    if (!wwDBGrid1)
+        return;
+    wwDBGrid1->clearFooters();
+    wwDBGrid1->setFooter(QStringLiteral("GOODSNAME"), Total);
+    const struct
+    {
+        const char *field;
+        int decimals;
+    } sums[] = {{"AMT", 2}, {"UNITQTY", 2}, {"TAXJIN", 2}, {"TAXAMT", 2}, {"QUANTITY", 3}};
+    for (const auto &s : sums)
+        if (qryDetail->findField(QLatin1String(s.field)) || !qryDetail->isActive())
+            wwDBGrid1->setFooter(QLatin1String(s.field),
+                                 footerNumber(SumDataSetField(qryDetail, QLatin1String(s.field)), s.decimals));
+    if (qryDetail->findField(QStringLiteral("LLZhongLiang")) || !qryDetail->isActive())
+        wwDBGrid1->setFooter(QStringLiteral("LLZhongLiang"),
+                             footerNumber(SumDataSetFieldRounded(qryDetail, QStringLiteral("LLZhongLiang")), 3));
+}
+
+QString TFormDoubleTableROOT::footerText(const char *field) const
+{
+    return wwDBGrid1->footer(QLatin1String(field));
+}
+
+// --- commands ---
+
+void TFormDoubleTableROOT::ActionFirstExecute() { DBOperation1->FirstBillDouble(); }
+void TFormDoubleTableROOT::ActionPriorExecute() { DBOperation1->PriorBillDouble(); }
+void TFormDoubleTableROOT::ActionNextExecute() { DBOperation1->NextBillDouble(); }
+void TFormDoubleTableROOT::ActionLastExecute() { DBOperation1->LastBillDouble(); }
+
+void TFormDoubleTableROOT::ActionNewExecute()
+{
+    EditFlag = 0;
+    DBOperation1->NewBillDouble();
+}
+
+void TFormDoubleTableROOT::ActionEditExecute()
+{
+    BeforeEditBill();
+    if (!qryMaster->isActive() || qryMaster->isEmpty())
+        AbortWithWarning(QStringLiteral("没有单据可以修改"));
+    EditFlag = 1;
+    DBOperation1->EditBillDouble();
+}
+
+void TFormDoubleTableROOT::ActionDeleteExecute()
+{
+    BeforeDeleteBill();
+    DBOperation1->DeleteBillDouble();
+}
+
+void TFormDoubleTableROOT::ActionCancelExecute()
+{
+    EditFlag = 0;
+    DBOperation1->CancelBillDouble();
+}
+
+void TFormDoubleTableROOT::ActionPostExecute()
+{
+    // What is still being typed belongs to the bill.
+    wwDBGrid1->commitEditor();
+    wwDBEdit1->setFocus();
+    if (EditFlag == 0 && DBOperation1->NeedSaveFlag && DmData) {
+        const QString code = text(qryMaster, "CODE");
+        if (DmData->CheckBillNo(m_bill.masterTable, code) == 1) {
+            if (!qryMaster->isEditing())
+                qryMaster->edit();
+            qryMaster->setFieldValue(QStringLiteral("CODE"),
+                                     DmData->GetBillNo(m_bill.masterTable,
+                                                       SystemInfo.LoginDate.toString(QStringLiteral("yyyyMMdd")),
+                                                       m_bill.prefix));
+        }
+    }
+    BeforeSaveBill();
+    DBOperation1->SaveBillDouble();
+    if (DBOperation1->NeedSaveFlag)
+        return;     // refused or failed: the bill stays as it is
+    EditFlag = 0;
+    DBOperation1->RefreshBillDouble();
+}
+
+void TFormDoubleTableROOT::ConfirmTallyBill()
+{
+    if (!Global->Dialog.AskYesNo(QStringLiteral("请认真审核数据，记帐后将不能修改。确定记帐吗？"), ApplicationTitle()))
+        throw SilentAbort();
+}
+
+void TFormDoubleTableROOT::ActionAccountExecute()
+{
+    if (!qryMaster->isActive() || qryMaster->isEmpty())
+        AbortWithWarning(QStringLiteral("没有单据可以记帐"));
+    if (text(qryMaster, "FLAGPOST").toInt() == 1)
+        AbortWithWarning(QStringLiteral("此单据已经记帐，不能重复记帐"));
+    checkStock();
+    DBOperation1->TallyBillDouble();
+}
+
+QString TFormDoubleTableROOT::shortStockName(DataSet &lines)
+{
+    return text(&lines, "GOODSNAME");
+}
+
+// Lines that would take more out of a store than it holds ask before the
+// posting; a stock that cannot be read counts as none.
+void TFormDoubleTableROOT::checkStock()
+{
+    if (!DmData)
+        return;
+    const QString option = GetStockCheckByQty().trimmed();
+    const bool byPieces = option == QLatin1String("1");
+    if (!byPieces && option != QLatin1String("0"))
+        return;
+    const int billType = text(qryMaster, "BILLTYPE").toInt();
+    if (m_bill.inOutFlag == 1 || billType == 6 || billType == 12)
+        return;
+    const QString period = SystemInfo.CurYYYYMM;
+    for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
+        const QString store = billType == 5 ? text(qryMaster, "CLIENTID") : text(qryDetail, "STOREID");
+        double stock = -99999999;
+        try {
+            StoredProc call(DBOperation1->AConnection,
+                            byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY"));
+            const QString out = byPieces ? QStringLiteral("@MEQTY") : QStringLiteral("@EQTY");
+            call.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, store);
+            call.addParam(QStringLiteral("@GOODSID"), ParamDirection::Input, QMetaType::QString, 25,
+                          text(qryDetail, "GOODSID"));
+            call.addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 6, period);
+            call.addParam(out, ParamDirection::Output, QMetaType::Double);
+            call.execProc();
+            bool isNumber = false;
+            const double value = call.paramByName(out)->value.toDouble(&isNumber);
+            if (isNumber && !call.paramByName(out)->value.isNull())
+                stock = value;
+        } catch (const std::exception &) {
+        }
+        const double wanted = number(qryDetail, byPieces ? "UNITQTY" : "QUANTITY");
+        if (wanted > stock
+            && !Global->Dialog.AskYesNo(QStringLiteral("货品:") + shortStockName(*qryDetail)
+                                            + QStringLiteral("不够出库的！是否继续记帐?"),
+                                        ApplicationTitle()))
+            throw SilentAbort();
+    }
+}
+
+void TFormDoubleTableROOT::ToolButton2Click()
+{
+    if (!qryMaster->isActive() || qryMaster->isEmpty())
+        AbortWithWarning(QStringLiteral("没有单据可以取消记帐"));
+    DBOperation1->CancelTallyDouble();
+}
+
+void TFormDoubleTableROOT::ToolButton10Click()
+{
+    DBOperation1->ReopenBillDouble();
+}
+
+void TFormDoubleTableROOT::ToolButtonSearchClick()
+{
+    if (!DBOperation1->FindBill())
+        return;
+    qryMaster->disableControls();
+    qryDetail->disableControls();
+    DBOperation1->CloseDataSet(qryDetail);
+    DBOperation1->CloseDataSet(qryMaster);
+    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
+    qryDetail->setSql(DBOperation1->qryDetailSQLFIND);
+    DBOperation1->OpenDataSet(qryMaster);
+    DBOperation1->OpenDataSet(qryDetail);
+    qryMaster->enableControls();
+    qryDetail->enableControls();
+    DBOperation1->SetBillControls();
+}
+
+void TFormDoubleTableROOT::ToolButtonSETCOLClick()
+{
+    DBOperation1->EditColumnLayout();
+}
+
+void TFormDoubleTableROOT::loadTemplate(Report &report)
+{
+    QString error;
+    const QString path = Report::templatePath(m_bill.masterTable);
+    if (!report.loadFromFile(path, &error))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error), QStringLiteral("EFOpenError"));
+}
+
+void TFormDoubleTableROOT::SetPrintVariables(Report &report, bool preview)
+{
+    UpdateFooters();
+    report.setVariable(QStringLiteral("数量合计"), footerText("UNITQTY"));
+    report.setVariable(QStringLiteral("理论重量合计"), footerText("LLZhongLiang"));
+    report.setVariable(QStringLiteral("金额合计"), footerText("AMT"));
+    report.setVariable(QStringLiteral("价税合计"), footerText("TAXAMT"));
+    if (preview)
+        report.setVariable(QStringLiteral("重量合计"), footerText("QUANTITY"));
+    report.setVariable(QStringLiteral("税金合计"), footerText("TAXJIN"));
+    addPrintVariables(report, preview);
+    const bool taxed = qryDetail->findField(QStringLiteral("TAXAMT"));
+    const bool priced = qryDetail->findField(QStringLiteral("AMT"));
+    report.setVariable(QStringLiteral("价税合计大写"),
+                       MoneyToChinese(taxed ? SumTaxAmtField(qryDetail) : 0.0));
+    report.setVariable(QStringLiteral("金额大写"),
+                       MoneyToChinese(priced ? DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("AMT")) : 0.0));
+}
+
+void TFormDoubleTableROOT::addPrintVariables(Report &, bool) {}
+
+void TFormDoubleTableROOT::ToolButtonPRINTClick()
+{
+    loadTemplate(*AcReport_BILL_DOUBLE);
+    SetPrintVariables(*AcReport_BILL_DOUBLE, true);
+    AcReport_BILL_DOUBLE->preview(this);
+}
+
+void TFormDoubleTableROOT::ToolButtonPrintStyleClick()
+{
+    loadTemplate(*AcReport_BILL_DOUBLE);
+    SetPrintVariables(*AcReport_BILL_DOUBLE, false);
+    AcReport_BILL_DOUBLE->designFile(AcReport_BILL_DOUBLE->fileName(), this);
+}
+
+void TFormDoubleTableROOT::ButtonADDClick()
+{
+    DBOperation1->AddDetailLine();
+}
+
+void TFormDoubleTableROOT::ButtonDELClick()
+{
+    BeforeDeleteLine();
+    DBOperation1->DeleteDetailLine();
+}
+
+void TFormDoubleTableROOT::ButtonFINDClick()
+{
+    SelectStoreGoods(qryDetail);
+    wwDBGrid1->view()->setFocus();
+}
+
+void TFormDoubleTableROOT::ButtonPRICEClick()
+{
+    ShowGoodsPriceInfo(qryDetail);
+}
+
+bool TFormDoubleTableROOT::prepareConversion(const QString &factorField, const QString &warning)
+{
+    if (!qryDetail->isActive() || qryDetail->recNo() < 0)
+        return false;
+    if (qryDetail->fieldByName(factorField)->asFloat() == 0)
+        AbortWithWarning(warning);
+    if (qryMaster->isEditing() && !qryDetail->isEditing())
+        qryDetail->edit();
+    return qryDetail->isEditing();
+}
+
+void TFormDoubleTableROOT::ButtonLLJZClick()
+{
+    if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + text(qryDetail, "GOODSNAME")
+                                                         + QStringLiteral("】没有定义理算系数，不可以进行从数量→重量的换算")))
+        return;
+    qryDetail->setFieldValue(QStringLiteral("QUANTITY"),
+                             number(qryDetail, "LSRATE") * number(qryDetail, "UNITQTY") * 0.001);
+}
+
+void TFormDoubleTableROOT::ButtonLLJLClick()
+{
+    if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + text(qryDetail, "GOODSNAME")
+                                                         + QStringLiteral("】没有定义理算系数，不可以进行从重量→数量的换算")))
+        return;
+    qryDetail->setFieldValue(QStringLiteral("UNITQTY"),
+                             number(qryDetail, "QUANTITY") / (number(qryDetail, "LSRATE") * 0.001));
+}
+
+void TFormDoubleTableROOT::ButtonXianClick()
+{
+    PanelBILLM->setVisible(PanelBILLM->isHidden());
+}
+
+void TFormDoubleTableROOT::wwDBComboDlg3CustomDlg()
+{
+    SelectEmploy(qryMaster, QStringLiteral("EMPID"));
+}
+
+void TFormDoubleTableROOT::wwDBComboDlgGOODSUNITCustomDlg()
+{
+    if (!qryMaster->isEditing() || qryDetail->recNo() < 0)
+        return;
+    if (!qryDetail->isEditing())
+        qryDetail->edit();
+    const bool byWeight = qryDetail->fieldByName(QStringLiteral("PRICETYPE"))->asInteger() == 1;
+    qryDetail->setFieldValue(QStringLiteral("PRICETYPE"), byWeight ? 0 : 1);
+}
+
+// --- the template of most stock bills ---
+
+TFormDoubleTable::TFormDoubleTable(const BillDeclaration &bill, QWidget *parent)
+    : TFormDoubleTableROOT(bill, parent)
+{
+    FormCreate();
+}

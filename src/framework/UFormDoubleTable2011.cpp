@@ -1,0 +1,91 @@
+#include "UFormDoubleTable2011.h"
+
+#include "BillFormBuilder.h"
+
+#include "core/PublicPickers.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "core/syspublic.h"
+#include "platform/Report.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLineEdit>
+
+TFormDoubleTable2011::TFormDoubleTable2011(const BillDeclaration &bill, QWidget *parent)
+    : TFormDoubleTableROOT(bill, parent)
+{
+    FormCreate();
+    auto *layout = static_cast<QBoxLayout *>(footerPanel()->layout());
+    wwDBComboDlgBuMen = BillFormBuilder::fieldEdit(footerPanel(), layout, QStringLiteral("部门："),
+                                                   "wwDBComboDlgBuMen", dsMaster, QStringLiteral("BUMENNAME"), true);
+    QAction *pick = wwDBComboDlgBuMen->addAction(QIcon(), QLineEdit::TrailingPosition);
+    pick->setText(QStringLiteral("..."));
+    connect(pick, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlgBuMenClick(); }); });
+}
+
+QList<QPair<QString, FieldType>> TFormDoubleTable2011::templateLineFields() const
+{
+    return TFormDoubleTableROOT::templateLineFields()
+           + QList<QPair<QString, FieldType>>{{QStringLiteral("DMinSPRICETax"), FieldType::Float},
+                                              {QStringLiteral("DSPRICE"), FieldType::Float},
+                                              {QStringLiteral("DSPRICETax"), FieldType::Float},
+                                              {QStringLiteral("MiZhong"), FieldType::Float},
+                                              {QStringLiteral("ChangDuMi"), FieldType::Float},
+                                              {QStringLiteral("EQTY"), FieldType::Float},
+                                              {QStringLiteral("SumEqty"), FieldType::Float}};
+}
+
+void TFormDoubleTable2011::addLineButtons()
+{
+    addLineButton("ButtonMiZhong", QStringLiteral("以米计重"), [this] { ButtonMiZhongClick(); });
+    addLineButton("ButtonMiChang", QStringLiteral("以重计米"), [this] { ButtonMiChangClick(); });
+}
+
+void TFormDoubleTable2011::fillGoodsFields(DataSet &lines)
+{
+    DmData->FillGoodsFieldsTax(&lines);
+}
+
+QString TFormDoubleTable2011::shortStockName(DataSet &lines)
+{
+    return lines.fieldByName(QStringLiteral("GoodsCode"))->asString() + QStringLiteral("  ")
+           + lines.fieldByName(QStringLiteral("GOODSNAME"))->asString();
+}
+
+void TFormDoubleTable2011::addPrintVariables(Report &report, bool)
+{
+    const Field *payment = qryMaster->isActive() && qryMaster->recNo() >= 0
+                               ? qryMaster->findField(QStringLiteral("VendorHKSum"))
+                               : nullptr;
+    const double sum = payment ? payment->asFloat() : 0.0;
+    report.setVariable(QStringLiteral("货款总计"), sum);
+    report.setVariable(QStringLiteral("货款总计大写"), MoneyToChinese(sum));
+}
+
+void TFormDoubleTable2011::ButtonMiZhongClick()
+{
+    const QString name = qryDetail->fieldByName(QStringLiteral("GOODSNAME"))->asString();
+    if (!prepareConversion(QStringLiteral("MiZhong"), QStringLiteral("钢材:【") + name
+                                                          + QStringLiteral("】没有定义米重，不可以进行从总米数→重量的换算")))
+        return;
+    qryDetail->setFieldValue(QStringLiteral("QUANTITY"),
+                             qryDetail->fieldByName(QStringLiteral("MiZhong"))->asFloat()
+                                 * qryDetail->fieldByName(QStringLiteral("ZongLen"))->asFloat() * 0.001);
+}
+
+void TFormDoubleTable2011::ButtonMiChangClick()
+{
+    const QString name = qryDetail->fieldByName(QStringLiteral("GOODSNAME"))->asString();
+    if (!prepareConversion(QStringLiteral("MiZhong"), QStringLiteral("钢材:【") + name
+                                                          + QStringLiteral("】没有定义米重，不可以进行从重量→总米数的换算")))
+        return;
+    qryDetail->setFieldValue(QStringLiteral("ZongLen"),
+                             qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asFloat() * 1000
+                                 / qryDetail->fieldByName(QStringLiteral("MiZhong"))->asFloat());
+}
+
+void TFormDoubleTable2011::wwDBComboDlgBuMenClick()
+{
+    SelectBumen(qryMaster, QStringLiteral("BUMENID"));
+}

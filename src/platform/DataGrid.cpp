@@ -1,0 +1,431 @@
+#include "DataGrid.h"
+
+#include "DataSet.h"
+#include "Exceptions.h"
+
+#include <QHeaderView>
+#include <QPainter>
+#include <QScrollBar>
+#include <QVBoxLayout>
+
+// --- column list ---
+
+GridColumn GridColumn::parse(const QString &entry)
+{
+    const QStringList parts = entry.split(QLatin1Char('\t'));
+    GridColumn column;
+    column.field = parts.value(0).trimmed();
+    column.width = parts.value(1).trimmed().toInt();
+    column.caption = parts.value(2).trimmed();
+    column.readOnly = parts.value(3).trimmed().compare(QLatin1String("T"), Qt::CaseInsensitive) == 0;
+    column.group = parts.value(4).trimmed();
+    return column;
+}
+
+QString GridColumn::entry() const
+{
+    QStringList parts{field, QString::number(width), caption, readOnly ? QStringLiteral("T") : QStringLiteral("F")};
+    if (!group.isEmpty())
+        parts << group;
+    return parts.join(QLatin1Char('\t'));
+}
+
+QList<GridColumn> parseColumnList(const QStringList &entries)
+{
+    QList<GridColumn> columns;
+    for (const QString &entry : entries)
+        columns << GridColumn::parse(entry);
+    return columns;
+}
+
+QStringList columnListEntries(const QList<GridColumn> &columns)
+{
+    QStringList entries;
+    for (const GridColumn &column : columns)
+        entries << column.entry();
+    return entries;
+}
+
+// --- model ---
+
+DataGridModel::DataGridModel(DataSet *dataSet, QObject *parent)
+    : DataSetModel(dataSet, parent)
+{
+    if (dataSet)
+        connect(dataSet, &DataSet::stateChanged, this, [this] {
+            if (!this->dataSet() || this->dataSet()->state() != DataSetState::Insert)
+                m_touched = false;
+        });
+}
+
+void DataGridModel::setGridColumns(const QList<GridColumn> &columns)
+{
+    m_columns = columns;
+    QStringList names;
+    for (const GridColumn &column : columns)
+        names << column.field;
+    setColumns(names);
+}
+
+const GridColumn *DataGridModel::columnAt(int column) const
+{
+    const Field *field = fieldAt(column);
+    if (!field)
+        return nullptr;
+    for (const GridColumn &c : m_columns)
+        if (c.field.compare(field->fieldName(), Qt::CaseInsensitive) == 0)
+            return &c;
+    return nullptr;
+}
+
+int DataGridModel::columnOf(const QString &field) const
+{
+    for (int column = 0; column < columnCount(); ++column)
+        if (fieldAt(column)->fieldName().compare(field, Qt::CaseInsensitive) == 0)
+            return column;
+    return -1;
+}
+
+QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation == Qt::Horizontal && role == Qt::DisplayRole)
+        if (const GridColumn *column = columnAt(section); column && !column->caption.isEmpty())
+            return column->caption;
+    return DataSetModel::headerData(section, orientation, role);
+}
+
+Qt::ItemFlags DataGridModel::flags(const QModelIndex &index) const
+{
+    Qt::ItemFlags flags = DataSetModel::flags(index);
+    if (const GridColumn *column = columnAt(index.column()); column && column->readOnly)
+        flags &= ~Qt::ItemIsEditable;
+    return flags;
+}
+
+bool DataGridModel::setData(const QModelIndex &index, const QVariant &value, int role)
+{
+    const bool written = DataSetModel::setData(index, value, role);
+    if (written && dataSet() && dataSet()->state() == DataSetState::Insert)
+        m_touched = true;
+    return written;
+}
+
+// --- bars over and under the columns ---
+
+namespace {
+
+// The horizontal extent of a model column in the grid's coordinates.
+QRect sectionRect(const QWidget *grid, const QHeaderView *header, int first, int count, int height)
+{
+    int left = header->sectionViewportPosition(first);
+    int right = left;
+    for (int c = first; c < first + count; ++c)
+        if (!header->isSectionHidden(c))
+            right = header->sectionViewportPosition(c) + header->sectionSize(c);
+    return QRect(left + header->mapTo(grid, QPoint()).x(), 0, right - left, height);
+}
+
+} // namespace
+
+class GridBar : public QWidget
+{
+public:
+    GridBar(DataGrid *grid)
+        : QWidget(grid), m_grid(grid)
+    {
+        setFixedHeight(fontMetrics().height() + 8);
+    }
+
+protected:
+    void cell(QPainter &p, const QRect &r, const QString &text, Qt::Alignment align)
+    {
+        p.setPen(palette().color(QPalette::Mid));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(palette().color(QPalette::WindowText));
+        p.drawText(r.adjusted(3, 0, -3, 0), int(align | Qt::AlignVCenter), text);
+    }
+
+    DataGrid *m_grid;
+};
+
+class GridBand : public GridBar
+{
+public:
+    using GridBar::GridBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        const QHeaderView *header = m_grid->view()->horizontalHeader();
+        for (const DataGrid::Band &band : m_grid->bands())
+            if (!band.caption.isEmpty())
+                cell(p, sectionRect(m_grid, header, band.first, band.count, height()), band.caption, Qt::AlignHCenter);
+    }
+};
+
+class GridFooter : public GridBar
+{
+public:
+    using GridBar::GridBar;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.fillRect(rect(), palette().color(QPalette::Button));
+        const QHeaderView *header = m_grid->view()->horizontalHeader();
+        const DataGridModel *model = m_grid->gridModel();
+        for (int c = 0; c < model->columnCount(); ++c) {
+            if (header->isSectionHidden(c))
+                continue;
+            const Field *field = model->fieldAt(c);
+            const bool number = field->dataType() == FieldType::Float || field->dataType() == FieldType::Currency
+                                || field->dataType() == FieldType::Integer;
+            cell(p, sectionRect(m_grid, header, c, 1, height()), m_grid->footer(field->fieldName()),
+                 number ? Qt::AlignRight : Qt::AlignLeft);
+        }
+    }
+};
+
+// --- view ---
+
+DataGridView::DataGridView(QWidget *parent)
+    : QTableView(parent)
+{
+    setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked);
+    setTabKeyNavigation(true);
+    setWordWrap(true);
+    verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+}
+
+void DataGridView::setGridModel(DataGridModel *model)
+{
+    m_model = model;
+    setModel(model);
+    connect(model, &DataSetModel::editFailed, this, &DataGridView::editFailed);
+    connect(model, &QAbstractItemModel::modelReset, this, [this] {
+        if (DataSet *ds = m_model->dataSet(); ds && ds->isActive())
+            followDataSet(ds->recNo());
+    });
+    connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
+        if (DataSet *ds = m_model->dataSet())
+            followDataSet(ds->recNo());
+    });
+}
+
+void DataGridView::followDataSet(int row)
+{
+    if (m_syncing || !m_model || row < 0 || row >= m_model->rowCount())
+        return;
+    const int column = qMax(currentIndex().column(), 0);
+    if (currentIndex().row() == row || m_model->columnCount() == 0)
+        return;
+    m_syncing = true;
+    setCurrentIndex(m_model->index(row, qMin(column, m_model->columnCount() - 1)));
+    m_syncing = false;
+}
+
+void DataGridView::currentChanged(const QModelIndex &current, const QModelIndex &previous)
+{
+    QTableView::currentChanged(current, previous);
+    DataSet *ds = m_model ? m_model->dataSet() : nullptr;
+    if (m_syncing || !ds || !ds->isActive() || !current.isValid() || current.row() == ds->recNo())
+        return;
+    int target = current.row();
+    try {
+        // A row the user opened and never typed into is not a line.
+        if (ds->state() == DataSetState::Insert && !m_model->insertedRowTouched()) {
+            const int dropped = ds->recNo();
+            ds->cancel();
+            if (target > dropped)
+                --target;
+        }
+        if (target >= 0 && target < ds->recordCount())
+            ds->setRecNo(target);
+    } catch (const Exception &e) {
+        Q_EMIT editFailed(e.message());
+    }
+    m_syncing = true;
+    if (ds->recNo() >= 0 && ds->recNo() < m_model->rowCount())
+        setCurrentIndex(m_model->index(ds->recNo(), current.column()));
+    m_syncing = false;
+}
+
+bool DataGridView::commitEditor()
+{
+    if (state() != EditingState)
+        return false;
+    bool committed = false;
+    const QList<QWidget *> editors = viewport()->findChildren<QWidget *>(Qt::FindDirectChildrenOnly);
+    for (QWidget *editor : editors) {
+        if (!editor->isVisible() || !itemDelegateForIndex(currentIndex()))
+            continue;
+        commitData(editor);
+        closeEditor(editor, QAbstractItemDelegate::NoHint);
+        committed = true;
+    }
+    return committed;
+}
+
+// --- grid ---
+
+DataGrid::DataGrid(QWidget *parent)
+    : QWidget(parent),
+      m_view(new DataGridView(this)),
+      m_model(new DataGridModel(nullptr, this)),
+      m_band(new GridBand(this)),
+      m_footer(new GridFooter(this))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(m_band);
+    layout->addWidget(m_view, 1);
+    layout->addWidget(m_footer);
+    m_view->setGridModel(m_model);
+    m_band->hide();
+    connect(m_view, &DataGridView::editFailed, this, &DataGrid::editFailed);
+    QHeaderView *header = m_view->horizontalHeader();
+    connect(header, &QHeaderView::sectionResized, this, &DataGrid::updateBars);
+    connect(header, &QHeaderView::sectionMoved, this, &DataGrid::updateBars);
+    connect(header, &QHeaderView::geometriesChanged, this, &DataGrid::updateBars);
+    connect(m_view->horizontalScrollBar(), &QScrollBar::valueChanged, this, &DataGrid::updateBars);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        updateBars();
+    });
+}
+
+DataGrid *DataGrid::ofView(const QObject *view)
+{
+    return view ? qobject_cast<DataGrid *>(view->parent()) : nullptr;
+}
+
+void DataGrid::setDataSet(DataSet *dataSet)
+{
+    // A new model: the touched mark follows its own dataset.
+    auto *model = new DataGridModel(dataSet, this);
+    model->setGridColumns(m_model->gridColumns());
+    m_view->setGridModel(model);
+    m_model->deleteLater();
+    m_model = model;
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        applyColumns();
+        updateBars();
+    });
+    applyColumns();
+    updateBars();
+}
+
+DataSet *DataGrid::dataSet() const
+{
+    return m_model->dataSet();
+}
+
+void DataGrid::setColumnList(const QStringList &entries)
+{
+    setColumns(parseColumnList(entries));
+}
+
+QStringList DataGrid::columnList() const
+{
+    return columnListEntries(columns());
+}
+
+void DataGrid::setColumns(const QList<GridColumn> &columns)
+{
+    m_model->setGridColumns(columns);
+}
+
+const QList<GridColumn> &DataGrid::columns() const
+{
+    return m_model->gridColumns();
+}
+
+bool DataGrid::isColumnShown(const QString &field) const
+{
+    const int column = m_model->columnOf(field);
+    return column >= 0 && !m_view->isColumnHidden(column);
+}
+
+void DataGrid::applyColumns()
+{
+    const int charWidth = m_view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        m_view->setItemDelegateForColumn(c, m_delegates.value(m_model->fieldAt(c)->fieldName().toUpper()));
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (const GridColumn *column = m_model->columnAt(c); column && column->width > 0)
+            m_view->setColumnWidth(c, column->width * charWidth + 8);
+}
+
+void DataGrid::setFieldDelegate(const QString &field, QAbstractItemDelegate *delegate)
+{
+    m_delegates.insert(field.toUpper(), delegate);
+    applyColumns();
+}
+
+void DataGrid::updateBars()
+{
+    m_band->setVisible(!bands().isEmpty());
+    m_band->update();
+    m_footer->update();
+}
+
+void DataGrid::setFooterVisible(bool visible)
+{
+    m_footer->setVisible(visible);
+}
+
+bool DataGrid::isFooterVisible() const
+{
+    return !m_footer->isHidden();
+}
+
+bool DataGrid::setFooter(const QString &field, const QString &text)
+{
+    if (!isColumnShown(field))
+        return false;
+    m_footers.insert(field.toUpper(), text);
+    m_footer->update();
+    return true;
+}
+
+QString DataGrid::footer(const QString &field) const
+{
+    return isColumnShown(field) ? m_footers.value(field.toUpper()) : QString();
+}
+
+void DataGrid::clearFooters()
+{
+    m_footers.clear();
+    m_footer->update();
+}
+
+QList<DataGrid::Band> DataGrid::bands() const
+{
+    QList<Band> bands;
+    bool grouped = false;
+    for (int c = 0; c < m_model->columnCount(); ++c) {
+        const GridColumn *column = m_model->columnAt(c);
+        const QString caption = column ? column->group : QString();
+        grouped = grouped || !caption.isEmpty();
+        if (!bands.isEmpty() && !caption.isEmpty() && bands.last().caption == caption)
+            ++bands.last().count;
+        else
+            bands.append({caption, c, 1});
+    }
+    return grouped ? bands : QList<Band>();
+}
+
+void DataGrid::setEditable(bool editable)
+{
+    m_view->setEditTriggers(editable ? QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed
+                                           | QAbstractItemView::AnyKeyPressed | QAbstractItemView::SelectedClicked
+                                     : QAbstractItemView::NoEditTriggers);
+}
+
+bool DataGrid::isEditable() const
+{
+    return m_view->editTriggers() != QAbstractItemView::NoEditTriggers;
+}

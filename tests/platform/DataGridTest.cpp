@@ -1,0 +1,152 @@
+#include "platform/DataGrid.h"
+#include "platform/DataGridEditors.h"
+#include "platform/DataSet.h"
+
+#include <gtest/gtest.h>
+
+#include <QAbstractItemModelTester>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace {
+
+// Rows of the test's own, written nowhere.
+class Lines : public DataSet
+{
+public:
+    Lines()
+    {
+        m_rows.columns = {QStringLiteral("GOODSID"), QStringLiteral("NAME"), QStringLiteral("QTY")};
+        m_rows.types = {QMetaType::QString, QMetaType::QString, QMetaType::Double};
+        m_rows.rows = {{QStringLiteral("G1"), QStringLiteral("圆钢"), 1.5}, {QStringLiteral("G2"), QStringLiteral("角钢"), 2.0}};
+        setReadOnly(false);
+        setWriteMode(WriteMode::Cached);
+        setUpdateTable(QStringLiteral("LINES"), {QStringLiteral("GOODSID")});
+        open();
+    }
+
+protected:
+    RowSet fetch() override { return m_rows; }
+
+private:
+    RowSet m_rows;
+};
+
+TEST(DataGridTest, ColumnEntriesRoundTrip)
+{
+    struct Case
+    {
+        QString entry;
+        GridColumn column;
+    };
+    const Case cases[] = {
+        {QStringLiteral("GOODSNAME\t20\t钢材名称\tF"), {QStringLiteral("GOODSNAME"), 20, QStringLiteral("钢材名称"), false, {}}},
+        {QStringLiteral("UNITQTY\t8\t数量\tT\t数量重量"), {QStringLiteral("UNITQTY"), 8, QStringLiteral("数量"), true, QStringLiteral("数量重量")}},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(GridColumn::parse(c.entry), c.column);
+        EXPECT_EQ(c.column.entry(), c.entry);
+    }
+    // Missing parts default, parts past the fifth are ignored.
+    EXPECT_EQ(GridColumn::parse(QStringLiteral("MEMO")), (GridColumn{QStringLiteral("MEMO"), 0, {}, false, {}}));
+    EXPECT_EQ(GridColumn::parse(QStringLiteral("A\t1\tx\tT\tg\textra")).group, QStringLiteral("g"));
+}
+
+TEST(DataGridTest, ModelFollowsTheColumnListAndPassesTheTester)
+{
+    Lines lines;
+    DataGrid grid;
+    grid.setDataSet(&lines);
+    QAbstractItemModelTester tester(grid.gridModel(), QAbstractItemModelTester::FailureReportingMode::Fatal);
+    grid.setColumnList({QStringLiteral("NAME\t10\t名称\tT\t货品"), QStringLiteral("MISSING\t5\t无\tF"),
+                        QStringLiteral("QTY\t6\t数量\tF\t货品")});
+    DataGridModel *model = grid.gridModel();
+    ASSERT_EQ(model->columnCount(), 2);     // a field the rows lack has no column
+    EXPECT_EQ(model->headerData(0, Qt::Horizontal).toString(), QStringLiteral("名称"));
+    EXPECT_FALSE(model->flags(model->index(0, 0)) & Qt::ItemIsEditable);
+    EXPECT_TRUE(model->flags(model->index(0, 1)) & Qt::ItemIsEditable);
+    ASSERT_EQ(grid.bands().size(), 1);
+    EXPECT_EQ(grid.bands().first().caption, QStringLiteral("货品"));
+    EXPECT_EQ(grid.bands().first().count, 2);
+
+    EXPECT_TRUE(model->setData(model->index(1, 1), 7.25));
+    lines.append();
+    lines.setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G3"));
+    lines.post();
+    lines.first();
+    lines.deleteRecord();
+    lines.cancelUpdates();
+    lines.refresh();
+    EXPECT_EQ(model->rowCount(), 2);
+
+    // Footers only for shown columns.
+    EXPECT_TRUE(grid.setFooter(QStringLiteral("qty"), QStringLiteral("3.50")));
+    EXPECT_EQ(grid.footer(QStringLiteral("QTY")), QStringLiteral("3.50"));
+    EXPECT_FALSE(grid.setFooter(QStringLiteral("GOODSID"), QStringLiteral("x")));
+    EXPECT_EQ(grid.footer(QStringLiteral("GOODSID")), QString());
+}
+
+TEST(DataGridTest, UntouchedAppendedRowIsDroppedWhenLeft)
+{
+    Lines lines;
+    DataGrid grid;
+    grid.setDataSet(&lines);
+    grid.setColumnList({QStringLiteral("GOODSID\t6\t编号\tF"), QStringLiteral("QTY\t6\t数量\tF")});
+    DataGridView *view = grid.view();
+
+    lines.append();
+    ASSERT_EQ(lines.recordCount(), 3);
+    view->setCurrentIndex(grid.gridModel()->index(0, 0));
+    EXPECT_EQ(lines.recordCount(), 2);
+    EXPECT_EQ(lines.recNo(), 0);
+
+    // A row the user typed into stays.
+    lines.append();
+    EXPECT_TRUE(grid.gridModel()->setData(grid.gridModel()->index(2, 0), QStringLiteral("G9")));
+    view->setCurrentIndex(grid.gridModel()->index(0, 0));
+    EXPECT_EQ(lines.recordCount(), 3);
+    EXPECT_EQ(lines.state(), DataSetState::Browse);
+}
+
+TEST(DataGridTest, CommitWritesTheOpenEditor)
+{
+    Lines lines;
+    DataGrid grid;
+    grid.setDataSet(&lines);
+    grid.setColumnList({QStringLiteral("NAME\t10\t名称\tF")});
+    grid.resize(300, 200);
+    grid.show();
+    const QModelIndex cell = grid.gridModel()->index(0, 0);
+    grid.view()->setCurrentIndex(cell);
+    grid.view()->edit(cell);
+    auto *editor = grid.view()->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("扁钢"));
+    EXPECT_TRUE(grid.commitEditor());
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("NAME")).toString(), QStringLiteral("扁钢"));
+    EXPECT_FALSE(grid.commitEditor());
+
+    grid.setEditable(false);
+    EXPECT_FALSE(grid.isEditable());
+}
+
+TEST(DataGridTest, LookupComboWritesTheKeyOfTheTypedRow)
+{
+    Lines goods;
+    LookupComboDelegate combo(&goods, QStringLiteral("GOODSID"), {QStringLiteral("NAME")});
+    EXPECT_EQ(combo.keyForText(QStringLiteral("g2")), QStringLiteral("G2"));
+    EXPECT_EQ(combo.keyForText(QStringLiteral("角")), QStringLiteral("G2"));
+    EXPECT_EQ(combo.keyForText(QStringLiteral("扁")), QString());
+
+    Lines lines;
+    DataGridModel model(&lines);
+    model.setGridColumns({GridColumn::parse(QStringLiteral("GOODSID\t6\t编号\tF"))});
+    QWidget parent;
+    QWidget *editor = combo.createEditor(&parent, {}, model.index(0, 0));
+    combo.setEditorData(editor, model.index(0, 0));
+    static_cast<QComboBox *>(editor)->setEditText(QStringLiteral("角钢"));
+    combo.setModelData(editor, &model, model.index(0, 0));
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("GOODSID")).toString(), QStringLiteral("G2"));
+}
+
+} // namespace

@@ -1,3 +1,4 @@
+#include "core/SystemIni.h"
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
@@ -13,71 +14,128 @@
 
 #include <QCommandLineParser>
 #include <QDir>
+#include <QFileInfo>
 #include <QTextStream>
 
 #include <memory>
+#include <optional>
 
 namespace {
 
-// Where the catalogue lives: a data folder on SQLite, or a PostgreSQL server.
-ConnectionParams serverParams(const QCommandLineParser &args)
+// The catalogue's server given on the command line (--pg, --data), if any.
+std::optional<ConnectionParams> serverOverride(const QCommandLineParser &args)
 {
     if (args.isSet(QStringLiteral("pg")))
         return ConnectionParams::postgres(args.value(QStringLiteral("pg")), QStringLiteral("postgres"));
+    if (!args.isSet(QStringLiteral("data")))
+        return std::nullopt;
     const QDir data(QDir::current().absoluteFilePath(args.value(QStringLiteral("data"))));
-    QDir().mkpath(data.absolutePath());
-    return ConnectionParams::sqlite(data.filePath(QStringLiteral("zivadevav.db")));
+    return ConnectionParams::sqlite(data.filePath(Catalogue::databaseName() + QStringLiteral(".db")));
 }
 
-// Until the login window exists: the administrator logs into the first
-// account set of the catalogue on today's date.
-bool StandInLogin(TZembricADOSecurity &security, const ConnectionParams &server)
+// The command line of the program and of its administrator mode.
+void addOptions(QCommandLineParser &args)
 {
-    Catalogue catalogue(Catalogue::params(server));
-    catalogue.open();
-    const auto sets = catalogue.accountSets(security.ProgName);
-    if (sets.isEmpty())
-        return false;
-    const ConnectionParams where = AccountSet::params(server, sets.first().dbname);
-    SqlConnection account(where);
-    account.open();
-    security.DbName = sets.first().dbname;
-    security.FullName = sets.first().fullname;
-    security.LinkStr = where.toLinkString();
-    security.UserID = QStringLiteral("0001");
-    security.UserName = account.scalar(QStringLiteral("SELECT User_Name FROM Users WHERE UserID = ?"),
-                                       {security.UserID}).toString();
-    security.SYSDATE = QDateTime(QDate::currentDate(), QTime());
-    return true;
+    args.setApplicationDescription(QStringLiteral("Trading, stock and accounting for steel companies"));
+    args.addHelpOption();
+    args.addVersionOption();
+    args.addOption({QStringLiteral("data"),
+                    QStringLiteral("Data folder of the SQLite databases, instead of the server settings."),
+                    QStringLiteral("dir")});
+    args.addOption({QStringLiteral("pg"),
+                    QStringLiteral("Use PostgreSQL with these libpq options, instead of the server settings."),
+                    QStringLiteral("options")});
+    args.addOption({QStringLiteral("ini"), QStringLiteral("The server settings file (default: ini/System.ini "
+                                                          "beside the program)."),
+                    QStringLiteral("file")});
+    args.addOption({QStringLiteral("configure-server"),
+                    QStringLiteral("Write the server settings and exit: a data folder, or a PostgreSQL host[:port]."),
+                    QStringLiteral("server")});
+    args.addOption({QStringLiteral("sql-user"), QStringLiteral("With --configure-server: the PostgreSQL role."),
+                    QStringLiteral("user")});
+    args.addOption({QStringLiteral("sql-password"),
+                    QStringLiteral("With --configure-server: the role's password."), QStringLiteral("password")});
+    args.addOption({QStringLiteral("company-code"),
+                    QStringLiteral("With --configure-server: the company's code in the catalogue."),
+                    QStringLiteral("code")});
+}
+
+// --ini: another settings file.
+void useSettingsFile(const QCommandLineParser &args)
+{
+    if (args.isSet(QStringLiteral("ini")))
+        SystemIni::setPath(QDir::current().absoluteFilePath(args.value(QStringLiteral("ini"))));
+}
+
+// The administrator mode needs no display: it is told apart before the
+// application object is made.
+bool wantsConfigure(int argc, char **argv)
+{
+    for (int i = 1; i < argc; ++i) {
+        const QByteArray arg(argv[i]);
+        if (arg == "--configure-server" || arg.startsWith("--configure-server="))
+            return true;
+    }
+    return false;
+}
+
+// --configure-server: writes ini/System.ini without a window.
+int configureServer(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("norvik"));
+    QCommandLineParser args;
+    addOptions(args);
+    args.process(app);
+    useSettingsFile(args);
+    ServerSettings settings;
+    settings.serverName = args.value(QStringLiteral("configure-server"));
+    settings.sqlUserId = args.value(QStringLiteral("sql-user"));
+    settings.sqlPassword = args.value(QStringLiteral("sql-password"));
+    settings.companyCode = args.value(QStringLiteral("company-code"));
+    try {
+        SystemIni::write(settings);
+    } catch (const Exception &e) {
+        QTextStream(stderr) << e.message() << Qt::endl;
+        return 1;
+    }
+    QTextStream(stdout) << "Wrote the server settings to " << SystemIni::path() << Qt::endl;
+    return 0;
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
+    if (wantsConfigure(argc, argv))
+        return configureServer(argc, argv);
+
     // 1. The application object and its title.
     NorvikApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("norvik"));
+    // The last login user is kept under this organisation's settings.
+    QCoreApplication::setOrganizationName(QStringLiteral("Zembric"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NORVIK_VERSION));
     QGuiApplication::setApplicationDisplayName(ApplicationTitle());
 
     QCommandLineParser args;
-    args.setApplicationDescription(QStringLiteral("Trading, stock and accounting for steel companies"));
-    args.addHelpOption();
-    args.addVersionOption();
-    args.addOption({QStringLiteral("data"), QStringLiteral("Data folder of the SQLite databases."),
-                    QStringLiteral("dir"), QStringLiteral("data")});
-    args.addOption({QStringLiteral("pg"), QStringLiteral("Use PostgreSQL with these libpq options."),
-                    QStringLiteral("options")});
+    addOptions(args);
     args.process(app);
     installProcedures();
+    useSettingsFile(args);
 
     QTextStream out(stdout);
-    const ConnectionParams server = serverParams(args);
+    const std::optional<ConnectionParams> override = serverOverride(args);
     try {
-        const auto outcome = DemoData::ensureDemo(server);
-        if (outcome.demoGenerated)
-            out << "Created the demo account set " << DemoData::accountSetInfo().fullName << Qt::endl;
+        // The demo company is made on the embedded databases and on a server
+        // named on the command line, never on the configured server.
+        const ConnectionParams server = override ? *override : SystemIni::read().serverParams();
+        if (override || server.engine == SqlEngine::SQLite) {
+            QDir().mkpath(QFileInfo(server.database).absolutePath());
+            const auto outcome = DemoData::ensureDemo(server);
+            if (outcome.demoGenerated)
+                out << "Created the demo account set " << DemoData::accountSetInfo().fullName << Qt::endl;
+        }
     } catch (const Exception &e) {
         QTextStream(stderr) << e.message() << Qt::endl;
         return 1;
@@ -95,7 +153,8 @@ int main(int argc, char **argv)
     int result = 0;
     try {
         // 6, 7. No login: the program ends without a connection.
-        if (!StandInLogin(dmData->ZembricADOSecurity1, server)) {
+        dmData->ZembricADOSecurity1.ServerOverride = override;
+        if (!dmData->ZembricADOSecurity1.Login()) {
             dmData.reset();
             dmSystem.reset();
             return 0;

@@ -52,13 +52,14 @@ CREATE TABLE DanWei (
     开户银行及帐号 VARCHAR(100)
 );
 
--- Users and rights; "0001" is the administrator.
+-- Users and rights; "0001" is the administrator. PSWord holds a salted
+-- hash ("pbkdf2$..."), or the plain or scrambled forms of older rows.
 CREATE TABLE Users (
     UserID VARCHAR(50) NOT NULL PRIMARY KEY,
     User_Name VARCHAR(50),
     Remark VARCHAR(50),
     CBPriceQX INTEGER DEFAULT 0,
-    PSWord VARCHAR(20)
+    PSWord VARCHAR(200)
 );
 
 CREATE TABLE FunctionM (

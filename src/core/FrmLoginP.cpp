@@ -1,0 +1,385 @@
+#include "FrmLoginP.h"
+
+#include "UFrmServerName.h"
+#include "Udlgbox.h"
+#include "ZembricADOSecurity.h"
+#include "database/AccountSet.h"
+#include "database/Catalogue.h"
+#include "platform/Exceptions.h"
+#include "platform/SqlConnection.h"
+
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFormLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QShowEvent>
+#include <QStackedWidget>
+#include <QStandardItemModel>
+#include <QTableView>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+// Only this edition's account sets are listed.
+const QString ListedSoftFlag = QStringLiteral("NORVIKXP");
+const QString EarliestDate = QStringLiteral("20020701");
+
+QPushButton *button(const char *name, const QString &caption, QWidget *parent)
+{
+    auto *b = new QPushButton(caption, parent);
+    b->setObjectName(QLatin1String(name));
+    b->setAutoDefault(false);
+    return b;
+}
+
+QHBoxLayout *buttonRow(std::initializer_list<QPushButton *> buttons)
+{
+    auto *row = new QHBoxLayout;
+    row->addStretch();
+    for (QPushButton *b : buttons)
+        row->addWidget(b);
+    return row;
+}
+
+// An SQLite file that is not there is a failure, not a new empty database.
+void openExisting(SqlConnection &connection)
+{
+    if (connection.isSQLite() && !SqlConnection::databaseExists(connection.params()))
+        throw SqlError(QStringLiteral("The database %1 does not exist.").arg(connection.params().database));
+    connection.open();
+}
+
+// Opens the connection, once more when the first attempt fails.
+void openTwice(SqlConnection &connection)
+{
+    try {
+        openExisting(connection);
+    } catch (const std::exception &) {
+        // A busy server often answers the second time.
+    }
+    if (!connection.isOpen())
+        openExisting(connection);
+}
+
+// A page of fields above a row of buttons.
+void layOutPage(QWidget *page, QLayout *fields, std::initializer_list<QPushButton *> buttons)
+{
+    auto *layout = new QVBoxLayout(page);
+    layout->addLayout(fields);
+    layout->addStretch();
+    layout->addLayout(buttonRow(buttons));
+}
+
+} // namespace
+
+TFrmLogin::TFrmLogin(TZembricADOSecurity &security, QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_security(security)
+{
+    setObjectName(QStringLiteral("FrmLogin"));
+    setWindowTitle(QStringLiteral("登录"));
+    runServerDialog = [](TFrmServerName &dialog) { return dialog.exec(); };
+
+    auto *layout = new QVBoxLayout(this);
+    const auto banner = [&](const char *name, const QString &text) {
+        auto *label = new QLabel(text, this);
+        label->setObjectName(QLatin1String(name));
+        label->setAlignment(Qt::AlignCenter);
+        QFont font = label->font();
+        font.setPointSize(font.pointSize() + 6);
+        font.setBold(true);
+        label->setFont(font);
+        label->hide();
+        layout->addWidget(label);
+        return label;
+    };
+    ImageNORVIKXP = banner("ImageNORVIKXP", QStringLiteral("ZembricNorvik2016 XP"));
+    ImageNORVIKPRO = banner("ImageNORVIKPRO", QStringLiteral("ZembricNorvik2016 专业版"));
+    ImageNORVIK = banner("ImageNORVIK", QStringLiteral("ZembricNorvik2016"));
+
+    PageControl1 = new QStackedWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    TabServer = buildServerPage();
+    TabAccount = buildAccountPage();
+    TabUser = buildUserPage();
+    PageControl1->addWidget(TabServer);
+    PageControl1->addWidget(TabAccount);
+    PageControl1->addWidget(TabUser);
+    layout->addWidget(PageControl1);
+    resize(460, 300);
+}
+
+TFrmLogin::~TFrmLogin() = default;
+
+QWidget *TFrmLogin::buildServerPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("TabServer"));
+    auto *form = new QFormLayout;
+    edtServerName = new QLineEdit(page);
+    edtServerName->setObjectName(QStringLiteral("edtServerName"));
+    edtServerName->setReadOnly(true);
+    form->addRow(QStringLiteral("服务器名称："), edtServerName);
+    btnServerOK = button("btnServerOK", QStringLiteral("确认"), page);
+    btnServerCancel = button("btnServerCancel", QStringLiteral("取消"), page);
+    btnServerSet = button("btnServerSet", QStringLiteral("设置"), page);
+    btnServerHelp = button("btnServerHelp", QStringLiteral("帮助"), page);
+    layOutPage(page, form, {btnServerOK, btnServerCancel, btnServerSet, btnServerHelp});
+    connect(btnServerOK, &QPushButton::clicked, this, &TFrmLogin::btnServerOKClick);
+    connect(btnServerCancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(btnServerSet, &QPushButton::clicked, this, &TFrmLogin::btnServerSetClick);
+    connect(btnServerHelp, &QPushButton::clicked, this, &TFrmLogin::btnServerHelpClick);
+    return page;
+}
+
+QWidget *TFrmLogin::buildAccountPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("TabAccount"));
+    gridAccount = new QTableWidget(0, 2, page);
+    gridAccount->setObjectName(QStringLiteral("gridAccount"));
+    gridAccount->setHorizontalHeaderLabels({QStringLiteral("帐套代码"), QStringLiteral("公司名称")});
+    gridAccount->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    gridAccount->setSelectionBehavior(QAbstractItemView::SelectRows);
+    gridAccount->setSelectionMode(QAbstractItemView::SingleSelection);
+    gridAccount->verticalHeader()->hide();
+    const int charWidth = gridAccount->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    gridAccount->setColumnWidth(0, 16 * charWidth);
+    gridAccount->setColumnWidth(1, 35 * charWidth);
+    btnSelect = button("btnSelect", QStringLiteral("选择帐套"), page);
+    btnExit = button("btnExit", QStringLiteral("退出系统"), page);
+    auto *layout = new QVBoxLayout(page);
+    layout->addWidget(gridAccount);
+    layout->addLayout(buttonRow({btnSelect, btnExit}));
+    connect(btnSelect, &QPushButton::clicked, this, &TFrmLogin::btnSelectClick);
+    connect(gridAccount, &QTableWidget::cellDoubleClicked, this, [this] {
+        if (btnSelect->isEnabled())
+            btnSelectClick();
+    });
+    connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
+    return page;
+}
+
+QWidget *TFrmLogin::buildUserPage()
+{
+    auto *page = new QWidget(this);
+    page->setObjectName(QStringLiteral("TabUser"));
+    cmbUser = new QComboBox(page);
+    cmbUser->setObjectName(QStringLiteral("cmbUser"));
+    cmbUser->setEditable(true);
+    cmbUser->setInsertPolicy(QComboBox::NoInsert);
+    auto *userView = new QTableView(cmbUser);
+    userView->setSelectionBehavior(QAbstractItemView::SelectRows);
+    userView->verticalHeader()->hide();
+    cmbUser->setView(userView);
+    edtPassword = new QLineEdit(page);
+    edtPassword->setObjectName(QStringLiteral("edtPassword"));
+    edtPassword->setEchoMode(QLineEdit::Password);
+    dtpLoginDate = new QDateEdit(page);
+    dtpLoginDate->setObjectName(QStringLiteral("dtpLoginDate"));
+    dtpLoginDate->setDisplayFormat(QLocale(QLocale::Chinese, QLocale::China).dateFormat(QLocale::LongFormat));
+    dtpLoginDate->setDateRange(QDate(2003, 7, 1), QDate(2050, 7, 1));
+    dtpLoginDate->setCalendarPopup(true);
+    auto *form = new QFormLayout;
+    form->addRow(QStringLiteral("用户代码："), cmbUser);
+    form->addRow(QStringLiteral("密码："), edtPassword);
+    form->addRow(QStringLiteral("请选择今天日期"), dtpLoginDate);
+    btnUserOK = button("btnUserOK", QStringLiteral("确认"), page);
+    btnUserCancel = button("btnUserCancel", QStringLiteral("取消"), page);
+    btnUserHelp = button("btnUserHelp", QStringLiteral("帮助"), page);
+    layOutPage(page, form, {btnUserOK, btnUserCancel, btnUserHelp});
+    connect(btnUserOK, &QPushButton::clicked, this, &TFrmLogin::btnUserOKClick);
+    connect(btnUserCancel, &QPushButton::clicked, this, &QDialog::reject);
+    return page;
+}
+
+void TFrmLogin::showEvent(QShowEvent *event)
+{
+    QDialog::showEvent(event);
+    if (!event->spontaneous() && !m_shown) {
+        m_shown = true;
+        CentreOnScreen(this);
+        FormShow();
+    }
+}
+
+void TFrmLogin::FormShow()
+{
+    dtpLoginDate->setDate(QDate::currentDate());
+    ImageNORVIKXP->setVisible(m_security.ProgName == QLatin1String("NORVIKXP"));
+    ImageNORVIKPRO->setVisible(m_security.ProgName == QLatin1String("NORVIKPRO"));
+    ImageNORVIK->setVisible(m_security.ProgName == QLatin1String("NORVIK"));
+    try {
+        m_settings = SystemIni::read();
+    } catch (const Exception &e) {
+        m_settings = {};
+        ShowErrorBox(e.message());
+    }
+    m_server = m_security.ServerOverride ? *m_security.ServerOverride : m_settings.serverParams();
+    // The real server is never shown.
+    edtServerName->setText(QStringLiteral("云服务器"));
+    PageControl1->setCurrentWidget(TabServer);
+    btnServerOK->setDefault(true);
+    btnServerOK->setFocus();
+}
+
+void TFrmLogin::showServerSettings()
+{
+    {
+        TFrmServerName dialog(this);
+        dialog.prefill(edtServerName->text(), m_settings);
+        runServerDialog(dialog);
+    }
+    FormShow();
+}
+
+void TFrmLogin::btnServerOKClick()
+{
+    const ConnectionParams catalogue =
+        m_security.CatalogueOverride ? *m_security.CatalogueOverride : Catalogue::params(m_server);
+    try {
+        SqlConnection test(catalogue);
+        openExisting(test);
+    } catch (const std::exception &) {
+        ShowInfoBox(QStringLiteral("连接失败，请重新设置！11"));
+        showServerSettings();
+        return;
+    }
+    try {
+        m_connection = std::make_unique<SqlConnection>(catalogue);
+        openExisting(*m_connection);
+    } catch (const std::exception &) {
+        m_connection.reset();
+        ShowInfoBox(QStringLiteral("连接失败，请重新设置！22"));
+        showServerSettings();
+        return;
+    }
+    if (!listAccountSets()) {
+        ShowInfoBox(QStringLiteral("连接失败，请重新设置！33"));
+        showServerSettings();
+    }
+    btnSelect->setEnabled(gridAccount->rowCount() > 0);
+    if (gridAccount->rowCount() > 0)
+        gridAccount->selectRow(0);
+    PageControl1->setCurrentWidget(TabAccount);
+}
+
+bool TFrmLogin::listAccountSets()
+{
+    gridAccount->setRowCount(0);
+    try {
+        QSqlQuery q = m_connection->exec(
+            QStringLiteral("SELECT dbname, fullname FROM Zembric WHERE SoftFlag = ? AND COALESCE(CompanyCode, '') = ? "
+                           "ORDER BY dbname"),
+            // An empty code, not NULL, so that it matches rows without one.
+            {ListedSoftFlag, m_settings.companyCode.isNull() ? QStringLiteral("") : m_settings.companyCode});
+        while (q.next()) {
+            const int row = gridAccount->rowCount();
+            gridAccount->insertRow(row);
+            gridAccount->setItem(row, 0, new QTableWidgetItem(q.value(0).toString().trimmed()));
+            gridAccount->setItem(row, 1, new QTableWidgetItem(q.value(1).toString().trimmed()));
+        }
+        return true;
+    } catch (const std::exception &) {
+        gridAccount->setRowCount(0);
+        return false;
+    }
+}
+
+void TFrmLogin::btnServerSetClick()
+{
+    showServerSettings();
+}
+
+void TFrmLogin::btnServerHelpClick()
+{
+    OpenHelpFile(m_security.ProgName + QStringLiteral(".chm"));
+}
+
+void TFrmLogin::btnSelectClick()
+{
+    const int row = gridAccount->currentRow();
+    if (row < 0 || !m_connection)
+        return;
+    m_security.DbName = gridAccount->item(row, 0)->text();
+    m_security.FullName = gridAccount->item(row, 1)->text();
+    const ConnectionParams accountSet = AccountSet::params(m_server, m_security.DbName);
+    m_connection->close();
+    m_connection->setParams(accountSet);
+    openTwice(*m_connection);
+    loadUsers();
+    m_security.LinkStr = accountSet.toLinkString();
+
+    auto *model = new QStandardItemModel(0, 2, cmbUser);
+    model->setHorizontalHeaderLabels({QStringLiteral("用户代码"), QStringLiteral("用户名称")});
+    for (const UserRow &user : std::as_const(m_users))
+        model->appendRow({new QStandardItem(user.userId), new QStandardItem(user.userName)});
+    cmbUser->setModel(model);
+    cmbUser->setModelColumn(0);
+    cmbUser->setEditText(LoadLastLoginUser());
+    edtPassword->clear();
+    m_attempts = 3;
+    PageControl1->setCurrentWidget(TabUser);
+    btnUserOK->setDefault(true);
+    cmbUser->setFocus();
+}
+
+void TFrmLogin::loadUsers()
+{
+    m_users.clear();
+    QSqlQuery q = m_connection->exec(QStringLiteral("SELECT UserID, User_Name, PSWord FROM Users ORDER BY UserID"));
+    while (q.next())
+        m_users.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString()});
+}
+
+const TFrmLogin::UserRow *TFrmLogin::findUser(const QString &userId) const
+{
+    for (const UserRow &user : m_users)
+        if (user.userId == userId)
+            return &user;
+    return nullptr;
+}
+
+void TFrmLogin::failAttempt(const QString &notice)
+{
+    if (m_attempts > 0) {
+        ShowWarningBox(notice.arg(m_attempts));
+        return;
+    }
+    ShowErrorBox(QStringLiteral("非法用户！系统将终止运行！"));
+    reject();
+}
+
+void TFrmLogin::btnUserOKClick()
+{
+    const QString userId = cmbUser->currentText().trimmed();
+    if (userId.isEmpty()) {
+        ShowWarningBox(QStringLiteral("请输入用户代码信息！"));
+        return;
+    }
+    if (dtpLoginDate->date().toString(QStringLiteral("yyyyMMdd")) < EarliestDate) {
+        ShowWarningBox(QStringLiteral("请重新输入日期！"));
+        return;
+    }
+    --m_attempts;
+    const UserRow *user = findUser(userId);
+    if (!user) {
+        failAttempt(QStringLiteral("操作员名错,请重新输入!您还有%1次机会。"));
+        return;
+    }
+    const QString typed = edtPassword->text();
+    if (!m_security.PasswordMatches(typed, user->password)) {
+        failAttempt(QStringLiteral("密码错,请重新输入!您还有%1次机会。"));
+        return;
+    }
+    m_security.UserID = userId;
+    m_security.UserName = user->userName;
+    m_security.PassWordOption.setDecryptPassWord(typed);
+    m_security.SYSDATE = QDateTime(dtpLoginDate->date(), QTime());
+    SaveLastLoginUser(userId);
+    accept();
+}

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "SystemIni.h"
+
+#include <QDialog>
+#include <QList>
+
+#include <functional>
+#include <memory>
+
+class QComboBox;
+class QDateEdit;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+class QStackedWidget;
+class QTableWidget;
+class SqlConnection;
+class TFrmServerName;
+class TZembricADOSecurity;
+
+// The login window: server page, account-set page and user page. Closes
+// with Accepted when the user logged in, with Rejected when the user gave up
+// or failed three times.
+class TFrmLogin : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TFrmLogin(TZembricADOSecurity &security, QWidget *parent = nullptr);
+    ~TFrmLogin() override;
+
+    // How the server settings dialog is run; tests replace it so that
+    // nothing blocks. Returns the dialog's result.
+    std::function<int(TFrmServerName &)> runServerDialog;
+
+    // Shown each time the window is shown and after the server settings
+    // dialog: today's date, the banner, the settings, the server page.
+    void FormShow();
+
+    // Server page.
+    void btnServerOKClick();
+    void btnServerSetClick();
+    void btnServerHelpClick();
+    // Account-set page.
+    void btnSelectClick();
+    // User page.
+    void btnUserOKClick();
+
+    QStackedWidget *PageControl1;
+    QWidget *TabServer;
+    QWidget *TabAccount;
+    QWidget *TabUser;
+    QLabel *ImageNORVIKXP;
+    QLabel *ImageNORVIKPRO;
+    QLabel *ImageNORVIK;
+    QLineEdit *edtServerName;
+    QPushButton *btnServerOK;
+    QPushButton *btnServerCancel;
+    QPushButton *btnServerSet;
+    QPushButton *btnServerHelp;
+    QTableWidget *gridAccount;
+    QPushButton *btnSelect;
+    QPushButton *btnExit;
+    QComboBox *cmbUser;
+    QLineEdit *edtPassword;
+    QDateEdit *dtpLoginDate;
+    QPushButton *btnUserOK;
+    QPushButton *btnUserCancel;
+    QPushButton *btnUserHelp;
+
+    int attemptsLeft() const { return m_attempts; }
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    struct UserRow
+    {
+        QString userId;
+        QString userName;
+        QString password;
+    };
+
+    QWidget *buildServerPage();
+    QWidget *buildAccountPage();
+    QWidget *buildUserPage();
+    void showServerSettings();
+    bool listAccountSets();
+    void loadUsers();
+    const UserRow *findUser(const QString &userId) const;
+    // Counts a failed attempt; closes the window after the last one.
+    void failAttempt(const QString &notice);
+
+    TZembricADOSecurity &m_security;
+    ServerSettings m_settings;
+    ConnectionParams m_server;
+    std::unique_ptr<SqlConnection> m_connection;
+    QList<UserRow> m_users;
+    qint16 m_attempts = 3;
+    bool m_shown = false;
+};

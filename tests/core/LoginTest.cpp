@@ -1,0 +1,233 @@
+#include "core/FrmLoginP.h"
+#include "core/SystemIni.h"
+#include "core/UFrmServerName.h"
+#include "core/ZembricADOSecurity.h"
+#include "database/Catalogue.h"
+#include "database/DemoData.h"
+#include "platform/PasswordHash.h"
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSettings>
+#include <QStackedWidget>
+#include <QTableWidget>
+#include <QTemporaryDir>
+#include <QTimer>
+
+namespace {
+
+// The demo account set in the scratch database, listed by a scratch
+// catalogue; the settings file and the remembered user in a scratch folder.
+class LoginDb : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        m_organisation = QCoreApplication::organizationName();
+        QCoreApplication::setOrganizationName(QStringLiteral("norvik-login-tests"));
+        QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, m_dir.path());
+        SystemIni::setPath(m_dir.filePath(QStringLiteral("System.ini")));
+
+        info = DemoData::accountSetInfo();
+        info.dbName = db->params().engine == SqlEngine::SQLite
+            ? QFileInfo(db->params().database).completeBaseName()
+            : db->params().database;
+        catalogue = db->sibling(QStringLiteral("cat"));
+        DemoData::ensureDemo(catalogue, db->params(), info);
+        security.DatabaseConnection = conn.get();
+        security.ProgName = QStringLiteral("NORVIKXP");
+        security.PassWordOption.UseEncrypt = true;
+        security.ServerOverride = db->params();
+        security.CatalogueOverride = catalogue;
+    }
+
+    void TearDown() override
+    {
+        SystemIni::setPath({});
+        QCoreApplication::setOrganizationName(m_organisation);
+        EngineTest::TearDown();
+    }
+
+    void setPassword(const QString &stored)
+    {
+        conn->execCommand(QStringLiteral("UPDATE Users SET PSWord = ? WHERE UserID = '0001'"), {stored});
+    }
+
+    // Walks the server and account-set pages to the user page.
+    static void toUserPage(TFrmLogin &form)
+    {
+        form.FormShow();
+        form.btnServerOKClick();
+        ASSERT_EQ(form.PageControl1->currentWidget(), form.TabAccount);
+        ASSERT_TRUE(form.btnSelect->isEnabled());
+        form.btnSelectClick();
+        ASSERT_EQ(form.PageControl1->currentWidget(), form.TabUser);
+    }
+
+    static void enter(TFrmLogin &form, const QString &user, const QString &password)
+    {
+        form.cmbUser->setEditText(user);
+        form.edtPassword->setText(password);
+        form.btnUserOKClick();
+    }
+
+    AccountSetInfo info;
+    ConnectionParams catalogue;
+    TZembricADOSecurity security;
+
+private:
+    QTemporaryDir m_dir;
+    QString m_organisation;
+};
+
+} // namespace
+
+TEST_P(LoginDb, GoodLoginFillsTheSessionAndRemembersTheUser)
+{
+    ScriptedDialogs dialogs;
+    {
+        TFrmLogin form(security);
+        toUserPage(form);
+        EXPECT_EQ(form.gridAccount->item(0, 1)->text(), info.fullName);
+        EXPECT_EQ(form.edtServerName->text(), QStringLiteral("云服务器"));
+        EXPECT_EQ(form.cmbUser->currentText(), QString());
+        enter(form, QStringLiteral("0001"), QString());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(security.UserID, QStringLiteral("0001"));
+    EXPECT_EQ(security.UserName, QStringLiteral("系统管理员"));
+    EXPECT_EQ(security.DbName, info.dbName);
+    EXPECT_EQ(security.FullName, info.fullName);
+    EXPECT_EQ(security.SYSDATE.date(), QDate::currentDate());
+    EXPECT_EQ(ConnectionParams::fromLinkString(security.LinkStr).database, db->params().database);
+    EXPECT_EQ(LoadLastLoginUser(), QStringLiteral("0001"));
+
+    TFrmLogin again(security);
+    toUserPage(again);
+    EXPECT_EQ(again.cmbUser->currentText(), QStringLiteral("0001"));
+}
+
+TEST_P(LoginDb, ThreeFailedAttemptsMakeLoginReturnFalse)
+{
+    ScriptedDialogs dialogs;
+    setPassword(PasswordHash::hash(QStringLiteral("right")));
+    // Drives the modal window from inside its event loop; the watchdog
+    // closes it should a step not.
+    QTimer::singleShot(0, [this] {
+        auto *form = qobject_cast<TFrmLogin *>(QApplication::activeModalWidget());
+        ASSERT_NE(form, nullptr);
+        form->btnServerOKClick();
+        form->btnSelectClick();
+        enter(*form, QStringLiteral("0001"), QStringLiteral("wrong"));
+        enter(*form, QStringLiteral("  "), QStringLiteral("right"));
+        form->dtpLoginDate->setMinimumDate(QDate(2000, 1, 1));
+        form->dtpLoginDate->setDate(QDate(2002, 6, 30));
+        enter(*form, QStringLiteral("0001"), QStringLiteral("right"));
+        form->dtpLoginDate->setDate(QDate(2002, 7, 1));
+        enter(*form, QStringLiteral("9999"), QStringLiteral("right"));
+        EXPECT_EQ(form->attemptsLeft(), 1);
+        enter(*form, QStringLiteral("0001"), QStringLiteral("Right"));
+    });
+    QTimer watchdog;
+    watchdog.setSingleShot(true);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        if (auto *modal = qobject_cast<QDialog *>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    watchdog.start(30000);
+
+    EXPECT_FALSE(security.Login());
+    QStringList texts;
+    for (const DialogRequest &r : std::as_const(dialogs.shown))
+        texts << r.text;
+    EXPECT_EQ(texts, QStringList({QStringLiteral("密码错,请重新输入!您还有2次机会。"),
+                                  QStringLiteral("请输入用户代码信息！"), QStringLiteral("请重新输入日期！"),
+                                  QStringLiteral("操作员名错,请重新输入!您还有1次机会。"),
+                                  QStringLiteral("非法用户！系统将终止运行！")}));
+    EXPECT_EQ(dialogs.last().icon, DialogIcon::Error);
+    EXPECT_EQ(dialogs.shown.first().icon, DialogIcon::Warning);
+    EXPECT_TRUE(security.UserID.isEmpty());
+    EXPECT_EQ(LoadLastLoginUser(), QString());
+}
+
+TEST_P(LoginDb, HashedAndOlderStoredPasswordsAreChecked)
+{
+    ScriptedDialogs dialogs;
+    const TPassWordOption &o = security.PassWordOption;
+    const QString pw = QStringLiteral("steel");
+    struct Case
+    {
+        QString stored;
+        QString typed;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {PasswordHash::hash(pw), pw, true},
+        {PasswordHash::hash(pw), QStringLiteral("Steel"), false},
+        {o.Encrypt(pw), pw, true},
+        {o.EncryptPassWordEx(pw), pw, true},
+        {pw, pw, false},
+        {QString(), QString(), true},
+    };
+    for (const Case &c : cases) {
+        setPassword(c.stored);
+        TFrmLogin form(security);
+        toUserPage(form);
+        enter(form, QStringLiteral("0001"), c.typed);
+        EXPECT_EQ(form.result() == QDialog::Accepted, c.accepted) << qPrintable(c.stored);
+    }
+}
+
+TEST_P(LoginDb, CompanyCodeIsBoundIntoTheListQuery)
+{
+    ScriptedDialogs dialogs;
+    const QString code = QStringLiteral("O'Brien");
+    SystemIni::write(ServerSettings{{}, {}, {}, code});
+    TFrmLogin form(security);
+    form.FormShow();
+    form.btnServerOKClick();
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(form.gridAccount->rowCount(), 0);
+    EXPECT_FALSE(form.btnSelect->isEnabled());
+
+    Catalogue listed(catalogue);
+    listed.open();
+    listed.add({QStringLiteral("obrien"), QStringLiteral("奥布赖恩"), QStringLiteral("NORVIKXP"), code});
+    listed.add({QStringLiteral("obrienpro"), QStringLiteral("其他版本"), QStringLiteral("NORVIKPRO"), code});
+    form.FormShow();
+    form.btnServerOKClick();
+    ASSERT_EQ(form.gridAccount->rowCount(), 1);
+    EXPECT_EQ(form.gridAccount->item(0, 0)->text(), QStringLiteral("obrien"));
+}
+
+TEST_P(LoginDb, UnreachableCatalogueOpensTheServerSettings)
+{
+    ScriptedDialogs dialogs;
+    security.CatalogueOverride = db->sibling(QStringLiteral("none"));
+    TFrmLogin form(security);
+    int settingsShown = 0;
+    form.runServerDialog = [&](TFrmServerName &) {
+        ++settingsShown;
+        return int(QDialog::Rejected);
+    };
+    form.FormShow();
+    form.btnServerOKClick();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("连接失败，请重新设置！11"));
+    EXPECT_EQ(dialogs.last().icon, DialogIcon::Information);
+    EXPECT_EQ(settingsShown, 1);
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabServer);
+    EXPECT_FALSE(SqlConnection::databaseExists(*security.CatalogueOverride));
+}
+
+NORVIK_ENGINE_TESTS(LoginDb);

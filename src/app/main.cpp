@@ -3,12 +3,14 @@
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/UFormSplash.h"
+#include "core/UFrmMain.h"
 #include "core/Udlgbox.h"
 #include "core/b_Global.h"
 #include "database/AccountSet.h"
 #include "database/Catalogue.h"
 #include "database/DemoData.h"
 #include "database/Procedures.h"
+#include "masterdata/MasterDataForms.h"
 #include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
 
@@ -122,6 +124,8 @@ int main(int argc, char **argv)
     addOptions(args);
     args.process(app);
     installProcedures();
+    // Each subsystem registers the forms the menu opens by name.
+    registerMasterDataForms();
     useSettingsFile(args);
 
     QTextStream out(stdout);
@@ -151,6 +155,7 @@ int main(int argc, char **argv)
     splash.reset();
 
     int result = 0;
+    std::unique_ptr<TFrmMain> mainWindow;
     try {
         // 6, 7. No login: the program ends without a connection.
         dmData->ZembricADOSecurity1.ServerOverride = override;
@@ -162,17 +167,20 @@ int main(int argc, char **argv)
         // 8a, 8b.
         dmData->ConnectDatabase();
         dmData->SetLoginGlobals();
-        out << "Logged in as " << SystemInfo.LoginUserName << " (" << SystemInfo.LoginUserID << ") to "
-            << dmData->ZembricADOSecurity1.FullName << ", stock period " << SystemInfo.CurYYYYMM << Qt::endl;
-        // The main window and the alarm windows are not built yet; the
-        // message loop would have nothing to show.
+        // 8c. The main window; the alarm windows come with their bills.
+        mainWindow = std::make_unique<TFrmMain>();
+        mainWindow->showMaximized();
     } catch (const std::exception &e) {
         // A failed start-up ends the program after showing why.
         dmSystem->ApplicationEvents1Exception(e);
         result = 1;
     }
+    // 8e.
+    if (mainWindow)
+        result = app.exec();
 
     // Reverse order of creation; Global outlives every window and module.
+    mainWindow.reset();
     dmData.reset();
     dmSystem.reset();
     SystemInfo.clear();

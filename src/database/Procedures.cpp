@@ -4,6 +4,7 @@
 #include "ProcedureRegistry.h"
 #include "SecurityProcedures.h"
 #include "TallyProcedures.h"
+#include "TreeProcedures.h"
 
 void registerAllProcedures(ProcedureRegistry &registry)
 {
@@ -11,6 +12,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerKeyProcedures(registry);
     registerTallyProcedures(registry);
     registerSecurityProcedures(registry);
+    registerTreeProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QStringList>
+
+class ProcedureRegistry;
+
+// The parent code of a node at the top of a flat-code tree.
+inline constexpr const char *FlatTreeTop = "0000";
+
+// The codes above `code`, nearest first, following the parent codes of
+// `parentOf` (node code -> parent code). The walk stops at the top, at a
+// parent that is no node (that code is kept when keepMissing) and where the
+// chain would come back to a code it already met, so a parent cycle never
+// makes it endless.
+QStringList flatTreeAncestors(const QHash<QString, QString> &parentOf, const QString &code, bool keepMissing);
+
+// The closure procedures of the four flat-code trees: Bs_Update_AREATree,
+// Bs_Update_INTYPETree, Bs_Update_OUTTYPETree and Bs_Update_GoodsTypeTree.
+// Each takes one node code and rewrites that node's closure rows (the node
+// itself and each ancestor) from the current parent chain.
+void registerTreeProcedures(ProcedureRegistry &registry);

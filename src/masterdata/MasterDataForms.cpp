@@ -1,0 +1,64 @@
+#include "MasterDataForms.h"
+
+#include "UFormAREA.h"
+#include "UFormBANK.h"
+#include "UFormBUMEN.h"
+#include "UFormCHUKUTYPE.h"
+#include "UFormCaiZhi.h"
+#include "UFormChanDi.h"
+#include "UFormEMPTYPE.h"
+#include "UFormGoodsType.h"
+#include "UFormINTYPE.h"
+#include "UFormOUTTYPE.h"
+#include "UFormPAYTYPE.h"
+#include "UFormRUKUTYPE.h"
+#include "UFormSTORE.h"
+#include "UFormUNIT.h"
+#include "UFormYunShuDW.h"
+#include "core/FormRegistry.h"
+
+namespace {
+
+template <typename Form>
+QWidget *make()
+{
+    return new Form;
+}
+
+struct Entry
+{
+    const char *className;
+    QWidget *(*create)();
+};
+
+constexpr Entry Forms[] = {
+    {"TFormEMPTYPE", make<TFormEMPTYPE>},
+    {"TFormSTORE", make<TFormSTORE>},
+    {"TFormBUMEN", make<TFormBUMEN>},
+    {"TFormYunShuDW", make<TFormYunShuDW>},
+    {"TFormUNIT", make<TFormUNIT>},
+    {"TFormChanDi", make<TFormChanDi>},
+    {"TFormCaiZhi", make<TFormCaiZhi>},
+    {"TFormRUKUTYPE", make<TFormRUKUTYPE>},
+    {"TFormCHUKUTYPE", make<TFormCHUKUTYPE>},
+    {"TFormPAYTYPE", make<TFormPAYTYPE>},
+    {"TFormBANK", make<TFormBANK>},
+    {"TFormGoodsType", make<TFormGoodsType>},
+    {"TFormAREA", make<TFormAREA>},
+    {"TFormINTYPE", make<TFormINTYPE>},
+    {"TFormOUTTYPE", make<TFormOUTTYPE>},
+};
+
+} // namespace
+
+void registerMasterDataForms()
+{
+    for (const Entry &e : Forms)
+        FormRegistry::registerForm(QString::fromLatin1(e.className), e.create);
+}
+
+void unregisterMasterDataForms()
+{
+    for (const Entry &e : Forms)
+        FormRegistry::unregisterForm(QString::fromLatin1(e.className));
+}

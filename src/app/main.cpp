@@ -1,3 +1,4 @@
+#include "accounting/AccountingForms.h"
 #include "core/SystemIni.h"
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
@@ -10,6 +11,7 @@
 #include "database/Catalogue.h"
 #include "database/DemoData.h"
 #include "database/Procedures.h"
+#include "framework/FrameworkForms.h"
 #include "masterdata/MasterDataForms.h"
 #include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
@@ -125,7 +127,9 @@ int main(int argc, char **argv)
     args.process(app);
     installProcedures();
     // Each subsystem registers the forms the menu opens by name.
+    registerFrameworkForms();
     registerMasterDataForms();
+    registerAccountingForms();
     useSettingsFile(args);
 
     QTextStream out(stdout);

@@ -1,6 +1,8 @@
 #include "Procedures.h"
 
+#include "FinanceProcedures.h"
 #include "KeyProcedures.h"
+#include "PostingSequence.h"
 #include "ProcedureRegistry.h"
 #include "SecurityProcedures.h"
 #include "TallyProcedures.h"
@@ -13,6 +15,8 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerTallyProcedures(registry);
     registerSecurityProcedures(registry);
     registerTreeProcedures(registry);
+    registerPostingSequenceProcedures(registry);
+    registerFinanceProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

@@ -1,5 +1,6 @@
 #include "MasterDataForms.h"
 
+#include "UDlgFrmPickList.h"
 #include "UFormAREA.h"
 #include "UFormBANK.h"
 #include "UFormBUMEN.h"
@@ -55,6 +56,7 @@ void registerMasterDataForms()
 {
     for (const Entry &e : Forms)
         FormRegistry::registerForm(QString::fromLatin1(e.className), e.create);
+    registerPickDialogs();
 }
 
 void unregisterMasterDataForms()

@@ -1,0 +1,177 @@
+#include "FinanceServices.h"
+
+#include "ChartOfAccountsDialogs.h"
+#include "ModalDialogs.h"
+#include "UFormZhaiYao.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "platform/DataSet.h"
+#include "platform/DialogService.h"
+#include "platform/StoredProc.h"
+
+QString PickedAccountCode;
+QString PickedAccountName;
+
+namespace {
+
+// Runs one of the data module's procedures with its inputs in order; the
+// outputs start out null.
+void call(StoredProc *proc, const QVariantList &inputs)
+{
+    QList<ProcParam> &params = proc->params();
+    for (int i = 0; i < params.size(); ++i)
+        params[i].value = i < inputs.size() ? inputs[i] : QVariant();
+    proc->execProc();
+}
+
+const QVariant &output(StoredProc *proc, const char *name)
+{
+    return proc->paramByName(QLatin1String(name))->value;
+}
+
+// One output of a call; null when the call fails or sets none.
+QVariant outputOf(StoredProc *proc, const QVariantList &inputs, const char *name)
+{
+    try {
+        call(proc, inputs);
+        return output(proc, name);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+// Copies a procedure output into a field; a null output leaves the field.
+void writeOutput(DataSet *dataSet, const char *field, const QVariant &value)
+{
+    if (!value.isNull())
+        dataSet->fieldByName(QLatin1String(field))->setAsInteger(value.toInt());
+}
+
+} // namespace
+
+QString GetVoucherBillID()
+{
+    const QString key = outputOf(DmData->GET_CWPZ_BILLID, {}, "@R_KeyValue").toString();
+    return key.isEmpty() ? QStringLiteral("00000001") : key;
+}
+
+void GetCredCodeNo(DataSet *dataSet)
+{
+    try {
+        StoredProc *proc = DmData->GET_Cred_Code_NO;
+        call(proc, {dataSet->fieldByName(QStringLiteral("CredTypeID"))->asInteger()});
+        writeOutput(dataSet, "CredNo", output(proc, "@CredNo"));
+        writeOutput(dataSet, "CredCode", output(proc, "@CredCode"));
+    } catch (const std::exception &) {
+    }
+}
+
+void CheckCredCodeNo(DataSet *dataSet)
+{
+    try {
+        StoredProc *proc = DmData->Check_Cred_Code_NO;
+        const auto integer = [dataSet](const char *f) { return dataSet->fieldByName(QLatin1String(f))->asInteger(); };
+        call(proc, {dataSet->fieldByName(QStringLiteral("BILLID"))->asString(), integer("CredTypeID"),
+                    integer("CredNo"), integer("CredCode")});
+        writeOutput(dataSet, "CredNoCF", output(proc, "@CredNoCF"));
+        writeOutput(dataSet, "CredCodeCF", output(proc, "@CredCodeCF"));
+    } catch (const std::exception &) {
+    }
+}
+
+QString GetNextItemBM(const QString &parent)
+{
+    const QVariant segment = outputOf(DmData->GET_ItemInfo_ItemBM, {parent}, "@bill_no_selfd");
+    return segment.isNull() ? QStringLiteral("00000001") : segment.toString();
+}
+
+int GetNextItemLen(const QString &parent)
+{
+    const QVariant length = outputOf(DmData->CW_GET_Next_Item_len, {parent}, "@NextItemBMLen");
+    return length.isNull() ? 4 : length.toInt();
+}
+
+int GetCWStatus()
+{
+    DataSet *q = DmData->qryTemp;
+    q->close();
+    q->setSql(QStringLiteral("Select CW_STATUS  from  ACCINFO   where GUID =  '0001'"));
+    q->open();
+    const int status = q->isEmpty() ? 0 : q->fieldByName(QStringLiteral("CW_STATUS"))->asInteger();
+    q->close();
+    return status;
+}
+
+bool IsMXKM(const QString &code)
+{
+    if (code.trimmed().isEmpty())
+        return false;
+    return DmData->cntRemote
+        ->scalar(QStringLiteral("SELECT itembm FROM Iteminfo WHERE Detailflag = 1 AND itembm = ?"), {code})
+        .isValid();
+}
+
+void ShowInfoMsg(const QString &text)
+{
+    DialogRequest r;
+    r.icon = DialogIcon::Information;
+    r.caption = QStringLiteral("提示信息");
+    r.text = text;
+    DialogService::instance().show(r);
+}
+
+void SelectZhaiYao(DataSet *dataSet, const QString &fieldName)
+{
+    TDlgFrmCW_ZhaiYao picker;
+    picker.reopen();
+    if (ModalDialogs::run(picker) != QDialog::Accepted)
+        return;
+    const QString summary = picker.currentSummary();
+    dataSet->fieldByName(fieldName)->setAsString(summary);
+    if (summary.isEmpty())
+        dataSet->cancel();
+}
+
+void ShowChartOfAccounts(int mode)
+{
+    TDLGFormZw_km chart(mode);
+    ModalDialogs::run(chart);
+}
+
+void ShowAccountEdit(int mode, int category)
+{
+    TDLGFormZw_kmEDIT edit(DmData->LooK_ItemInfo, mode, category);
+    ModalDialogs::run(edit);
+}
+
+QString StatementPeriodText(int year, bool wholeYear, int month)
+{
+    const QString y = QString::number(year);
+    return wholeYear ? y : y + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
+}
+
+QString StatementProcedure(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("CW_LRBMB_CRAET_CW_LRB");
+    case 2: return QStringLiteral("CW_ZCFZBMB_CRAET_CW_ZCFZB");
+    case 3: return QStringLiteral("CW_XJLLBMB_CRAET_CW_XJLLB");
+    default: return {};
+    }
+}
+
+void RunStatementCreation(int kind, const QString &templateBillId, const QString &periodText)
+{
+    const QString name = StatementProcedure(kind);
+    if (name.isEmpty())
+        return;
+    try {
+        StoredProc proc(DmData->cntRemote, name);
+        proc.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20, templateBillId);
+        proc.addParam(QStringLiteral("@YearMonth"), ParamDirection::Input, QMetaType::QString, 10, periodText);
+        proc.addParam(QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 100);
+        proc.execProc();
+    } catch (const std::exception &) {
+        // The statement forms show what was built; a failure builds nothing.
+    }
+}

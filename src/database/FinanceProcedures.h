@@ -1,0 +1,9 @@
+#pragma once
+
+class ProcedureRegistry;
+
+// Voucher keys and numbering, account codes and the chart's derived columns:
+// GET_CWPZ_BILLID, GET_Cred_Code_NO, Check_Cred_Code_NO,
+// CW_PingZheng_Fix_Cred_Code_NO, GET_ItemInfo_ItemBM, CW_GET_Next_Item_len,
+// Update_Iteminfo_fullname_ALL.
+void registerFinanceProcedures(ProcedureRegistry &registry);

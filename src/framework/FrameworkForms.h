@@ -1,0 +1,4 @@
+#pragma once
+
+// Registers the framework's forms, pick dialogs and dialog commands by name.
+void registerFrameworkForms();

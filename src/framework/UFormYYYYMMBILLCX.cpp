@@ -1,0 +1,112 @@
+#include "UFormYYYYMMBILLCX.h"
+
+#include "core/BillDispatcher.h"
+#include "core/UDmData.h"
+#include "platform/DataGrid.h"
+#include "platform/DataSet.h"
+#include "platform/ExportFile.h"
+#include "platform/StoredProc.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolBar>
+#include <QVBoxLayout>
+
+TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget *parent)
+    : TFormRoot(parent)
+{
+    setWindowTitle(QStringLiteral("单据记帐顺序表"));
+    SqlConnection *connection = DmData ? DmData->cntRemote : nullptr;
+    m_periodList = new DataSet(connection, QStringLiteral("SELECT distinct yyyymm from DETAILBILLFLOW\norder by  yyyymm DESC"), this);
+    m_proc = new StoredProc(connection, QStringLiteral("YYYYMMPOSTBILL"), this);
+    m_proc->setFieldType(QStringLiteral("BILLDATE"), FieldType::Date);
+    for (const char *name : {"VENDORNAME", "CLIENTNAME", "BUMENNAME", "EMPNAME"})
+        m_proc->addCalculatedField(QLatin1String(name), FieldType::String, 48);
+    m_proc->onCalcFields = [](DataSet &ds) {
+        auto text = [&](const char *f) { return ds.fieldByName(QLatin1String(f))->asString(); };
+        ds.fieldByName(QStringLiteral("VENDORNAME"))->setAsString(DmData->GetVendorName(text("VENDORID")));
+        ds.fieldByName(QStringLiteral("CLIENTNAME"))->setAsString(DmData->GetClientName(text("CLIENTID")));
+        ds.fieldByName(QStringLiteral("BUMENNAME"))->setAsString(DmData->GetBumenName(text("BUMENID")));
+        ds.fieldByName(QStringLiteral("EMPNAME"))->setAsString(DmData->GetEmployName(text("EMPID")));
+    };
+
+    auto *toolbar = new QToolBar(this);
+    toolbar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(toolbar->addAction(QStringLiteral("关闭")), &QAction::triggered, this, [this] { closeForm(); });
+    connect(toolbar->addAction(QStringLiteral("查询")), &QAction::triggered, this, &TFormYYYYMMBILLCX::query);
+    connect(toolbar->addAction(QStringLiteral("导出数据")), &QAction::triggered, this, &TFormYYYYMMBILLCX::exportData);
+    connect(toolbar->addAction(QStringLiteral("单据")), &QAction::triggered, this, &TFormYYYYMMBILLCX::openCurrentBill);
+
+    m_periods = new QComboBox(this);
+    m_periods->setEditable(false);
+    auto *band = new QHBoxLayout;
+    band->addWidget(new QLabel(QStringLiteral("请选择会计期间"), this));
+    band->addWidget(m_periods);
+    band->addStretch();
+
+    m_grid = new DataGrid(this);
+    m_grid->setColumnList({QStringLiteral("BILLDATE\t10\t单据日期"), QStringLiteral("BILLCODE\t20\t单据号"),
+                           QStringLiteral("VENDORNAME\t20\t供应商"), QStringLiteral("CLIENTNAME\t20\t客户"),
+                           QStringLiteral("OLDBILLCODE\t16\t原始单号"), QStringLiteral("BUMENNAME\t20\t部门"),
+                           QStringLiteral("MAKEMAN\t8\t制单人"), QStringLiteral("POSTMAN\t8\t记帐人"),
+                           QStringLiteral("EMPNAME\t8\t业务员"), QStringLiteral("MEMO\t50\t备注")});
+    m_grid->setEditable(false);
+    m_grid->setDataSet(m_proc);
+    connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, &TFormYYYYMMBILLCX::openCurrentBill);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(toolbar);
+    layout->addLayout(band);
+    layout->addWidget(m_grid);
+    m_periodList->open();
+}
+
+DataSet *TFormYYYYMMBILLCX::result() const { return m_proc; }
+
+void TFormYYYYMMBILLCX::FormShow()
+{
+    // No control rights on this form: the root's show step is replaced.
+    m_periods->clear();
+    for (m_periodList->first(); !m_periodList->eof(); m_periodList->next())
+        m_periods->addItem(m_periodList->fieldByName(QStringLiteral("yyyymm"))->asString());
+    if (m_periods->count() > 0)
+        m_periods->setCurrentIndex(0);
+}
+
+void TFormYYYYMMBILLCX::query()
+{
+    m_grid->setEnabled(false);
+    m_proc->disableControls();
+    struct Resume
+    {
+        TFormYYYYMMBILLCX *form;
+        ~Resume()
+        {
+            form->m_proc->enableControls();
+            form->m_grid->setEnabled(true);
+        }
+    } resume{this};
+    m_proc->close();
+    m_proc->clearParams();
+    m_proc->addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 10,
+                     m_periods->currentText().left(6).trimmed());
+    m_proc->open();
+}
+
+void TFormYYYYMMBILLCX::openCurrentBill()
+{
+    if (!m_proc->isActive() || m_proc->isEmpty())
+        return;
+    OpenBillByType(m_proc->fieldByName(QStringLiteral("BILLTYPE"))->asInteger(),
+                   m_proc->fieldByName(QStringLiteral("BILLID"))->asString());
+}
+
+void TFormYYYYMMBILLCX::exportData()
+{
+    GridExport request;
+    request.dataSet = m_proc;
+    request.target.title = QStringLiteral("单据记帐顺序表");
+    request.target.filter = gridExportFilter();
+    exportGrid(request);
+}

@@ -7,16 +7,18 @@
 #include "SecurityProcedures.h"
 #include "TallyProcedures.h"
 #include "TreeProcedures.h"
+#include "stock/StockProcedures.h"
 
 void registerAllProcedures(ProcedureRegistry &registry)
 {
     registerSystemProcedures(registry);
     registerKeyProcedures(registry);
     registerTallyProcedures(registry);
+    registerStockProcedures(registry);
     registerSecurityProcedures(registry);
-    registerTreeProcedures(registry);
     registerPostingSequenceProcedures(registry);
     registerFinanceProcedures(registry);
+    registerTreeProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

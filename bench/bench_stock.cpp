@@ -1,0 +1,238 @@
+// Posting ten-line bills against writing the same ledger rows raw, and the
+// costing run over a generated period, on SQLite and, when NORVIK_PG holds
+// libpq options, on PostgreSQL. NORVIK_STOCK_ROWS sets the size of the
+// generated period (default 200000 ledger rows).
+#include "database/AccountSet.h"
+#include "database/ProcedureRegistry.h"
+#include "database/Procedures.h"
+#include "platform/SqlConnection.h"
+#include "platform/StoredProc.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QTemporaryDir>
+
+#include <memory>
+
+namespace {
+
+constexpr int LinesPerBill = 10;
+constexpr int GoodsCount = 200;
+constexpr int BillsPerBatch = 50;
+
+int periodRows()
+{
+    const int rows = qEnvironmentVariableIntValue("NORVIK_STOCK_ROWS");
+    return rows > 0 ? rows : 200000;
+}
+
+ProcedureRegistry &registry()
+{
+    static ProcedureRegistry r;
+    static const bool filled = [] {
+        registerAllProcedures(r);
+        return true;
+    }();
+    Q_UNUSED(filled);
+    return r;
+}
+
+// An account set with started books, GoodsCount items in two stores.
+struct Fixture
+{
+    QTemporaryDir dir;
+    ConnectionParams params;
+    std::unique_ptr<SqlConnection> conn;
+    int bills = 0;
+
+    explicit Fixture(SqlEngine engine)
+    {
+        const QString name = QStringLiteral("norvik_bench_stock_%1").arg(QCoreApplication::applicationPid());
+        params = engine == SqlEngine::SQLite
+                     ? ConnectionParams::sqlite(dir.filePath(name + QStringLiteral(".db")))
+                     : ConnectionParams::postgres(qEnvironmentVariable("NORVIK_PG"), name);
+        SqlConnection::dropDatabase(params);
+        AccountSetInfo info;
+        info.dbName = name;
+        info.startDate = QDate(2026, 3, 1);
+        AccountSet::create(params, info);
+        conn = std::make_unique<SqlConnection>(params);
+        conn->open();
+        conn->setProcedureHost(&registry());
+        conn->beginTransaction();
+        QSqlQuery goods = conn->prepare(QStringLiteral("INSERT INTO GOODS (GOODSID, CODE, NAME, INF_COSTINGTYPEID) VALUES (?, ?, ?, ?)"));
+        for (int g = 0; g < GoodsCount; ++g) {
+            const int methods[] = {1, 3, 6};
+            goods.bindValue(0, goodsId(g));
+            goods.bindValue(1, goodsId(g));
+            goods.bindValue(2, goodsId(g));
+            goods.bindValue(3, methods[g % 3]);
+            conn->execPrepared(goods);
+        }
+        conn->exec(QStringLiteral("INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', 'S1', 'S1')"));
+        conn->exec(QStringLiteral("INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S2', 'S2', 'S2')"));
+        conn->exec(QStringLiteral("INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C1', 'C1')"));
+        conn->exec(QStringLiteral("UPDATE ACCINFO SET STATUS = 1"));
+        // Posting draws on stock: every item opens with plenty in both stores.
+        QSqlQuery stock = conn->prepare(QStringLiteral(
+            "INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT) "
+            "VALUES ('202603', ?, ?, 100000, 100000, 400000000, 100000, 100000, 400000000)"));
+        for (int g = 0; g < GoodsCount; ++g)
+            for (const char *store : {"S1", "S2"}) {
+                stock.bindValue(0, goodsId(g));
+                stock.bindValue(1, QString::fromLatin1(store));
+                conn->execPrepared(stock);
+            }
+        conn->commit();
+    }
+    ~Fixture()
+    {
+        conn.reset();
+        SqlConnection::dropDatabase(params);
+    }
+
+    static QString goodsId(int g) { return QStringLiteral("G%1").arg(g, 5, 10, QLatin1Char('0')); }
+
+    // A saved sales delivery of ten lines.
+    QString delivery()
+    {
+        const QString id = QStringLiteral("D%1").arg(++bills, 8, 10, QLatin1Char('0'));
+        conn->exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID) VALUES (?, ?, ?, '202603', 'C1')"),
+                   {id, id, QStringLiteral("2026-03-10")});
+        for (int l = 0; l < LinesPerBill; ++l)
+            conn->exec(QStringLiteral("INSERT INTO STOREXSCKD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, "
+                                      "UNITPRICE, TAXRATE) VALUES (?, ?, ?, ?, 2, 1.5, 4200, 13)"),
+                       {id + QStringLiteral("-%1").arg(l), id, goodsId((bills * 7 + l) % GoodsCount),
+                        l % 2 ? QStringLiteral("S2") : QStringLiteral("S1")});
+        return id;
+    }
+};
+
+void postBills(benchmark::State &state, SqlEngine engine)
+{
+    Fixture f(engine);
+    QStringList ready;
+    for (auto _ : state) {
+        if (ready.isEmpty()) {
+            state.PauseTiming();
+            f.conn->beginTransaction();
+            for (int i = 0; i < BillsPerBatch; ++i)
+                ready << f.delivery();
+            f.conn->commit();
+            state.ResumeTiming();
+        }
+        StoredProc p(f.conn.get(), QStringLiteral("STORE_Tally"));
+        p.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, ready.takeFirst());
+        p.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("STOREXSCKM"));
+        p.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
+        p.addParam(QStringLiteral("@flagreturn00"), ParamDirection::Output, QMetaType::Int);
+        p.execProc();
+        if (p.paramByName(QStringLiteral("@flagreturn00"))->value.toInt() != 2)
+            state.SkipWithError("posting refused");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations() * LinesPerBill), benchmark::Counter::kIsRate);
+}
+
+// The same ten ledger rows a posting writes, inserted one by one in a
+// transaction of their own: the floor posting is measured against.
+void rawInserts(benchmark::State &state, SqlEngine engine)
+{
+    Fixture f(engine);
+    QSqlQuery insert = f.conn->prepare(QStringLiteral(
+        "INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, ITEMNO, GOODSID, "
+        "STOREID, PARTNERID, INOUTFLAG, MQTY, QTY, PRICETYPE, PRICE, SALEAMT, TAXAMT, AMOUNT, APRICE, COSTFIXED) "
+        "VALUES (?, '202603', '2026-03-10', ?, ?, 2, ?, ?, ?, 'C1', -1, 2, 1.5, 1, 4200, 6300, 7119, 6000, 4000, 0)"));
+    qint64 id = 0;
+    for (auto _ : state) {
+        f.conn->beginTransaction();
+        const QString bill = QStringLiteral("R%1").arg(id);
+        for (int l = 0; l < LinesPerBill; ++l) {
+            insert.bindValue(0, ++id);
+            insert.bindValue(1, bill);
+            insert.bindValue(2, bill);
+            insert.bindValue(3, bill + QStringLiteral("-%1").arg(l));
+            insert.bindValue(4, Fixture::goodsId(int(id % GoodsCount)));
+            insert.bindValue(5, l % 2 ? QStringLiteral("S2") : QStringLiteral("S1"));
+            f.conn->execPrepared(insert);
+        }
+        f.conn->commit();
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations() * LinesPerBill), benchmark::Counter::kIsRate);
+}
+
+// A period of generated ledger rows: every item opens with 100 t in both
+// stores, then receipts and issues alternate over the month.
+void generatePeriod(Fixture &f, int rows)
+{
+    f.conn->beginTransaction();
+    f.conn->exec(QStringLiteral("UPDATE GOODSINIT SET BMQTY = 100, BQTY = 100, BAMOUNT = 400000, EMQTY = 100, EQTY = 100, "
+                                "EAMOUNT = 400000"));
+    QSqlQuery insert = f.conn->prepare(QStringLiteral(
+        "INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, ITEMNO, GOODSID, "
+        "STOREID, INOUTFLAG, MQTY, QTY, AMOUNT, APRICE, COSTFIXED) VALUES (?, '202603', ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"));
+    for (int i = 1; i <= rows; ++i) {
+        const bool in = i % 2 == 0;
+        const double qty = 0.5 + (i % 7) * 0.25;
+        const double amount = in ? qty * (3800 + i % 400) : 0;
+        const QVariantList values{i, QStringLiteral("2026-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                                  QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i), in ? 1 : 2,
+                                  QStringLiteral("P%1").arg(i), Fixture::goodsId(i % GoodsCount),
+                                  (i / GoodsCount) % 2 ? QStringLiteral("S2") : QStringLiteral("S1"), in ? 1 : -1,
+                                  qty, amount, amount / qty, in ? 1 : 0};
+        for (int v = 0; v < values.size(); ++v)
+            insert.bindValue(v, values[v]);
+        f.conn->execPrepared(insert);
+    }
+    f.conn->commit();
+}
+
+void costingRun(benchmark::State &state, SqlEngine engine)
+{
+    Fixture f(engine);
+    const int rows = periodRows();
+    generatePeriod(f, rows);
+    for (auto _ : state) {
+        StoredProc p(f.conn.get(), QStringLiteral("STORE_Calculate_Aprice"));
+        p.addParam(QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("202603"));
+        p.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
+        p.execProc();
+        if (p.paramByName(QStringLiteral("@flagreturn"))->value.toInt() != 2)
+            state.SkipWithError("costing refused");
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["ledger rows"] = rows;
+}
+
+void registerFor(SqlEngine engine, const QString &suffix)
+{
+    const std::string s = suffix.toStdString();
+    benchmark::RegisterBenchmark(("Stock/post10LineBill/" + s).c_str(), postBills, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Stock/raw10LedgerRows/" + s).c_str(), rawInserts, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    // One run over a fresh period: every issue is re-valued.
+    benchmark::RegisterBenchmark(("Stock/costingRun/" + s).c_str(), costingRun, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    registerFor(SqlEngine::SQLite, QStringLiteral("SQLite"));
+    if (!qEnvironmentVariable("NORVIK_PG").trimmed().isEmpty())
+        registerFor(SqlEngine::PostgreSQL, QStringLiteral("PostgreSQL"));
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,197 @@
+// The life of the stock books: their start from the posted opening stock,
+// and the deletion of old bills and ledgers to shrink an account set.
+#include "StockCommon.h"
+#include "StockLedger.h"
+#include "StockProcedures.h"
+
+#include "database/ProcedureRegistry.h"
+#include "platform/SqlConnection.h"
+
+#include <QDate>
+#include <QSet>
+#include <QSqlRecord>
+
+namespace Stock {
+namespace {
+
+// SM_Data_START: starts the books in a period. The posted opening stock
+// becomes the opening balance of that period. @IsSuccess 1 when done.
+void startBooks(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    lockPeriod(conn, PeriodLock::Exclusive);
+    c.setOutput(QStringLiteral("@IsSuccess"), 0);
+    const QString start = c.text(QStringLiteral("@START_YYYYMM")).trimmed();
+    const bool unposted =
+        conn.scalar(QStringLiteral("SELECT 1 FROM STORECSHM WHERE COALESCE(FLAGPOST, 0) <> 1 LIMIT 1")).isValid();
+    if (booksStarted(conn) || !isPeriod(start) || unposted)
+        return;
+    conn.execCommand(QStringLiteral("UPDATE DETAILBILLFLOW SET YYYYMM = ? WHERE BILLTYPE = ?"), {start, OpeningBillType});
+    conn.execCommand(QStringLiteral("UPDATE STORECSHM SET YYYYMM = ?"), {start});
+    conn.execCommand(QStringLiteral("DELETE FROM GOODSINIT"));
+    conn.exec(QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT) "
+                             "SELECT ?, GOODSID, STOREID, ROUND(SUM(MQTY), 6), ROUND(SUM(QTY), 6), ROUND(SUM(AMOUNT), 4), "
+                             "ROUND(SUM(MQTY), 6), ROUND(SUM(QTY), 6), ROUND(SUM(AMOUNT), 4) FROM DETAILBILLFLOW "
+                             "WHERE BILLTYPE = ? GROUP BY GOODSID, STOREID"),
+              {start, OpeningBillType});
+    QDate startDate = c.value(QStringLiteral("@START_YYYYMMDD")).toDate();
+    if (!startDate.isValid())
+        startDate = QDate::fromString(start + QStringLiteral("01"), QStringLiteral("yyyyMMdd"));
+    conn.execCommand(QStringLiteral("UPDATE ACCINFO SET STATUS = 1, STARTDATE = ? WHERE GUID = '0001'"),
+                     {conn.toDb(startDate)});
+    setCurrentPeriod(conn, start);
+    c.setOutput(QStringLiteral("@IsSuccess"), 1);
+}
+
+// What a deletion removes.
+enum DeleteWhat { DeleteBills = 1, DeleteLedgers = 2, DeleteBoth = 3 };
+
+const QStringList &billTables()
+{
+    static const QStringList tables{
+        QStringLiteral("STORECGRKM"), QStringLiteral("STORECGFKM"), QStringLiteral("STORECKDBM"),
+        QStringLiteral("STORECKPDM"), QStringLiteral("STOREMOVEM"), QStringLiteral("STOREQTCKM"),
+        QStringLiteral("STOREQTRKM"), QStringLiteral("STOREQTSRM"), QStringLiteral("STOREXSCKM"),
+        QStringLiteral("STORECSHM"), QStringLiteral("STOREXSSKM"), QStringLiteral("STOREFYKZM"),
+        QStringLiteral("STOREXSTHM"), QStringLiteral("STORECGTHM")};
+    return tables;
+}
+
+// The money ledgers with the columns a party's carried balance is kept by.
+struct MoneyTable
+{
+    const char *table;
+    const char *partyColumns;
+};
+
+constexpr MoneyTable MoneyTables[] = {
+    {"VENDORBILLFLOW", "VENDORID, VendorFlag"},
+    {"CLIENTBILLFLOW", "CLIENTID, ClientFlag"},
+    {"YunShuDWBILLFLOW", "YunShuDWID"},
+    {"BANKBILLFLOW", "BANKID"},
+};
+
+class Deletion
+{
+public:
+    Deletion(SqlConnection &conn, const QString &upTo) : m_conn(conn), m_upTo(upTo)
+    {
+        for (const QString &t : conn.database().tables())
+            m_tables.insert(t.toUpper());
+    }
+
+    void bills(bool withProcessingReceipts)
+    {
+        QStringList tables = billTables();
+        if (withProcessingReceipts)
+            tables.prepend(QStringLiteral("STOREGJRKM"));
+        for (const QString &master : std::as_const(tables)) {
+            if (!exists(master))
+                continue;
+            // Lines go with their bills.
+            for (const QString &lines : {master.chopped(1) + QLatin1Char('D'), master.chopped(1) + QLatin1Char('S')})
+                if (exists(lines))
+                    m_conn.execCommand(QStringLiteral("DELETE FROM %1 WHERE BILLID IN (SELECT BILLID FROM %2 WHERE YYYYMM <= ?)")
+                                           .arg(lines, master),
+                                       {m_upTo});
+            m_conn.execCommand(QStringLiteral("DELETE FROM %1 WHERE YYYYMM <= ?").arg(master), {m_upTo});
+        }
+    }
+
+    void ledgers()
+    {
+        m_conn.execCommand(QStringLiteral("DELETE FROM DETAILBILLFLOW WHERE YYYYMM <= ?"), {m_upTo});
+        for (const MoneyTable &t : MoneyTables)
+            carryForward(t);
+        m_conn.execCommand(QStringLiteral("DELETE FROM GOODSINIT WHERE YYYYMM <= ?"), {m_upTo});
+        // The layers the period after the cut-off opens with are kept.
+        m_conn.execCommand(QStringLiteral("DELETE FROM STOCKLAYER WHERE YYYYMM < ?"), {m_upTo});
+    }
+
+private:
+    bool exists(const QString &table) const { return m_tables.contains(table.toUpper()); }
+
+    // A party's balance lives in its ledger rows: the deleted rows leave
+    // one row per party behind with their totals.
+    void carryForward(const MoneyTable &t)
+    {
+        const QString table = QString::fromLatin1(t.table);
+        const QString columns = QString::fromLatin1(t.partyColumns);
+        QSqlQuery sums = m_conn.exec(QStringLiteral("SELECT %1, ROUND(SUM(INAMOUNT), 4), ROUND(SUM(OUTAMOUNT), 4) FROM %2 "
+                                                    "WHERE YYYYMM <= ? GROUP BY %1")
+                                         .arg(columns, table),
+                                     {m_upTo});
+        QList<QVariantList> carried;
+        while (sums.next()) {
+            QVariantList row;
+            for (int i = 0; i < sums.record().count(); ++i)
+                row << sums.value(i);
+            carried << row;
+        }
+        m_conn.execCommand(QStringLiteral("DELETE FROM %1 WHERE YYYYMM <= ?").arg(table), {m_upTo});
+        const QString next = nextPeriod(m_upTo);
+        const QDate firstDay = QDate::fromString(next + QStringLiteral("01"), QStringLiteral("yyyyMMdd"));
+        const int partyCount = int(columns.count(QLatin1Char(',')) + 1);
+        for (const QVariantList &row : std::as_const(carried)) {
+            const qint64 id = reserveNumbers(m_conn, table.toUpper(), 1);
+            QVariantList values{id, next, m_conn.toDb(firstDay), QStringLiteral(""), 0};
+            values += row;
+            m_conn.exec(QStringLiteral("INSERT INTO %1 (ID, YYYYMM, BILLDATE, BILLID, BILLTYPE, %2, INAMOUNT, OUTAMOUNT) "
+                                       "VALUES (%3)")
+                            .arg(table, columns, QStringList(5 + partyCount + 2, QStringLiteral("?")).join(QStringLiteral(", "))),
+                        values);
+        }
+    }
+
+    SqlConnection &m_conn;
+    QString m_upTo;
+    QSet<QString> m_tables;
+};
+
+// SM_Data_DEL: deletes bills (1), ledgers (2) or both (3) up to and
+// including a closed period, in one transaction. @IsSuccess 1 when done,
+// else the reason in @RETURNSTRING.
+void deleteData(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    const QString current = lockPeriod(conn, PeriodLock::Exclusive);
+    const QString upTo = c.text(QStringLiteral("@END_YYYYMM")).trimmed().left(6);
+    const int what = c.integer(QStringLiteral("@DELFLAG"));
+    const auto answer = [&c](int success, const QString &reason) {
+        c.setOutput(QStringLiteral("@RETURNSTRING"), reason);
+        c.setOutput(QStringLiteral("@IsSuccess"), success);
+    };
+    if (!isPeriod(upTo))
+        return answer(0, QStringLiteral("请选择截止会计期间"));
+    if (upTo >= current)
+        return answer(0, QStringLiteral("不能删除当前会计期间的单据，请重新选择截止会计期间"));
+    if (what < DeleteBills || what > DeleteBoth)
+        return answer(0, QStringLiteral("请选择删除选项"));
+    Deletion deletion(conn, upTo);
+    if (what != DeleteLedgers)
+        deletion.bills(what == DeleteBoth);
+    if (what != DeleteBills)
+        deletion.ledgers();
+    answer(1, {});
+}
+
+} // namespace
+} // namespace Stock
+
+void registerStockBooksProcedures(ProcedureRegistry &registry)
+{
+    using namespace Stock;
+    registry.add({QStringLiteral("SM_Data_START"),
+                  {{QStringLiteral("@START_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10},
+                   {QStringLiteral("@START_YYYYMMDD"), ParamDirection::Input, QMetaType::QDateTime, 0},
+                   {QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int, 0}},
+                  true,
+                  startBooks});
+    registry.add({QStringLiteral("SM_Data_DEL"),
+                  {{QStringLiteral("@END_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10},
+                   {QStringLiteral("@DELFLAG"), ParamDirection::Input, QMetaType::Int, 0},
+                   {QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 60},
+                   {QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int, 0}},
+                  true,
+                  deleteData});
+}

@@ -1,0 +1,183 @@
+#include "StockCommon.h"
+
+#include "database/ProcedureRegistry.h"
+#include "platform/SqlConnection.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+#include <optional>
+
+#include <cmath>
+
+namespace Stock {
+
+long double roundHalfUp(long double x)
+{
+    const long double whole = std::trunc(x);
+    return x - whole >= 0.5L ? whole + 1.0L : whole;
+}
+
+double roundCents(long double amount)
+{
+    return double(roundHalfUp(amount * 100.0L) / 100.0L);
+}
+
+namespace {
+
+QDate firstDay(const QString &period)
+{
+    return QDate::fromString(period + QStringLiteral("01"), QStringLiteral("yyyyMMdd"));
+}
+
+QString shifted(const QString &period, int months)
+{
+    const QDate day = firstDay(period);
+    if (!day.isValid())
+        throw DatabaseError(QStringLiteral("Invalid stock period '%1'").arg(period));
+    return day.addMonths(months).toString(QStringLiteral("yyyyMM"));
+}
+
+const QString PeriodOption = QStringLiteral("YYYYMM");
+
+} // namespace
+
+bool isPeriod(const QString &text)
+{
+    return text.size() == 6 && firstDay(text).isValid();
+}
+
+QString nextPeriod(const QString &period)
+{
+    return shifted(period, 1);
+}
+
+QString previousPeriod(const QString &period)
+{
+    return shifted(period, -1);
+}
+
+QString lockPeriod(SqlConnection &connection, PeriodLock lock)
+{
+    if (!connection.inTransaction())
+        throw DatabaseError(QStringLiteral("The stock period is locked inside a transaction only"));
+    QString sql = QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = ?");
+    if (connection.isPostgres())
+        sql += lock == PeriodLock::Shared ? QStringLiteral(" FOR SHARE") : QStringLiteral(" FOR UPDATE");
+    return text(connection.scalar(sql, {PeriodOption}));
+}
+
+QString currentPeriod(SqlConnection &connection)
+{
+    return text(connection.scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = ?"),
+                                  {PeriodOption}));
+}
+
+void setCurrentPeriod(SqlConnection &connection, const QString &period)
+{
+    connection.execCommand(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = ?"),
+                           {period, PeriodOption});
+}
+
+bool booksStarted(SqlConnection &connection)
+{
+    return connection.scalar(QStringLiteral("SELECT COALESCE(STATUS, 0) FROM ACCINFO WHERE GUID = '0001'")).toInt() == 1;
+}
+
+bool costsPerStore(SqlConnection &connection)
+{
+    return connection.scalar(QStringLiteral("SELECT COALESCE(STOREHSFS, 0) FROM ACCINFO WHERE GUID = '0001'")).toInt() == 1;
+}
+
+qint64 reserveNumbers(SqlConnection &connection, const QString &counter, int count)
+{
+    const QString table = QString::fromLatin1(CounterTable);
+    const QString bump = QStringLiteral("UPDATE %1 SET CounterValue = CounterValue + ? WHERE CounterName = ?").arg(table);
+    if (connection.execCommand(bump, {count, counter}) == 0) {
+        connection.exec(QStringLiteral("INSERT INTO %1 (CounterName, CounterValue) VALUES (?, 0) ON CONFLICT DO NOTHING")
+                            .arg(table),
+                        {counter});
+        connection.execCommand(bump, {count, counter});
+    }
+    const qint64 last =
+        connection.scalar(QStringLiteral("SELECT CounterValue FROM %1 WHERE CounterName = ?").arg(table), {counter})
+            .toLongLong();
+    return last - count + 1;
+}
+
+namespace {
+
+// Bound values per statement: below SQLite's oldest limit of 999.
+constexpr qsizetype MaxValues = 900;
+
+QString placeholders(qsizetype count)
+{
+    return QStringList(count, QStringLiteral("?")).join(QStringLiteral(", "));
+}
+
+// Runs `statement(count)` for chunks of rows, binding what `bind` lists for
+// each chunk; statements of a full chunk are prepared once.
+template<typename Statement, typename Bind>
+void inChunks(SqlConnection &connection, qsizetype rows, qsizetype valuesPerRow, Statement statement, Bind bind)
+{
+    const qsizetype chunk = std::max<qsizetype>(1, MaxValues / valuesPerRow);
+    std::optional<QSqlQuery> full;
+    for (qsizetype from = 0; from < rows; from += chunk) {
+        const qsizetype count = std::min(chunk, rows - from);
+        QSqlQuery partial;
+        if (count == chunk && !full)
+            full = connection.prepare(statement(chunk));
+        QSqlQuery &q = count == chunk ? *full : (partial = connection.prepare(statement(count)));
+        int at = 0;
+        for (const QVariant &v : bind(from, count))
+            q.bindValue(at++, v);
+        connection.execPrepared(q);
+    }
+}
+
+} // namespace
+
+void insertRows(SqlConnection &connection, const QString &table, const QStringList &columns,
+                const QList<QVariantList> &rows, const QString &suffix)
+{
+    const QString row = QLatin1Char('(') + placeholders(columns.size()) + QLatin1Char(')');
+    inChunks(
+        connection, rows.size(), columns.size(),
+        [&](qsizetype count) {
+            return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 %4")
+                .arg(table, columns.join(QStringLiteral(", ")), QStringList(count, row).join(QStringLiteral(", ")), suffix);
+        },
+        [&](qsizetype from, qsizetype count) {
+            QVariantList values;
+            for (qsizetype r = from; r < from + count; ++r)
+                values += rows[r];
+            return values;
+        });
+}
+
+void updateByKey(SqlConnection &connection, const QString &table, const QString &keyColumn,
+                 const QList<TypedColumn> &columns, const QList<QVariantList> &rows)
+{
+    inChunks(
+        connection, rows.size(), 2 * columns.size() + 1,
+        [&](qsizetype count) {
+            QStringList sets;
+            for (const TypedColumn &c : columns)
+                sets << QStringLiteral("%1 = CASE %2%3 END")
+                            .arg(c.name, keyColumn,
+                                 QStringLiteral(" WHEN ? THEN CAST(? AS %1)").arg(c.type).repeated(int(count)));
+            return QStringLiteral("UPDATE %1 SET %2 WHERE %3 IN (%4)")
+                .arg(table, sets.join(QStringLiteral(", ")), keyColumn, placeholders(count));
+        },
+        [&](qsizetype from, qsizetype count) {
+            QVariantList values;
+            for (qsizetype c = 0; c < columns.size(); ++c)
+                for (qsizetype r = from; r < from + count; ++r)
+                    values << rows[r][0] << rows[r][c + 1];
+            for (qsizetype r = from; r < from + count; ++r)
+                values << rows[r][0];
+            return values;
+        });
+}
+
+} // namespace Stock

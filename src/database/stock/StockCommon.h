@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+class SqlConnection;
+
+// What the stock procedures share: periods, settings, locks and rounding.
+namespace Stock {
+
+// Quantities below this count as zero (weights are kept to 6 decimals).
+inline constexpr double Epsilon = 5e-7;
+
+// The whole part, plus one when the fraction is at least one half; a
+// negative value is cut toward zero, as the bill forms round amounts.
+long double roundHalfUp(long double x);
+// Amounts are rounded to cents that way.
+double roundCents(long double amount);
+
+// "202603" -> "202604"; December rolls into January of the next year.
+QString nextPeriod(const QString &period);
+QString previousPeriod(const QString &period);
+bool isPeriod(const QString &text);
+
+// How the period lock is taken. Posting and cancel posting take it shared,
+// so that they run side by side; the costing run, the month-end and the
+// start of the books take it exclusive and wait for every posting in
+// flight. On SQLite every writing transaction already holds the file.
+enum class PeriodLock { Shared, Exclusive };
+
+// The current stock period, read under the lock (needs a transaction).
+QString lockPeriod(SqlConnection &connection, PeriodLock lock);
+QString currentPeriod(SqlConnection &connection);
+void setCurrentPeriod(SqlConnection &connection, const QString &period);
+
+bool booksStarted(SqlConnection &connection);
+// Costs kept per item and store (1) rather than per item over all stores.
+bool costsPerStore(SqlConnection &connection);
+
+// Reserves `count` consecutive numbers of a counter row and returns the
+// first. The row stays locked until the transaction ends, so rows numbered
+// this way are numbered in commit order.
+qint64 reserveNumbers(SqlConnection &connection, const QString &counter, int count);
+
+// Writing many rows with few statements: each statement carries a chunk
+// of rows (the engines' limits on bound values respected).
+// Inserts rows of values for the columns; `suffix` ends each statement
+// (e.g. "ON CONFLICT DO NOTHING").
+void insertRows(SqlConnection &connection, const QString &table, const QStringList &columns,
+                const QList<QVariantList> &rows, const QString &suffix = {});
+// Sets columns of rows found by key: each row is its key, then one value
+// per column. Each column names the type its values are cast to.
+struct TypedColumn
+{
+    QString name;
+    QString type;
+};
+void updateByKey(SqlConnection &connection, const QString &table, const QString &keyColumn,
+                 const QList<TypedColumn> &columns, const QList<QVariantList> &rows);
+
+// A value read from the database as text without padding or as a number;
+// null reads as "" or 0.
+inline QString text(const QVariant &v) { return v.toString().trimmed(); }
+inline double number(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+
+} // namespace Stock

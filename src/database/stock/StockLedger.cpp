@@ -1,0 +1,274 @@
+#include "StockLedger.h"
+
+#include "StockCommon.h"
+#include "platform/SqlConnection.h"
+
+#include <QMap>
+#include <QStringList>
+
+#include <optional>
+
+#include <cmath>
+
+namespace Stock {
+
+double unitCost(double amount, double mqty, double qty)
+{
+    if (std::abs(qty) > Epsilon)
+        return amount / qty;
+    if (std::abs(mqty) > Epsilon)
+        return amount / mqty;
+    return 0;
+}
+
+QString costingKey(const QString &goodsId, const QString &storeId)
+{
+    return goodsId + QLatin1Char('\n') + storeId;
+}
+
+QString lineTable(int billType)
+{
+    switch (billType) {
+    case OpeningBillType: return QStringLiteral("STORECSHD");
+    case 1: return QStringLiteral("STORECGRKD");
+    case 2: return QStringLiteral("STOREXSCKD");
+    default: return {};
+    }
+}
+
+namespace {
+
+using BalanceKey = std::pair<QString, QString>;    // goods, store
+
+// Sums of a bill's rows per balance row and column group.
+struct BalanceDelta
+{
+    double mqty = 0;
+    double qty = 0;
+    double amount = 0;
+};
+
+QString bucket(const BillHeader &bill, int inOut)
+{
+    if (bill.billType == OpeningBillType)
+        return QStringLiteral("B");
+    return inOut > 0 ? QStringLiteral("IN") : QStringLiteral("OUT");
+}
+
+// Adds the deltas (taken away when `sign` is -1) to the period's balance
+// rows, one row at a time in key order so that concurrent postings lock
+// them in the same order. The rows must exist.
+void book(SqlConnection &connection, const QString &period, const QString &group,
+          const QMap<BalanceKey, BalanceDelta> &deltas, int sign)
+{
+    if (deltas.isEmpty())
+        return;
+    const int closingSign = group == QLatin1String("OUT") ? -sign : sign;
+    QSqlQuery update = connection.prepare(
+        QStringLiteral("UPDATE GOODSINIT SET %1MQTY = ROUND(%1MQTY + ?, 6), %1QTY = ROUND(%1QTY + ?, 6), "
+                       "%1AMOUNT = ROUND(%1AMOUNT + ?, 4), EMQTY = ROUND(EMQTY + ?, 6), EQTY = ROUND(EQTY + ?, 6), "
+                       "EAMOUNT = ROUND(EAMOUNT + ?, 4) WHERE YYYYMM = ? AND GOODSID = ? AND STOREID = ?")
+            .arg(group));
+    std::optional<QSqlQuery> dropEmpty;
+    if (sign < 0)
+        dropEmpty = connection.prepare(
+            QStringLiteral("DELETE FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = ? AND STOREID = ? AND BMQTY = 0 "
+                           "AND BQTY = 0 AND BAMOUNT = 0 AND INMQTY = 0 AND INQTY = 0 AND INAMOUNT = 0 AND OUTMQTY = 0 "
+                           "AND OUTQTY = 0 AND OUTAMOUNT = 0"));
+    for (auto it = deltas.cbegin(); it != deltas.cend(); ++it) {
+        const BalanceDelta &d = it.value();
+        const QVariantList values{sign * d.mqty, sign * d.qty, sign * d.amount, closingSign * d.mqty,
+                                  closingSign * d.qty, closingSign * d.amount, period, it.key().first, it.key().second};
+        for (int i = 0; i < values.size(); ++i)
+            update.bindValue(i, values[i]);
+        connection.execPrepared(update);
+        if (dropEmpty) {
+            for (int i = 0; i < 3; ++i)
+                dropEmpty->bindValue(i, values[6 + i]);
+            connection.execPrepared(*dropEmpty);
+        }
+    }
+}
+
+const char *moneyTable(MoneyLedger ledger)
+{
+    switch (ledger) {
+    case MoneyLedger::Client: return "CLIENTBILLFLOW";
+    case MoneyLedger::Vendor: return "VENDORBILLFLOW";
+    case MoneyLedger::Carrier: return "YunShuDWBILLFLOW";
+    case MoneyLedger::Bank: return "BANKBILLFLOW";
+    }
+    return "";
+}
+
+// Party column, and the partner-kind column where the ledger has one.
+std::pair<const char *, const char *> moneyColumns(MoneyLedger ledger)
+{
+    switch (ledger) {
+    case MoneyLedger::Client: return {"CLIENTID", "ClientFlag"};
+    case MoneyLedger::Vendor: return {"VENDORID", "VendorFlag"};
+    case MoneyLedger::Carrier: return {"YunShuDWID", nullptr};
+    case MoneyLedger::Bank: return {"BANKID", nullptr};
+    }
+    return {nullptr, nullptr};
+}
+
+} // namespace
+
+QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries)
+{
+    QList<qint64> ids;
+    if (entries.isEmpty())
+        return ids;
+    qint64 next = reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), int(entries.size()));
+    const QVariant billDate = connection.toDb(bill.billDate);
+    QList<QVariantList> rows;
+    QMap<BalanceKey, BalanceDelta> in;
+    QMap<BalanceKey, BalanceDelta> out;
+    for (const LedgerEntry &e : entries) {
+        rows.append({next, bill.period, billDate, bill.billId, bill.code, bill.billType, e.itemNo, e.goodsId, e.storeId,
+                     e.partnerId, e.inOut, e.mqty, e.qty, e.priceType, e.price, e.saleAmount, e.taxAmount, e.amount,
+                     unitCost(e.amount, e.mqty, e.qty), e.costFixed ? 1 : 0, e.batch});
+        ids.append(next++);
+        BalanceDelta &d = (e.inOut > 0 ? in : out)[{e.goodsId, e.storeId}];
+        d.mqty += e.mqty;
+        d.qty += e.qty;
+        d.amount += e.amount;
+    }
+    insertRows(connection, QStringLiteral("DETAILBILLFLOW"),
+               {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("YYYYMM"), QStringLiteral("BILLDATE"),
+                QStringLiteral("BILLID"), QStringLiteral("BILLCODE"), QStringLiteral("BILLTYPE"), QStringLiteral("ITEMNO"),
+                QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("PARTNERID"), QStringLiteral("INOUTFLAG"),
+                QStringLiteral("MQTY"), QStringLiteral("QTY"), QStringLiteral("PRICETYPE"), QStringLiteral("PRICE"),
+                QStringLiteral("SALEAMT"), QStringLiteral("TAXAMT"), QStringLiteral("AMOUNT"), QStringLiteral("APRICE"),
+                QStringLiteral("COSTFIXED"), QStringLiteral("REDETAILBILLFLOWID")},
+               rows);
+    QList<QVariantList> balances;
+    for (const auto *side : {&in, &out})
+        for (const BalanceKey &k : side->keys())
+            balances.append({bill.period, k.first, k.second});
+    insertRows(connection, QStringLiteral("GOODSINIT"),
+               {QStringLiteral("YYYYMM"), QStringLiteral("GOODSID"), QStringLiteral("STOREID")}, balances,
+               QStringLiteral("ON CONFLICT DO NOTHING"));
+    book(connection, bill.period, bucket(bill, 1), in, 1);
+    book(connection, bill.period, bucket(bill, -1), out, 1);
+    return ids;
+}
+
+void Ledger::cancel(SqlConnection &connection, const BillHeader &bill)
+{
+    // The balances lose what the rows hold now: after a costing run that
+    // is their re-valued amount, which the balances carry as well.
+    QSqlQuery rows = connection.exec(QStringLiteral("SELECT YYYYMM, GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT "
+                                                    "FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?"),
+                                     {bill.billId, bill.billType});
+    QMap<QString, std::pair<QMap<BalanceKey, BalanceDelta>, QMap<BalanceKey, BalanceDelta>>> byPeriod;
+    while (rows.next()) {
+        auto &sides = byPeriod[text(rows.value(0))];
+        BalanceDelta &d = (rows.value(3).toInt() > 0 ? sides.first : sides.second)[{text(rows.value(1)), text(rows.value(2))}];
+        d.mqty += number(rows.value(4));
+        d.qty += number(rows.value(5));
+        d.amount += number(rows.value(6));
+    }
+    for (auto it = byPeriod.cbegin(); it != byPeriod.cend(); ++it) {
+        book(connection, it.key(), bucket(bill, 1), it.value().first, -1);
+        book(connection, it.key(), bucket(bill, -1), it.value().second, -1);
+    }
+    connection.execCommand(QStringLiteral("DELETE FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?"),
+                           {bill.billId, bill.billType});
+}
+
+OnHand Ledger::onHand(SqlConnection &connection, const QString &period, const QString &goodsId, const QString &storeId)
+{
+    QString sql = QStringLiteral("SELECT SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = ?");
+    QVariantList values{period, goodsId};
+    if (!storeId.isEmpty()) {
+        sql += QStringLiteral(" AND STOREID = ?");
+        values << storeId;
+    }
+    QSqlQuery q = connection.exec(sql, values);
+    OnHand h;
+    if (q.next())
+        h = {number(q.value(0)), number(q.value(1)), number(q.value(2))};
+    return h;
+}
+
+QHash<QString, OnHand> Ledger::onHand(SqlConnection &connection, const QString &period, const QStringList &goodsIds,
+                                      bool perStore)
+{
+    QHash<QString, OnHand> onHand;
+    if (goodsIds.isEmpty())
+        return onHand;
+    QVariantList values{period};
+    for (const QString &g : goodsIds)
+        values << g;
+    QSqlQuery q = connection.exec(QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT "
+                                                 "WHERE YYYYMM = ? AND GOODSID IN (%1)")
+                                      .arg(QStringList(goodsIds.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                                  values);
+    while (q.next()) {
+        OnHand &h = onHand[costingKey(text(q.value(0)), perStore ? text(q.value(1)) : QString())];
+        h.mqty += number(q.value(2));
+        h.qty += number(q.value(3));
+        h.amount += number(q.value(4));
+    }
+    return onHand;
+}
+
+double Ledger::lastCost(SqlConnection &connection, const QString &goodsId, const QString &storeId, bool byWeight)
+{
+    QString sql = QStringLiteral("SELECT AMOUNT, MQTY, QTY FROM DETAILBILLFLOW WHERE GOODSID = ? AND INOUTFLAG = 1 AND %1 > 0")
+                      .arg(byWeight ? QStringLiteral("QTY") : QStringLiteral("MQTY"));
+    QVariantList values{goodsId};
+    if (!storeId.isEmpty()) {
+        sql += QStringLiteral(" AND STOREID = ?");
+        values << storeId;
+    }
+    sql += QStringLiteral(" ORDER BY DETAILBILLFLOWID DESC LIMIT 1");
+    QSqlQuery q = connection.exec(sql, values);
+    if (q.next())
+        return byWeight ? number(q.value(0)) / number(q.value(2)) : number(q.value(0)) / number(q.value(1));
+    return number(connection.scalar(QStringLiteral("SELECT APRICE FROM GOODS WHERE GOODSID = ?"), {goodsId}));
+}
+
+double Ledger::issueCost(const OnHand &h, double mqty, double qty, const std::function<double(bool)> &lastCost)
+{
+    const bool byWeight = std::abs(qty) > Epsilon;
+    const double basisOnHand = byWeight ? h.qty : h.mqty;
+    const double basisOut = byWeight ? qty : mqty;
+    if (basisOnHand > Epsilon && std::abs(basisOnHand - basisOut) <= Epsilon)
+        return h.amount;
+    const double price = basisOnHand > Epsilon ? h.amount / basisOnHand : lastCost(byWeight);
+    return roundCents(static_cast<long double>(basisOut) * price);
+}
+
+void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader &bill, const QString &party,
+                 int partyFlag, double in, double out, const QString &department)
+{
+    if (std::abs(in) < 0.005 && std::abs(out) < 0.005)
+        return;
+    const QString table = QString::fromLatin1(moneyTable(ledger));
+    const auto [partyColumn, flagColumn] = moneyColumns(ledger);
+    const qint64 id = reserveNumbers(connection, table.toUpper(), 1);
+    QString columns = QStringLiteral("ID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, BUMENID, INAMOUNT, OUTAMOUNT, %1")
+                          .arg(QString::fromLatin1(partyColumn));
+    QVariantList values{id, bill.period, connection.toDb(bill.billDate), bill.billId, bill.code, bill.billType,
+                        department, in, out, party};
+    if (flagColumn) {
+        columns += QStringLiteral(", ") + QString::fromLatin1(flagColumn);
+        values << partyFlag;
+    }
+    connection.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                        .arg(table, columns, QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                    values);
+}
+
+void Money::cancel(SqlConnection &connection, const BillHeader &bill)
+{
+    for (MoneyLedger ledger : {MoneyLedger::Client, MoneyLedger::Vendor, MoneyLedger::Carrier, MoneyLedger::Bank})
+        connection.execCommand(QStringLiteral("DELETE FROM %1 WHERE BILLID = ? AND BILLTYPE = ?")
+                                   .arg(QString::fromLatin1(moneyTable(ledger))),
+                               {bill.billId, bill.billType});
+}
+
+} // namespace Stock

@@ -1,0 +1,106 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QStringList>
+#include <QString>
+#include <QVariant>
+
+#include <functional>
+
+class SqlConnection;
+
+namespace Stock {
+
+// The bill a ledger row belongs to.
+struct BillHeader
+{
+    QString billId;
+    QString code;
+    QVariant billDate;
+    QString period;                     // YYYYMM the rows are booked in
+    int billType = 0;
+};
+
+// Bill type of the opening stock rows: they open the start period.
+inline constexpr int OpeningBillType = -1;
+
+// The key a costing unit goes by: the item and the store, or the item and
+// "" when costs are kept over all stores.
+QString costingKey(const QString &goodsId, const QString &storeId);
+
+// The line table of a bill type that writes stock-ledger rows, for the
+// cost prices written back into the lines; empty for other types.
+QString lineTable(int billType);
+
+// One stock movement of a bill line.
+struct LedgerEntry
+{
+    QString itemNo;
+    QString goodsId;
+    QString storeId;
+    QString partnerId;
+    int inOut = 1;                      // 1 in, -1 out
+    double mqty = 0;                    // quantity in the item's unit
+    double qty = 0;                     // weight in tonnes
+    int priceType = 1;
+    double price = 0;                   // the bill's unit price
+    double saleAmount = 0;              // goods amount without tax
+    double taxAmount = 0;               // amount with tax
+    double amount = 0;                  // cost value
+    bool costFixed = false;
+    QVariant batch;                     // the receipt row an issue draws on
+};
+
+// Stock, weight and value on hand.
+struct OnHand
+{
+    double mqty = 0;
+    double qty = 0;
+    double amount = 0;
+};
+
+// Cost per tonne, or per unit when a row has no weight.
+double unitCost(double amount, double mqty, double qty);
+
+// The stock ledger and the balances it keeps current.
+namespace Ledger {
+
+// Writes the rows of one bill in order, numbered in posting order, and
+// books them into the period's balances. Returns the row numbers.
+QList<qint64> post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries);
+// Removes the bill's rows and takes them out of the balances again; a
+// balance row that only this bill made is removed with them.
+void cancel(SqlConnection &connection, const BillHeader &bill);
+
+// What the books hold now of an item in a store, or in all stores when
+// the store is empty.
+OnHand onHand(SqlConnection &connection, const QString &period, const QString &goodsId, const QString &storeId);
+// The same for several items at once, by costingKey() of the item and
+// the store (per store) or of the item and "" (over all stores).
+QHash<QString, OnHand> onHand(SqlConnection &connection, const QString &period, const QStringList &goodsIds,
+                              bool perStore);
+// The last known cost of an item (per tonne, or per unit when `byWeight`
+// is false) when nothing is on hand: the latest receipt, else the item's
+// cost price.
+double lastCost(SqlConnection &connection, const QString &goodsId, const QString &storeId, bool byWeight);
+// The cost an issue of mqty/qty takes from what is on hand: the moving
+// average, all that is left when it empties the stock, and the last cost
+// (asked for per tonne or per unit) when nothing is on hand.
+double issueCost(const OnHand &onHand, double mqty, double qty, const std::function<double(bool byWeight)> &lastCost);
+
+} // namespace Ledger
+
+// The money ledgers of clients, vendors, carriers and cash/bank accounts.
+enum class MoneyLedger { Client, Vendor, Carrier, Bank };
+
+namespace Money {
+
+void book(SqlConnection &connection, MoneyLedger ledger, const BillHeader &bill, const QString &party,
+          int partyFlag, double in, double out, const QString &department = {});
+// Removes every money row of the bill.
+void cancel(SqlConnection &connection, const BillHeader &bill);
+
+} // namespace Money
+
+} // namespace Stock

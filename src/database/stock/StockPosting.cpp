@@ -1,0 +1,403 @@
+// Posting of the opening stock, the purchase receipt and the sales delivery
+// into the stock and money ledgers, and its exact reversal.
+#include "StockCommon.h"
+#include "StockLedger.h"
+#include "StockProcedures.h"
+
+#include "database/TallyProcedures.h"
+#include "platform/SqlConnection.h"
+
+#include <QHash>
+#include <QSqlRecord>
+
+#include <cmath>
+#include <optional>
+
+namespace Stock {
+namespace {
+
+const QString WePayFreight = QStringLiteral("我方支付运费");
+const QString BooksStartedText = QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据");
+const QString BooksNotStartedText = QStringLiteral("帐套未启用，只能输入仓库库存初始化单据");
+const QString OtherPeriodText = QStringLiteral("不是本会计期间的单据，不能记帐");
+const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
+const QString SettledText = QStringLiteral("单据已经收付款或开票，不能取消记帐");
+const QString BatchDrawnText = QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐");
+constexpr double CentTolerance = 0.005;
+
+TallyAnswer refused(const QString &reason)
+{
+    return {TallyRefused, reason};
+}
+
+TallyAnswer done()
+{
+    return {TallyDone, {}};
+}
+
+// A bill kind that moves stock.
+struct StockBillKind
+{
+    QString master;
+    QString detail;
+    int billType = 0;
+    int inOut = 1;
+    bool trade = false;                 // priced lines with discount, tax and freight share
+    // Trade bills: the partner's ledger and columns, the account the cash
+    // moves through and whether the carriers are owed also when the
+    // freight is advanced for the partner.
+    MoneyLedger partnerLedger = MoneyLedger::Client;
+    QString partyColumn;
+    QString partyFlagColumn;
+    QString missingPartyText;
+    bool carriersWhenAdvanced = false;
+};
+
+const StockBillKind &openingStock()
+{
+    static const StockBillKind kind{QStringLiteral("STORECSHM"), QStringLiteral("STORECSHD"), OpeningBillType, 1};
+    return kind;
+}
+
+const StockBillKind &purchaseReceipt()
+{
+    static const StockBillKind kind{QStringLiteral("STORECGRKM"), QStringLiteral("STORECGRKD"), 1, 1, true,
+                                    MoneyLedger::Vendor, QStringLiteral("VENDORID"), QStringLiteral("VendorFlag"),
+                                    QStringLiteral("供应商不能为空，不能记帐"), false};
+    return kind;
+}
+
+const StockBillKind &salesDelivery()
+{
+    static const StockBillKind kind{QStringLiteral("STOREXSCKM"), QStringLiteral("STOREXSCKD"), 2, -1, true,
+                                    MoneyLedger::Client, QStringLiteral("CLIENTID"), QStringLiteral("ClientFlag"),
+                                    QStringLiteral("客户不能为空，不能记帐"), true};
+    return kind;
+}
+
+// A row read with SELECT *, its fields found without regard to case.
+struct Row
+{
+    QSqlRecord record;
+    QVariant value(const QString &name) const { return record.value(name); }
+    QVariant value(const char *name) const { return value(QString::fromLatin1(name)); }
+    template<typename Name> QString text(Name name) const { return Stock::text(value(name)); }
+    template<typename Name> double number(Name name) const { return Stock::number(value(name)); }
+    template<typename Name> int integer(Name name) const { return value(name).toInt(); }
+};
+
+Row readMaster(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
+{
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), {billId});
+    if (!q.next())
+        throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(billId, kind.master));
+    return {q.record()};
+}
+
+BillHeader header(const StockBillKind &kind, const Row &master, const QString &period)
+{
+    return {master.text("BILLID"), master.text("CODE"), master.value("BILLDATE"), period, kind.billType};
+}
+
+// A bill line with what posting makes of it.
+struct Line
+{
+    Row row;
+    LedgerEntry entry;
+};
+
+// The weight or the quantity, whichever the line is priced by.
+long double pricedQuantity(const LedgerEntry &e)
+{
+    return e.priceType == 1 ? e.qty : e.priceType == 0 ? e.mqty : 0;
+}
+
+// Reads the bill's lines with goods; a line without a store refuses.
+std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId,
+                                 QList<Line> &lines)
+{
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
+                            {billId});
+    while (q.next()) {
+        Line line{{q.record()}, {}};
+        LedgerEntry &e = line.entry;
+        e.goodsId = line.row.text("GOODSID");
+        if (e.goodsId.isEmpty())
+            continue;
+        e.storeId = line.row.text("STOREID");
+        if (e.storeId.isEmpty()) {
+            const QString name = Stock::text(
+                conn.scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE GOODSID = ?"), {e.goodsId}));
+            return QStringLiteral("货品:") + name + QStringLiteral("的仓库不能为空！");
+        }
+        e.itemNo = line.row.text("ITEMNO");
+        e.inOut = kind.inOut;
+        e.mqty = line.row.number("UNITQTY");
+        e.qty = line.row.number("QUANTITY");
+        e.priceType = line.row.integer("PRICETYPE");
+        e.price = line.row.number("UNITPRICE");
+        lines.append(line);
+    }
+    if (lines.isEmpty())
+        return EmptyBillText;
+    return std::nullopt;
+}
+
+void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<Line> &lines, const QList<qint64> &ids)
+{
+    QList<QVariantList> rows;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const LedgerEntry &e = lines[i].entry;
+        rows.append({e.itemNo, unitCost(e.amount, e.mqty, e.qty), ids[i]});
+    }
+    updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),
+                {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
+                 {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}},
+                rows);
+}
+
+void clearLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
+{
+    conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(kind.detail),
+                     {billId});
+}
+
+QList<qint64> postEntries(SqlConnection &conn, const BillHeader &bill, const QList<Line> &lines)
+{
+    QList<LedgerEntry> entries;
+    entries.reserve(lines.size());
+    for (const Line &line : lines)
+        entries.append(line.entry);
+    return Ledger::post(conn, bill, entries);
+}
+
+// --- opening stock ---
+
+TallyAnswer postOpening(const TallyBill &bill)
+{
+    SqlConnection &conn = bill.connection;
+    const QString current = lockPeriod(conn, PeriodLock::Shared);
+    if (booksStarted(conn))
+        return refused(BooksStartedText);
+    const StockBillKind &kind = openingStock();
+    const Row master = readMaster(conn, kind, bill.billId);
+    QList<Line> lines;
+    if (const auto refusal = readLines(conn, kind, bill.billId, lines))
+        return refused(*refusal);
+    for (Line &line : lines) {
+        LedgerEntry &e = line.entry;
+        e.amount = roundCents(pricedQuantity(e) * e.price);
+        e.costFixed = true;
+    }
+    const QString period = master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM");
+    const BillHeader head = header(kind, master, period);
+    writeBackLines(conn, kind, lines, postEntries(conn, head, lines));
+    return done();
+}
+
+TallyAnswer cancelOpening(const TallyBill &bill)
+{
+    SqlConnection &conn = bill.connection;
+    lockPeriod(conn, PeriodLock::Shared);
+    if (booksStarted(conn))
+        return refused(BooksStartedText);
+    const StockBillKind &kind = openingStock();
+    const Row master = readMaster(conn, kind, bill.billId);
+    Ledger::cancel(conn, header(kind, master, master.text("YYYYMM")));
+    clearLines(conn, kind, bill.billId);
+    return done();
+}
+
+// --- receipts and deliveries ---
+
+// The freight panel's totals, recomputed from the stored lines and prices
+// rather than taken from what the client last showed.
+struct Freight
+{
+    double forklift = 0;
+    double haulage = 0;
+    double total() const { return roundCents(static_cast<long double>(forklift) + haulage); }
+};
+
+Freight freight(const Row &master, double weight)
+{
+    return {roundCents(static_cast<long double>(weight) * master.number("ChaChePrice")),
+            roundCents(static_cast<long double>(weight) * master.number("PanYunPrice"))};
+}
+
+bool freightAdvanced(const Row &master)
+{
+    const QString direction = master.text("YunFeiZhiFuFX");
+    return !direction.isEmpty() && direction != WePayFreight;
+}
+
+// Goods amount and amount with tax of a trade line.
+void priceTradeLine(LedgerEntry &e, const Row &line)
+{
+    const long double base = line.number("DISC") * 0.01L * e.price * pricedQuantity(e);
+    e.saleAmount = double(roundHalfUp(base * 100.0L) * 0.01L);
+    e.taxAmount = double(roundHalfUp(base * (line.number("TAXRATE") + 100.0L)) * 0.01L);
+}
+
+// What an issue of an item costed by specific identification costs when it
+// names the receipt row it is taken from; empty otherwise.
+std::optional<double> batchCost(SqlConnection &conn, const QVariant &batch, const LedgerEntry &e)
+{
+    if (batch.isNull() || batch.toLongLong() == 0)
+        return std::nullopt;
+    QSqlQuery b = conn.exec(QStringLiteral("SELECT d.AMOUNT, d.MQTY, d.QTY FROM DETAILBILLFLOW d JOIN GOODS g "
+                                           "ON g.GOODSID = d.GOODSID WHERE d.DETAILBILLFLOWID = ? AND d.GOODSID = ? "
+                                           "AND g.INF_COSTINGTYPEID = 2"),
+                            {batch, e.goodsId});
+    if (!b.next())
+        return std::nullopt;
+    const bool byWeight = std::abs(e.qty) > Epsilon;
+    const double price = byWeight ? unitCost(number(b.value(0)), 0, number(b.value(2)))
+                                  : unitCost(number(b.value(0)), number(b.value(1)), 0);
+    return roundCents(static_cast<long double>(byWeight ? e.qty : e.mqty) * price);
+}
+
+// Issues take the cost on hand now; the costing run of the period sets the
+// final one.
+void costIssues(SqlConnection &conn, const QString &period, QList<Line> &lines)
+{
+    const bool perStore = costsPerStore(conn);
+    QStringList goods;
+    for (const Line &line : std::as_const(lines))
+        if (!goods.contains(line.entry.goodsId))
+            goods << line.entry.goodsId;
+    // What is on hand, less what earlier lines of the bill took.
+    QHash<QString, OnHand> onHand = Ledger::onHand(conn, period, goods, perStore);
+    for (Line &line : lines) {
+        LedgerEntry &e = line.entry;
+        const QString store = perStore ? e.storeId : QString();
+        OnHand &h = onHand[costingKey(e.goodsId, store)];
+        const QVariant batch = line.row.value("REDETAILBILLFLOWID");
+        if (const auto cost = batchCost(conn, batch, e)) {
+            e.batch = batch;
+            e.amount = *cost;
+        } else {
+            e.amount = Ledger::issueCost(h, e.mqty, e.qty, [&](bool byWeight) {
+                return Ledger::lastCost(conn, e.goodsId, store, byWeight);
+            });
+        }
+        h.mqty -= e.mqty;
+        h.qty -= e.qty;
+        h.amount -= e.amount;
+    }
+}
+
+TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
+{
+    SqlConnection &conn = bill.connection;
+    const QString period = lockPeriod(conn, PeriodLock::Shared);
+    if (!booksStarted(conn))
+        return refused(BooksNotStartedText);
+    const Row master = readMaster(conn, kind, bill.billId);
+    if (master.text("YYYYMM") != period)
+        return refused(OtherPeriodText);
+    const QString party = master.text(kind.partyColumn);
+    if (party.isEmpty())
+        return refused(kind.missingPartyText);
+    const bool cash = master.integer("SFLAG") == 1;
+    const QString account = master.text("BANKID");
+    if (cash && account.isEmpty())
+        return refused(QStringLiteral("现款单据没有选择收付款帐户，不能记帐"));
+
+    QList<Line> lines;
+    if (const auto refusal = readLines(conn, kind, bill.billId, lines))
+        return refused(*refusal);
+    long double weight = 0;
+    long double withTax = 0;
+    for (Line &line : lines) {
+        LedgerEntry &e = line.entry;
+        e.partnerId = party;
+        priceTradeLine(e, line.row);
+        weight += e.qty;
+        withTax += e.taxAmount;
+        if (kind.inOut > 0) {
+            // The freight share is part of what the goods cost.
+            e.amount = roundCents(static_cast<long double>(e.saleAmount) + line.row.number("YunFeiFT"));
+            e.costFixed = true;
+        }
+    }
+    if (kind.inOut < 0)
+        costIssues(conn, period, lines);
+
+    const Freight carriage = freight(master, double(weight));
+    const bool advanced = freightAdvanced(master);
+    const double billed = roundCents(withTax + master.number("QiTaFeiYong") + (advanced ? carriage.total() : 0));
+    const BillHeader head = header(kind, master, period);
+    const QString department = master.text("BUMENID");
+    const int partyFlag = master.integer(kind.partyFlagColumn);
+
+    // The ledger rows first: their counter row queues concurrent postings
+    // before they touch anything else.
+    writeBackLines(conn, kind, lines, postEntries(conn, head, lines));
+    Money::book(conn, kind.partnerLedger, head, party, partyFlag, billed, 0, department);
+    if (cash) {
+        Money::book(conn, kind.partnerLedger, head, party, partyFlag, 0, billed, department);
+        const bool moneyIn = kind.inOut < 0;
+        Money::book(conn, MoneyLedger::Bank, head, account, 0, moneyIn ? billed : 0, moneyIn ? 0 : billed, department);
+    }
+    if (!advanced || kind.carriersWhenAdvanced) {
+        const std::pair<const char *, double> carriers[] = {{"ChaCheSID", carriage.forklift}, {"PanYunSID", carriage.haulage}};
+        for (const auto &[column, owed] : carriers) {
+            if (std::abs(owed) < CentTolerance)
+                continue;
+            const QString carrier = master.text(column);
+            if (carrier.isEmpty())
+                return refused(QStringLiteral("有运费但没有选择运输单位，不能记帐"));
+            Money::book(conn, MoneyLedger::Carrier, head, carrier, 0, owed, 0, department);
+        }
+    }
+    conn.execCommand(QStringLiteral("UPDATE %1 SET SUMAMT = ?, DISCAMT = ROUND(COALESCE(DISCAMT, 0) + ?, 4) WHERE BILLID = ?")
+                         .arg(kind.master),
+                     {billed, cash ? billed : 0.0, bill.billId});
+    return done();
+}
+
+TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
+{
+    SqlConnection &conn = bill.connection;
+    const QString period = lockPeriod(conn, PeriodLock::Shared);
+    const Row master = readMaster(conn, kind, bill.billId);
+    // Bills of a closed period stay as they are.
+    if (master.text("YYYYMM") != period)
+        return {TallyAlready, {}};
+    const double cashPart = master.integer("SFLAG") == 1 ? master.number("SUMAMT") : 0.0;
+    if (std::abs(master.number("DISCAMT") - cashPart) > CentTolerance || std::abs(master.number("FaPiaoAMT")) > CentTolerance)
+        return refused(SettledText);
+    if (kind.inOut > 0
+        && conn.scalar(QStringLiteral("SELECT 1 FROM STOREXSCKD WHERE REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM "
+                                      "DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?) LIMIT 1"),
+                       {bill.billId, kind.billType})
+               .isValid())
+        return refused(BatchDrawnText);
+
+    const BillHeader head = header(kind, master, period);
+    Ledger::cancel(conn, head);
+    Money::cancel(conn, head);
+    clearLines(conn, kind, bill.billId);
+    conn.execCommand(QStringLiteral("UPDATE %1 SET SUMAMT = 0, DISCAMT = ROUND(COALESCE(DISCAMT, 0) - ?, 4) WHERE BILLID = ?")
+                         .arg(kind.master),
+                     {cashPart, bill.billId});
+    return done();
+}
+
+TallyHandler tradeHandler(const StockBillKind &kind)
+{
+    return {[&kind](const TallyBill &b) { return postTrade(b, kind); },
+            [&kind](const TallyBill &b) { return cancelTrade(b, kind); }};
+}
+
+} // namespace
+} // namespace Stock
+
+void installStockPosting()
+{
+    using namespace Stock;
+    TallyHandlers::install(openingStock().master, TallyHandler{postOpening, cancelOpening});
+    TallyHandlers::install(purchaseReceipt().master, tradeHandler(purchaseReceipt()));
+    TallyHandlers::install(salesDelivery().master, tradeHandler(salesDelivery()));
+}

@@ -1,0 +1,10 @@
+#include "StockProcedures.h"
+
+void registerStockProcedures(ProcedureRegistry &registry)
+{
+    installStockPosting();
+    registerStockQueries(registry);
+    registerCostingProcedures(registry);
+    registerMonthEndProcedures(registry);
+    registerStockBooksProcedures(registry);
+}

@@ -1,0 +1,15 @@
+#pragma once
+
+class ProcedureRegistry;
+
+// The stock side of the database: posting of the bills that move stock,
+// the price and stock look-ups, the costing run, the month-end and the
+// start of the stock books.
+void registerStockProcedures(ProcedureRegistry &registry);
+
+// One function per unit.
+void installStockPosting();                             // STORE_Tally handlers
+void registerStockQueries(ProcedureRegistry &registry);
+void registerCostingProcedures(ProcedureRegistry &registry);
+void registerMonthEndProcedures(ProcedureRegistry &registry);
+void registerStockBooksProcedures(ProcedureRegistry &registry);

@@ -1,0 +1,179 @@
+// Stock and price look-ups of the bills, pickers and reports.
+#include "StockCommon.h"
+#include "StockLedger.h"
+#include "StockProcedures.h"
+
+#include "database/ProcedureRegistry.h"
+#include "platform/SqlConnection.h"
+
+#include <cmath>
+
+namespace Stock {
+namespace {
+
+ProcedureParam in(const char *name, int size)
+{
+    return {QString::fromLatin1(name), ParamDirection::Input, QMetaType::QString, size};
+}
+
+ProcedureParam out(const char *name)
+{
+    return {QString::fromLatin1(name), ParamDirection::Output, QMetaType::Double, 0};
+}
+
+QString param(const ProcedureContext &c, const char *name)
+{
+    return c.text(QString::fromLatin1(name)).trimmed();
+}
+
+// "0000" and an empty store stand for all stores.
+QString storeFilter(const QString &store)
+{
+    return store == QLatin1String("0000") ? QString() : store;
+}
+
+// The balance of an item in a store (all stores when empty) for a period;
+// empty when the item was never booked there.
+std::optional<OnHand> balance(SqlConnection &conn, const QString &period, const QString &goods, const QString &store)
+{
+    QString sql = QStringLiteral("SELECT COUNT(*) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = ?");
+    QVariantList values{period, goods};
+    if (!store.isEmpty()) {
+        sql += QStringLiteral(" AND STOREID = ?");
+        values << store;
+    }
+    if (conn.scalar(sql, values).toInt() == 0)
+        return std::nullopt;
+    return Ledger::onHand(conn, period, goods, store);
+}
+
+QVariant orNull(const std::optional<OnHand> &h, double OnHand::*field)
+{
+    return h ? QVariant((*h).*field) : QVariant(QMetaType(QMetaType::Double));
+}
+
+// GET_EPRICE: the item's cost price now, per store when costs are kept so.
+void costPrice(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    const QString goods = param(c, "@GOODSID");
+    const QString store = costsPerStore(conn) ? storeFilter(param(c, "@STOREID")) : QString();
+    const OnHand h = Ledger::onHand(conn, currentPeriod(conn), goods, store);
+    const bool byWeight = std::abs(h.qty) > Epsilon || std::abs(h.mqty) <= Epsilon;
+    const double onHand = byWeight ? h.qty : h.mqty;
+    c.setOutput(QStringLiteral("@EPRICE"),
+                onHand > Epsilon ? h.amount / onHand : Ledger::lastCost(conn, goods, store, byWeight));
+}
+
+// GETXSPrice: the item's sales quotation per tonne and per unit.
+void salesPrice(ProcedureContext &c)
+{
+    QSqlQuery q = c.connection().exec(
+        QStringLiteral("SELECT COALESCE(DSPRICE, 0), COALESCE(MQTYSPRICE, 0) FROM GOODS WHERE GOODSID = ?"),
+        {param(c, "@GoodsID")});
+    const bool found = q.next();
+    c.setOutput(QStringLiteral("@DXSPrice"), found ? number(q.value(0)) : 0.0);
+    c.setOutput(QStringLiteral("@MXSPrice"), found ? number(q.value(1)) : 0.0);
+}
+
+// Highest, lowest and quantity-weighted average price of the item on the
+// posted lines of one bill kind, priced per tonne (1) or per unit (0).
+void priceStatistics(ProcedureContext &c, const QString &master, const QString &detail, int priceType,
+                     const QStringList &outputs)
+{
+    const QString quantity = priceType == 1 ? QStringLiteral("d.QUANTITY") : QStringLiteral("d.UNITQTY");
+    QSqlQuery q = c.connection().exec(
+        QStringLiteral("SELECT MAX(d.UNITPRICE), MIN(d.UNITPRICE), SUM(d.UNITPRICE * %3), SUM(%3) FROM %2 d "
+                       "JOIN %1 m ON m.BILLID = d.BILLID WHERE m.FLAGPOST = 1 AND d.GOODSID = ? AND d.PRICETYPE = ?")
+            .arg(master, detail, quantity),
+        {param(c, "@GOODSID"), priceType});
+    q.next();
+    const double weight = number(q.value(3));
+    c.setOutput(outputs[0], number(q.value(0)));
+    c.setOutput(outputs[1], number(q.value(1)));
+    c.setOutput(outputs[2], std::abs(weight) > Epsilon ? number(q.value(2)) / weight : 0.0);
+}
+
+const QStringList &allPriceOutputs()
+{
+    static const QStringList names{
+        QStringLiteral("@DXSTOPPRICE"), QStringLiteral("@DXSDOWNPRICE"), QStringLiteral("@DXSAVGPRICE"),
+        QStringLiteral("@MXSTOPPRICE"), QStringLiteral("@MXSDOWNPRICE"), QStringLiteral("@MXSAVGPRICE"),
+        QStringLiteral("@DCGTOPPRICE"), QStringLiteral("@DCGDOWNPRICE"), QStringLiteral("@DCGAVGPRICE"),
+        QStringLiteral("@MCGTOPPRICE"), QStringLiteral("@MCGDOWNPRICE"), QStringLiteral("@MCGAVGPRICE"),
+        QStringLiteral("@MEQTY"), QStringLiteral("@EQTY")};
+    return names;
+}
+
+// GETALLPRICE: the price statistics of sales and purchases and the stock.
+void allPrices(ProcedureContext &c)
+{
+    const QStringList &o = allPriceOutputs();
+    const QString sales = QStringLiteral("STOREXSCKM"), salesLines = QStringLiteral("STOREXSCKD");
+    const QString purchases = QStringLiteral("STORECGRKM"), purchaseLines = QStringLiteral("STORECGRKD");
+    priceStatistics(c, sales, salesLines, 1, o.mid(0, 3));
+    priceStatistics(c, sales, salesLines, 0, o.mid(3, 3));
+    priceStatistics(c, purchases, purchaseLines, 1, o.mid(6, 3));
+    priceStatistics(c, purchases, purchaseLines, 0, o.mid(9, 3));
+    SqlConnection &conn = c.connection();
+    const OnHand h = Ledger::onHand(conn, currentPeriod(conn), param(c, "@GOODSID"), {});
+    c.setOutput(o[12], h.mqty);
+    c.setOutput(o[13], h.qty);
+}
+
+// GET_MQTY_EQTY_2011: stock of an item in a store now; null when the item
+// never was in it.
+void stockNow(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    const auto h = balance(conn, currentPeriod(conn), param(c, "@GOODSID"), storeFilter(param(c, "@STOREID")));
+    c.setOutput(QStringLiteral("@MEQTY"), orNull(h, &OnHand::mqty));
+    c.setOutput(QStringLiteral("@EQTY"), orNull(h, &OnHand::qty));
+}
+
+// GETGOODSIDEQTY / GETGOODSIDMEQTY: stock of an item in a store at a
+// period (the current one when empty); 0 when never booked.
+Procedure periodStock(const char *name, int storeSize, int goodsSize, const char *output, double OnHand::*field)
+{
+    const QString outputName = QString::fromLatin1(output);
+    return {QString::fromLatin1(name),
+            {in("@STOREID", storeSize), in("@GOODSID", goodsSize), in("@YYYYMM", 10), out(output)},
+            false,
+            [outputName, field](ProcedureContext &c) {
+                SqlConnection &conn = c.connection();
+                const QString asked = param(c, "@YYYYMM");
+                const QString period = isPeriod(asked) ? asked : currentPeriod(conn);
+                const auto h = balance(conn, period, param(c, "@GOODSID"), storeFilter(param(c, "@STOREID")));
+                c.setOutput(outputName, h ? (*h).*field : 0.0);
+            }};
+}
+
+// Store_Yue_JiSuan: refreshes the current stock of every item.
+void refreshStockTotals(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    conn.execCommand(QStringLiteral("DELETE FROM Store_GoodsID_YUE"));
+    conn.exec(QStringLiteral("INSERT INTO Store_GoodsID_YUE (GOODSID, MQTY, EQTY, EAMOUNT) "
+                             "SELECT GOODSID, ROUND(SUM(EMQTY), 6), ROUND(SUM(EQTY), 6), ROUND(SUM(EAMOUNT), 4) "
+                             "FROM GOODSINIT WHERE YYYYMM = ? GROUP BY GOODSID"),
+              {currentPeriod(conn)});
+}
+
+} // namespace
+} // namespace Stock
+
+void registerStockQueries(ProcedureRegistry &registry)
+{
+    using namespace Stock;
+    registry.add({QStringLiteral("GET_EPRICE"), {in("@GOODSID", 10), in("@STOREID", 10), out("@EPRICE")}, false, costPrice});
+    registry.add({QStringLiteral("GETXSPrice"), {in("@GoodsID", 20), out("@DXSPrice"), out("@MXSPrice")}, false, salesPrice});
+    QList<ProcedureParam> allPriceParams{in("@GOODSID", 10)};
+    for (const QString &name : allPriceOutputs())
+        allPriceParams.append({name, ParamDirection::Output, QMetaType::Double, 0});
+    registry.add({QStringLiteral("GETALLPRICE"), allPriceParams, false, allPrices});
+    registry.add({QStringLiteral("GET_MQTY_EQTY_2011"), {in("@GOODSID", 20), in("@STOREID", 20), out("@MEQTY"), out("@EQTY")},
+                  false, stockNow});
+    registry.add(periodStock("GETGOODSIDEQTY", 10, 10, "@EQTY", &OnHand::qty));
+    registry.add(periodStock("GETGOODSIDMEQTY", 8, 20, "@MEQTY", &OnHand::mqty));
+    registry.add({QStringLiteral("Store_Yue_JiSuan"), {}, true, refreshStockTotals});
+}

@@ -1,0 +1,134 @@
+#include "StockTestFixture.h"
+
+// Posting of the opening stock, purchase receipts and sales deliveries.
+class StockPostingTest : public StockFixture
+{
+};
+
+TEST_P(StockPostingTest, OpeningStockBecomesTheOpeningBalanceOfTheStartPeriod)
+{
+    const QString early = bill(Receipt, {{.qty = 1, .price = 100}});
+    EXPECT_EQ(post(Receipt, early).reason, QStringLiteral("帐套未启用，只能输入仓库库存初始化单据"));
+
+    startBooks({{.unitQty = 10, .qty = 5, .price = 900}, {.store = QStringLiteral("S2"), .unitQty = 4, .price = 25, .priceType = 0}});
+    EXPECT_EQ(period(), QStringLiteral("202603"));
+    EXPECT_EQ(scalar("SELECT STATUS FROM ACCINFO").toInt(), 1);
+    EXPECT_DOUBLE_EQ(number("SELECT BQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 5);
+    EXPECT_DOUBLE_EQ(number("SELECT BAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 4500);
+    EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S2'"), 100);
+
+    const QString started = QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据");
+    EXPECT_EQ(post(Opening, bill(Opening, {{.qty = 1, .price = 1}})).reason, started);
+    EXPECT_EQ(cancel(Opening, scalar("SELECT BILLID FROM STORECSHM WHERE FLAGPOST = 1").toString()).reason, started);
+    EXPECT_EQ(call(QStringLiteral("SM_Data_START"), {{QStringLiteral("@START_YYYYMM"), QStringLiteral("202604")}})
+                  .value(QStringLiteral("@IsSuccess")).toInt(), 0);
+}
+
+TEST_P(StockPostingTest, ReceiptAndDeliveryBookStockCostAndMoney)
+{
+    startBooks({{.qty = 5, .price = 900}});
+    StockBillOptions freight;
+    freight.forklift = QStringLiteral("Y1");
+    freight.forkliftPrice = 5;
+    freight.otherFees = 20;
+    const QString receipt = postNew(Receipt, {{.qty = 10, .price = 1000, .freight = 50}}, freight);
+    // Goods 10000 + freight share 50 is the cost; the vendor is owed the
+    // goods with tax and the other fees, the carrier the forklift.
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {receipt}), 10050);
+    EXPECT_DOUBLE_EQ(number("SELECT SUMAMT FROM STORECGRKM WHERE BILLID = ?", {receipt}), 11320);
+    EXPECT_DOUBLE_EQ(number("SELECT INAMOUNT FROM VENDORBILLFLOW WHERE BILLID = ?", {receipt}), 11320);
+    EXPECT_DOUBLE_EQ(number("SELECT INAMOUNT FROM YunShuDWBILLFLOW WHERE YunShuDWID = 'Y1'"), 50);
+    EXPECT_DOUBLE_EQ(number("SELECT APRICE FROM STORECGRKD WHERE BILLID = ?", {receipt}), 1005);
+
+    StockBillOptions cash;
+    cash.cash = true;
+    const QString delivery = postNew(Delivery, {{.qty = 4, .price = 1500}, {.qty = 0, .price = 0}}, cash);
+    // 15 t worth 14550 on hand: the issue takes the moving average 970.
+    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 3880);
+    EXPECT_DOUBLE_EQ(number("SELECT SALEAMT FROM DETAILBILLFLOW WHERE BILLID = ? AND QTY = 4", {delivery}), 6000);
+    EXPECT_DOUBLE_EQ(number("SELECT SUMAMT FROM STOREXSCKM WHERE BILLID = ?", {delivery}), 6780);
+    EXPECT_DOUBLE_EQ(number("SELECT DISCAMT FROM STOREXSCKM WHERE BILLID = ?", {delivery}), 6780);
+    EXPECT_DOUBLE_EQ(number("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW"), 0);
+    EXPECT_DOUBLE_EQ(number("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?", {delivery}), 6780);
+    EXPECT_DOUBLE_EQ(number("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 11);
+    EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 10670);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKD WHERE BILLID = ? AND DETAILBILLFLOWID IS NOT NULL", {delivery}).toInt(), 2);
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+}
+
+TEST_P(StockPostingTest, IssueThatEmptiesTheStockTakesAllItsValue)
+{
+    startBooks({{.qty = 3, .price = 100.01}});      // 300.03 for 3 t
+    const QString first = postNew(Delivery, {{.qty = 1, .price = 1}});
+    const QString rest = postNew(Delivery, {{.qty = 2, .price = 1}});
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {first}), 100.01);
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {rest}), 200.02);
+    EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT"), 0);
+}
+
+TEST_P(StockPostingTest, RefusalsGiveTheirReason)
+{
+    startBooks({{.qty = 5, .price = 900}});
+    const QString posted = postNew(Delivery, {{.qty = 1, .price = 1000}});
+    EXPECT_EQ(post(Delivery, posted).flag, 1);
+
+    StockBillOptions february;
+    february.period = QStringLiteral("202602");
+    const TallyResult other = post(Delivery, bill(Delivery, {{.qty = 1}}, february));
+    EXPECT_EQ(other.flag, 0);
+    EXPECT_EQ(other.reason, QStringLiteral("不是本会计期间的单据，不能记帐"));
+
+    const TallyResult noStore = post(Receipt, bill(Receipt, {{.store = QString(), .qty = 1}}));
+    EXPECT_EQ(noStore.reason, QStringLiteral("货品:Steel G1的仓库不能为空！"));
+    EXPECT_EQ(post(Receipt, bill(Receipt, {{.goods = QString(), .qty = 1}})).flag, 0);
+
+    // A settled or invoiced delivery keeps its posting.
+    for (const char *column : {"DISCAMT", "FaPiaoAMT"}) {
+        exec(QStringLiteral("UPDATE STOREXSCKM SET %1 = 100 WHERE BILLID = ?").arg(QString::fromLatin1(column)).toUtf8(), {posted});
+        const TallyResult settled = cancel(Delivery, posted);
+        EXPECT_EQ(settled.flag, 0) << column;
+        EXPECT_EQ(settled.reason, QStringLiteral("单据已经收付款或开票，不能取消记帐"));
+        exec(QStringLiteral("UPDATE STOREXSCKM SET %1 = 0 WHERE BILLID = ?").arg(QString::fromLatin1(column)).toUtf8(), {posted});
+    }
+    // A bill of another period is not un-posted.
+    exec("UPDATE accoptions SET optionvalue = '202604' WHERE optionname = 'YYYYMM'");
+    EXPECT_EQ(cancel(Delivery, posted).flag, 1);
+    exec("UPDATE accoptions SET optionvalue = '202603' WHERE optionname = 'YYYYMM'");
+    EXPECT_EQ(cancel(Delivery, posted).flag, 2);
+    EXPECT_EQ(cancel(Delivery, posted).flag, 1);
+}
+
+TEST_P(StockPostingTest, ReceiptDrawnOnByBatchCannotBeUnposted)
+{
+    setMethod(QStringLiteral("G2"), 2);
+    startBooks({});
+    const QString receipt = postNew(Receipt, {{.goods = QStringLiteral("G2"), .qty = 10, .price = 700}});
+    postNew(Receipt, {{.goods = QStringLiteral("G2"), .qty = 10, .price = 500}});
+    const qint64 batch = scalar("SELECT DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLID = ?", {receipt}).toLongLong();
+    const QString delivery = postNew(Delivery, {{.goods = QStringLiteral("G2"), .qty = 2, .price = 900, .batch = batch}});
+    // The batch's own cost, not the average 600.
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 1400);
+    EXPECT_EQ(cancel(Receipt, receipt).reason, QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐"));
+}
+
+TEST_P(StockPostingTest, PostThenCancelRestoresEveryRow)
+{
+    startBooks({{.qty = 5, .price = 900}, {.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .qty = 2, .price = 50}});
+    StockBillOptions o;
+    o.cash = true;
+    o.forklift = QStringLiteral("Y1");
+    o.forkliftPrice = 3;
+    o.freightDirection = QStringLiteral("我方垫付运费");
+    const QList<StockLine> lines{{.qty = 2, .price = 1200}, {.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .qty = 3, .price = 77.7},
+                                 {.goods = QStringLiteral("G2"), .store = QStringLiteral("S1"), .unitQty = 6, .price = 9.99, .priceType = 0}};
+    for (const char *table : {Receipt, Delivery}) {
+        const QString id = bill(table, lines, o);
+        const std::string before = snapshot(allStockTables());
+        ASSERT_EQ(post(table, id).flag, 2);
+        EXPECT_NE(snapshot(allStockTables()), before);
+        ASSERT_EQ(cancel(table, id).flag, 2);
+        EXPECT_EQ(snapshot(allStockTables()), before) << table;
+    }
+}
+
+NORVIK_ENGINE_TESTS(StockPostingTest);

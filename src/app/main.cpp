@@ -11,6 +11,7 @@
 #include "database/Catalogue.h"
 #include "database/DemoData.h"
 #include "database/Procedures.h"
+#include "documents/DocumentForms.h"
 #include "framework/FrameworkForms.h"
 #include "masterdata/MasterDataForms.h"
 #include "platform/Exceptions.h"
@@ -129,6 +130,7 @@ int main(int argc, char **argv)
     // Each subsystem registers the forms the menu opens by name.
     registerFrameworkForms();
     registerMasterDataForms();
+    registerDocumentForms();
     registerAccountingForms();
     useSettingsFile(args);
 

@@ -1,0 +1,320 @@
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabase.h"
+
+#include "core/FormRegistry.h"
+#include "core/SystemInfo.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "core/syspublic.h"
+#include "database/AccountSet.h"
+#include "database/ProcedureRegistry.h"
+#include "database/Procedures.h"
+#include "documents/DocumentForms.h"
+#include "documents/FreightPanel.h"
+#include "documents/UFormXSCKBILL.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+#include "platform/Report.h"
+#include "platform/StoredProc.h"
+
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace {
+
+// A refused command: the warning is shown, the command ends silently.
+void refused(const std::function<void()> &command)
+{
+    EXPECT_THROW(command(), SilentAbort);
+}
+
+class XSCKBillTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        AccountSet::upgrade(*conn);
+        registerAllProcedures(procs);
+        conn->setProcedureHost(&procs);
+        for (const char *sql : {
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, MQTYSPRICE, DMINSPRICE, STOREID,"
+                 " INF_COSTINGTYPEID) VALUES ('G1', 'A01', '螺纹钢', 'Φ12', 0.888, 4200, 3.7, 3500, 'S1', 1)",
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, MQTYSPRICE, DMINSPRICE, STOREID,"
+                 " INF_COSTINGTYPEID) VALUES ('G2', 'A02', '圆钢', 'Φ20', 2.47, 3900, 9.6, 0, 'S1', 1)",
+                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
+                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
+                 "INSERT INTO YunShuDW (YunShuDWID, CODE, YunShuDWNAME) VALUES ('Y1', 'Y1', '顺通物流')",
+                 "UPDATE ACCINFO SET CG_TAXRATE = 13",
+             })
+            conn->exec(QString::fromUtf8(sql));
+        dm = std::make_unique<TDmData>();
+        dm->cntRemote->setProcedureHost(&procs);
+        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
+        dm->ConnectDatabase();
+        SystemInfo.LoginUserID = QStringLiteral("0002");
+        SystemInfo.LoginUserName = QStringLiteral("张三");
+        SystemInfo.LoginDate = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+        SystemInfo.CurYYYYMM = QStringLiteral("202603");
+        Global->OpenMasterSQL = QStringLiteral("1=1");
+        Global->OpenDetailSQL = QStringLiteral("1=1");
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        dm.reset();
+        SystemInfo.clear();
+        EngineTest::TearDown();
+    }
+
+    TFormXSCKBILL *open()
+    {
+        form = std::make_unique<TFormXSCKBILL>();
+        return form.get();
+    }
+
+    void option(const char *name, const char *value)
+    {
+        conn->exec(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = ?"),
+                   {QString::fromLatin1(value), QString::fromLatin1(name)});
+    }
+
+    QVariantMap call(const QString &name, const QVariantMap &inputs)
+    {
+        const Procedure *proc = procs.find(name);
+        StoredProc sp(conn.get(), name);
+        for (const ProcedureParam &p : proc->params)
+            sp.addParam(p.name, p.direction, p.type, p.size, inputs.value(p.name));
+        sp.execProc();
+        QVariantMap values;
+        for (const ProcParam &p : sp.params())
+            values.insert(p.name, p.value);
+        return values;
+    }
+
+    // 10 t of each item in store S1, the books started in March 2026.
+    void startBooksWithStock()
+    {
+        conn->exec(QStringLiteral("INSERT INTO STORECSHM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('O1', 'O1', ?, '202603')"),
+                   {QDate(2026, 3, 1)});
+        int n = 0;
+        for (const char *goods : {"G1", "G2"})
+            conn->exec(QStringLiteral("INSERT INTO STORECSHD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, "
+                                      "PRICETYPE, UNITPRICE) VALUES (?, 'O1', ?, 'S1', 100, 10, 1, 3000)"),
+                       {QStringLiteral("O1-%1").arg(++n), QString::fromLatin1(goods)});
+        const QVariantMap posted = call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("O1")},
+                                                                        {QStringLiteral("@TABLENAME"), QStringLiteral("STORECSHM")}});
+        ASSERT_EQ(posted.value(QStringLiteral("@flagreturn00")).toInt(), 2) << posted.value(QStringLiteral("@RETURNSTRING00")).toString().toStdString();
+        const QVariantMap started = call(QStringLiteral("SM_Data_START"),
+                                         {{QStringLiteral("@START_YYYYMM"), QStringLiteral("202603")},
+                                          {QStringLiteral("@START_YYYYMMDD"), QDateTime(QDate(2026, 3, 1), QTime())}});
+        ASSERT_EQ(started.value(QStringLiteral("@IsSuccess")).toInt(), 1);
+    }
+
+    // A new bill for C1 with lines (goods, store, tonnes, price per tonne).
+    void enterBill(TFormXSCKBILL *f, const QList<std::tuple<const char *, const char *, double, double>> &lines)
+    {
+        f->ActionNewExecute();
+        f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+        bool first = true;
+        for (const auto &[goods, store, tonnes, price] : lines) {
+            if (!first)
+                f->ButtonADDClick();
+            first = false;
+            DataSet *d = f->qryDetail;
+            d->setFieldValue(QStringLiteral("GOODSID"), QString::fromLatin1(goods));
+            d->setFieldValue(QStringLiteral("STOREID"), QString::fromLatin1(store));
+            d->setFieldValue(QStringLiteral("QUANTITY"), tonnes);
+            d->setFieldValue(QStringLiteral("UNITPRICE"), price);
+            d->post();
+        }
+    }
+
+    QList<double> shares(TFormXSCKBILL *f)
+    {
+        QList<double> result;
+        for (f->qryDetail->first(); !f->qryDetail->eof(); f->qryDetail->next())
+            result << f->qryDetail->fieldValue(QStringLiteral("YunFeiFT")).toDouble();
+        return result;
+    }
+
+    int count(const char *sql) { return conn->scalar(QString::fromUtf8(sql)).toInt(); }
+
+    GlobalScope global;
+    ScriptedDialogs dialogs;
+    ProcedureRegistry procs;
+    std::unique_ptr<TDmData> dm;
+    std::unique_ptr<TFormXSCKBILL> form;
+};
+
+TEST_P(XSCKBillTest, DeliveryIsEnteredSavedPostedAndPrinted)
+{
+    registerDocumentForms();
+    EXPECT_TRUE(FormRegistry::isRegistered(QStringLiteral("TFormXSCKBILL")));
+    unregisterDocumentForms();
+    startBooksWithStock();
+
+    TFormXSCKBILL *f = open();
+    enterBill(f, {{"G1", "S1", 1.0, 4000}, {"G2", "S1", 2.0, 3000}});
+    DataSet *m = f->qryMaster;
+    DataSet *d = f->qryDetail;
+    const QString billId = m->fieldValue(QStringLiteral("BILLID")).toString();
+    EXPECT_TRUE(m->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("XK")));
+    EXPECT_EQ(m->fieldValue(QStringLiteral("YunFeiZhiFuFX")).toString(), Freight::WePay);
+    d->first();
+    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("TAXRATE")).toDouble(), 13);
+    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("DISC")).toDouble(), 100);
+    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("DXSPrice")).toDouble(), 4200);
+    EXPECT_EQ(d->fieldValue(QStringLiteral("SpecNameD")).toString(), QStringLiteral("Φ12"));
+    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 4000);
+    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("TAXAMT")).toDouble(), 4520);
+
+    // Forklift 10 a tonne over 3 t: 30.00, not yet spread.
+    m->setFieldValue(QStringLiteral("ChaCheSID"), QStringLiteral("Y1"));
+    m->setFieldValue(QStringLiteral("ChaChePrice"), 10);
+    EXPECT_DOUBLE_EQ(m->fieldValue(QStringLiteral("SumQuanTITY")).toDouble(), 3);
+    EXPECT_DOUBLE_EQ(m->fieldValue(QStringLiteral("YunFeiSum")).toDouble(), 30);
+    EXPECT_DOUBLE_EQ(m->fieldValue(QStringLiteral("VendorHKSum")).toDouble(), 4520 + 6780);
+    refused([f] { f->ActionPostExecute(); });
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("运费总额和分摊明细项总金额不相等。不能保存单据"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM"), 0);
+
+    f->ButtonFenTanClick();
+    EXPECT_EQ(shares(f), (QList<double>{10.0, 20.0}));
+    f->ActionPostExecute();
+    EXPECT_FALSE(f->DBOperation1->NeedSaveFlag);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKD"), 2);
+    ASSERT_TRUE(m->locate(QStringLiteral("BILLID"), billId));
+
+    // Post, cancel, post again: stock goes down by 3 t each time it is posted.
+    const auto stockLeft = [this] {
+        return conn->scalar(QStringLiteral("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'")).toDouble();
+    };
+    f->ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_NEAR(stockLeft(), 17, 1e-9);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE INOUTFLAG = -1"), 2);
+    f->ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    EXPECT_NEAR(stockLeft(), 20, 1e-9);
+    f->ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(m->fieldValue(QStringLiteral("POSTMAN")).toString(), QStringLiteral("张三"));
+
+    // Both print formats, with the totals and the amounts in capitals.
+    QTemporaryDir dir;
+    for (int format : {1, 2}) {
+        SCOPED_TRACE(format);
+        Report &report = f->preparePrint(format);
+        EXPECT_EQ(report.variable(QStringLiteral("金额合计")).toString(), QStringLiteral("10,000.00"));
+        EXPECT_EQ(report.variable(QStringLiteral("金额大写")).toString(), MoneyToChinese(10000));
+        EXPECT_EQ(report.variable(QStringLiteral("价税合计大写")).toString(), MoneyToChinese(11300));
+        EXPECT_EQ(report.variable(QStringLiteral("重量合计")).toString(), QStringLiteral("3.000"));
+        const QString pdf = dir.filePath(QStringLiteral("xsck%1.pdf").arg(format));
+        QString error;
+        ASSERT_TRUE(report.printToPdf(pdf, &error)) << error.toStdString();
+        EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    }
+}
+
+TEST_P(XSCKBillTest, RefusedSavesWriteNothing)
+{
+    option("XSPriceXZ", "1");
+    TFormXSCKBILL *f = open();
+    // A line without store.
+    enterBill(f, {{"G2", "", 1.0, 4000}});
+    refused([f] { f->ActionPostExecute(); });
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("货品:圆钢的仓库不能为空！"));
+    f->ActionCancelExecute();
+    // Under the minimum of 3500 a tonne; at the minimum it would save.
+    enterBill(f, {{"G1", "S1", 1.0, 3499.99}});
+    refused([f] { f->ActionPostExecute(); });
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("此螺纹钢 销售单价不能小于最低销售价,不能保存单据"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKD"), 0);
+    // The administrator may.
+    SystemInfo.LoginUserID = QStringLiteral("0001");
+    f->ActionPostExecute();
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM"), 1);
+}
+
+TEST_P(XSCKBillTest, FreightIsSpreadByTheCurrentWeights)
+{
+    struct Case
+    {
+        const char *what;
+        QList<double> tonnes;
+        double price;
+        QList<double> expected;
+    };
+    const Case cases[] = {
+        {"remainder on the last line", {1, 1, 1}, 100.0 / 3, {33.33, 33.33, 33.34}},
+        {"small line keeps its own share", {3, 0.01}, 10.0 / 3.01, {9.97, 0.03}},
+        {"no freight clears", {1, 2}, 0, {0, 0}},
+    };
+    TFormXSCKBILL *f = open();
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        f->ActionNewExecute();
+        for (int i = 0; i < c.tonnes.size(); ++i) {
+            if (i > 0)
+                f->ButtonADDClick();
+            f->qryDetail->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G2"));
+            f->qryDetail->setFieldValue(QStringLiteral("QUANTITY"), c.tonnes[i]);
+            f->qryDetail->setFieldValue(QStringLiteral("YunFeiFT"), 5);     // an old share
+            f->qryDetail->post();
+        }
+        f->qryMaster->setFieldValue(QStringLiteral("ChaChePrice"), c.price);
+        f->ButtonFenTanClick();
+        const QList<double> got = shares(f);
+        ASSERT_EQ(got.size(), c.expected.size());
+        double sum = 0;
+        for (int i = 0; i < got.size(); ++i) {
+            EXPECT_NEAR(got[i], c.expected[i], 1e-9) << i;
+            sum += got[i];
+        }
+        EXPECT_NEAR(sum, f->qryMaster->fieldValue(QStringLiteral("YunFeiSum")).toDouble(), 1e-9);
+        f->ActionCancelExecute();
+    }
+
+    // Advancing the freight for the client: shares must be zero, the
+    // client owes the freight too.
+    enterBill(f, {{"G2", "S1", 2.0, 1000}});
+    f->qryMaster->setFieldValue(QStringLiteral("ChaChePrice"), 10);
+    f->ButtonFenTanClick();
+    f->qryMaster->setFieldValue(QStringLiteral("YunFeiZhiFuFX"), Freight::WeAdvance);
+    refused([f] { f->ActionPostExecute(); });
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("当我方垫付运费的时候，不能分摊运费。不能保存单据"));
+    f->ButtonFenTanClick();
+    EXPECT_EQ(shares(f), QList<double>{0.0});
+    EXPECT_DOUBLE_EQ(f->qryMaster->fieldValue(QStringLiteral("VendorHKSum")).toDouble(),
+                     f->qryMaster->fieldValue(QStringLiteral("GeXiangFYSum")).toDouble());
+    EXPECT_DOUBLE_EQ(f->qryMaster->fieldValue(QStringLiteral("GeXiangFYSum")).toDouble(), 2260 + 20);
+    f->ActionPostExecute();
+    EXPECT_FALSE(f->DBOperation1->NeedSaveFlag);
+}
+
+TEST_P(XSCKBillTest, PostingAsksAboutWeightAndPriceFirst)
+{
+    option("ZhongLiangXZ", "1");
+    option("XSPriceXZ", "1");
+    conn->exec(QStringLiteral("UPDATE GOODS SET MAXRATE = 0.001, MINRATE = 0.0005 WHERE GOODSID = 'G1'"));
+    dm->RefreshLookups();
+    TFormXSCKBILL *f = open();
+    SystemInfo.LoginUserID = QStringLiteral("0001");
+    enterBill(f, {{"G1", "S1", 1.0, 3000}});
+    f->qryDetail->edit();
+    f->qryDetail->setFieldValue(QStringLiteral("UNITQTY"), 100);    // 0.1 t at most
+    f->ActionPostExecute();
+    dialogs.answer({DialogButton::Yes, DialogButton::No});
+    refused([f] { f->ActionAccountExecute(); });
+    ASSERT_GE(dialogs.count(), 2);
+    EXPECT_EQ(dialogs.shown[dialogs.count() - 2].text, QStringLiteral("此A01螺纹钢吨数高于理论重量限定值, 是否继续记账？"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("此A01螺纹钢吨价格低于最低售货价, 是否继续记账？"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM WHERE FLAGPOST = 1"), 0);
+}
+
+} // namespace
+
+NORVIK_ENGINE_TESTS(XSCKBillTest);

@@ -1,4 +1,5 @@
 #include "accounting/AccountingForms.h"
+#include "core/StockBooksWindows.h"
 #include "core/SystemIni.h"
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
@@ -12,9 +13,11 @@
 #include "database/DemoData.h"
 #include "database/Procedures.h"
 #include "documents/DocumentForms.h"
+#include "documents/MonthEndWindows.h"
 #include "framework/FrameworkForms.h"
 #include "masterdata/MasterDataForms.h"
 #include "platform/Exceptions.h"
+#include "reports/ReportForms.h"
 #include "platform/SqlConnection.h"
 
 #include <QCommandLineParser>
@@ -131,6 +134,9 @@ int main(int argc, char **argv)
     registerFrameworkForms();
     registerMasterDataForms();
     registerDocumentForms();
+    registerMonthEndWindows();
+    registerStockBooksWindows();
+    registerReportForms();
     registerAccountingForms();
     useSettingsFile(args);
 

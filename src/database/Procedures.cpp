@@ -1,9 +1,11 @@
 #include "Procedures.h"
 
 #include "FinanceProcedures.h"
+#include "GoodsTypeProcedures.h"
 #include "KeyProcedures.h"
 #include "PostingSequence.h"
 #include "ProcedureRegistry.h"
+#include "ReportProcedures.h"
 #include "SecurityProcedures.h"
 #include "TallyProcedures.h"
 #include "TreeProcedures.h"
@@ -19,6 +21,8 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerPostingSequenceProcedures(registry);
     registerFinanceProcedures(registry);
     registerTreeProcedures(registry);
+    registerReportProcedures(registry);
+    registerGoodsTypeProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

@@ -2,6 +2,7 @@
 
 #include "ColumnLayout.h"
 #include "ColumnLayoutDialogs.h"
+#include "UDLGFrmFINDBILL.h"
 
 #include "core/FormRegistry.h"
 #include "core/b_Global.h"
@@ -86,19 +87,33 @@ void TDBOperation::SetFormCaption(QWidget *form, const QString &caption)
     ::SetFormCaption(form, caption);
 }
 
+namespace {
+
+// The found texts replace the engine's find texts only when the user chose 查找.
+bool findBill(TDBOperation &engine, FindVariant variant)
+{
+    if (!engine.AConnection)
+        return false;
+    return RunFindBill(engine.AConnection, variant, engine.MasterTableName, engine.DetailTableName,
+                       &engine.qryMasterSQLFIND, &engine.qryDetailSQLFIND, engine.FORMCOM);
+}
+
+} // namespace
+
 bool TDBOperation::FindBill()
 {
-    RefuseNotYetAvailable(QStringLiteral("单据查找"));
+    return findBill(*this, FindVariant::Bills);
 }
 
 bool TDBOperation::FindBillSFK()
 {
-    RefuseNotYetAvailable(QStringLiteral("单据查找"));
+    return findBill(*this, FindVariant::ReceiptsPayments);
 }
 
+// The editor lives with the dictionaries; they register it as a command.
 void TDBOperation::ShowFunctionCodes()
 {
-    RefuseNotYetAvailable(QStringLiteral("功能编码维护"));
+    FormRegistry::runCommand(QStringLiteral("ShowFunctionCodes"), {ProgName}, QStringLiteral("功能编码维护"));
 }
 
 // --- sums ---

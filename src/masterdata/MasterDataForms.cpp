@@ -8,6 +8,7 @@
 #include "UFormCaiZhi.h"
 #include "UFormChanDi.h"
 #include "UFormEMPTYPE.h"
+#include "UFormGOODS.h"
 #include "UFormGoodsType.h"
 #include "UFormINTYPE.h"
 #include "UFormOUTTYPE.h"
@@ -15,7 +16,10 @@
 #include "UFormRUKUTYPE.h"
 #include "UFormSTORE.h"
 #include "UFormUNIT.h"
+#include "UFormUSERS.h"
+#include "UFormUSERSSecurity.h"
 #include "UFormYunShuDW.h"
+#include "UFORMSETFunctionM.h"
 #include "core/FormRegistry.h"
 
 namespace {
@@ -48,6 +52,9 @@ constexpr Entry Forms[] = {
     {"TFormAREA", make<TFormAREA>},
     {"TFormINTYPE", make<TFormINTYPE>},
     {"TFormOUTTYPE", make<TFormOUTTYPE>},
+    {"TFormUSERS", make<TFormUSERS>},
+    {"TFormUSERSSecurity", make<TFormUSERSSecurity>},
+    {"TFormGOODS", make<TFormGOODS>},
 };
 
 } // namespace
@@ -57,10 +64,13 @@ void registerMasterDataForms()
     for (const Entry &e : Forms)
         FormRegistry::registerForm(QString::fromLatin1(e.className), e.create);
     registerPickDialogs();
+    registerFunctionCodesCommand();
+    registerGoodsCommands();
 }
 
 void unregisterMasterDataForms()
 {
     for (const Entry &e : Forms)
         FormRegistry::unregisterForm(QString::fromLatin1(e.className));
+    FormRegistry::unregisterCommand(QStringLiteral("ShowFunctionCodes"));
 }

@@ -123,7 +123,8 @@ TEST_P(SysParamsTest, NullsAndMissingRows)
 
 TEST_P(SysParamsTest, AGetterWhoseQueryFailsRaises)
 {
-    conn->exec(QStringLiteral("DROP TABLE accoptions"));
+    // Renamed rather than dropped: views of the account set depend on it.
+    conn->exec(QStringLiteral("ALTER TABLE accoptions RENAME TO accoptions_gone"));
     EXPECT_THROW(GetCurrentPeriod(), SqlError);
     // The scratch query is usable again afterwards.
     EXPECT_EQ(IsAccountStarted(), 0);

@@ -41,9 +41,13 @@ protected:
 
     void TearDown() override
     {
+        // Deleting a form also deletes the windows it owns, so hold guards.
+        QList<QPointer<QWidget>> forms;
         for (QWidget *w : QApplication::topLevelWidgets())
             if (w->inherits("TFormRoot"))
-                delete w;
+                forms.append(w);
+        for (const QPointer<QWidget> &w : forms)
+            delete w.data();
         dm.reset();
         EngineTest::TearDown();
     }

@@ -1,0 +1,102 @@
+#pragma once
+
+#include <QSpinBox>
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class DataSet;
+class QButtonGroup;
+class QComboBox;
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+class StoredProc;
+
+// The stock period of the session read again from the account set, and the
+// main window's stock-period panel rewritten; the other panels stay.
+void ReloadStockPeriod();
+
+// "2016年03月" of a YYYYMM period.
+QString StockPeriodText(const QString &yyyymm);
+
+// Runs a period job; an exception is shown as the warning failureText and
+// the caller's window stays open. True when the job ran through.
+bool RunPeriodJob(const QString &failureText, const std::function<void()> &job);
+
+// The small stay-on-top window of a stock-book operation: a notice, the
+// window's own controls, and a row with the action button and "关闭". It is
+// centred when first shown and frees itself when closed.
+class StockBookWindow : public QWidget
+{
+    Q_OBJECT
+public:
+    StockBookWindow(const QString &caption, const QStringList &notice, QWidget *parent = nullptr);
+
+    QPushButton *btnRun = nullptr;
+    QPushButton *btnClose = nullptr;
+
+protected:
+    QLabel *addLabel(const QString &text, bool bold = false);
+    // The action button and "关闭", after the window's controls.
+    void addButtons(const QString &runCaption);
+    void showEvent(QShowEvent *event) override;
+    // The action of the run button; errors reach the exception handler.
+    virtual void run() = 0;
+
+    QVBoxLayout *body = nullptr;
+
+private:
+    bool m_centred = false;
+};
+
+// Start of the stock books at a chosen period, once the opening stock is
+// posted. Afterwards the session takes the new stock period.
+class TFORMSTART : public StockBookWindow
+{
+    Q_OBJECT
+public:
+    explicit TFORMSTART(QWidget *parent = nullptr);
+    ~TFORMSTART() override;
+
+    QSpinBox *seYear = nullptr;
+    QSpinBox *seMonth = nullptr;
+    DataSet *qryUnposted = nullptr;
+    StoredProc *SM_Data_START = nullptr;
+
+    // YYYYMM of the spin boxes, the month with its leading zero.
+    QString startPeriod() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void run() override;
+};
+
+// Deletion of old bills, ledgers or both up to a chosen period, to shrink
+// an account set. The current period never changes.
+class TFORMDELDATA : public StockBookWindow
+{
+    Q_OBJECT
+public:
+    enum Option { Bills = 1, Ledgers = 2, Both = 3 };
+
+    explicit TFORMDELDATA(QWidget *parent = nullptr);
+    ~TFORMDELDATA() override;
+
+    QButtonGroup *rgOption = nullptr;      // ids are the Option values
+    QComboBox *cbPeriod = nullptr;
+    DataSet *qryPeriods = nullptr;
+    StoredProc *SM_Data_DEL = nullptr;
+
+    void setOption(Option option);
+
+protected:
+    void run() override;
+
+private:
+    void loadPeriods();
+};
+
+// Registers TFORMSTART and TFORMDELDATA as the main menu opens them.
+void registerStockBooksWindows();

@@ -1,0 +1,277 @@
+#include "ReportProcedures.h"
+
+#include "ProcedureRegistry.h"
+#include "platform/SqlConnection.h"
+#include "stock/StockCommon.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+#include <cmath>
+
+namespace {
+
+using Stock::Epsilon;
+using Stock::number;
+using Stock::text;
+
+ProcedureParam textParam(const char *name, int size)
+{
+    return {QString::fromLatin1(name), ParamDirection::Input, QMetaType::QString, size};
+}
+
+ProcedureParam flagParam(const char *name)
+{
+    return {QString::fromLatin1(name), ParamDirection::Input, QMetaType::Short, 0};
+}
+
+// A text condition as the report forms pass it: "GGGG" (or nothing) when
+// it is not set, else the text as the user typed it. The whole value is
+// used, whatever size the parameter was declared with.
+std::optional<QString> condition(const ProcedureContext &c, const char *name)
+{
+    const QString value = c.text(QString::fromLatin1(name));
+    if (value.trimmed().isEmpty() || value == QLatin1String("GGGG"))
+        return std::nullopt;
+    return value;
+}
+
+// The store of a report call: empty for all stores ("0000").
+QString storeCondition(const ProcedureContext &c)
+{
+    const std::optional<QString> store = condition(c, "@STOREID");
+    return store && store->trimmed() != QLatin1String("0000") ? store->trimmed() : QString();
+}
+
+QString period(const ProcedureContext &c)
+{
+    const QString asked = c.text(QStringLiteral("@YYYYMM")).trimmed();
+    return Stock::isPeriod(asked) ? asked : Stock::currentPeriod(c.connection());
+}
+
+// The item conditions of the stock reports, matched in memory so that the
+// typed text is compared literally (no wildcard, no quoting).
+class GoodsConditions
+{
+public:
+    GoodsConditions(const ProcedureContext &c, const char *model, const char *spec, const char *origin)
+    {
+        m_category = condition(c, "@LCODE");
+        add(c, "@GOODSCODE", "CODE");
+        add(c, "@GOODSNAME", "NAME");
+        add(c, model, "modelNAME");
+        add(c, spec, "SPECNAME");
+        if (origin)
+            add(c, origin, "MAKEAREA");
+    }
+
+    // The columns matches() reads, for the select list.
+    static QString columns() { return QStringLiteral("g.LCODE, g.CODE, g.NAME, g.modelNAME, g.SPECNAME, g.MAKEAREA"); }
+
+    bool matches(const QSqlQuery &q, int first) const
+    {
+        if (m_category && !text(q.value(first)).startsWith(*m_category, Qt::CaseInsensitive))
+            return false;
+        for (const auto &[column, wanted] : m_contains)
+            if (!q.value(first + column).toString().contains(wanted, Qt::CaseInsensitive))
+                return false;
+        return true;
+    }
+
+private:
+    void add(const ProcedureContext &c, const char *param, const char *column)
+    {
+        static const QStringList order{QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("modelNAME"),
+                                       QStringLiteral("SPECNAME"), QStringLiteral("MAKEAREA")};
+        if (const std::optional<QString> value = condition(c, param))
+            m_contains.append({int(order.indexOf(QLatin1String(column))) + 1, *value});
+    }
+
+    std::optional<QString> m_category;
+    QList<std::pair<int, QString>> m_contains;
+};
+
+double round6(double value) { return std::round(value * 1e6) / 1e6; }
+
+RowSet resultSet(const QStringList &columns)
+{
+    RowSet rows;
+    rows.columns = columns;
+    rows.types.append(QMetaType::QString);
+    while (rows.types.size() < columns.size())
+        rows.types.append(QMetaType::Double);
+    return rows;
+}
+
+// The stock of each item in the period (one store, or all stores with or
+// without the reserved-goods and pre-sale stores), its key first.
+QString stockSql(const QString &store, bool excludeReserved, const QString &extraColumns)
+{
+    QString balances = QStringLiteral("SELECT GOODSID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT WHERE YYYYMM = ?");
+    if (!store.isEmpty())
+        balances += QStringLiteral(" AND STOREID = ?");
+    else if (excludeReserved)
+        balances += QStringLiteral(" AND STOREID NOT IN (SELECT STOREID FROM STORE "
+                                   "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)");
+    return QStringLiteral("SELECT g.GOODSID, COALESCE(SUM(i.EMQTY), 0), COALESCE(SUM(i.EQTY), 0), "
+                          "COALESCE(SUM(i.EAMOUNT), 0), COUNT(i.GOODSID), %1, %2 FROM GOODS g "
+                          "LEFT JOIN (%3) i ON i.GOODSID = g.GOODSID "
+                          "GROUP BY g.GOODSID, %1, %2 ORDER BY g.CODE, g.GOODSID")
+        .arg(GoodsConditions::columns(), extraColumns, balances);
+}
+
+QVariantList stockValues(const ProcedureContext &c, const QString &store)
+{
+    QVariantList values{period(c)};
+    if (!store.isEmpty())
+        values << store;
+    return values;
+}
+
+// STORELEDGER: the stock of every item that matches, per store or over
+// all stores, with its sales quotations. Nothing is in transit in these
+// books. @ZEROFLAG 1 also lists the items without stock; 0 leaves out
+// every item whose quantity and weight are both nil.
+void storeLedger(ProcedureContext &c)
+{
+    const QString store = storeCondition(c);
+    const bool excludeReserved = c.integer(QStringLiteral("@StoreIDFlag")) == 1;
+    const bool showZero = c.integer(QStringLiteral("@ZEROFLAG")) == 1;
+    const GoodsConditions goods(c, "@modelNAME", "@SpecName", "@MAKEAREA");
+    QSqlQuery q = c.connection().exec(
+        stockSql(store, excludeReserved, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE")), stockValues(c, store));
+    RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("UNITQTY"),
+                             QStringLiteral("EQTY"), QStringLiteral("ZaiTuUNITQTY"), QStringLiteral("ZaiTuQuanTity"),
+                             QStringLiteral("DSPRICE"), QStringLiteral("DSPRICETax"), QStringLiteral("MQTYSPRICE")});
+    rows.types[1] = QMetaType::QString;
+    const QString storeShown = store.isEmpty() ? QStringLiteral("0000") : store;
+    while (q.next()) {
+        const double mqty = round6(number(q.value(1)));
+        const double qty = round6(number(q.value(2)));
+        const bool booked = q.value(4).toInt() > 0;
+        if (!goods.matches(q, 5) || (!showZero && (!booked || (std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon))))
+            continue;
+        rows.rows.append({text(q.value(0)), storeShown, mqty, qty, 0.0, 0.0, number(q.value(11)),
+                          number(q.value(12)), number(q.value(13))});
+    }
+    c.setResult(rows);
+}
+
+// A receipt (or layer) that stock may still be made of.
+struct Lot
+{
+    double mqty = 0;
+    double qty = 0;
+    double amount = 0;
+};
+
+using Lots = QHash<QString, QList<Lot>>;
+
+Lots lots(SqlConnection &conn, const QString &sql, const QVariantList &values)
+{
+    Lots result;
+    QSqlQuery q = conn.exec(sql, values);
+    while (q.next())
+        result[text(q.value(0))].append({number(q.value(1)), number(q.value(2)), number(q.value(3))});
+    return result;
+}
+
+// First in, first out, what is on hand is what came in last: the value of
+// `onHand` taken from the newest lots back. Beyond the lots the stock is
+// valued at `fallback` per unit (by weight or by quantity).
+double fifoValue(double onHand, bool byWeight, const QList<Lot> &newestFirst, double fallback)
+{
+    double left = onHand;
+    long double value = 0;
+    for (const Lot &lot : newestFirst) {
+        if (left <= Epsilon)
+            break;
+        const double size = byWeight ? lot.qty : lot.mqty;
+        if (size <= Epsilon)
+            continue;
+        const double take = std::min(left, size);
+        value += take == size ? lot.amount : lot.amount * take / size;
+        left -= take;
+    }
+    if (left > Epsilon)
+        value += left * fallback;
+    return Stock::roundCents(value);
+}
+
+// STORELEDGER_XIAN: the stock of every item that matches, valued first in,
+// first out from the period's receipts, then the layers the period opened
+// with, then the opening balance at its average.
+void storeLedgerFifo(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    const QString store = storeCondition(c);
+    const QString p = period(c);
+    const GoodsConditions goods(c, "@ModelName", "@SpecName", nullptr);
+
+    QString receiptsSql = QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW "
+                                         "WHERE YYYYMM = ? AND INOUTFLAG = 1");
+    QVariantList receiptValues{p};
+    if (!store.isEmpty()) {
+        receiptsSql += QStringLiteral(" AND STOREID = ?");
+        receiptValues << store;
+    }
+    const Lots receipts = lots(conn, receiptsSql + QStringLiteral(" ORDER BY GOODSID, BILLDATE DESC, DETAILBILLFLOWID DESC"),
+                               receiptValues);
+    // The layers are kept per costing key; they serve when that key is the
+    // one asked for.
+    const bool perStore = Stock::costsPerStore(conn);
+    Lots layers;
+    if (perStore != store.isEmpty())
+        layers = lots(conn,
+                      QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM STOCKLAYER WHERE YYYYMM = ? AND STOREID = ? "
+                                     "ORDER BY GOODSID, SEQ DESC"),
+                      {Stock::previousPeriod(p), store});
+
+    QString openingSql = QStringLiteral("SELECT GOODSID, SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
+    if (!store.isEmpty())
+        openingSql += QStringLiteral(" AND STOREID = ?");
+    const Lots opening = lots(conn, openingSql + QStringLiteral(" GROUP BY GOODSID"), receiptValues);
+
+    QSqlQuery q = conn.exec(stockSql(store, false, QStringLiteral("g.APRICE")), stockValues(c, store));
+    RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
+                             QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
+    while (q.next()) {
+        const QString id = text(q.value(0));
+        const double mqty = round6(number(q.value(1)));
+        const double qty = round6(number(q.value(2)));
+        if (!goods.matches(q, 5) || (std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon))
+            continue;
+        const bool byWeight = std::abs(qty) > Epsilon;
+        const double onHand = byWeight ? qty : mqty;
+        double amount = number(q.value(3));     // stock below nil keeps its book value
+        if (onHand > Epsilon) {
+            QList<Lot> newestFirst = receipts.value(id) + layers.value(id);
+            const Lot start = opening.value(id).value(0);
+            const double startSize = byWeight ? start.qty : start.mqty;
+            const double fallback = startSize > Epsilon ? start.amount / startSize : number(q.value(11));
+            amount = fifoValue(onHand, byWeight, newestFirst, fallback);
+        }
+        const double price = std::abs(onHand) > Epsilon ? amount / onHand : 0.0;
+        rows.rows.append({id, mqty, qty, price, amount});
+    }
+    c.setResult(rows);
+}
+
+} // namespace
+
+void registerReportProcedures(ProcedureRegistry &registry)
+{
+    registry.add({QStringLiteral("STORELEDGER"),
+                  {textParam("@STOREID", 10), textParam("@YYYYMM", 10), textParam("@LCODE", 10),
+                   textParam("@GOODSCODE", 10), textParam("@GOODSNAME", 20), flagParam("@INF_COSTINGTYPEID"),
+                   textParam("@modelNAME", 20), flagParam("@ZEROFLAG"), textParam("@SpecName", 50),
+                   textParam("@MAKEAREA", 20), flagParam("@StoreIDFlag")},
+                  false,
+                  storeLedger});
+    registry.add({QStringLiteral("STORELEDGER_XIAN"),
+                  {textParam("@STOREID", 20), textParam("@YYYYMM", 10), textParam("@LCODE", 20),
+                   textParam("@GOODSCODE", 20), textParam("@GOODSNAME", 20), textParam("@SpecName", 20),
+                   textParam("@ModelName", 20)},
+                  false,
+                  storeLedgerFifo});
+}

@@ -1,0 +1,8 @@
+#pragma once
+
+class ProcedureRegistry;
+
+// The procedures of the stock reports: the current stock of every item,
+// with the sales quotations (STORELEDGER), and the current stock valued
+// first in, first out (STORELEDGER_XIAN).
+void registerReportProcedures(ProcedureRegistry &registry);

@@ -1,0 +1,80 @@
+#include "UFrmYueJie.h"
+
+#include "core/SysParams.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "platform/DataGrid.h"
+#include "platform/StoredProc.h"
+
+#include <QLabel>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+TFrmYueJie::TFrmYueJie(QWidget *parent)
+    : StockPeriodWindow(QStringLiteral("月 末 结 帐"),
+                        {QStringLiteral("一、操作须知："), QStringLiteral("月末结帐是确认本会计期间内所数据准确无误、保证所"),
+                         QStringLiteral("有单据都记帐。否则不能做月末结帐。")},
+                        QStringLiteral("SM_DataToNext"), parent)
+{
+    proc->addParam(QStringLiteral("@RETURN_VALUE"), ParamDirection::ReturnValue, QMetaType::Int);
+    proc->addParam(QStringLiteral("@Current_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
+    proc->addParam(QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int);
+
+    GET_CURR_YYYYMM_FlagPost = new StoredProc(DmData->cntRemote, QStringLiteral("GET_CURR_YYYYMM_FlagPost"), this);
+    GET_CURR_YYYYMM_FlagPost->setFieldType(QStringLiteral("CODE"), FieldType::String, 20);
+    GET_CURR_YYYYMM_FlagPost->setFieldType(QStringLiteral("BILLDATE"), FieldType::Date);
+    GET_CURR_YYYYMM_FlagPost->addCalculatedField(QStringLiteral("STATE"), FieldType::String, 10);
+    GET_CURR_YYYYMM_FlagPost->onCalcFields = [](DataSet &ds) {
+        ds.fieldByName(QStringLiteral("STATE"))->setValue(QStringLiteral("未记帐"));
+    };
+    dsUnposted = new DataSource(GET_CURR_YYYYMM_FlagPost, this);
+
+    addLabel(QStringLiteral("三、当前会计期间未记帐单据如下："));
+    grdUnposted = new DataGrid(this);
+    grdUnposted->setObjectName(QStringLiteral("grdUnposted"));
+    grdUnposted->setColumns({{QStringLiteral("CODE"), 20, QStringLiteral("单据号"), true},
+                             {QStringLiteral("BILLDATE"), 12, QStringLiteral("制单日期"), true},
+                             {QStringLiteral("STATE"), 10, QStringLiteral("单据状态"), true}});
+    grdUnposted->setDataSet(GET_CURR_YYYYMM_FlagPost);
+    grdUnposted->setEditable(false);
+    body->addWidget(grdUnposted);
+    addButtons(QStringLiteral("本月结帐"));
+}
+
+void TFrmYueJie::showEvent(QShowEvent *event)
+{
+    StockPeriodWindow::showEvent(event);
+    runGuarded([this] { loadUnposted(); });
+}
+
+void TFrmYueJie::loadUnposted()
+{
+    grdUnposted->setEnabled(false);
+    dsUnposted->setEnabled(false);
+    const auto enableAgain = qScopeGuard([this] {
+        dsUnposted->setEnabled(true);
+        grdUnposted->setEnabled(true);
+    });
+    GET_CURR_YYYYMM_FlagPost->close();
+    GET_CURR_YYYYMM_FlagPost->open();
+}
+
+void TFrmYueJie::run()
+{
+    if (IsAccountStarted() == 0)
+        AbortWithWarning(QStringLiteral("帐套未启用，不能做月结"));
+    // The list of the show; the server checks the period again itself.
+    if (GET_CURR_YYYYMM_FlagPost->isActive() && !GET_CURR_YYYYMM_FlagPost->isEmpty()) {
+        Global->Dialog.ShowInformation(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐"));
+        return;
+    }
+    proc->paramByName(QStringLiteral("@IsSuccess"))->value = 0;
+    execute(QStringLiteral("@Current_YYYYMM"), QStringLiteral("正在进行数据结转工作，请稍候......"),
+            QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！"), [this] {
+                if (proc->paramByName(QStringLiteral("@IsSuccess"))->value.toInt() != 1)
+                    Global->Dialog.ShowWarning(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"));
+                else
+                    finish(QStringLiteral("结转数据完毕，将退出！"));
+            });
+}

@@ -1,0 +1,24 @@
+#include "ReportForms.h"
+
+#include "UFormSTORELEDGER.h"
+#include "UFormSTORELEDGER_QTY.h"
+#include "UFormSTORELEDGER_XIAN.h"
+
+#include "core/FormRegistry.h"
+
+namespace {
+
+template <typename Form>
+void add(const char *className)
+{
+    FormRegistry::registerForm(QLatin1String(className), [] { return new Form; });
+}
+
+} // namespace
+
+void registerReportForms()
+{
+    add<TFormSTORELEDGER>("TFormSTORELEDGER");
+    add<TFormSTORELEDGER_QTY>("TFormSTORELEDGER_QTY");
+    add<TFormSTORELEDGER_XIAN>("TFormSTORELEDGER_XIAN");
+}

@@ -1,0 +1,179 @@
+#include "StockLedgerReport.h"
+
+#include "ConditionPanel.h"
+
+#include "core/SystemInfo.h"
+#include "core/UDmData.h"
+#include "platform/DataSet.h"
+
+#include <QComboBox>
+
+namespace {
+
+const QString AllStores = QStringLiteral("0000");
+
+QVariant flagOf(const OptionFilter *option)
+{
+    return option ? option->flag() : 0;
+}
+
+} // namespace
+
+TFormStockLedgerBase::TFormStockLedgerBase(Kind kind, const QString &formName, const QString &caption,
+                                           const QStringList &columns, QWidget *parent)
+    : TFormReportBase(parent)
+{
+    ReportDefinition d;
+    d.formName = formName;
+    d.caption = caption;
+    d.queryCaption = QStringLiteral("汇总");
+    d.style = ReportDataStyle::TypedProcedure;
+    d.procedureName = kind == Kind::Fifo ? QStringLiteral("STORELEDGER_XIAN") : QStringLiteral("STORELEDGER");
+    d.columns = columns;
+    d.totalLabelField = QStringLiteral("GOODSNAME");
+    d.dataSetDisplayName = QStringLiteral("当前库存表");
+    d.templateName = QStringLiteral("FormSTORELEDGER");
+    d.exportTitle = QStringLiteral("当前库存余额");
+    setDefinition(d);
+
+    ConditionPanel *p = panel();
+    m_store = p->add(new ChoiceFilter(QStringLiteral("选择仓库"), QStringLiteral("仓库")));
+    m_category = p->add(new PickedFilter(
+        QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
+        [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); }));
+    m_code = p->add(new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码")));
+    m_name = p->add(new TextFilter(QStringLiteral("钢材名称"), QStringLiteral("钢材名称")));
+    m_model = p->add(new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质")));
+    m_spec = p->add(new TextFilter(QStringLiteral("钢材规格"), QStringLiteral("钢材规格")));
+    if (kind != Kind::Fifo) {
+        m_origin = p->add(new TextFilter(QStringLiteral("钢材产地"), QStringLiteral("钢材产地")));
+        m_zero = p->add(new OptionFilter(QStringLiteral("显示库存重量为0的货品")));
+        m_reserved = p->add(new OptionFilter(QStringLiteral("按全部仓库查询--剔除留货仓库与预售仓库")));
+    }
+    fillStoreList();
+    mutableDefinition().params = params(kind);
+}
+
+QList<ReportParam> TFormStockLedgerBase::params(Kind kind) const
+{
+    const auto text = [](const ReportFilter *f) { return [f] { return QVariant(f->paramValue()); }; };
+    const auto store = [this] { return QVariant(m_queriedStore); };
+    const auto period = [] { return QVariant(SystemInfo.CurYYYYMM); };
+    const auto s = QMetaType::QString;
+    if (kind == Kind::Fifo)
+        return {{QStringLiteral("@STOREID"), s, 20, store},
+                {QStringLiteral("@YYYYMM"), s, 10, period},
+                {QStringLiteral("@LCODE"), s, 20, text(m_category)},
+                {QStringLiteral("@GOODSCODE"), s, 20, text(m_code)},
+                {QStringLiteral("@GOODSNAME"), s, 20, text(m_name)},
+                {QStringLiteral("@SpecName"), s, 20, text(m_spec)},
+                {QStringLiteral("@ModelName"), s, 20, text(m_model)}};
+    const auto flag = [](const OptionFilter *o) { return [o] { return flagOf(o); }; };
+    return {{QStringLiteral("@STOREID"), s, 10, store},
+            {QStringLiteral("@YYYYMM"), s, 10, period},
+            {QStringLiteral("@LCODE"), s, 10, text(m_category)},
+            {QStringLiteral("@GOODSCODE"), s, 10, text(m_code)},
+            {QStringLiteral("@GOODSNAME"), s, 20, text(m_name)},
+            {QStringLiteral("@INF_COSTINGTYPEID"), QMetaType::Short, 0, [] { return QVariant(0); }},
+            {QStringLiteral("@modelNAME"), s, 20, text(m_model)},
+            {QStringLiteral("@ZEROFLAG"), QMetaType::Short, 0, flag(m_zero)},
+            {QStringLiteral("@SpecName"), s, 50, text(m_spec)},
+            {QStringLiteral("@MAKEAREA"), s, 20, text(m_origin)},
+            {QStringLiteral("@StoreIDFlag"), QMetaType::Short, 0, flag(m_reserved)}};
+}
+
+void TFormStockLedgerBase::fillStoreList()
+{
+    m_store->clearItems();
+    m_store->addItem(QStringLiteral("0000  全部仓库"), AllStores);
+    if (!DmData)
+        return;
+    DataSet stores(DmData->cntRemote, QStringLiteral("select * from STORE   order by CODE"));
+    stores.open();
+    for (stores.first(); !stores.eof(); stores.next())
+        m_store->addItem(stores.fieldByName(QStringLiteral("CODE"))->asString().trimmed() + QStringLiteral("    ")
+                             + stores.fieldByName(QStringLiteral("STORENAME"))->asString(),
+                         stores.fieldByName(QStringLiteral("STOREID"))->asString().trimmed());
+}
+
+void TFormStockLedgerBase::FormShow()
+{
+    TFormReportBase::FormShow();
+    // The stores may have changed since the form was made; the choice made
+    // before stays when its store is still there.
+    const QString chosen = m_store->value();
+    fillStoreList();
+    const int index = m_store->combo()->findData(chosen);
+    m_store->combo()->setCurrentIndex(index >= 0 ? index : 0);
+}
+
+void TFormStockLedgerBase::prepareQuery()
+{
+    const QString store = m_store->value().trimmed();
+    m_queriedStore = store.isEmpty() ? AllStores : store;
+}
+
+QList<QPair<QString, FieldType>> TFormStockLedgerBase::itemFields(bool lengthInMetres)
+{
+    const FieldType t = FieldType::String, f = FieldType::Float;
+    QList<QPair<QString, FieldType>> fields{
+        {QStringLiteral("goodsCODE"), t},    {QStringLiteral("goodsname"), t},     {QStringLiteral("unit"), t},
+        {QStringLiteral("SPECNAME"), t},     {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
+        {QStringLiteral("Dmaxpprice"), f},   {QStringLiteral("DMINSprice"), f},    {QStringLiteral("MQTYmaxpprice"), f},
+        {QStringLiteral("MQTYMINSprice"), f}, {QStringLiteral("LSRATE"), f},       {QStringLiteral("USERNAME1"), t},
+        {QStringLiteral("USERNAME2"), t},    {QStringLiteral("MODELNAME"), t},     {QStringLiteral("MAKEAREA"), t},
+        {QStringLiteral("MaxRate"), f},      {QStringLiteral("MinRate"), f},       {QStringLiteral("UNIT1"), t},
+        {QStringLiteral("Rate1"), f},        {QStringLiteral("FuZhuQTY"), t},
+    };
+    if (lengthInMetres)
+        fields << qMakePair(QStringLiteral("ChangDuMi"), f) << qMakePair(QStringLiteral("MiZhong"), f);
+    else
+        fields << qMakePair(QStringLiteral("ChangDu"), t);
+    return fields;
+}
+
+void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
+{
+    if (DmData) {
+        if (lengthInMetres)
+            DmData->FillGoodsFieldsLen(&row);
+        else
+            DmData->FillGoodsFieldsById(&row);
+    }
+    TDmData::FillFuZhuQty(&row);
+    auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asFloat(); };
+    auto set = [&row](const char *field, double value) { row.fieldByName(QLatin1String(field))->setAsFloat(value); };
+    set("LLZhongLiang", number("LSRATE") * 0.001 * number("UNITQTY"));
+    set("KeYongQuanTity", number("EQTY") + number("ZaiTuQuanTity"));
+    set("KeYongUnitQty", number("UNITQTY") + number("ZaiTuUNITQTY"));
+}
+
+QStringList TFormStockLedgerBase::stockColumns(bool withCost)
+{
+    const QStringList all{QStringLiteral("GoodsCode\t12\t钢材编号\tT"),        QStringLiteral("GOODSNAME\t16\t钢材名称\tT"),
+                          QStringLiteral("SPECNAME\t12\t规格\tT"),             QStringLiteral("ChangDuMi\t8\t长度(米)\tT"),
+                          QStringLiteral("MODELNAME\t10\t材质\tT"),            QStringLiteral("MAKEAREA\t10\t产地\tT"),
+                          QStringLiteral("ZaiTuUNITQTY\t10\t在途数量\tT"),     QStringLiteral("KeYongUnitQty\t10\t可用库存数量\tT"),
+                          QStringLiteral("UNITQTY\t10\t库存数量\tT"),          QStringLiteral("UNIT\t6\t单位\tT"),
+                          QStringLiteral("FuZhuQTY\t12\t辅助数量\tT"),         QStringLiteral("ZaiTuQuanTity\t10\t在途重量(吨)\tT"),
+                          QStringLiteral("KeYongQuanTity\t10\t可用库存重量(吨)\tT"), QStringLiteral("EQTY\t10\t库存重量(吨)\tT"),
+                          QStringLiteral("EPRICE\t10\t成本价\tT"),             QStringLiteral("EAMOUNT\t12\t库存金额\tT"),
+                          QStringLiteral("DSPRICE\t10\t销售报价(吨)\tT"),      QStringLiteral("LLZhongLiang\t10\t理论重量\tT"),
+                          QStringLiteral("DSPRICETax\t10\t销售报价(吨)含税\tT"), QStringLiteral("LSRATE\t8\t理论系数\tT"),
+                          QStringLiteral("MQTYSPRICE\t10\t销售报价(每数量单位)\tT"), QStringLiteral("USERNAME1\t10\t自定义列1\tT"),
+                          QStringLiteral("USERNAME2\t10\t自定义列2\tT"),       QStringLiteral("MiZhong\t8\t米重(公斤)\tT"),
+                          QStringLiteral("ZongLen\t10\t总长度(米)\tT"),        QStringLiteral("MEPRICE\t10\t数量成本价\tT")};
+    if (withCost)
+        return all;
+    static const QStringList costOnly{QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT"), QStringLiteral("MiZhong"),
+                                      QStringLiteral("ZongLen"), QStringLiteral("MEPRICE")};
+    QStringList columns;
+    for (const QString &entry : all) {
+        const QString field = entry.section(QLatin1Char('\t'), 0, 0);
+        if (field == QLatin1String("ChangDuMi"))
+            columns << QStringLiteral("ChangDu\t8\t长度\tT");
+        else if (!costOnly.contains(field))
+            columns << entry;
+    }
+    return columns;
+}

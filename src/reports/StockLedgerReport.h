@@ -1,0 +1,63 @@
+#pragma once
+
+#include "UFormReportBase.h"
+
+class ChoiceFilter;
+class OptionFilter;
+class PickedFilter;
+class TextFilter;
+
+// What the three current-stock reports share: the store list and the item
+// filters, the procedure call with "GGGG" for conditions not set, the
+// template "FormSTORELEDGER.apt", the export title and no drill-down.
+class TFormStockLedgerBase : public TFormReportBase
+{
+    Q_OBJECT
+public:
+    enum class Kind { Valued, Quantities, Fifo };
+
+    ChoiceFilter *storeList() const { return m_store; }
+    PickedFilter *categoryFilter() const { return m_category; }
+    TextFilter *codeFilter() const { return m_code; }
+    TextFilter *nameFilter() const { return m_name; }
+    TextFilter *modelFilter() const { return m_model; }
+    TextFilter *specFilter() const { return m_spec; }
+    TextFilter *originFilter() const { return m_origin; }     // nullptr on the FIFO form
+    OptionFilter *zeroOption() const { return m_zero; }       // nullptr on the FIFO form
+    OptionFilter *reservedOption() const { return m_reserved; }
+
+    // The store of the last 汇总: "0000" for all stores.
+    const QString &queriedStore() const { return m_queriedStore; }
+    // Fills the store list again: all stores first, then each store.
+    void fillStoreList();
+
+protected:
+    TFormStockLedgerBase(Kind kind, const QString &formName, const QString &caption, const QStringList &columns,
+                         QWidget *parent);
+
+    void FormShow() override;
+    void prepareQuery() override;
+
+    // Item data, the secondary quantity and the figures every stock row
+    // shows; `lengthInMetres` picks the goods fill-in with metres and
+    // weight per metre.
+    void fillStockRow(DataSet &row, bool lengthInMetres) const;
+    static QList<QPair<QString, FieldType>> itemFields(bool lengthInMetres);
+    // The grid columns of the stock forms, with or without the costs (the
+    // length then in the item's own text).
+    static QStringList stockColumns(bool withCost);
+
+private:
+    QList<ReportParam> params(Kind kind) const;
+
+    ChoiceFilter *m_store;
+    PickedFilter *m_category;
+    TextFilter *m_code;
+    TextFilter *m_name;
+    TextFilter *m_model;
+    TextFilter *m_spec;
+    TextFilter *m_origin = nullptr;
+    OptionFilter *m_zero = nullptr;
+    OptionFilter *m_reserved = nullptr;
+    QString m_queriedStore = QStringLiteral("0000");
+};

@@ -1,0 +1,34 @@
+#include "UFormSTORELEDGER.h"
+
+#include "core/UDmData.h"
+#include "core/syspublic.h"
+
+TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
+    : TFormStockLedgerBase(Kind::Valued, QStringLiteral("FormSTORELEDGER"),
+                           QStringLiteral("当前库存表---（数量与金额样式）"), stockColumns(true), parent)
+{
+    ReportDefinition &d = mutableDefinition();
+    d.calculatedFields = itemFields(true);
+    for (const char *name : {"EPRICE", "EAMOUNT", "LLZhongLiang", "KeYongQuanTity", "KeYongUnitQty", "ZongLen", "MEPRICE"})
+        d.calculatedFields.append({QLatin1String(name), FieldType::Float});
+    d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("数量合计")},
+                {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")},
+                {QStringLiteral("LLZhongLiang"), ReportTotal::Sum::Rounded, 3, QStringLiteral("理论重量合计")}};
+    finishSetup();
+}
+
+void TFormSTORELEDGER::calcFields(DataSet &row)
+{
+    fillStockRow(row, true);
+    auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asFloat(); };
+    auto set = [&row](const char *field, double value) { row.fieldByName(QLatin1String(field))->setAsFloat(value); };
+    const double price = DmData ? DmData->GetCostPrice(row.fieldByName(QStringLiteral("GOODSID"))->asString(), queriedStore())
+                                : 0.0;
+    const double amount = double(RoundHalfUp(number("EQTY") * price * 10000)) / 10000;
+    set("EPRICE", price);
+    set("EAMOUNT", amount);
+    if (number("MiZhong") != 0)
+        set("ZongLen", number("EQTY") / number("MiZhong") * 1000);
+    if (number("UNITQTY") != 0)
+        set("MEPRICE", double(RoundHalfUp(amount * 100 / number("UNITQTY"))) * 0.01);
+}

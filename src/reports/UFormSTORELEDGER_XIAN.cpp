@@ -1,0 +1,35 @@
+#include "UFormSTORELEDGER_XIAN.h"
+
+#include "core/UDmData.h"
+
+namespace {
+
+QStringList columns()
+{
+    return {QStringLiteral("GoodsCode\t12\t钢材编号\tT"), QStringLiteral("GOODSNAME\t16\t钢材名称\tT"),
+            QStringLiteral("SPECNAME\t12\t规格\tT"),      QStringLiteral("MODELNAME\t10\t材质\tT"),
+            QStringLiteral("MAKEAREA\t10\t产地\tT"),      QStringLiteral("MEQTY\t10\t数量\tT"),
+            QStringLiteral("UNIT\t6\t单位\tT"),           QStringLiteral("EQTY\t10\t重量(吨)\tT"),
+            QStringLiteral("EPRICE\t10\t成本价\tT"),      QStringLiteral("EAMOUNT\t12\t库存金额\tT"),
+            QStringLiteral("USERNAME1\t10\t自定义列1\tT"), QStringLiteral("USERNAME2\t10\t自定义列2\tT")};
+}
+
+} // namespace
+
+TFormSTORELEDGER_XIAN::TFormSTORELEDGER_XIAN(QWidget *parent)
+    : TFormStockLedgerBase(Kind::Fifo, QStringLiteral("FormSTORELEDGER_XIAN"), QStringLiteral("当前库存表-先进先出法"),
+                           columns(), parent)
+{
+    ReportDefinition &d = mutableDefinition();
+    d.calculatedFields = itemFields(false);
+    d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 2, QStringLiteral("数量合计")},
+                {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")}};
+    finishSetup();
+}
+
+void TFormSTORELEDGER_XIAN::calcFields(DataSet &row)
+{
+    // Cost price and value come from the procedure.
+    if (DmData)
+        DmData->FillGoodsFieldsById(&row);
+}

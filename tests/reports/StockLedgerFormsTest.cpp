@@ -1,0 +1,240 @@
+// The three current-stock report forms on booked stock.
+#include "ReportFixture.h"
+
+#include "core/FormRegistry.h"
+#include "platform/DataGrid.h"
+#include "reports/ConditionPanel.h"
+#include "reports/ReportForms.h"
+#include "reports/UFormSTORELEDGER.h"
+#include "reports/UFormSTORELEDGER_QTY.h"
+#include "reports/UFormSTORELEDGER_XIAN.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLineEdit>
+#include <QTemporaryDir>
+
+class StockLedgerForms : public ReportTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        bookStock();
+        login();
+    }
+
+    template <typename Form>
+    Form *open()
+    {
+        auto *form = new Form;
+        form->show();
+        return form;
+    }
+
+    static QHash<QString, QVariantMap> rowsOf(DataSet *ds, const QStringList &fields)
+    {
+        QHash<QString, QVariantMap> rows;
+        for (ds->first(); !ds->eof(); ds->next()) {
+            QVariantMap row;
+            for (const QString &f : fields)
+                row.insert(f, ds->fieldByName(f)->value());
+            rows.insert(ds->fieldByName(QStringLiteral("GOODSID"))->asString(), row);
+        }
+        return rows;
+    }
+
+    static QVariantMap paramsOf(DataSet *ds)
+    {
+        QVariantMap values;
+        for (const ProcParam &p : static_cast<StoredProc *>(ds)->params())
+            values.insert(p.name, p.value);
+        return values;
+    }
+};
+
+TEST_P(StockLedgerForms, ValuedFormAgreesWithTheLedgerAndTotalsItsFooter)
+{
+    auto *form = open<TFormSTORELEDGER>();
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("当前库存表---（数量与金额样式）"));
+    EXPECT_EQ(form->storeList()->text(), QStringLiteral("0000  全部仓库"));
+    form->query();
+
+    const QHash<QString, Booked> expected = booked();
+    const auto rows = rowsOf(form->dataSet(), {QStringLiteral("UNITQTY"), QStringLiteral("EQTY"), QStringLiteral("EAMOUNT"),
+                                               QStringLiteral("EPRICE"), QStringLiteral("goodsname")});
+    ASSERT_EQ(rows.size(), 3);
+    double weight = 0;
+    double value = 0;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        SCOPED_TRACE(it.key().toStdString());
+        EXPECT_NEAR(it->value(QStringLiteral("EQTY")).toDouble(), expected[it.key()].qty, 1e-6);
+        EXPECT_NEAR(it->value(QStringLiteral("UNITQTY")).toDouble(), expected[it.key()].mqty, 1e-6);
+        EXPECT_FALSE(it->value(QStringLiteral("goodsname")).toString().isEmpty());
+        weight += expected[it.key()].qty;
+        value += it->value(QStringLiteral("EAMOUNT")).toDouble();
+    }
+    // Moving average: the weight at the cost on hand is the book value.
+    EXPECT_NEAR(rows[B].value(QStringLiteral("EAMOUNT")).toDouble(), expected[B].amount, 0.01);
+    EXPECT_NEAR(rows[B].value(QStringLiteral("EPRICE")).toDouble(), 2000, 1e-6);
+
+    DataGrid *grid = form->grid();
+    EXPECT_EQ(grid->footer(QStringLiteral("GOODSNAME")), QStringLiteral("     合       计"));
+    EXPECT_EQ(grid->footer(QStringLiteral("EQTY")), ReportFooterNumber(weight, 3));
+    EXPECT_EQ(grid->footer(QStringLiteral("EAMOUNT")), ReportFooterNumber(value, 2));
+    const QVariantMap &vars = form->shownVariables();
+    EXPECT_EQ(vars.value(QStringLiteral("数量合计")), grid->footer(QStringLiteral("EQTY")));
+    EXPECT_EQ(vars.value(QStringLiteral("金额合计")), grid->footer(QStringLiteral("EAMOUNT")));
+    EXPECT_EQ(vars.value(QStringLiteral("理论重量合计")), grid->footer(QStringLiteral("LLZhongLiang")));
+    EXPECT_EQ(vars.value(QStringLiteral("仓库")), QStringLiteral("0000  全部仓库"));
+}
+
+TEST_P(StockLedgerForms, CalculatedFiguresOfARow)
+{
+    // 2 t at a cost of 2468.13579 in 3 pieces, 12.5 kg a metre.
+    exec("UPDATE GOODS SET MiZhong = 12.5, RATE = 700 WHERE GOODSID = ?", {B});
+    exec("UPDATE GOODSINIT SET EQTY = 2, EMQTY = 3 WHERE GOODSID = ?", {B});
+    registry.add({QStringLiteral("GET_EPRICE"),
+                  {{QStringLiteral("@GOODSID")}, {QStringLiteral("@STOREID")},
+                   {QStringLiteral("@EPRICE"), ParamDirection::Output, QMetaType::Double}},
+                  false,
+                  [](ProcedureContext &c) { c.setOutput(QStringLiteral("@EPRICE"), 2468.13579); }});
+    dm->RefreshLookups();
+    auto *form = open<TFormSTORELEDGER>();
+    form->codeFilter()->box()->setChecked(true);
+    form->codeFilter()->edit()->setText(scalar("SELECT CODE FROM GOODS WHERE GOODSID = ?", {B}).toString());
+    form->query();
+    DataSet *ds = form->dataSet();
+    ASSERT_EQ(ds->recordCount(), 1);
+    auto number = [ds](const char *f) { return ds->fieldByName(QLatin1String(f))->asFloat(); };
+    EXPECT_NEAR(number("EPRICE"), 2468.13579, 1e-6);
+    EXPECT_NEAR(number("EAMOUNT"), 4936.2716, 1e-9);
+    EXPECT_NEAR(number("MEPRICE"), 1645.42, 1e-9);
+    EXPECT_NEAR(number("ZongLen"), 160, 1e-9);
+    EXPECT_NEAR(number("LLZhongLiang"), 2.1, 1e-9);
+    EXPECT_NEAR(number("KeYongQuanTity"), 2, 1e-9);
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), QStringLiteral("4,936.27"));
+}
+
+TEST_P(StockLedgerForms, ConditionsBecomeTypedParameters)
+{
+    exec("UPDATE STORE SET CODE = 'ZB-01' WHERE STOREID = ?", {Second});
+    auto *form = open<TFormSTORELEDGER_QTY>();
+    form->query();
+    QVariantMap p = paramsOf(form->dataSet());
+    EXPECT_EQ(p.value(QStringLiteral("@STOREID")), QStringLiteral("0000"));
+    EXPECT_EQ(p.value(QStringLiteral("@YYYYMM")), period());
+    for (const char *name : {"@LCODE", "@GOODSCODE", "@GOODSNAME", "@modelNAME", "@SpecName", "@MAKEAREA"})
+        EXPECT_EQ(p.value(QLatin1String(name)), QStringLiteral("GGGG")) << name;
+    EXPECT_EQ(p.value(QStringLiteral("@ZEROFLAG")).toInt(), 0);
+
+    // The store comes from the item's key, not from the first bytes of its text.
+    QComboBox *stores = form->storeList()->combo();
+    stores->setCurrentIndex(stores->findText(QStringLiteral("ZB-01    二号仓库")));
+    form->codeFilter()->box()->setChecked(true);
+    form->codeFilter()->edit()->setText(QStringLiteral("   "));
+    form->nameFilter()->box()->setChecked(true);
+    form->nameFilter()->edit()->setText(QStringLiteral(" 12"));
+    form->modelFilter()->edit()->setText(QStringLiteral("Q235"));      // box not ticked
+    form->zeroOption()->box()->setChecked(true);
+    form->query();
+    p = paramsOf(form->dataSet());
+    EXPECT_EQ(p.value(QStringLiteral("@STOREID")), Second);
+    EXPECT_EQ(p.value(QStringLiteral("@GOODSCODE")), QStringLiteral("GGGG"));
+    EXPECT_EQ(p.value(QStringLiteral("@GOODSNAME")), QStringLiteral(" 12"));
+    EXPECT_EQ(p.value(QStringLiteral("@modelNAME")), QStringLiteral("GGGG"));
+    EXPECT_EQ(p.value(QStringLiteral("@ZEROFLAG")).toInt(), 1);
+    EXPECT_FALSE(form->dataSet()->findField(QStringLiteral("EPRICE")));
+    const QVariantMap &vars = form->shownVariables();
+    EXPECT_EQ(vars.value(QStringLiteral("仓库")), QStringLiteral("ZB-01    二号仓库"));
+    EXPECT_EQ(vars.value(QStringLiteral("钢材编码")), QStringLiteral("   "));
+    EXPECT_EQ(vars.value(QStringLiteral("钢材材质")), QString());
+}
+
+TEST_P(StockLedgerForms, FifoFormShowsTheProcedureValues)
+{
+    ASSERT_EQ(recost(period()), 2);
+    auto *form = open<TFormSTORELEDGER_XIAN>();
+    EXPECT_FALSE(form->originFilter());
+    form->query();
+    const auto rows = rowsOf(form->dataSet(), {QStringLiteral("EQTY"), QStringLiteral("EAMOUNT")});
+    const QHash<QString, Booked> expected = booked();
+    double value = 0;
+    for (auto it = rows.begin(); it != rows.end(); ++it) {
+        EXPECT_NEAR(it->value(QStringLiteral("EAMOUNT")).toDouble(), expected[it.key()].amount, 0.005)
+            << it.key().toStdString();
+        value += it->value(QStringLiteral("EAMOUNT")).toDouble();
+    }
+    EXPECT_EQ(form->shownVariables().value(QStringLiteral("金额合计")), ReportFooterNumber(value, 2));
+    // A 11 t, B 3 t, C kept by count; two decimals on this form.
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("14.00"));
+}
+
+TEST_P(StockLedgerForms, PrintUsesTheConditionsOfTheDataShown)
+{
+    installTemplate();
+    auto *form = open<TFormSTORELEDGER>();
+    form->codeFilter()->box()->setChecked(true);
+    form->codeFilter()->edit()->setText(QStringLiteral("X"));
+    form->query();
+    // Edited after the query: not what the preview shows.
+    form->codeFilter()->edit()->setText(QStringLiteral("Y"));
+    form->storeList()->combo()->setCurrentIndex(1);
+    form->print();
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_EQ(form->report()->variable(QStringLiteral("钢材编码")), QStringLiteral("X"));
+    EXPECT_EQ(form->report()->variable(QStringLiteral("仓库")), QStringLiteral("0000  全部仓库"));
+
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("stock.pdf"));
+    ASSERT_TRUE(form->report()->printToPdf(pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 0);
+}
+
+TEST_P(StockLedgerForms, PrintsToPdfAndExportsEachForm)
+{
+    installTemplate();
+    QTemporaryDir dir;
+    const QList<TFormStockLedgerBase *> forms{open<TFormSTORELEDGER>(), open<TFormSTORELEDGER_QTY>(),
+                                              open<TFormSTORELEDGER_XIAN>()};
+    for (TFormStockLedgerBase *form : forms) {
+        SCOPED_TRACE(form->definition().formName.toStdString());
+        form->query();
+        form->print();
+        ASSERT_TRUE(form->report()->hasTemplate());
+        const QString pdf = dir.filePath(form->definition().formName + QStringLiteral(".pdf"));
+        EXPECT_TRUE(form->report()->printToPdf(pdf));
+        EXPECT_GT(QFileInfo(pdf).size(), 0);
+
+        const QString sheet = dir.filePath(form->definition().formName + QStringLiteral(".html"));
+        dialogs.answerSaveFile(sheet);
+        EXPECT_TRUE(form->exportData());
+        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QStringLiteral("当前库存余额")));
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        // SYLK whatever the extension chosen.
+        EXPECT_TRUE(file.readAll().startsWith("ID;"));
+    }
+    EXPECT_EQ(presented.size(), 3);
+}
+
+TEST_P(StockLedgerForms, MissingTemplatePrintsNothingAndPrintFormatFails)
+{
+    auto *form = open<TFormSTORELEDGER_QTY>();
+    form->print();      // no readiness check, no template: nothing at all
+    EXPECT_TRUE(presented.isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+    EXPECT_THROW(form->printFormat(), Exception);
+}
+
+TEST_P(StockLedgerForms, RegisteredByName)
+{
+    registerReportForms();
+    for (const char *name : {"TFormSTORELEDGER", "TFormSTORELEDGER_QTY", "TFormSTORELEDGER_XIAN"}) {
+        std::unique_ptr<QWidget> form(FormRegistry::create(QLatin1String(name)));
+        ASSERT_TRUE(form) << name;
+        EXPECT_EQ(form->objectName(), QLatin1String(name).mid(1));
+    }
+}
+
+NORVIK_ENGINE_TESTS(StockLedgerForms);

@@ -1,0 +1,149 @@
+// The stock report procedures against the balances the postings keep.
+#include "ReportFixture.h"
+
+namespace {
+
+struct Row
+{
+    double mqty = 0;
+    double qty = 0;
+    double price = 0;
+    double amount = 0;
+};
+
+} // namespace
+
+class StockLedgerProcedures : public ReportTest
+{
+protected:
+    // STORELEDGER's rows by item; conditions not given are "GGGG".
+    QHash<QString, Row> ledger(const QVariantMap &given = {})
+    {
+        QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")}, {QStringLiteral("@YYYYMM"), period()}};
+        for (const char *name : {"@LCODE", "@GOODSCODE", "@GOODSNAME", "@modelNAME", "@SpecName", "@MAKEAREA"})
+            in.insert(QLatin1String(name), QStringLiteral("GGGG"));
+        for (auto it = given.begin(); it != given.end(); ++it)
+            in.insert(it.key(), it.value());
+        return rows(QStringLiteral("STORELEDGER"), in, QStringLiteral("UNITQTY"), QStringLiteral("EQTY"), {}, {});
+    }
+
+    QHash<QString, Row> fifo(const QString &store)
+    {
+        QVariantMap in{{QStringLiteral("@STOREID"), store}, {QStringLiteral("@YYYYMM"), period()}};
+        for (const char *name : {"@LCODE", "@GOODSCODE", "@GOODSNAME", "@SpecName", "@ModelName"})
+            in.insert(QLatin1String(name), QStringLiteral("GGGG"));
+        return rows(QStringLiteral("STORELEDGER_XIAN"), in, QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
+                    QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT"));
+    }
+
+    QHash<QString, Row> rows(const QString &procedure, const QVariantMap &in, const QString &mqty, const QString &qty,
+                             const QString &price, const QString &amount)
+    {
+        StoredProc sp(conn.get(), procedure);
+        for (const ProcedureParam &p : registry.find(procedure)->params)
+            sp.addParam(p.name, p.direction, p.type, p.size, in.value(p.name));
+        sp.open();
+        QHash<QString, Row> result;
+        for (sp.first(); !sp.eof(); sp.next()) {
+            auto value = [&sp](const QString &f) { return f.isEmpty() ? 0.0 : sp.fieldByName(f)->asFloat(); };
+            result.insert(sp.fieldByName(QStringLiteral("GOODSID"))->asString(),
+                          {value(mqty), value(qty), value(price), value(amount)});
+        }
+        return result;
+    }
+};
+
+TEST_P(StockLedgerProcedures, StockAgreesWithTheBalancesPerStoreAndOverAll)
+{
+    bookStock();
+    for (const QString &store : {QString(), Main, Second, Reserved}) {
+        SCOPED_TRACE(store.toStdString());
+        const QHash<QString, Booked> expected = booked(store);
+        const QHash<QString, Row> got =
+            ledger({{QStringLiteral("@STOREID"), store.isEmpty() ? QStringLiteral("0000") : store}});
+        int stocked = 0;
+        for (auto it = expected.begin(); it != expected.end(); ++it) {
+            if (it->qty == 0 && it->mqty == 0)
+                continue;
+            ++stocked;
+            ASSERT_TRUE(got.contains(it.key())) << it.key().toStdString();
+            EXPECT_NEAR(got[it.key()].qty, it->qty, 1e-6);
+            EXPECT_NEAR(got[it.key()].mqty, it->mqty, 1e-6);
+        }
+        EXPECT_EQ(got.size(), stocked);
+    }
+    // A: 10 + 6 - 7 in the main store, 2 in the reserved one; C by count.
+    EXPECT_NEAR(ledger()[A].qty, 11, 1e-6);
+    EXPECT_NEAR(ledger()[C].mqty, 20, 1e-6);
+}
+
+TEST_P(StockLedgerProcedures, OptionsLeaveOutReservedStoresAndShowItemsWithoutStock)
+{
+    bookStock();
+    EXPECT_NEAR(ledger({{QStringLiteral("@StoreIDFlag"), 1}})[A].qty, 9, 1e-6);
+    // Reserved stores count again when one store is asked for.
+    EXPECT_NEAR(ledger({{QStringLiteral("@STOREID"), Reserved}, {QStringLiteral("@StoreIDFlag"), 1}})[A].qty, 2, 1e-6);
+
+    const int goods = scalar("SELECT COUNT(*) FROM GOODS").toInt();
+    EXPECT_EQ(ledger().size(), 3);
+    EXPECT_EQ(ledger({{QStringLiteral("@ZEROFLAG"), 1}}).size(), goods);
+}
+
+TEST_P(StockLedgerProcedures, TextConditionsMatchLiterallyAndWhole)
+{
+    bookStock();
+    // Longer than the declared parameter sizes, with a quote and a wildcard.
+    exec("UPDATE GOODS SET CODE = 'LONGCODE-2026-12345', NAME = 'O''Neil 100%角钢' WHERE GOODSID = ?", {A});
+    const QString category = scalar("SELECT LCODE FROM GOODS WHERE GOODSID = ?", {B}).toString();
+    QStringList inCategory;
+    for (const QString &id : {A, B, C})
+        if (scalar("SELECT LCODE FROM GOODS WHERE GOODSID = ?", {id}).toString().startsWith(category))
+            inCategory << id;
+    const struct
+    {
+        const char *param;
+        QString value;
+        QStringList expected;
+    } cases[] = {
+        {"@GOODSCODE", QStringLiteral("GGGG"), {A, B, C}},
+        {"@GOODSCODE", QStringLiteral("   "), {A, B, C}},
+        {"@GOODSCODE", QStringLiteral("LONGCODE-2026-12345"), {A}},
+        {"@GOODSCODE", QStringLiteral("LONGCODE-2026-12346"), {}},
+        {"@GOODSNAME", QStringLiteral("O'Neil"), {A}},
+        {"@GOODSNAME", QStringLiteral("100%角"), {A}},
+        {"@GOODSNAME", QStringLiteral("%"), {A}},
+        {"@GOODSNAME", QStringLiteral(" O'Neil"), {}},
+        {"@LCODE", category, inCategory},
+        {"@LCODE", category + QStringLiteral("9"), {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.param) + " " + c.value.toStdString());
+        QStringList got = ledger({{QLatin1String(c.param), c.value}}).keys();
+        got.sort();
+        QStringList expected = c.expected;
+        expected.sort();
+        EXPECT_EQ(got, expected);
+    }
+}
+
+TEST_P(StockLedgerProcedures, FirstInFirstOutValueIsTheNewestReceipts)
+{
+    bookStock();
+    // Over all stores 11 t are left: the 2 t at 900 and 6 t at 1100
+    // received last, then 3 t of the opening at 1000.
+    Row a = fifo(QStringLiteral("0000"))[A];
+    EXPECT_NEAR(a.qty, 11, 1e-6);
+    EXPECT_NEAR(a.mqty, 6, 1e-6);
+    EXPECT_NEAR(a.amount, 11400, 0.005);
+    EXPECT_NEAR(a.price, 11400.0 / 11, 1e-6);
+    // The main store keeps 9 t: 6 t at 1100 and 3 t at 1000.
+    EXPECT_NEAR(fifo(Main)[A].amount, 9600, 0.005);
+
+    // The costing run values the item the same way.
+    ASSERT_EQ(recost(period()), 2);
+    EXPECT_NEAR(fifo(QStringLiteral("0000"))[A].amount, booked()[A].amount, 0.005);
+    // Items kept otherwise: the stock's own value when it is one lot.
+    EXPECT_NEAR(fifo(QStringLiteral("0000"))[B].amount, 6000, 0.005);
+}
+
+NORVIK_ENGINE_TESTS(StockLedgerProcedures);

@@ -1,6 +1,10 @@
 #include "DocumentForms.h"
 
+#include "UDLGFormXSDDMX.h"
+#include "UFormCGDDBILL.h"
+#include "UFormStoreDouble.h"
 #include "UFormXSCKBILL.h"
+#include "UFormXSDDBILL.h"
 
 #include "core/FormRegistry.h"
 
@@ -20,6 +24,9 @@ struct Entry
 
 constexpr Entry Forms[] = {
     {"TFormXSCKBILL", make<TFormXSCKBILL>},
+    {"TFormStoreDouble", make<TFormStoreDouble>},
+    {"TFormXSDDBILL", make<TFormXSDDBILL>},
+    {"TFormCGDDBILL", make<TFormCGDDBILL>},
 };
 
 } // namespace
@@ -28,10 +35,12 @@ void registerDocumentForms()
 {
     for (const Entry &e : Forms)
         FormRegistry::registerForm(QString::fromLatin1(e.className), e.create);
+    registerOrderLineDialogs();
 }
 
 void unregisterDocumentForms()
 {
     for (const Entry &e : Forms)
         FormRegistry::unregisterForm(QString::fromLatin1(e.className));
+    unregisterOrderLineDialogs();
 }

@@ -80,6 +80,8 @@ TEST(ReportTemplate, FaultyTextIsRefusedWithItsLine)
     }
 }
 
+// Every shipped template loads and fits its page; the bill templates (named
+// after their master table) print the lines of the bill.
 TEST(ReportTemplate, ShippedTemplatesLoadAndBindTheBillDatasets)
 {
     const QStringList names = QDir(shippedDir()).entryList({QStringLiteral("*.apt")});
@@ -90,7 +92,8 @@ TEST(ReportTemplate, ShippedTemplatesLoadAndBindTheBillDatasets)
         QString error;
         ASSERT_TRUE(t.load(QDir(shippedDir()).filePath(name), &error)) << name.toStdString() << error.toStdString();
         ASSERT_NE(t.band(ReportBandKind::Detail), nullptr);
-        EXPECT_EQ(t.band(ReportBandKind::Detail)->dataSet, QStringLiteral("单据从表"));
+        if (name.startsWith(QLatin1String("STORE")))
+            EXPECT_EQ(t.band(ReportBandKind::Detail)->dataSet, QStringLiteral("单据从表")) << name.toStdString();
         for (const ReportBand &b : t.bands)
             for (const ReportCell &c : b.cells)
                 EXPECT_LE(c.rect.right(), t.page.contentRect().width() + 0.01) << name.toStdString();

@@ -1,5 +1,6 @@
 // Posting of the opening stock, the purchase receipt and the sales delivery
 // into the stock and money ledgers, and its exact reversal.
+#include "OrderPosting.h"
 #include "StockCommon.h"
 #include "StockLedger.h"
 #include "StockProcedures.h"
@@ -51,6 +52,8 @@ struct StockBillKind
     QString partyFlagColumn;
     QString missingPartyText;
     bool carriersWhenAdvanced = false;
+    // The orders whose lines this kind's lines may execute.
+    std::optional<Orders::Side> orders;
 };
 
 const StockBillKind &openingStock()
@@ -63,7 +66,8 @@ const StockBillKind &purchaseReceipt()
 {
     static const StockBillKind kind{QStringLiteral("STORECGRKM"), QStringLiteral("STORECGRKD"), 1, 1, true,
                                     MoneyLedger::Vendor, QStringLiteral("VENDORID"), QStringLiteral("VendorFlag"),
-                                    QStringLiteral("供应商不能为空，不能记帐"), false};
+                                    QStringLiteral("供应商不能为空，不能记帐"), false,
+                                    Orders::Side::Purchase};
     return kind;
 }
 
@@ -71,7 +75,8 @@ const StockBillKind &salesDelivery()
 {
     static const StockBillKind kind{QStringLiteral("STOREXSCKM"), QStringLiteral("STOREXSCKD"), 2, -1, true,
                                     MoneyLedger::Client, QStringLiteral("CLIENTID"), QStringLiteral("ClientFlag"),
-                                    QStringLiteral("客户不能为空，不能记帐"), true};
+                                    QStringLiteral("客户不能为空，不能记帐"), true,
+                                    Orders::Side::Sales};
     return kind;
 }
 
@@ -287,6 +292,19 @@ void costIssues(SqlConnection &conn, const QString &period, QList<Line> &lines)
     }
 }
 
+// The order lines the bill's lines took over, with what they execute.
+QList<Orders::Execution> orderExecutions(const QList<Line> &lines)
+{
+    QList<Orders::Execution> executions;
+    for (const Line &line : lines) {
+        const QString code = line.row.text("RECODE");
+        const QString itemNo = line.row.text("REITEMNO");
+        if (!code.isEmpty() && !itemNo.isEmpty())
+            executions.append({code, itemNo, line.entry.mqty, line.entry.qty, line.entry.taxAmount});
+    }
+    return executions;
+}
+
 TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
 {
     SqlConnection &conn = bill.connection;
@@ -323,6 +341,9 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     }
     if (kind.inOut < 0)
         costIssues(conn, period, lines);
+    if (kind.orders)
+        if (const auto refusal = Orders::execute(conn, *kind.orders, orderExecutions(lines), 1))
+            return refused(*refusal);
 
     const Freight carriage = freight(master, double(weight));
     const bool advanced = freightAdvanced(master);
@@ -375,6 +396,14 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
                .isValid())
         return refused(BatchDrawnText);
 
+    if (kind.orders) {
+        QList<Line> lines;
+        readLines(conn, kind, bill.billId, lines);
+        for (Line &line : lines)
+            priceTradeLine(line.entry, line.row);
+        Orders::execute(conn, *kind.orders, orderExecutions(lines), -1);
+    }
+
     const BillHeader head = header(kind, master, period);
     Ledger::cancel(conn, head);
     Money::cancel(conn, head);
@@ -400,4 +429,5 @@ void installStockPosting()
     TallyHandlers::install(openingStock().master, TallyHandler{postOpening, cancelOpening});
     TallyHandlers::install(purchaseReceipt().master, tradeHandler(purchaseReceipt()));
     TallyHandlers::install(salesDelivery().master, tradeHandler(salesDelivery()));
+    installOrderPosting();
 }

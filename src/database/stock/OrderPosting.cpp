@@ -1,0 +1,120 @@
+// Posting of sales and purchase orders, the execution bookkeeping of their
+// lines and their termination.
+#include "OrderPosting.h"
+
+#include "StockCommon.h"
+
+#include "database/TallyProcedures.h"
+#include "platform/SqlConnection.h"
+
+#include <QSqlQuery>
+
+namespace Orders {
+
+QString masterTable(Side side)
+{
+    return side == Side::Sales ? QStringLiteral("STOREXSDDM") : QStringLiteral("STORECGDDM");
+}
+
+QString detailTable(Side side)
+{
+    return side == Side::Sales ? QStringLiteral("STOREXSDDD") : QStringLiteral("STORECGDDD");
+}
+
+std::optional<QString> execute(SqlConnection &connection, Side side, const QList<Execution> &executions, int sign)
+{
+    const QString sql = QStringLiteral("UPDATE %1 SET WCunitqty = COALESCE(WCunitqty, 0) + ?, "
+                                       "WCquantity = COALESCE(WCquantity, 0) + ?, WCTAXAMT = COALESCE(WCTAXAMT, 0) + ? "
+                                       "WHERE ITEMNO = ? AND BILLID IN (SELECT BILLID FROM %2 WHERE CODE = ?)")
+                            .arg(detailTable(side), masterTable(side));
+    for (const Execution &e : executions) {
+        const int changed = connection.execCommand(
+            sql, {sign * e.unitQty, sign * e.quantity, sign * e.taxAmount, e.orderItemNo, e.orderCode});
+        if (changed == 0 && sign > 0)
+            return QStringLiteral("订单") + e.orderCode + QStringLiteral("的明细已经不存在，不能记帐");
+    }
+    return std::nullopt;
+}
+
+bool terminate(SqlConnection &connection, Side side, const QString &billId)
+{
+    TransactionScope scope(connection);
+    // Only the first of two workstations terminating the same order wins.
+    if (connection.execCommand(QStringLiteral("UPDATE %1 SET SFLAG = 1 WHERE BILLID = ? AND COALESCE(SFLAG, 0) <> 1")
+                                   .arg(masterTable(side)),
+                               {billId})
+        == 0)
+        return false;
+    connection.execCommand(QStringLiteral("UPDATE %1 SET zzunitqty = UNITQTY - COALESCE(WCunitqty, 0), "
+                                          "zzquantity = QUANTITY - COALESCE(WCquantity, 0) WHERE BILLID = ?")
+                               .arg(detailTable(side)),
+                           {billId});
+    scope.commit();
+    return true;
+}
+
+namespace {
+
+struct Kind
+{
+    Side side;
+    QString partyColumn;
+    QString missingPartyText;
+};
+
+TallyAnswer postOrder(const TallyBill &bill, const Kind &kind)
+{
+    SqlConnection &conn = bill.connection;
+    const QString party = Stock::text(conn.scalar(
+        QStringLiteral("SELECT %1 FROM %2 WHERE BILLID = ?").arg(kind.partyColumn, masterTable(kind.side)), {bill.billId}));
+    if (party.isEmpty())
+        return {TallyRefused, kind.missingPartyText};
+    if (!conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BILLID = ? AND COALESCE(GOODSID, '') <> '' LIMIT 1")
+                         .arg(detailTable(kind.side)),
+                     {bill.billId})
+             .isValid())
+        return {TallyRefused, QStringLiteral("单据明细不能为空，不能记帐")};
+    return {TallyDone, {}};
+}
+
+// Deliveries and receipts count on a posted order: while any of its lines
+// has been executed the order stays posted.
+TallyAnswer cancelOrder(const TallyBill &bill, const Kind &kind)
+{
+    if (bill.connection
+            .scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BILLID = ? AND (COALESCE(WCunitqty, 0) <> 0 "
+                                   "OR COALESCE(WCquantity, 0) <> 0) LIMIT 1")
+                        .arg(detailTable(kind.side)),
+                    {bill.billId})
+            .isValid())
+        return {TallyRefused, QStringLiteral("此订单已经有执行记录，不能取消记帐")};
+    return {TallyDone, {}};
+}
+
+TallyHandler handler(const Kind &kind)
+{
+    return {[&kind](const TallyBill &b) { return postOrder(b, kind); },
+            [&kind](const TallyBill &b) { return cancelOrder(b, kind); }};
+}
+
+const Kind &salesOrder()
+{
+    static const Kind kind{Side::Sales, QStringLiteral("CLIENTID"), QStringLiteral("客户不能为空，不能记帐")};
+    return kind;
+}
+
+const Kind &purchaseOrder()
+{
+    static const Kind kind{Side::Purchase, QStringLiteral("VENDORID"), QStringLiteral("供应商不能为空，不能记帐")};
+    return kind;
+}
+
+} // namespace
+} // namespace Orders
+
+void installOrderPosting()
+{
+    using namespace Orders;
+    TallyHandlers::install(masterTable(Side::Sales), handler(salesOrder()));
+    TallyHandlers::install(masterTable(Side::Purchase), handler(purchaseOrder()));
+}

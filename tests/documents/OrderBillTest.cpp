@@ -1,0 +1,235 @@
+#include "support/ScriptedDialogs.h"
+#include "support/TestDatabase.h"
+
+#include "core/SystemInfo.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "database/AccountSet.h"
+#include "database/ProcedureRegistry.h"
+#include "database/Procedures.h"
+#include "documents/DocumentForms.h"
+#include "documents/FreightPanel.h"
+#include "documents/UDLGFormXSDDMX.h"
+#include "documents/UFormCGDDBILL.h"
+#include "documents/UFormStoreDouble.h"
+#include "documents/UFormXSCKBILL.h"
+#include "documents/UFormXSDDBILL.h"
+#include "framework/UFormSingleTable.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+#include "platform/StoredProc.h"
+
+#include <QPushButton>
+
+namespace {
+
+// Purchase order -> receipt and sales order -> delivery, through the forms.
+class OrderBillTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        AccountSet::upgrade(*conn);
+        registerAllProcedures(procs);
+        conn->setProcedureHost(&procs);
+        for (const char *sql : {
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, STOREID, INF_COSTINGTYPEID)"
+                 " VALUES ('G1', 'A01', '螺纹钢', 'Φ12', 0.888, 4200, 'S1', 1)",
+                 "INSERT INTO STORE (STOREID, CODE, STORENAME, LIUHFlag) VALUES ('S1', '01', '一号库', 1)",
+                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
+                 "INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '首钢')",
+                 "UPDATE ACCINFO SET CG_TAXRATE = 13",
+             })
+            conn->exec(QString::fromUtf8(sql));
+        dm = std::make_unique<TDmData>();
+        dm->cntRemote->setProcedureHost(&procs);
+        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
+        dm->ConnectDatabase();
+        SystemInfo.LoginUserID = QStringLiteral("0002");
+        SystemInfo.LoginUserName = QStringLiteral("张三");
+        SystemInfo.LoginDate = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
+        SystemInfo.CurYYYYMM = QStringLiteral("202603");
+        Global->OpenMasterSQL = QStringLiteral("1=1");
+        Global->OpenDetailSQL = QStringLiteral("1=1");
+        registerDocumentForms();
+        TDLGFormXSDDMX::execHook = [](TDLGFormXSDDMX &) { return int(QDialog::Accepted); };
+        // Books started in March with no stock.
+        conn->exec(QStringLiteral("INSERT INTO STORECSHM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('O1', 'O1', ?, '202603')"),
+                   {QDate(2026, 3, 1)});
+        conn->exec(QStringLiteral("INSERT INTO STORECSHD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
+                                  "UNITPRICE) VALUES ('O1-1', 'O1', 'G1', 'S1', 0, 0, 1, 0)"));
+        call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("O1")},
+                                             {QStringLiteral("@TABLENAME"), QStringLiteral("STORECSHM")}});
+        call(QStringLiteral("SM_Data_START"), {{QStringLiteral("@START_YYYYMM"), QStringLiteral("202603")},
+                                               {QStringLiteral("@START_YYYYMMDD"), QDateTime(QDate(2026, 3, 1), QTime())}});
+    }
+
+    void TearDown() override
+    {
+        TDLGFormXSDDMX::execHook = nullptr;
+        unregisterDocumentForms();
+        dm.reset();
+        SystemInfo.clear();
+        EngineTest::TearDown();
+    }
+
+    void call(const QString &name, const QVariantMap &inputs)
+    {
+        const Procedure *proc = procs.find(name);
+        StoredProc sp(conn.get(), name);
+        for (const ProcedureParam &p : proc->params)
+            sp.addParam(p.name, p.direction, p.type, p.size, inputs.value(p.name));
+        sp.execProc();
+    }
+
+    // One line of 10 pieces, 8 t at 4000 a tonne, saved and posted.
+    void enterOrder(TFormDoubleTableROOT *f, const char *partyField, const char *party)
+    {
+        f->ActionNewExecute();
+        f->qryMaster->setFieldValue(QLatin1String(partyField), QLatin1String(party));
+        DataSet *d = f->qryDetail;
+        d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G1"));
+        d->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
+        d->setFieldValue(QStringLiteral("UNITQTY"), 10);
+        d->setFieldValue(QStringLiteral("QUANTITY"), 8);
+        d->setFieldValue(QStringLiteral("UNITPRICE"), 4000);
+        d->post();
+        f->ActionPostExecute();
+        f->ActionAccountExecute();
+        ASSERT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    }
+
+    // Takes the open line over, lowered to 4 pieces, 3 t, and posts.
+    void drawOn(TFormDoubleTableROOT *f, const char *partyField, const char *party, const std::function<void()> &pick)
+    {
+        f->ActionNewExecute();
+        f->qryMaster->setFieldValue(QLatin1String(partyField), QLatin1String(party));
+        pick();
+        DataSet *d = f->qryDetail;
+        EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("UNITQTY")).toDouble(), 10);
+        EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("TAXRATE")).toDouble(), 13);
+        d->setFieldValue(QStringLiteral("UNITQTY"), 4);
+        d->setFieldValue(QStringLiteral("QUANTITY"), 3);
+        d->post();
+        f->ActionPostExecute();
+        f->ActionAccountExecute();
+        ASSERT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    }
+
+    QList<double> orderLine(const char *table)
+    {
+        QSqlQuery q = conn->exec(QStringLiteral("SELECT WCunitqty, WCquantity, zzunitqty, zzquantity FROM %1")
+                                     .arg(QLatin1String(table)));
+        q.next();
+        return {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()};
+    }
+
+    GlobalScope global;
+    ScriptedDialogs dialogs;
+    ProcedureRegistry procs;
+    std::unique_ptr<TDmData> dm;
+};
+
+TEST_P(OrderBillTest, PurchaseOrderIsReceivedCancelledAndTerminated)
+{
+    TFormCGDDBILL order;
+    enterOrder(&order, "VENDORID", "V1");
+    EXPECT_TRUE(order.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("CD")));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT BILLTYPE FROM STORECGDDM")).toInt(), 103);
+    EXPECT_EQ(order.qryMaster->fieldValue(QStringLiteral("YunFeiZhiFuFX")).toString(), Freight::WePay);
+
+    TFormStoreDouble receipt;
+    // No vendor yet: nothing to pick from.
+    receipt.ActionNewExecute();
+    EXPECT_THROW(receipt.ButtonSELECTClick(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("先选择供应商"));
+    receipt.ActionCancelExecute();
+    drawOn(&receipt, "VENDORID", "V1", [&] { receipt.ButtonSELECTClick(); });
+    EXPECT_TRUE(receipt.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("RK")));
+    EXPECT_EQ(orderLine("STORECGDDD"), (QList<double>{4, 3, 0, 0}));
+    // Stock and cost follow the receipt: 3 t at 4000.
+    EXPECT_NEAR(conn->scalar(QStringLiteral("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'")).toDouble(), 3, 1e-9);
+    EXPECT_NEAR(conn->scalar(QStringLiteral("SELECT APRICE FROM STORECGRKD")).toDouble(), 4000, 1e-6);
+
+    // The executed order cannot be un-posted.
+    order.ToolButton10Click();
+    order.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("此订单已经有执行记录，不能取消记帐"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT FLAGPOST FROM STORECGDDM")).toInt(), 1);
+
+    receipt.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    EXPECT_EQ(orderLine("STORECGDDD"), (QList<double>{0, 0, 0, 0}));
+    receipt.ActionAccountExecute();
+    EXPECT_EQ(orderLine("STORECGDDD"), (QList<double>{4, 3, 0, 0}));
+
+    // Terminate: No changes nothing, Yes writes the remainders, a second
+    // terminate refuses.
+    auto *button = order.findChild<QPushButton *>(QStringLiteral("Buttonzhongz"));
+    ASSERT_TRUE(button);
+    EXPECT_TRUE(button->isEnabled());
+    dialogs.answer({DialogButton::No});
+    order.ButtonzhongzClick();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("中止执行此") + order.qryMaster->fieldValue(QStringLiteral("CODE")).toString()
+                                       + QStringLiteral("订单吗？"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SFLAG FROM STORECGDDM")).toInt(), 0);
+    dialogs.answer({DialogButton::Yes});
+    order.ButtonzhongzClick();
+    EXPECT_EQ(orderLine("STORECGDDD"), (QList<double>{4, 3, 6, 5}));
+    EXPECT_EQ(order.qryMaster->fieldValue(QStringLiteral("SFLAG")).toInt(), 1);
+    EXPECT_THROW(order.ButtonzhongzClick(), SilentAbort);
+    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("订单已经中止执行了")));
+
+    // A terminated order is no longer offered.
+    receipt.ActionNewExecute();
+    receipt.qryMaster->setFieldValue(QStringLiteral("VENDORID"), QStringLiteral("V1"));
+    receipt.ButtonSELECTClick();
+    EXPECT_TRUE(receipt.qryDetail->fieldValue(QStringLiteral("GOODSID")).toString().isEmpty());
+
+    // The terminate button and box while editing.
+    order.ActionNewExecute();
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(order.wwCheckBoxSFLAG->isEnabled());
+}
+
+TEST_P(OrderBillTest, SalesOrderIsDeliveredAndTerminated)
+{
+    // Stock to deliver from.
+    TFormStoreDouble receipt;
+    receipt.ActionNewExecute();
+    receipt.qryMaster->setFieldValue(QStringLiteral("VENDORID"), QStringLiteral("V1"));
+    receipt.qryDetail->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G1"));
+    receipt.qryDetail->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
+    receipt.qryDetail->setFieldValue(QStringLiteral("QUANTITY"), 20);
+    receipt.qryDetail->setFieldValue(QStringLiteral("UNITPRICE"), 3000);
+    receipt.qryDetail->post();
+    receipt.ActionPostExecute();
+    receipt.ActionAccountExecute();
+
+    TFormXSDDBILL order;
+    order.ActionNewExecute();
+    EXPECT_EQ(order.qryMaster->fieldValue(QStringLiteral("PAYTYPEID")).toString(), QStringLiteral("S1"));
+    EXPECT_EQ(order.qryMaster->fieldValue(QStringLiteral("PAYTYPENAME")).toString(), QStringLiteral("一号库"));
+    order.ActionCancelExecute();
+    enterOrder(&order, "CLIENTID", "C1");
+    EXPECT_TRUE(order.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("XD")));
+
+    TFormXSCKBILL delivery;
+    drawOn(&delivery, "CLIENTID", "C1", [&] { delivery.ButtonSELECTClick(); });
+    EXPECT_EQ(orderLine("STOREXSDDD"), (QList<double>{4, 3, 0, 0}));
+    delivery.ToolButton2Click();
+    EXPECT_EQ(orderLine("STOREXSDDD"), (QList<double>{0, 0, 0, 0}));
+    // Nothing executed now: the order may be un-posted and posted again.
+    order.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    order.ActionAccountExecute();
+    delivery.ActionAccountExecute();
+    dialogs.answer({DialogButton::Yes});
+    order.ButtonzhongzClick();
+    EXPECT_EQ(orderLine("STOREXSDDD"), (QList<double>{4, 3, 6, 5}));
+}
+
+} // namespace
+
+NORVIK_ENGINE_TESTS(OrderBillTest);

@@ -6,7 +6,9 @@
 #include "UFormBUMEN.h"
 #include "UFormCHUKUTYPE.h"
 #include "UFormCaiZhi.h"
+#include "UFormClient.h"
 #include "UFormChanDi.h"
+#include "UFormEMPLOY.h"
 #include "UFormEMPTYPE.h"
 #include "UFormGOODS.h"
 #include "UFormGoodsType.h"
@@ -18,6 +20,7 @@
 #include "UFormUNIT.h"
 #include "UFormUSERS.h"
 #include "UFormUSERSSecurity.h"
+#include "UFormVENDOR.h"
 #include "UFormYunShuDW.h"
 #include "UFORMSETFunctionM.h"
 #include "core/FormRegistry.h"
@@ -55,6 +58,9 @@ constexpr Entry Forms[] = {
     {"TFormUSERS", make<TFormUSERS>},
     {"TFormUSERSSecurity", make<TFormUSERSSecurity>},
     {"TFormGOODS", make<TFormGOODS>},
+    {"TFormClient", make<TFormClient>},
+    {"TFormVENDOR", make<TFormVENDOR>},
+    {"TFormEMPLOY", make<TFormEMPLOY>},
 };
 
 } // namespace

@@ -286,18 +286,24 @@ void TFormClientGongGoods::ToolButtonSearchClick()
     ApplyListFilter(listDataSet(), m_spec.table, filter);
 }
 
-void TFormClientGongGoods::ToolButtonPRINTClick()
+void TFormClientGongGoods::withReport(const std::function<void(Report &, const QString &)> &job)
 {
     Report report;
+    DataSet noDetail;
     report.setDataSet(m_spec.reportDataName, listDataSet());
-    report.previewFile(Report::templatePath(m_spec.reportName), this);
+    if (!m_spec.reportDetailName.isEmpty())
+        report.setDataSet(m_spec.reportDetailName, &noDetail);
+    job(report, Report::templatePath(m_spec.reportName));
+}
+
+void TFormClientGongGoods::ToolButtonPRINTClick()
+{
+    withReport([this](Report &report, const QString &path) { report.previewFile(path, this); });
 }
 
 void TFormClientGongGoods::ToolButtonPrintStyleClick()
 {
-    Report report;
-    report.setDataSet(m_spec.reportDataName, listDataSet());
-    report.designFile(Report::templatePath(m_spec.reportName), this);
+    withReport([this](Report &report, const QString &path) { report.designFile(path, this); });
 }
 
 void TFormClientGongGoods::ToolButtonCloseClick()

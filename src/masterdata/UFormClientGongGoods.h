@@ -11,6 +11,7 @@
 
 class QAction;
 class QMenu;
+class Report;
 class QSplitter;
 class QTabWidget;
 class QToolButton;
@@ -93,6 +94,7 @@ protected:
         QString reportName;         // print template
         QString reportDataName;     // the list's name in the template
         std::function<bool(ListFilter &)> filter;
+        QString reportDetailName;   // when set, an empty detail under this name
     };
     void setListSpec(const ListSpec &spec) { m_spec = spec; }
     const ListSpec &listSpec() const { return m_spec; }
@@ -115,6 +117,8 @@ protected:
 
 private:
     void buildToolBar(QWidget *bar);
+    // Runs job on the report of the list and its template path.
+    void withReport(const std::function<void(Report &, const QString &)> &job);
     QList<QToolButton *> m_browseButtons;
     ListSpec m_spec;
     bool m_closed = false;

@@ -296,7 +296,7 @@ TEST_P(DoubleTableTest, ToolbarFollowsTheStateWhileShortcutsStay)
     EXPECT_TRUE(f->canCloseWithoutLoss());
 }
 
-TEST_P(DoubleTableTest, PrintTotalsAndMissingTemplate)
+TEST_P(DoubleTableTest, PrintTotalsAndPreview)
 {
     auto *f = open<TFormDoubleTable2011>(purchaseReceipt());
     Report report;
@@ -310,8 +310,12 @@ TEST_P(DoubleTableTest, PrintTotalsAndMissingTemplate)
     Report designing;
     f->SetPrintVariables(designing, false);
     EXPECT_FALSE(designing.data().variables.contains(QStringLiteral("重量合计")));
-    // No template: an error reaches the caller, nothing is shown.
-    EXPECT_THROW(f->ToolButtonPRINTClick(), Exception);
+    // The receipt's shipped template is previewed.
+    QStringList presented;
+    Report::setPresenter([&presented](QDialog &d) { presented << d.windowTitle(); });
+    f->ToolButtonPRINTClick();
+    Report::setPresenter({});
+    EXPECT_EQ(presented.size(), 1);
 }
 
 } // namespace

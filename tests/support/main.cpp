@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QDialog>
+#include <QTimer>
 
 int main(int argc, char **argv)
 {
@@ -10,5 +12,21 @@ int main(int argc, char **argv)
     QApplication app(argc, argv);
     installProcedures();
     testing::InitGoogleTest(&argc, argv);
+
+    // A modal window that a test leaves waiting would hang the suite: close
+    // it and fail the test instead.
+    QTimer watchdog;
+    watchdog.setInterval(500);
+    QObject::connect(&watchdog, &QTimer::timeout, [] {
+        QWidget *modal = QApplication::activeModalWidget();
+        if (!modal)
+            return;
+        ADD_FAILURE() << "a modal window was left waiting: " << modal->windowTitle().toStdString();
+        if (auto *dialog = qobject_cast<QDialog *>(modal))
+            dialog->reject();
+        else
+            modal->close();
+    });
+    watchdog.start();
     return RUN_ALL_TESTS();
 }

@@ -417,8 +417,9 @@ struct DataSet::Private
             fieldIndex.insert(k, index);
         };
         for (int c = 0; c < set.columns.size(); ++c) {
-            FieldType type = typeFromMeta(c < set.types.size() ? set.types[c] : QMetaType::UnknownType);
-            if (type == FieldType::String || type == FieldType::Unknown)
+            const int meta = c < set.types.size() ? set.types[c] : QMetaType::UnknownType;
+            FieldType type = typeFromMeta(meta);
+            if ((type == FieldType::String || type == FieldType::Unknown) && meta != QMetaType::QByteArray)
                 type = typeFromData(set, c);
             addField(set.columns[c], type, 0, false);
         }
@@ -435,6 +436,9 @@ struct DataSet::Private
         for (const QVariantList &r : set.rows) {
             if (column >= r.size() || isBlank(r[column]))
                 continue;
+            // Pictures and other binary values are kept as they are.
+            if (r[column].typeId() == QMetaType::QByteArray)
+                return FieldType::Unknown;
             const FieldType seen = typeFromMeta(r[column].typeId());
             if (seen == FieldType::Float)
                 return seen;

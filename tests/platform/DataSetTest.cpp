@@ -610,4 +610,22 @@ TEST(DataSetFetch, OpenAndRefreshGoThroughFetch)
     EXPECT_TRUE(ds.isReadOnly());
 }
 
+// Pictures are stored and read back byte for byte, not as text.
+TEST_P(DataSetTest, BinaryColumnsKeepTheirBytes)
+{
+    conn->exec(GetParam() == SqlEngine::PostgreSQL
+                   ? QStringLiteral("CREATE TABLE PIC (ID VARCHAR(10) PRIMARY KEY, IMG BYTEA)")
+                   : QStringLiteral("CREATE TABLE PIC (ID VARCHAR(10) PRIMARY KEY, IMG BLOB)"));
+    const QByteArray bytes("\xff\xd8\x00\x01jpeg\x80", 9);
+    conn->exec(QStringLiteral("INSERT INTO PIC (ID, IMG) VALUES (?, ?)"), {QStringLiteral("1"), bytes});
+    DataSet set(conn.get(), QStringLiteral("SELECT * FROM PIC"));
+    set.setUpdateTable(QStringLiteral("PIC"), {QStringLiteral("ID")});
+    set.open();
+    EXPECT_EQ(set.fieldByName(QStringLiteral("IMG"))->value().toByteArray(), bytes);
+    set.edit();
+    set.fieldByName(QStringLiteral("IMG"))->setValue(bytes + bytes);
+    set.post();
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT IMG FROM PIC")).toByteArray(), bytes + bytes);
+}
+
 NORVIK_ENGINE_TESTS(DataSetTest);

@@ -1,5 +1,6 @@
 #include "UFormStoreDouble.h"
 
+#include "TradeBill.h"
 #include "TradeLineMath.h"
 
 #include "core/PublicPickers.h"
@@ -160,51 +161,11 @@ void terminateOrder(TFormDoubleTableROOT &form, Orders::Side side)
 
 } // namespace TradeBill
 
+using TradeBill::text;
+
 namespace {
 
 const QString Master = QStringLiteral("STORECGRKM");
-
-QString text(const DataSet *ds, const char *field)
-{
-    const Field *f = ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f ? f->asString() : QString();
-}
-
-const QStringList LineColumns{
-    QStringLiteral("T\t2\tT\tT"),
-    QStringLiteral("STOREID\t6\t仓库编码\tF"),
-    QStringLiteral("STORENAME\t10\t仓库名称\tT"),
-    QStringLiteral("GOODSID\t10\t钢材编号\tF"),
-    QStringLiteral("GOODSNAME\t12\t钢材名称\tT"),
-    QStringLiteral("SPECNAME\t10\t规格\tT"),
-    QStringLiteral("ChangDuMi\t8\t长度(米)\tT"),
-    QStringLiteral("ChanDi\t8\t产地\tF"),
-    QStringLiteral("CaiZhi\t8\t材质\tF"),
-    QStringLiteral("MAKEAREA\t8\t产地D\tT"),
-    QStringLiteral("MODELNAME\t8\t材质D\tT"),
-    QStringLiteral("JianShu\t6\t件数\tF"),
-    QStringLiteral("Rate1\t6\t每件数量\tT"),
-    QStringLiteral("LingTou\t6\t零头\tF"),
-    QStringLiteral("UNITQTY\t8\t数量\tF"),
-    QStringLiteral("UNIT\t4\t单位\tT"),
-    QStringLiteral("FuZhuQTY\t10\t辅助数量\tT"),
-    QStringLiteral("QUANTITY\t9\t重量(吨)\tF"),
-    QStringLiteral("LSRATE\t8\t理算系数\tT"),
-    QStringLiteral("LLZhongLiang\t9\t理论重量(吨)\tT"),
-    QStringLiteral("UNITPRICE\t9\t单价\tF"),
-    QStringLiteral("PRICETYPENAME\t6\t计价类别\tF"),
-    QStringLiteral("DISC\t7\t折扣比率\tF"),
-    QStringLiteral("TAXRATE\t5\t税率\tF"),
-    QStringLiteral("TAXJIN\t10\t税金\tT"),
-    QStringLiteral("AMT\t11\t货款金额\tT"),
-    QStringLiteral("TAXAMT\t11\t价税合计\tT"),
-    QStringLiteral("YunFeiFT\t9\t运费分摊\tF"),
-    QStringLiteral("MEMO\t12\t备注\tF"),
-    QStringLiteral("USERNAME1\t10\t自定义列1\tT"),
-    QStringLiteral("USERNAME2\t10\t自定义列2\tT"),
-    QStringLiteral("MiZhong\t8\t米重(公斤)\tT"),
-    QStringLiteral("ZongLen\t8\t总长度(米)\tF"),
-};
 
 const QStringList ListColumns{
     QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),
@@ -222,9 +183,7 @@ void calculateMaster(DataSet &master)
         master.setFieldValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(text(&master, "PAYTYPEID")));
         master.setFieldValue(QStringLiteral("BANKNAME"), DmData->GetBankName(text(&master, "BANKID")));
     }
-    master.setFieldValue(QStringLiteral("INVOICENAME"),
-                         TDmData::GetInvoiceTypeName(master.fieldByName(QStringLiteral("INVOICEFLAG"))->asInteger()));
-    Freight::calculateMaster(master);
+    TradeBill::calculateInvoiceAndFreight(master);
 }
 
 } // namespace
@@ -238,14 +197,11 @@ BillDeclaration TFormStoreDouble::bill()
     b.detailTable = QStringLiteral("STORECGRKD");
     b.prefix = QStringLiteral("RK");
     b.inOutFlag = 1;
-    b.lineColumns = LineColumns;
+    b.lineColumns = TradeBill::lineColumns(Freight::Side::Purchase);
     b.listColumns = ListColumns;
-    b.masterCalcFields = Freight::masterCalcFields()
-                         + QList<QPair<QString, FieldType>>{{QStringLiteral("VendorCONTATOR"), FieldType::String},
-                                                            {QStringLiteral("VendorPHONE"), FieldType::String},
-                                                            {QStringLiteral("PAYTYPENAME"), FieldType::String},
-                                                            {QStringLiteral("BANKNAME"), FieldType::String},
-                                                            {QStringLiteral("INVOICENAME"), FieldType::String}};
+    b.masterCalcFields = TradeBill::masterCalcFields({QStringLiteral("VendorCONTATOR"), QStringLiteral("VendorPHONE"),
+                                                     QStringLiteral("PAYTYPENAME"), QStringLiteral("BANKNAME"),
+                                                     QStringLiteral("INVOICENAME")});
     b.lineCalcFields = TradeLineMath::calculatedFields(false);
     b.masterCalc = calculateMaster;
     b.lineCalc = [](DataSet &lines) { TradeLineMath::calculate(lines, false); };

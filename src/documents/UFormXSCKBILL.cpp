@@ -1,6 +1,7 @@
 #include "UFormXSCKBILL.h"
 
 #include "FreightPanel.h"
+#include "TradeBill.h"
 #include "TradeLineMath.h"
 
 #include "core/PublicPickers.h"
@@ -24,88 +25,11 @@
 #include <QToolButton>
 
 using namespace BillFormBuilder;
+using TradeBill::text;
 
 namespace {
 
 const QString Master = QStringLiteral("STOREXSCKM");
-
-double number(const DataSet *ds, const char *field)
-{
-    const Field *f = ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f && !f->isNull() ? f->asFloat() : 0.0;
-}
-
-QString text(const DataSet *ds, const char *field)
-{
-    const Field *f = ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f ? f->asString() : QString();
-}
-
-void ask(const QString &question)
-{
-    if (!Global->Dialog.AskYesNo(question, ApplicationTitle()))
-        throw SilentAbort();
-}
-
-// Runs job on every line, the current line and the grid kept.
-void forEachLine(DataSet *lines, const std::function<void()> &job)
-{
-    if (!lines->isActive() || lines->isEmpty())
-        return;
-    const DataSet::Bookmark where = lines->bookmark();
-    lines->disableControls();
-    try {
-        for (lines->first(); !lines->eof(); lines->next())
-            job();
-    } catch (...) {
-        if (lines->bookmarkValid(where))
-            lines->gotoBookmark(where);
-        lines->enableControls();
-        throw;
-    }
-    if (lines->bookmarkValid(where))
-        lines->gotoBookmark(where);
-    lines->enableControls();
-}
-
-const QStringList LineColumns{
-    QStringLiteral("T\t2\tT\tT"),
-    QStringLiteral("STOREID\t6\t仓库编码\tF"),
-    QStringLiteral("STORENAME\t10\t仓库名称\tT"),
-    QStringLiteral("GOODSID\t10\t钢材编号\tF"),
-    QStringLiteral("GOODSNAME\t12\t钢材名称\tT"),
-    QStringLiteral("SPECNAME\t10\t规格\tT"),
-    QStringLiteral("SpecNameD\t10\t规格D\tF"),
-    QStringLiteral("ChangDuMi\t8\t长度(米)\tT"),
-    QStringLiteral("ChanDi\t8\t产地\tF"),
-    QStringLiteral("CaiZhi\t8\t材质\tF"),
-    QStringLiteral("MAKEAREA\t8\t产地D\tT"),
-    QStringLiteral("MODELNAME\t8\t材质D\tT"),
-    QStringLiteral("JianShu\t6\t件数\tF"),
-    QStringLiteral("Rate1\t6\t每件数量\tT"),
-    QStringLiteral("LingTou\t6\t零头\tF"),
-    QStringLiteral("UNITQTY\t8\t数量\tF"),
-    QStringLiteral("UNIT\t4\t单位\tT"),
-    QStringLiteral("FuZhuQTY\t10\t辅助数量\tT"),
-    QStringLiteral("QUANTITY\t9\t重量(吨)\tF"),
-    QStringLiteral("LSRATE\t8\t理算系数\tT"),
-    QStringLiteral("LLZhongLiang\t9\t理论重量(吨)\tT"),
-    QStringLiteral("UNITPRICE\t9\t单价\tF"),
-    QStringLiteral("PRICETYPENAME\t6\t计价类别\tF"),
-    QStringLiteral("DISC\t7\t折扣比率\tF"),
-    QStringLiteral("TAXRATE\t5\t税率\tF"),
-    QStringLiteral("TAXJIN\t10\t税金\tT"),
-    QStringLiteral("AMT\t11\t货款金额\tT"),
-    QStringLiteral("TAXAMT\t11\t价税合计\tT"),
-    QStringLiteral("YunFeiFT\t9\t运费分摊\tF"),
-    QStringLiteral("MEMO\t12\t备注\tF"),
-    QStringLiteral("USERNAME1\t10\t自定义列1\tT"),
-    QStringLiteral("USERNAME2\t10\t自定义列2\tT"),
-    QStringLiteral("DXSPrice\t9\t销售价(吨)\tT"),
-    QStringLiteral("MXSPrice\t9\t销售价(数量)\tT"),
-    QStringLiteral("MiZhong\t8\t米重(公斤)\tT"),
-    QStringLiteral("ZongLen\t8\t总长(米)\tF"),
-};
 
 const QStringList ListColumns{
     QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),
@@ -124,9 +48,7 @@ void calculateMaster(DataSet &master)
         master.setFieldValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(text(&master, "PAYTYPEID")));
         master.setFieldValue(QStringLiteral("BANKNAME"), DmData->GetBankName(text(&master, "BANKID")));
     }
-    master.setFieldValue(QStringLiteral("INVOICENAME"),
-                         TDmData::GetInvoiceTypeName(master.fieldByName(QStringLiteral("INVOICEFLAG"))->asInteger()));
-    Freight::calculateMaster(master);
+    TradeBill::calculateInvoiceAndFreight(master);
 }
 
 } // namespace
@@ -140,14 +62,11 @@ BillDeclaration TFormXSCKBILL::bill()
     b.detailTable = QStringLiteral("STOREXSCKD");
     b.prefix = QStringLiteral("XK");
     b.inOutFlag = -1;
-    b.lineColumns = LineColumns;
+    b.lineColumns = TradeBill::lineColumns(Freight::Side::Sales, QStringLiteral("总长(米)"));
     b.listColumns = ListColumns;
-    b.masterCalcFields = Freight::masterCalcFields()
-                         + QList<QPair<QString, FieldType>>{{QStringLiteral("ClientCONTATOR"), FieldType::String},
-                                                            {QStringLiteral("ClientPHONE"), FieldType::String},
-                                                            {QStringLiteral("PAYTYPENAME"), FieldType::String},
-                                                            {QStringLiteral("BANKNAME"), FieldType::String},
-                                                            {QStringLiteral("INVOICENAME"), FieldType::String}};
+    b.masterCalcFields = TradeBill::masterCalcFields({QStringLiteral("ClientCONTATOR"), QStringLiteral("ClientPHONE"),
+                                                     QStringLiteral("PAYTYPENAME"), QStringLiteral("BANKNAME"),
+                                                     QStringLiteral("INVOICENAME")});
     b.lineCalcFields = TradeLineMath::calculatedFields(true);
     b.masterCalc = calculateMaster;
     b.lineCalc = [](DataSet &lines) { TradeLineMath::calculate(lines, true); };
@@ -393,40 +312,13 @@ void TFormXSCKBILL::BeforeSaveBill()
 {
     Freight::checkShares(Freight::Side::Sales, *qryMaster,
                          DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("YunFeiFT")));
-    if (SystemInfo.LoginUserID == QLatin1String("0001") || GetMinPriceAlarm().trimmed() != QLatin1String("1"))
-        return;
-    forEachLine(qryDetail, [this] {
-        const double minimum = number(qryDetail, "DMINSPRICE");
-        if (qryDetail->fieldByName(QStringLiteral("PRICETYPE"))->asInteger() == TradeLineMath::PerTonne
-            && minimum != 0 && number(qryDetail, "UNITPRICE") < minimum)
-            AbortWithWarning(QStringLiteral("此") + text(qryDetail, "GoodsName")
-                             + QStringLiteral(" 销售单价不能小于最低销售价,不能保存单据"));
-    });
+    TradeBill::checkMinimumSalesPrices(qryDetail);
 }
 
 void TFormXSCKBILL::askLineQuestions()
 {
-    const bool weights = GetWeightLimitAlarm().trimmed() == QLatin1String("1");
-    const bool prices = GetMinPriceAlarm().trimmed() == QLatin1String("1");
-    if (!weights && !prices)
-        return;
-    forEachLine(qryDetail, [&] {
-        const QString item = text(qryDetail, "GoodsCode") + text(qryDetail, "GoodsName");
-        const double pieces = number(qryDetail, "UNITQTY");
-        const double tonnes = number(qryDetail, "QUANTITY");
-        const double maxRate = number(qryDetail, "MaxRate");
-        const double minRate = number(qryDetail, "MinRate");
-        const bool theoretical = number(qryDetail, "LSRATE") != 0;
-        if (weights && theoretical && maxRate != 0 && tonnes > pieces * maxRate)
-            ask(QStringLiteral("此") + item + QStringLiteral("吨数高于理论重量限定值, 是否继续记账？"));
-        if (weights && theoretical && minRate != 0 && pieces * minRate > tonnes)
-            ask(QStringLiteral("此") + item + QStringLiteral("吨数低于理论重量限定值, 是否继续记账？"));
-        const double minimum = number(qryDetail, "DMINSPRICE");
-        const Field *tonnePrice = qryDetail->findField(QStringLiteral("DunPrice"));
-        // A per-unit line whose weight is unknown has no price per tonne to compare.
-        if (prices && minimum != 0 && tonnePrice && !tonnePrice->isNull() && minimum > tonnePrice->asFloat())
-            ask(QStringLiteral("此") + item + QStringLiteral("吨价格低于最低售货价, 是否继续记账？"));
-    });
+    TradeBill::askSalesLineQuestions(
+        qryDetail, [this] { return text(qryDetail, "GoodsCode") + text(qryDetail, "GoodsName"); });
 }
 
 void TFormXSCKBILL::ActionAccountExecute()

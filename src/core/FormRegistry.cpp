@@ -78,6 +78,18 @@ void FormRegistry::unregisterForm(const QString &className)
     forms().remove(key(className));
 }
 
+void FormRegistry::registerForms(const QList<FormEntry> &entries)
+{
+    for (const FormEntry &e : entries)
+        registerForm(e.className, e.creator);
+}
+
+void FormRegistry::unregisterForms(const QList<FormEntry> &entries)
+{
+    for (const FormEntry &e : entries)
+        unregisterForm(e.className);
+}
+
 bool FormRegistry::isRegistered(const QString &className)
 {
     return forms().contains(key(className));

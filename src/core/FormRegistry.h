@@ -22,6 +22,20 @@ public:
     // className is "T" + the form name, for example "TFormXSCKBILL".
     static void registerForm(const QString &className, Creator creator);
     static void unregisterForm(const QString &className);
+
+    // A subsystem's table of forms: FormRegistry::entry<TFormGOODS>("TFormGOODS").
+    struct FormEntry
+    {
+        QString className;
+        Creator creator;
+    };
+    template <typename Form>
+    static FormEntry entry(const char *className)
+    {
+        return {QString::fromLatin1(className), [] { return static_cast<QWidget *>(new Form); }};
+    }
+    static void registerForms(const QList<FormEntry> &entries);
+    static void unregisterForms(const QList<FormEntry> &entries);
     static bool isRegistered(const QString &className);
     // A new instance, or nullptr when the class is not registered.
     static QWidget *create(const QString &className);

@@ -10,37 +10,27 @@
 
 namespace {
 
-template<typename Form>
-QWidget *make()
+const QList<FormRegistry::FormEntry> &forms()
 {
-    return new Form;
+    static const QList<FormRegistry::FormEntry> list = {
+        FormRegistry::entry<TFormXSCKBILL>("TFormXSCKBILL"),
+        FormRegistry::entry<TFormStoreDouble>("TFormStoreDouble"),
+        FormRegistry::entry<TFormXSDDBILL>("TFormXSDDBILL"),
+        FormRegistry::entry<TFormCGDDBILL>("TFormCGDDBILL"),
+    };
+    return list;
 }
-
-struct Entry
-{
-    const char *className;
-    QWidget *(*create)();
-};
-
-constexpr Entry Forms[] = {
-    {"TFormXSCKBILL", make<TFormXSCKBILL>},
-    {"TFormStoreDouble", make<TFormStoreDouble>},
-    {"TFormXSDDBILL", make<TFormXSDDBILL>},
-    {"TFormCGDDBILL", make<TFormCGDDBILL>},
-};
 
 } // namespace
 
 void registerDocumentForms()
 {
-    for (const Entry &e : Forms)
-        FormRegistry::registerForm(QString::fromLatin1(e.className), e.create);
+    FormRegistry::registerForms(forms());
     registerOrderLineDialogs();
 }
 
 void unregisterDocumentForms()
 {
-    for (const Entry &e : Forms)
-        FormRegistry::unregisterForm(QString::fromLatin1(e.className));
+    FormRegistry::unregisterForms(forms());
     unregisterOrderLineDialogs();
 }

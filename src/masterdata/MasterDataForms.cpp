@@ -27,48 +27,39 @@
 
 namespace {
 
-template <typename Form>
-QWidget *make()
+const QList<FormRegistry::FormEntry> &forms()
 {
-    return new Form;
+    static const QList<FormRegistry::FormEntry> list = {
+        FormRegistry::entry<TFormEMPTYPE>("TFormEMPTYPE"),
+        FormRegistry::entry<TFormSTORE>("TFormSTORE"),
+        FormRegistry::entry<TFormBUMEN>("TFormBUMEN"),
+        FormRegistry::entry<TFormYunShuDW>("TFormYunShuDW"),
+        FormRegistry::entry<TFormUNIT>("TFormUNIT"),
+        FormRegistry::entry<TFormChanDi>("TFormChanDi"),
+        FormRegistry::entry<TFormCaiZhi>("TFormCaiZhi"),
+        FormRegistry::entry<TFormRUKUTYPE>("TFormRUKUTYPE"),
+        FormRegistry::entry<TFormCHUKUTYPE>("TFormCHUKUTYPE"),
+        FormRegistry::entry<TFormPAYTYPE>("TFormPAYTYPE"),
+        FormRegistry::entry<TFormBANK>("TFormBANK"),
+        FormRegistry::entry<TFormGoodsType>("TFormGoodsType"),
+        FormRegistry::entry<TFormAREA>("TFormAREA"),
+        FormRegistry::entry<TFormINTYPE>("TFormINTYPE"),
+        FormRegistry::entry<TFormOUTTYPE>("TFormOUTTYPE"),
+        FormRegistry::entry<TFormUSERS>("TFormUSERS"),
+        FormRegistry::entry<TFormUSERSSecurity>("TFormUSERSSecurity"),
+        FormRegistry::entry<TFormGOODS>("TFormGOODS"),
+        FormRegistry::entry<TFormClient>("TFormClient"),
+        FormRegistry::entry<TFormVENDOR>("TFormVENDOR"),
+        FormRegistry::entry<TFormEMPLOY>("TFormEMPLOY"),
+    };
+    return list;
 }
-
-struct Entry
-{
-    const char *className;
-    QWidget *(*create)();
-};
-
-constexpr Entry Forms[] = {
-    {"TFormEMPTYPE", make<TFormEMPTYPE>},
-    {"TFormSTORE", make<TFormSTORE>},
-    {"TFormBUMEN", make<TFormBUMEN>},
-    {"TFormYunShuDW", make<TFormYunShuDW>},
-    {"TFormUNIT", make<TFormUNIT>},
-    {"TFormChanDi", make<TFormChanDi>},
-    {"TFormCaiZhi", make<TFormCaiZhi>},
-    {"TFormRUKUTYPE", make<TFormRUKUTYPE>},
-    {"TFormCHUKUTYPE", make<TFormCHUKUTYPE>},
-    {"TFormPAYTYPE", make<TFormPAYTYPE>},
-    {"TFormBANK", make<TFormBANK>},
-    {"TFormGoodsType", make<TFormGoodsType>},
-    {"TFormAREA", make<TFormAREA>},
-    {"TFormINTYPE", make<TFormINTYPE>},
-    {"TFormOUTTYPE", make<TFormOUTTYPE>},
-    {"TFormUSERS", make<TFormUSERS>},
-    {"TFormUSERSSecurity", make<TFormUSERSSecurity>},
-    {"TFormGOODS", make<TFormGOODS>},
-    {"TFormClient", make<TFormClient>},
-    {"TFormVENDOR", make<TFormVENDOR>},
-    {"TFormEMPLOY", make<TFormEMPLOY>},
-};
 
 } // namespace
 
 void registerMasterDataForms()
 {
-    for (const Entry &e : Forms)
-        FormRegistry::registerForm(QString::fromLatin1(e.className), e.create);
+    FormRegistry::registerForms(forms());
     registerPickDialogs();
     registerFunctionCodesCommand();
     registerGoodsCommands();
@@ -76,7 +67,6 @@ void registerMasterDataForms()
 
 void unregisterMasterDataForms()
 {
-    for (const Entry &e : Forms)
-        FormRegistry::unregisterForm(QString::fromLatin1(e.className));
+    FormRegistry::unregisterForms(forms());
     FormRegistry::unregisterCommand(QStringLiteral("ShowFunctionCodes"));
 }

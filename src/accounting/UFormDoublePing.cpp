@@ -151,22 +151,12 @@ void TFormDoublePing::buildToolBar()
                              const QKeySequence &key, std::function<void()> command) {
         return toolButton(ToolBar1, name, action(this, actionName, caption, key, std::move(command)));
     };
-    tool("ToolButton6", "ActionFirst", QStringLiteral("第一单"), QKeySequence(Qt::CTRL | Qt::Key_F5),
-         [this] { ActionFirstExecute(); });
-    tool("ToolButton4", "ActionPrior", QStringLiteral("前单"), QKeySequence(Qt::Key_F6), [this] { ActionPriorExecute(); });
-    tool("ToolButton5", "ActionNext", QStringLiteral("后单"), QKeySequence(Qt::Key_F7), [this] { ActionNextExecute(); });
-    tool("ToolButton8", "ActionLast", QStringLiteral("最后单"), QKeySequence(Qt::Key_F8), [this] { ActionLastExecute(); });
-    ToolBar1->addSeparator();
-    tool("ToolButtonNEW", "ActionNew", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N),
-         [this] { ActionNewExecute(); });
-    tool("ToolButtonEDIT", "ActionEdit", QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E),
-         [this] { ActionEditExecute(); });
-    tool("ToolButtonDELETE", "ActionDelete", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D),
-         [this] { ActionDeleteExecute(); });
-    tool("ToolButtonCANCEL", "ActionCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_C),
-         [this] { ActionCancelExecute(); });
-    tool("ToolButtonPOST", "ActionPost", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S),
-         [this] { ActionPostExecute(); });
+    billCommandButtons(ToolBar1, this,
+                       {[this] { ActionFirstExecute(); }, [this] { ActionPriorExecute(); },
+                        [this] { ActionNextExecute(); }, [this] { ActionLastExecute(); },
+                        [this] { ActionNewExecute(); }, [this] { ActionEditExecute(); },
+                        [this] { ActionDeleteExecute(); }, [this] { ActionCancelExecute(); },
+                        [this] { ActionPostExecute(); }});
     ToolBar1->addSeparator();
     tool("ToolButtonJieDai", "ActionJieDai", QStringLiteral("借贷"), {}, [this] { ToolButtonJieDaiClick(); });
     tool("ToolButtonZhaoPing", "ActionZhaoPing", QStringLiteral("找平"), {}, [this] { ToolButtonZhaoPingClick(); });

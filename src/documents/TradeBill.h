@@ -24,8 +24,8 @@ void ask(const QString &question);
 // Runs job on every line, the current line and the grid kept.
 void forEachLine(DataSet *lines, const std::function<void()> &job);
 
-// The line columns of a trade bill; the sales side adds the typed
-// specification and the sales prices.
+// The line columns of a trade bill; the sales side adds the typed size
+// (SpecNameD) and the sales prices.
 QStringList lineColumns(Freight::Side side, const QString &totalLengthCaption = QStringLiteral("总长度(米)"));
 
 // The freight fields and the given partner and name fields, all strings,

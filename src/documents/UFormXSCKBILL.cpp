@@ -253,7 +253,7 @@ void TFormXSCKBILL::goodsChanged()
     if (!qryDetail->isEditing())
         qryDetail->edit();
     DmData->FillSalesPrice(qryDetail);
-    // The item's specification as the starting point of the typed one.
+    // The item's size (SPECNAME) as the starting point of the typed one.
     DataSet *goods = DmData->Look_goods;
     const QString id = qryDetail->fieldByName(QStringLiteral("GOODSID"))->asString();
     if (goods && goods->isActive() && goods->locate(QStringLiteral("GOODSID"), id))

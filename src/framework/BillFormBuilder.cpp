@@ -78,6 +78,24 @@ QToolButton *BillFormBuilder::toolButton(QToolBar *bar, const char *name, QActio
     return b;
 }
 
+void BillFormBuilder::billCommandButtons(QToolBar *bar, QWidget *form, const BillCommands &c)
+{
+    const auto tool = [bar, form](const char *button, const char *actionName, const QString &caption,
+                                  const QKeySequence &key, const std::function<void()> &command) {
+        toolButton(bar, button, action(form, actionName, caption, key, command));
+    };
+    tool("ToolButton6", "ActionFirst", QStringLiteral("第一单"), QKeySequence(Qt::CTRL | Qt::Key_F5), c.first);
+    tool("ToolButton4", "ActionPrior", QStringLiteral("前单"), QKeySequence(Qt::Key_F6), c.prior);
+    tool("ToolButton5", "ActionNext", QStringLiteral("后单"), QKeySequence(Qt::Key_F7), c.next);
+    tool("ToolButton8", "ActionLast", QStringLiteral("最后单"), QKeySequence(Qt::Key_F8), c.last);
+    bar->addSeparator();
+    tool("ToolButtonNEW", "ActionNew", QStringLiteral("新增"), QKeySequence(Qt::CTRL | Qt::Key_N), c.add);
+    tool("ToolButtonEDIT", "ActionEdit", QStringLiteral("修改"), QKeySequence(Qt::CTRL | Qt::Key_E), c.edit);
+    tool("ToolButtonDELETE", "ActionDelete", QStringLiteral("删除"), QKeySequence(Qt::CTRL | Qt::Key_D), c.remove);
+    tool("ToolButtonCANCEL", "ActionCancel", QStringLiteral("取消"), QKeySequence(Qt::CTRL | Qt::Key_C), c.cancel);
+    tool("ToolButtonPOST", "ActionPost", QStringLiteral("保存"), QKeySequence(Qt::CTRL | Qt::Key_S), c.post);
+}
+
 QPushButton *BillFormBuilder::button(QWidget *parent, QBoxLayout *layout, const char *name, const QString &caption,
                                      std::function<void()> command)
 {

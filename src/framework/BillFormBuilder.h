@@ -28,6 +28,17 @@ QAction *action(QWidget *form, const char *name, const QString &caption, const Q
 // A toolbar button named `name` that runs `action`. Disabling the button
 // leaves the action alone.
 QToolButton *toolButton(QToolBar *bar, const char *name, QAction *action);
+
+// The commands every bill toolbar starts with, in toolbar order.
+struct BillCommands
+{
+    std::function<void()> first, prior, next, last;
+    std::function<void()> add, edit, remove, cancel, post;
+};
+// The navigation buttons, a separator and 新增/修改/删除/取消/保存 with their
+// names and shortcuts. Ctrl+C cancels; a text editor with the focus still
+// copies (editors claim the standard copy keys before shortcuts see them).
+void billCommandButtons(QToolBar *bar, QWidget *form, const BillCommands &commands);
 QPushButton *button(QWidget *parent, QBoxLayout *layout, const char *name, const QString &caption,
                     std::function<void()> command);
 // A caption and an edit in the layout; the edit shows the field of the

@@ -1,5 +1,7 @@
 #include "FreightPanel.h"
 
+#include "database/TradeAmounts.h"
+
 #include "TradeLineMath.h"
 
 #include "core/UDmData.h"
@@ -41,7 +43,7 @@ void write(DataSet &ds, const char *field, const QVariant &value)
 
 qint64 cents(long double amount)
 {
-    return qint64(TradeLineMath::roundHalfUp(amount * 100));
+    return qint64(TradeAmounts::roundHalfUp(amount * 100));
 }
 
 double twoDecimals(long double amount)

@@ -1,5 +1,7 @@
 #include "TradeLineMath.h"
 
+#include "database/TradeAmounts.h"
+
 #include <cmath>
 
 namespace TradeLineMath {
@@ -20,16 +22,6 @@ void write(DataSet &ds, const char *field, const QVariant &value)
 
 } // namespace
 
-long double roundHalfUp(long double x)
-{
-    // The amounts are products formed in extended precision; rounding them
-    // as double could turn x.4999... into x.5.
-    const long double whole = std::trunc(x);
-    if (x > 0 && x - whole >= 0.5L)
-        return whole + 1;
-    return whole;
-}
-
 Amounts amounts(const Line &line)
 {
     Amounts result;
@@ -40,12 +32,11 @@ Amounts amounts(const Line &line)
         q = line.unitQty;
     else
         return result;
-    // Operands in this order: the rounding of a half cent depends on it.
-    const long double base = static_cast<long double>(line.disc) * 0.01L * line.unitPrice * q;
+    const TradeAmounts::Amounts a = TradeAmounts::amounts(line.disc, line.unitPrice, q, line.taxRate);
     result.priced = true;
-    result.amt = double(roundHalfUp(base * 100) * 0.01L);
-    result.taxAmt = double(roundHalfUp(base * (static_cast<long double>(line.taxRate) + 100)) * 0.01L);
-    result.taxJin = double(roundHalfUp(base * line.taxRate) * 0.01L);
+    result.amt = a.amt;
+    result.taxAmt = a.taxAmt;
+    result.taxJin = a.taxJin;
     return result;
 }
 

@@ -35,10 +35,6 @@ struct Amounts
     double taxJin = 0;          // tax
 };
 
-// RoundHalfUp(x) of an extended-precision product; negatives are cut
-// toward zero.
-long double roundHalfUp(long double x);
-
 // Each amount is rounded on its own, so TAXAMT may differ from AMT + TAXJIN
 // by a cent.
 Amounts amounts(const Line &line);

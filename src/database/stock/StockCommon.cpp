@@ -12,17 +12,6 @@
 
 namespace Stock {
 
-long double roundHalfUp(long double x)
-{
-    const long double whole = std::trunc(x);
-    return x - whole >= 0.5L ? whole + 1.0L : whole;
-}
-
-double roundCents(long double amount)
-{
-    return double(roundHalfUp(amount * 100.0L) / 100.0L);
-}
-
 namespace {
 
 QDate firstDay(const QString &period)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/TradeAmounts.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -13,11 +15,9 @@ namespace Stock {
 // Quantities below this count as zero (weights are kept to 6 decimals).
 inline constexpr double Epsilon = 5e-7;
 
-// The whole part, plus one when the fraction is at least one half; a
-// negative value is cut toward zero, as the bill forms round amounts.
-long double roundHalfUp(long double x);
-// Amounts are rounded to cents that way.
-double roundCents(long double amount);
+// Rounding as the bill forms round amounts.
+using TradeAmounts::roundCents;
+using TradeAmounts::roundHalfUp;
 
 // "202603" -> "202604"; December rolls into January of the next year.
 QString nextPeriod(const QString &period);

@@ -239,9 +239,10 @@ bool freightAdvanced(const Row &master)
 // Goods amount and amount with tax of a trade line.
 void priceTradeLine(LedgerEntry &e, const Row &line)
 {
-    const long double base = line.number("DISC") * 0.01L * e.price * pricedQuantity(e);
-    e.saleAmount = double(roundHalfUp(base * 100.0L) * 0.01L);
-    e.taxAmount = double(roundHalfUp(base * (line.number("TAXRATE") + 100.0L)) * 0.01L);
+    const TradeAmounts::Amounts a =
+        TradeAmounts::amounts(line.number("DISC"), e.price, pricedQuantity(e), line.number("TAXRATE"));
+    e.saleAmount = a.amt;
+    e.taxAmount = a.taxAmt;
 }
 
 // What an issue of an item costed by specific identification costs when it

@@ -10,6 +10,7 @@
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "core/syspublic.h"
+#include "platform/Money.h"
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
 
@@ -53,12 +54,10 @@ const QList<QPair<QString, FieldType>> MasterNameFields = {
     {QStringLiteral("EMPNAME"), FieldType::String},
 };
 
-// Footers: thousands separators, at most 10 significant digits.
+// Footers: thousands separators and the column's decimals.
 QString footerNumber(double value, int decimals)
 {
-    QLocale locale(QLocale::C);
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    return locale.toString(QString::number(value, 'g', 10).toDouble(), 'f', decimals);
+    return Money::footerText(Decimal::fromDouble(value), decimals);
 }
 
 void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)

@@ -4,6 +4,7 @@
 #include "FinanceServices.h"
 #include "UFormCWPingZBILL.h"
 #include "UFormZhaiYao.h"
+#include "VoucherLists.h"
 #include "core/FormRegistry.h"
 
 void registerAccountingForms()
@@ -11,6 +12,7 @@ void registerAccountingForms()
     FormRegistry::registerForm(QStringLiteral("TFormCWPingZBILL"), [] { return new TFormCWPingZBILL; });
     FormRegistry::registerForm(QStringLiteral("TFormZhaiYao"), [] { return new TFormZhaiYao; });
     registerFinanceBooksForms();
+    registerVoucherLists();
     FormRegistry::registerCommand(QStringLiteral("ShowChartOfAccounts"), [](const QStringList &args) {
         const int mode = args.value(0).toInt();
         ShowChartOfAccounts(mode == 3 ? 3 : 1);

@@ -3,6 +3,7 @@
 #include "database/KeyProcedures.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/StoredProc.h"
+#include "support/FinanceBalances.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -108,38 +109,11 @@ protected:
                                                       input("@UserName", QStringLiteral("王主管"))});
     }
 
-    // Debit-positive balance of an account (a parent: its detail accounts)
-    // at the end of a period, in cents.
     qint64 balance(const QString &account, const QString &through)
     {
-        const QString like = account + QLatin1Char('%');
-        const qint64 opening =
-            value(QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND(b.balance * 100 * i.jhd, 0) AS BIGINT)), 0) "
-                                 "FROM CW_initbala b JOIN Iteminfo i ON i.itembm = b.itembm "
-                                 "WHERE i.Detailflag = 1 AND b.itembm LIKE ?"),
-                  {like})
-                .toLongLong();
-        const qint64 moved =
-            value(QStringLiteral("SELECT COALESCE(SUM(CAST(ROUND((d.debit - d.credit) * 100, 0) AS BIGINT)), 0) "
-                                 "FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
-                                 "WHERE m.FLAGPOST = 1 AND m.YYYYMM >= ? AND m.YYYYMM <= ? AND d.ItemBM LIKE ?"),
-                  {Start, through, like})
-                .toLongLong();
-        return opening + moved;
+        return FinanceBalances::balance(*conn, account, Start, through);
     }
-
-    // The trial balance's check: every detail account's balance sums to 0.
-    qint64 trialDifference(const QString &through)
-    {
-        QStringList accounts;
-        QSqlQuery q = conn->exec(QStringLiteral("SELECT itembm FROM Iteminfo WHERE Detailflag = 1"));
-        while (q.next())
-            accounts << q.value(0).toString();
-        qint64 sum = 0;
-        for (const QString &account : accounts)
-            sum += balance(account, through);
-        return sum;
-    }
+    qint64 trialDifference(const QString &through) { return FinanceBalances::trialDifference(*conn, Start, through); }
 
     ProcedureRegistry procs;
     int m_vouchers = 0;

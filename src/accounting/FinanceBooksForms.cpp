@@ -42,71 +42,37 @@ QString withSeparators(double amount)
 // --- TFORMCW_START ----------------------------------------------------------
 
 TFORMCW_START::TFORMCW_START(QWidget *parent)
-    : StockBookWindow(QStringLiteral("启用财务帐套"),
-                      {QStringLiteral("一、操作须知："), QStringLiteral("只有做好账务初始化初始化后才能启用帐套！"),
-                       QStringLiteral("二、请输入启用财务帐套的会计期间：")},
-                      parent)
+    : BooksStartWindow(QStringLiteral("启用财务帐套"),
+                       {QStringLiteral("一、操作须知："), QStringLiteral("只有做好账务初始化初始化后才能启用帐套！"),
+                        QStringLiteral("二、请输入启用财务帐套的会计期间：")},
+                       QStringLiteral("启用财务帐套"), QStringLiteral("CW_Data_START"), parent)
 {
     setObjectName(QStringLiteral("FORMCW_START"));
-    auto *row = new QHBoxLayout;
-    seYear = new QSpinBox(this);
-    seYear->setRange(2003, 9999);
-    seMonth = new QSpinBox(this);
-    seMonth->setRange(1, 12);
-    row->addWidget(new QLabel(QStringLiteral("年份："), this));
-    row->addWidget(seYear);
-    row->addWidget(new QLabel(QStringLiteral("月份："), this));
-    row->addWidget(seMonth);
-    body->addLayout(row);
-    addButtons(QStringLiteral("启用财务帐套"));
-
-    CW_Data_START = new StoredProc(DmData->cntRemote, QStringLiteral("CW_Data_START"), this);
-    CW_Data_START->addParam(QStringLiteral("@START_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
-    CW_Data_START->addParam(QStringLiteral("@START_YYYYMMDD"), ParamDirection::Input, QMetaType::QDateTime);
-    CW_Data_START->addParam(QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int);
+    CW_Data_START = startProcedure;
 }
 
 TFORMCW_START::~TFORMCW_START() = default;
 
-QString TFORMCW_START::startPeriod() const
-{
-    return QString::number(seYear->value()) + QStringLiteral("%1").arg(seMonth->value(), 2, 10, QLatin1Char('0'));
-}
-
-void TFORMCW_START::showEvent(QShowEvent *event)
-{
-    StockBookWindow::showEvent(event);
-    const QDate login = SystemInfo.LoginDate.date();
-    seMonth->setValue(login.month());
-    seYear->setValue(login.year());
-}
-
 void TFORMCW_START::run()
 {
     const QString failure = QStringLiteral("不可知原因导致启用帐套失败，请查明后再来进行启用帐套！");
-    const QString period = startPeriod();
+    bool started = false;
     try {
-        RunWithWaitBox(QStringLiteral("正在进行结帐数据，请稍候......"), [&] {
-            CW_Data_START->close();
-            CW_Data_START->paramByName(QStringLiteral("@START_YYYYMM"))->value = period;
-            CW_Data_START->paramByName(QStringLiteral("@START_YYYYMMDD"))->value = SystemInfo.LoginDate;
-            CW_Data_START->paramByName(QStringLiteral("@IsSuccess"))->value = 0;
-            CW_Data_START->execProc();
-        });
+        started = runStart();
     } catch (const Exception &e) {
         // The database says why (for instance opening balances that do not balance).
         Global->Dialog.ShowWarning(failure + QLatin1Char('\n') + e.message());
         return;
     }
-    if (CW_Data_START->paramByName(QStringLiteral("@IsSuccess"))->value.toInt() != 1) {
+    if (!started) {
         Global->Dialog.ShowWarning(failure);
         return;
     }
-    Global->Dialog.ShowWarning(QStringLiteral("启用帐套成功，将退出！"));
-    SystemInfo.CurCWYYYYMM = GetCurrentCWPeriod();
-    if (FrmMain)
-        FrmMain->ShowFinancePeriod();
-    close();
+    finishStart([] {
+        SystemInfo.CurCWYYYYMM = GetCurrentCWPeriod();
+        if (FrmMain)
+            FrmMain->ShowFinancePeriod();
+    });
 }
 
 // --- the opening trial check ------------------------------------------------
@@ -325,15 +291,7 @@ void TCW_FormCSH::applyFirstLevel()
 
 void TCW_FormCSH::ExportClick()
 {
-    GridExport request;
-    request.dataSet = qryInitBala;
-    request.format = GridExportFormat::Sylk;
-    request.target.title = Caption;
-    request.target.filter = gridExportFilter();
-    request.target.defaultSuffix = QStringLiteral("xls");
-    for (const GridColumn &c : gridInitBala->columns())
-        request.columns.append({c.field, c.caption});
-    exportGrid(request);
+    exportDataGrid(*gridInitBala, Caption);
 }
 
 void registerFinanceBooksForms()

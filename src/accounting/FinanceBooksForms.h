@@ -13,22 +13,16 @@ class StoredProc;
 
 // 启用财务帐套: starts the finance books at a chosen period once the
 // opening balances pass their trial check.
-class TFORMCW_START : public StockBookWindow
+class TFORMCW_START : public BooksStartWindow
 {
     Q_OBJECT
 public:
     explicit TFORMCW_START(QWidget *parent = nullptr);
     ~TFORMCW_START() override;
 
-    QSpinBox *seYear = nullptr;
-    QSpinBox *seMonth = nullptr;
     StoredProc *CW_Data_START = nullptr;
 
-    // YYYYMM of the spin boxes.
-    QString startPeriod() const;
-
 protected:
-    void showEvent(QShowEvent *event) override;
     void run() override;
 };
 

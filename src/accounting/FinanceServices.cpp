@@ -160,40 +160,42 @@ void ShowAccountEdit(int mode, int category)
     ModalDialogs::run(edit);
 }
 
+// A period dialog shown modally with its arguments, freed afterwards.
+template<typename Dialog, typename... Args>
+static void runPeriodDialog(const Args &...args)
+{
+    Dialog dialog(args...);
+    ModalDialogs::run(dialog);
+}
+
 void ShowVoucherPosting(const QString &year, const QString &month, const QString &userName)
 {
-    TDLGFormCW_DengZhang dialog(year, month, userName);
-    ModalDialogs::run(dialog);
+    runPeriodDialog<TDLGFormCW_DengZhang>(year, month, userName);
 }
 
 void ShowProfitLossTransfer()
 {
-    TDLGFormCW_JieZhuanSY dialog(SystemInfo.LoginUserName);
-    ModalDialogs::run(dialog);
+    runPeriodDialog<TDLGFormCW_JieZhuanSY>(SystemInfo.LoginUserName);
 }
 
 void ShowPeriodClose(const QString &year, const QString &month)
 {
-    TDLGFormCW_QiMoJieZhang dialog(year, month);
-    ModalDialogs::run(dialog);
+    runPeriodDialog<TDLGFormCW_QiMoJieZhang>(year, month);
 }
 
 void ShowUnaudit(const QString &year, const QString &month)
 {
-    TDLGFormCW_FanShenHe dialog(year, month);
-    ModalDialogs::run(dialog);
+    runPeriodDialog<TDLGFormCW_FanShenHe>(year, month);
 }
 
 void ShowUnpost(const QString &year, const QString &month)
 {
-    TDLGFormCW_FanDengZhang dialog(year, month);
-    ModalDialogs::run(dialog);
+    runPeriodDialog<TDLGFormCW_FanDengZhang>(year, month);
 }
 
 void ShowUnclose(const QString &year, const QString &month)
 {
-    TDLGFormCW_FanQiMoJieZhang dialog(year, month);
-    ModalDialogs::run(dialog);
+    runPeriodDialog<TDLGFormCW_FanQiMoJieZhang>(year, month);
 }
 
 QString StatementPeriodText(int year, bool wholeYear, int month)

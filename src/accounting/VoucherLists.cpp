@@ -242,15 +242,7 @@ void TFormCWVoucherList::printFormat()
 
 bool TFormCWVoucherList::exportData()
 {
-    GridExport request;
-    request.dataSet = AQrySum;
-    request.format = GridExportFormat::Sylk;
-    request.target.title = m_exportTitle;
-    request.target.filter = gridExportFilter();
-    request.target.defaultSuffix = QStringLiteral("xls");
-    for (const GridColumn &c : wwDBGrid1->columns())
-        request.columns.append({c.field, c.caption});
-    return exportGrid(request);
+    return exportDataGrid(*wwDBGrid1, m_exportTitle);
 }
 
 // --- 凭证审核 -------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "database/ProcedureRegistry.h"
 #include "platform/StoredProc.h"
 #include "support/FinanceBalances.h"
+#include "support/ProcArgs.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -13,16 +14,6 @@
 namespace {
 
 const QString Start = QStringLiteral("201603");
-
-ProcParam input(const char *name, const QVariant &value)
-{
-    return {QLatin1String(name), ParamDirection::Input, QMetaType::UnknownType, 0, value};
-}
-
-ProcParam output(const char *name)
-{
-    return {QLatin1String(name), ParamDirection::Output, QMetaType::UnknownType, 0, {}};
-}
 
 struct Opening
 {

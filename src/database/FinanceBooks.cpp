@@ -1,11 +1,11 @@
 #include "FinanceBooks.h"
 
 #include "ProcedureRegistry.h"
+#include "platform/Money.h"
 #include "platform/SqlConnection.h"
 
 #include <QSqlQuery>
 
-#include <cmath>
 
 namespace FinanceBooks {
 
@@ -53,42 +53,12 @@ QString shiftPeriod(const QString &period, int months)
 
 qint64 cents(const QVariant &amount)
 {
-    if (amount.isNull())
-        return 0;
-    const int type = amount.typeId();
-    if (type == QMetaType::Double || type == QMetaType::Float)
-        return std::llround(amount.toDouble() * 100.0);
-    if (type == QMetaType::Int || type == QMetaType::LongLong || type == QMetaType::UInt || type == QMetaType::ULongLong)
-        return amount.toLongLong() * 100;
-    // Decimal text: sign, whole part, fraction rounded half up to cents.
-    const QString text = amount.toString().trimmed();
-    if (text.isEmpty())
-        return 0;
-    bool negative = false;
-    int at = 0;
-    if (text[0] == QLatin1Char('-') || text[0] == QLatin1Char('+')) {
-        negative = text[0] == QLatin1Char('-');
-        ++at;
-    }
-    const int point = text.indexOf(QLatin1Char('.'), at);
-    const QString whole = text.mid(at, point < 0 ? -1 : point - at);
-    const QString fraction = point < 0 ? QString() : text.mid(point + 1);
-    bool ok = true;
-    qint64 value = whole.isEmpty() ? 0 : whole.toLongLong(&ok) * 100;
-    if (!ok)
-        return std::llround(amount.toDouble() * 100.0);   // an exponent form
-    for (int i = 0; i < 2; ++i)
-        value += (i < fraction.size() ? fraction[i].digitValue() : 0) * (i == 0 ? 10 : 1);
-    if (fraction.size() > 2 && fraction[2].digitValue() >= 5)
-        ++value;
-    return negative ? -value : value;
+    return Money::roundCents(Decimal::fromVariant(amount)).units() / (Decimal::One / 100);
 }
 
 QVariant amount(qint64 cents)
 {
-    // Two decimals survive the trip through a double exactly for every
-    // amount a NUMERIC(18,2) column can hold below 2^53 cents.
-    return QVariant(double(cents) / 100.0);
+    return Decimal::fromUnits(cents * (Decimal::One / 100)).toVariant();
 }
 
 QHash<QString, qint64> balances(SqlConnection &conn, const QString &throughPeriod)

@@ -23,8 +23,8 @@ QString shiftPeriod(const QString &period, int months);
 // True for six digits with a month 01 to 12.
 bool isPeriod(const QString &period);
 
-// A stored amount in whole cents, exactly (a NUMERIC's text, or a REAL
-// that holds at most two decimals); null is 0.
+// A stored amount in whole cents, exactly (through the decimal type,
+// rounded to cents by the one rounding rule); null is 0.
 qint64 cents(const QVariant &amount);
 // The value to bind for an amount of cents.
 QVariant amount(qint64 cents);

@@ -5,6 +5,7 @@
 #include "core/PublicPickers.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
+#include "core/b_AccessDB.h"
 #include "core/b_Global.h"
 #include "framework/DBOperation.h"
 #include "platform/DataSet.h"
@@ -200,6 +201,8 @@ void TFormGOODS::ActionDeleteExecute()
     if (!ds || ds->isEmpty())
         return;
     if (!Global->Dialog.AskYesNo(QStringLiteral("如果删除, 记录不能恢复,  是否继续?"), ApplicationTitle()))
+        return;
+    if (RefuseDeleteInUse(ds))
         return;
     ds->deleteRecord();
     if (!sendPending())

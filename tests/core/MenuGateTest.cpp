@@ -146,6 +146,9 @@ TEST_P(MenuGateTest, WithEveryGatePassedUnbuiltFunctionsSaySo)
         {"N144", "请在供应商资料中录入"},
         {"N158", "请在现金银行资料中录入"},
         {"N186", ""},
+        // The password dialog needs a logged-in user; the about box asks nothing.
+        {"N8", "请先给控件设置正确的属性"},
+        {"N48", ""},
     };
     for (auto it = answers.begin(); it != answers.end(); ++it)
         EXPECT_EQ(it.value(), ownAnswers.value(it.key(), notAvailable(it.key()))) << it.key().toStdString();

@@ -370,10 +370,18 @@ int DBTreeModel::columnCount(const QModelIndex &) const
 
 QVariant DBTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole || !m_dataSet)
+    if (!index.isValid() || !m_dataSet)
         return {};
-    const Field *f = m_dataSet->findField(m_columns.value(index.column()).field);
-    return f ? m_dataSet->rowDisplayText(rowOf(index), f->index()) : QVariant();
+    const Column column = m_columns.value(index.column());
+    if (role != (column.flag ? Qt::CheckStateRole : Qt::DisplayRole))
+        return {};
+    const Field *f = m_dataSet->findField(column.field);
+    if (!f)
+        return {};
+    const QString text = m_dataSet->rowDisplayText(rowOf(index), f->index());
+    if (column.flag)
+        return text.trimmed().isEmpty() || text.trimmed() == QLatin1String("0") ? Qt::Unchecked : Qt::Checked;
+    return text;
 }
 
 QVariant DBTreeModel::headerData(int section, Qt::Orientation orientation, int role) const

@@ -116,7 +116,7 @@ TFormGOODS::TFormGOODS(QWidget *parent)
          col("LName", "钢材类别"), col("MEMO", "备注"), col("huojianame", "货架号"), col("USERNAME1", "自定义项目一"),
          col("USERNAME2", "自定义项目二"), col("MAXRate", "最大理算系数"), col("MINRate", "最小理算系数"),
          col("UNIT1", "辅助数量单位"), col("Rate1", "比率"), col("INF_COSTINGTYPENAME", "成本核算方式"),
-         col("QieSpecName", "规格"), col("ChangCaiFlag", "长材标志"), col("QieChangDu", "长度"),
+         col("QieSpecName", "规格"), {QStringLiteral("ChangCaiFlag"), QStringLiteral("长材标志"), true}, col("QieChangDu", "长度"),
          col("QieKuanDu", "宽度")});
     LoadTreeListColumns(cxDBTreeList2013, QStringLiteral("FormGOODS"));
     setListSpec({QStringLiteral("Goods"), QStringLiteral("钢材档案资料"), QStringLiteral("FormGOODS"),

@@ -24,6 +24,14 @@ bool g_installed = false;
 
 } // namespace
 
+void prepareEnvironment()
+{
+    // Without the C library's Chinese locale the program keeps its own
+    // number handling; Qt reads the name, not the C library.
+    qputenv("LC_ALL", "zh_CN.UTF-8");
+    qputenv("LANG", "zh_CN.UTF-8");
+}
+
 QString fontFamily()
 {
     const QStringList families = QFontDatabase::families();

@@ -1,6 +1,9 @@
 #include "MainWindowTestFixture.h"
 
+#include "core/UAboutBox.h"
+
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSet>
@@ -271,6 +274,28 @@ TEST_P(MenuGateTest, CashFlowOpeningPreparesTheWorkRowsBeforeItsDialog)
     EXPECT_EQ(workRows, 2);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CW_CashItem WHERE CW_CashID = '1'")).toInt(), 0);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CW_CashItem")).toInt(), 2);
+}
+
+TEST_P(MenuGateTest, AboutShowsTheVersionAndHelpTellsWhenItsPageIsMissing)
+{
+    showMain();
+    main->Click(QStringLiteral("N48"));
+    TAboutBox *about = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<TAboutBox *>(w); box && box->isVisible())
+            about = box;
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->Version->text().startsWith(QStringLiteral("版本：")));
+    about->close();
+    processDeletes();
+
+    // The test programs have no help page beside them.
+    ASSERT_FALSE(QFileInfo::exists(TFrmMain::helpFile()));
+    EXPECT_TRUE(TFrmMain::helpFile().endsWith(QStringLiteral("/NORVIK2015XP.html")));
+    dialogs.clear();
+    main->Click(QStringLiteral("N64"));
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("找不到帮助文件"))) << dialogs.last().text.toStdString();
 }
 
 NORVIK_ENGINE_TESTS(MenuGateTest);

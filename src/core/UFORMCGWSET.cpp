@@ -7,6 +7,7 @@
 #include "Udlgbox.h"
 #include "b_Global.h"
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
 
@@ -51,10 +52,7 @@ QSpinBox *spin(QWidget *parent, int low, int high)
 // A rate as the option shows it: up to four decimals, no trailing zeros.
 QString rateText(const QVariant &value)
 {
-    QString text = QString::number(value.toString().toDouble(), 'f', 4);
-    while (text.contains(QLatin1Char('.')) && (text.endsWith(QLatin1Char('0')) || text.endsWith(QLatin1Char('.'))))
-        text.chop(1);
-    return text;
+    return Decimal::fromVariant(value).toString();
 }
 
 } // namespace

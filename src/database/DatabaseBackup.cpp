@@ -8,6 +8,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QRandomGenerator>
+#include <QThread>
 
 #include <sqlite3.h>
 
@@ -220,6 +221,14 @@ void endOtherSessions(SqlConnection &own)
         try {
             own.exec(QStringLiteral("SELECT pg_terminate_backend(?)"), {pid});
         } catch (const Exception &) {
+        }
+    }
+    // A backend ends a moment after it is told to; wait a little for it.
+    for (int pid : pids) {
+        for (int tries = 0; tries < 100; ++tries) {
+            if (!own.scalar(QStringLiteral("SELECT 1 FROM pg_stat_activity WHERE pid = ?"), {pid}).isValid())
+                break;
+            QThread::msleep(50);
         }
     }
 }

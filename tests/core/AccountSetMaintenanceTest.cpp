@@ -15,6 +15,7 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
+#include <QThread>
 
 // Account-set options, backup, restore, rebuild and upgrade through the
 // main menu on a demo account set.
@@ -295,6 +296,10 @@ TEST_P(AccountSetMaintenanceTest, BackupThenRestoreThroughTheMenu)
     // Alone on the account set: restored, and the program is asked to end.
     other.reset();
     conn->close();
+    // A server lets a closed session go a moment after the client left.
+    if (DmData->cntRemote->isPostgres())
+        for (int tries = 0; tries < 100 && DatabaseBackup::otherSessions(db->params(), DmData->cntRemote) > 0; ++tries)
+            QThread::msleep(50);
     dialogs.answer({DialogButton::Ok, DialogButton::Ok, DialogButton::No});
     dialogs.answerOpenFile(file);
     main->Click(QStringLiteral("N70"));

@@ -3,19 +3,11 @@
 // above its upper) and 10 000 clients with ten ledger rows each (one in
 // ten over its credit limit). SQLite, and PostgreSQL when NORVIK_PG holds
 // libpq options.
-#include "database/AccountSet.h"
-#include "database/ProcedureRegistry.h"
-#include "database/Procedures.h"
-#include "platform/SqlConnection.h"
+#include "BenchAccountSet.h"
+
 #include "platform/StoredProc.h"
 
 #include <benchmark/benchmark.h>
-
-#include <QCoreApplication>
-#include <QDate>
-#include <QTemporaryDir>
-
-#include <memory>
 
 namespace {
 
@@ -23,36 +15,11 @@ constexpr int GoodsCount = 50000;
 constexpr int ClientCount = 10000;
 constexpr int RowsPerClient = 10;
 
-ProcedureRegistry &registry()
+struct Fixture : BenchAccountSet
 {
-    static ProcedureRegistry r;
-    static const bool filled = [] {
-        registerAllProcedures(r);
-        return true;
-    }();
-    Q_UNUSED(filled);
-    return r;
-}
-
-struct Fixture
-{
-    QTemporaryDir dir;
-    ConnectionParams params;
-    std::unique_ptr<SqlConnection> conn;
-
     explicit Fixture(SqlEngine engine)
+        : BenchAccountSet(engine, "alarms")
     {
-        const QString name = QStringLiteral("norvik_bench_alarms_%1").arg(QCoreApplication::applicationPid());
-        params = engine == SqlEngine::SQLite ? ConnectionParams::sqlite(dir.filePath(name + QStringLiteral(".db")))
-                                             : ConnectionParams::postgres(qEnvironmentVariable("NORVIK_PG"), name);
-        SqlConnection::dropDatabase(params);
-        AccountSetInfo info;
-        info.dbName = name;
-        info.startDate = QDate(2026, 3, 1);
-        AccountSet::create(params, info);
-        conn = std::make_unique<SqlConnection>(params);
-        conn->open();
-        conn->setProcedureHost(&registry());
         conn->beginTransaction();
         QSqlQuery goods = conn->prepare(
             QStringLiteral("INSERT INTO GOODS (GOODSID, CODE, NAME, DOWNQTY, TOPQTY) VALUES (?, ?, ?, ?, ?)"));
@@ -103,11 +70,6 @@ struct Fixture
             }
         }
         conn->commit();
-    }
-    ~Fixture()
-    {
-        conn.reset();
-        SqlConnection::dropDatabase(params);
     }
 };
 

@@ -1,19 +1,11 @@
-#include "support/ScriptedDialogs.h"
-#include "support/TestDatabase.h"
+#include "support/StartedBooks.h"
 
 #include "core/FormRegistry.h"
-#include "core/SystemInfo.h"
-#include "core/UDmData.h"
-#include "core/b_Global.h"
-#include "database/AccountSet.h"
-#include "database/ProcedureRegistry.h"
-#include "database/Procedures.h"
 #include "documents/DocumentForms.h"
 #include "documents/UDLGFormCLIENTYYYYMMDD_BJ.h"
 #include "documents/UDLGFormSTORELEDGER_BJ.h"
 #include "documents/UFormCGDDBILL.h"
 #include "platform/DataGrid.h"
-#include "platform/StoredProc.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -49,15 +41,12 @@ QStringList column(DataSet *ds, const char *field)
 
 // Start-up and menu alarms over an account set whose books started in
 // March 2026 with 4 t of one item.
-class AlarmWindowsTest : public EngineTest
+class AlarmWindowsTest : public StartedBooksTest
 {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        AccountSet::upgrade(*conn);
-        registerAllProcedures(procs);
-        conn->setProcedureHost(&procs);
+        StartedBooksTest::SetUp();
         for (const char *sql : {
                  "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, UNIT, RATE, STOREID, VENDORID, DPPRICE, INF_COSTINGTYPEID)"
                  " VALUES ('G1', 'A01', '螺纹钢', 'Φ12', '支', 0, 'S1', 'V1', 3900, 1)",
@@ -67,25 +56,9 @@ protected:
                  "INSERT INTO CLIENT (CLIENTID, CODE, NAME, CREDIT, BEGINAMOUNT) VALUES ('C1', 'C01', '鑫达钢铁', 1000, 1500)",
                  "INSERT INTO CLIENT (CLIENTID, CODE, NAME, CREDIT, BEGINAMOUNT) VALUES ('C2', 'C02', '宏远贸易', 5000, 1500)",
              })
-            conn->exec(QString::fromUtf8(sql));
-        conn->exec(QStringLiteral("INSERT INTO STORECSHM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('O1', 'O1', ?, '202603')"),
-                   {QDate(2026, 3, 1)});
-        conn->exec(QStringLiteral("INSERT INTO STORECSHD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
-                                  "UNITPRICE) VALUES ('O1-1', 'O1', 'G1', 'S1', 0, 4, 1, 3800)"));
-        call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("O1")},
-                                             {QStringLiteral("@TABLENAME"), QStringLiteral("STORECSHM")}});
-        call(QStringLiteral("SM_Data_START"), {{QStringLiteral("@START_YYYYMM"), QStringLiteral("202603")},
-                                               {QStringLiteral("@START_YYYYMMDD"), QDateTime(QDate(2026, 3, 1), QTime())}});
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&procs);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.LoginUserID = QStringLiteral("0002");
-        SystemInfo.LoginUserName = QStringLiteral("张三");
-        SystemInfo.LoginDate = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
-        SystemInfo.CurYYYYMM = QStringLiteral("202603");
-        Global->OpenMasterSQL = QStringLiteral("1=1");
-        Global->OpenDetailSQL = QStringLiteral("1=1");
+            exec(sql);
+        startBooks(QStringLiteral("G1"), QStringLiteral("S1"), 4, 3800);
+        connectDataModule();
         registerDocumentForms();
     }
 
@@ -97,24 +70,8 @@ protected:
         processDeletes();
         AlarmWindow::execHook = nullptr;
         unregisterDocumentForms();
-        dm.reset();
-        SystemInfo.clear();
-        EngineTest::TearDown();
+        StartedBooksTest::TearDown();
     }
-
-    void call(const QString &name, const QVariantMap &inputs)
-    {
-        const Procedure *proc = procs.find(name);
-        StoredProc sp(conn.get(), name);
-        for (const ProcedureParam &p : proc->params)
-            sp.addParam(p.name, p.direction, p.type, p.size, inputs.value(p.name));
-        sp.execProc();
-    }
-
-    GlobalScope global;
-    ScriptedDialogs dialogs;
-    ProcedureRegistry procs;
-    std::unique_ptr<TDmData> dm;
 };
 
 TEST_P(AlarmWindowsTest, StartupShowsBothAlarmsWithExactlyWhatNeedsAttention)

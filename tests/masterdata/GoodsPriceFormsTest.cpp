@@ -1,17 +1,9 @@
-#include "support/ScriptedDialogs.h"
-#include "support/TestDatabase.h"
+#include "support/StartedBooks.h"
 
-#include "core/SystemInfo.h"
-#include "core/UDmData.h"
-#include "core/b_Global.h"
-#include "database/AccountSet.h"
-#include "database/ProcedureRegistry.h"
-#include "database/Procedures.h"
 #include "framework/UFormSingleTable.h"
 #include "masterdata/UFormGoodsPrice.h"
 #include "masterdata/UFormGoodsPriceBATCH.h"
 #include "platform/DataGrid.h"
-#include "platform/StoredProc.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -22,15 +14,12 @@ namespace {
 
 // Items in the categories "1", "1.1" and "10", whose codes share a prefix
 // but not a part; books started in March 2026.
-class GoodsPriceFormsTest : public EngineTest
+class GoodsPriceFormsTest : public StartedBooksTest
 {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        AccountSet::upgrade(*conn);
-        registerAllProcedures(procs);
-        conn->setProcedureHost(&procs);
+        StartedBooksTest::SetUp();
         for (const char *sql : {
                  "INSERT INTO GoodsTypeNew (LCODE, NAME, Prevno, FullName) VALUES ('1', '螺纹钢', '00', '螺纹钢')",
                  "INSERT INTO GoodsTypeNew (LCODE, NAME, Prevno, FullName) VALUES ('1.1', 'HRB400', '1', '螺纹钢-HRB400')",
@@ -44,40 +33,9 @@ protected:
                  "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
                  "INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '首钢')",
              })
-            conn->exec(QString::fromUtf8(sql));
-        conn->exec(QStringLiteral("INSERT INTO STORECSHM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('O1', 'O1', ?, '202603')"),
-                   {QDate(2026, 3, 1)});
-        conn->exec(QStringLiteral("INSERT INTO STORECSHD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
-                                  "UNITPRICE) VALUES ('O1-1', 'O1', 'GC', 'S1', 0, 1, 1, 4000)"));
-        call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("O1")},
-                                             {QStringLiteral("@TABLENAME"), QStringLiteral("STORECSHM")}});
-        call(QStringLiteral("SM_Data_START"), {{QStringLiteral("@START_YYYYMM"), QStringLiteral("202603")},
-                                               {QStringLiteral("@START_YYYYMMDD"), QDateTime(QDate(2026, 3, 1), QTime())}});
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&procs);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = QStringLiteral("202603");
-    }
-
-    void TearDown() override
-    {
-        dm.reset();
-        SystemInfo.clear();
-        EngineTest::TearDown();
-    }
-
-    QVariantMap call(const QString &name, const QVariantMap &inputs = {})
-    {
-        const Procedure *proc = procs.find(name);
-        StoredProc sp(conn.get(), name);
-        for (const ProcedureParam &p : proc->params)
-            sp.addParam(p.name, p.direction, p.type, p.size, inputs.value(p.name));
-        sp.execProc();
-        QVariantMap out;
-        for (const ProcParam &p : sp.params())
-            out.insert(p.name, p.value);
-        return out;
+            exec(sql);
+        startBooks(QStringLiteral("GC"), QStringLiteral("S1"), 1, 4000);
+        connectDataModule();
     }
 
     static QStringList column(DataSet *ds, const char *field)
@@ -93,11 +51,6 @@ protected:
     {
         return conn->scalar(QString::fromUtf8(sql), values).toDouble();
     }
-
-    GlobalScope global;
-    ScriptedDialogs dialogs;
-    ProcedureRegistry procs;
-    std::unique_ptr<TDmData> dm;
 };
 
 TEST_P(GoodsPriceFormsTest, CategoryTreeAndConditionsTakeWholeCodeParts)

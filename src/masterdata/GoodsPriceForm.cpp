@@ -5,12 +5,13 @@
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
-#include "database/TradeAmounts.h"
 #include "framework/DBOperation.h"
 #include "framework/UFormSingleTable.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 #include "platform/ExportFile.h"
+#include "platform/Money.h"
 #include "platform/Report.h"
 #include "platform/SqlConnection.h"
 
@@ -27,17 +28,12 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
-#include <cmath>
 
-double PriceTimes(double price, double factor)
+double PriceTimes(double price, double factor, int shift)
 {
-    // Prices are kept to 4 decimals and weight factors to 9: as integers
-    // of those units the product is exact, and it is rounded once, half up
-    // (a negative one cut toward zero, as amounts are).
-    const __int128 product = __int128(std::llround(price * 1e4)) * std::llround(factor * 1e9);
-    const __int128 scale = 1000000000;
-    const __int128 units = product >= 0 ? (product + scale / 2) / scale : product / scale;
-    return double(qint64(units)) / 1e4;
+    // Exact product of the two decimals, rounded once to 4 decimals.
+    return Money::roundLedger((WideDecimal::fromDouble(price) * WideDecimal::fromDouble(factor)).shifted(shift))
+        .toDouble();
 }
 
 TFormGoodsPriceBase::TFormGoodsPriceBase(const Declaration &declaration, QWidget *parent)
@@ -288,9 +284,8 @@ void TFormGoodsPriceBase::Button1Click()
 
 void TFormGoodsPriceBase::TiaoJia(Mode mode, const QString &fieldName)
 {
-    bool ok = false;
-    const double v = edAmount->text().trimmed().toDouble(&ok);
-    if (!ok)
+    const std::optional<Decimal> v = Decimal::parse(edAmount->text());
+    if (!v)
         AbortWithWarning(QStringLiteral("请在价格(吨)中输入正确的价格"));
     if (!Global->Dialog.AskYesNo(QStringLiteral("确定要更新以下表格中钢材价格表吗？"), ApplicationTitle()))
         return;
@@ -300,10 +295,9 @@ void TFormGoodsPriceBase::TiaoJia(Mode mode, const QString &fieldName)
     for (qryPrice->first(); !qryPrice->eof(); qryPrice->next()) {
         qryPrice->edit();
         Field *target = qryPrice->fieldByName(fieldName);
-        const double now = target->asFloat();
-        // Prices are kept to 4 decimals: the sum is exact at that scale.
-        const double result = mode == Raise ? now + v : mode == Lower ? now - v : v;
-        target->setAsFloat(double(TradeAmounts::roundHalfUp((long double)result * 10000) / 10000));
+        const Decimal now = Decimal::fromDouble(target->asFloat());
+        const Decimal result = mode == Raise ? now + *v : mode == Lower ? now - *v : *v;
+        target->setAsFloat(Money::roundLedger(result).toDouble());
         adjustRow(*qryPrice);
         qryPrice->post();
     }

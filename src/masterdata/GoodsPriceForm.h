@@ -113,6 +113,6 @@ private:
     QGridLayout *m_record = nullptr;
 };
 
-// A price times a weight factor (tonnes or kilograms per unit over 1000),
-// rounded half up to the 4 decimals prices are kept with.
-double PriceTimes(double price, double factor);
+// price × factor × 10^shift, exact, rounded by the rounding rule to the 4
+// decimals prices are kept with.
+double PriceTimes(double price, double factor, int shift = 0);

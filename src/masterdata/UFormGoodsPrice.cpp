@@ -76,5 +76,5 @@ void TFormGoodsPrice::fieldChanged(Field &field)
         return;
     DataSet *row = field.dataSet();
     row->fieldByName(QStringLiteral("MQTYSPRICE"))
-        ->setAsFloat(PriceTimes(field.asFloat(), row->fieldByName(QStringLiteral("RATE"))->asFloat() / 1000));
+        ->setAsFloat(PriceTimes(field.asFloat(), row->fieldByName(QStringLiteral("RATE"))->asFloat(), -3));
 }

@@ -4,6 +4,7 @@
 #include "StockProcedures.h"
 
 #include "database/ProcedureRegistry.h"
+#include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
@@ -55,8 +56,8 @@ void stockAlarm(ProcedureContext &c)
 
 // Weights and quantities in millionths, so that shortfalls and whole units
 // are worked out exactly.
-qint64 micro(const QVariant &v) { return std::llround(number(v) * 1e6); }
-double fromMicro(qint64 units) { return double(units) / 1e6; }
+qint64 micro(const QVariant &v) { return Decimal::fromVariant(v).units(); }
+double fromMicro(qint64 units) { return Decimal::fromUnits(units).toDouble(); }
 
 QString callForText(ProcedureContext &c, const QString &name, QList<ProcParam> params, const QString &output)
 {

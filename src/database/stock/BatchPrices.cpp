@@ -4,6 +4,8 @@
 #include "StockProcedures.h"
 
 #include "database/ProcedureRegistry.h"
+#include "platform/Decimal.h"
+#include "platform/Money.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
@@ -27,8 +29,10 @@ const QStringList CarriedColumns = {
     QStringLiteral("ZongLen"),
 };
 
-double round4(long double x) { return double(roundHalfUp(x * 10000) / 10000); }
-qint64 micro(const QVariant &v) { return std::llround(number(v) * 1e6); }
+// Weights and quantities in millionths.
+qint64 micro(const QVariant &v) { return Decimal::fromVariant(v).units(); }
+// Prices are kept to 4 decimals.
+double price4(const WideDecimal &v) { return Money::roundLedger(v).toDouble(); }
 
 struct Batch
 {
@@ -39,9 +43,9 @@ struct Batch
     qint64 flowId = 0;
     bool named = false;         // drawn on by name (specific identification)
     QString stockKey;
-    double dsPrice = 0;         // the item's quote, for a new row
-    double dsPriceTax = 0;
-    double lsRate = 0;
+    Decimal dsPrice;            // the item's quote, for a new row
+    Decimal dsPriceTax;
+    WideDecimal lsRate;         // tonnes a unit
 };
 
 // A value as the table holds it, for telling whether a row changed.
@@ -76,23 +80,24 @@ void updateBatchPrices(ProcedureContext &c)
     while (q.next()) {
         Batch b;
         b.id = text(q.value(0));
-        const long double quantity = number(q.value(6));
-        const long double units = number(q.value(7));
-        const long double net = (long double)number(q.value(8)) * number(q.value(9)) / 100;
+        const Decimal quantity = Decimal::fromVariant(q.value(6));
+        const Decimal units = Decimal::fromVariant(q.value(7));
+        // The net price of the line's pricing unit: price × discount %.
+        const WideDecimal net = (Decimal::fromVariant(q.value(8)) * Decimal::fromVariant(q.value(9))).shifted(-2);
         const bool perTonne = q.value(11).toInt() == 1;
-        const double cgd = perTonne ? round4(net) : (quantity != 0 ? round4(net * units / quantity) : 0.0);
-        const double cgm = !perTonne ? round4(net) : (units != 0 ? round4(net * quantity / units) : 0.0);
+        const double cgd = perTonne ? price4(net) : (quantity.isZero() ? 0.0 : price4(net * units / quantity));
+        const double cgm = !perTonne ? price4(net) : (units.isZero() ? 0.0 : price4(net * quantity / units));
         // Kilograms per unit to tonnes per unit.
-        b.lsRate = double((long double)micro(q.value(21)) / 1e9L);
+        b.lsRate = WideDecimal(Decimal::fromVariant(q.value(21))).shifted(-3);
         b.weight = micro(q.value(6));
         b.units = micro(q.value(7));
         b.flowId = q.value(20).toLongLong();
         b.named = q.value(22).toInt() == 2;
         b.stockKey = text(q.value(4)) + QLatin1Char('\x1f') + text(q.value(5));
-        b.dsPrice = number(q.value(23));
-        b.dsPriceTax = number(q.value(24));
+        b.dsPrice = Decimal::fromVariant(q.value(23));
+        b.dsPriceTax = Decimal::fromVariant(q.value(24));
         b.carried = {q.value(4), q.value(5), q.value(2), q.value(3), q.value(1), q.value(0), cgd, cgm,
-                     q.value(6), q.value(7), 0.0, 0.0, b.lsRate, q.value(12), q.value(13), q.value(14),
+                     q.value(6), q.value(7), 0.0, 0.0, b.lsRate.toDouble(), q.value(12), q.value(13), q.value(14),
                      q.value(15), q.value(9), q.value(8), q.value(10), q.value(11), q.value(16), q.value(17),
                      q.value(18), q.value(19)};
         batches.append(b);
@@ -158,8 +163,9 @@ void updateBatchPrices(ProcedureContext &c)
         if (it == stored.cend()) {
             // A new batch starts at the item's quote.
             inserts.append(QVariantList{b.id} + values
-                           + QVariantList{b.dsPrice, b.dsPriceTax, round4((long double)b.dsPrice * b.lsRate),
-                                          round4((long double)b.dsPriceTax * b.lsRate)});
+                           + QVariantList{b.dsPrice.toDouble(), b.dsPriceTax.toDouble(),
+                                          price4(WideDecimal(b.dsPrice) * b.lsRate),
+                                          price4(WideDecimal(b.dsPriceTax) * b.lsRate)});
             continue;
         }
         QStringList now;

@@ -2,10 +2,8 @@
 // costing run over a generated period, on SQLite and, when NORVIK_PG holds
 // libpq options, on PostgreSQL. NORVIK_STOCK_ROWS sets the size of the
 // generated period (default 200000 ledger rows).
-#include "database/AccountSet.h"
-#include "database/ProcedureRegistry.h"
-#include "database/Procedures.h"
-#include "platform/SqlConnection.h"
+#include "BenchAccountSet.h"
+
 #include "platform/StoredProc.h"
 
 #include <benchmark/benchmark.h>
@@ -28,39 +26,14 @@ int periodRows()
     return rows > 0 ? rows : 200000;
 }
 
-ProcedureRegistry &registry()
-{
-    static ProcedureRegistry r;
-    static const bool filled = [] {
-        registerAllProcedures(r);
-        return true;
-    }();
-    Q_UNUSED(filled);
-    return r;
-}
-
 // An account set with started books, GoodsCount items in two stores.
-struct Fixture
+struct Fixture : BenchAccountSet
 {
-    QTemporaryDir dir;
-    ConnectionParams params;
-    std::unique_ptr<SqlConnection> conn;
     int bills = 0;
 
     explicit Fixture(SqlEngine engine)
+        : BenchAccountSet(engine, "stock")
     {
-        const QString name = QStringLiteral("norvik_bench_stock_%1").arg(QCoreApplication::applicationPid());
-        params = engine == SqlEngine::SQLite
-                     ? ConnectionParams::sqlite(dir.filePath(name + QStringLiteral(".db")))
-                     : ConnectionParams::postgres(qEnvironmentVariable("NORVIK_PG"), name);
-        SqlConnection::dropDatabase(params);
-        AccountSetInfo info;
-        info.dbName = name;
-        info.startDate = QDate(2026, 3, 1);
-        AccountSet::create(params, info);
-        conn = std::make_unique<SqlConnection>(params);
-        conn->open();
-        conn->setProcedureHost(&registry());
         conn->beginTransaction();
         QSqlQuery goods = conn->prepare(QStringLiteral("INSERT INTO GOODS (GOODSID, CODE, NAME, INF_COSTINGTYPEID) VALUES (?, ?, ?, ?)"));
         for (int g = 0; g < GoodsCount; ++g) {
@@ -86,11 +59,6 @@ struct Fixture
                 conn->execPrepared(stock);
             }
         conn->commit();
-    }
-    ~Fixture()
-    {
-        conn.reset();
-        SqlConnection::dropDatabase(params);
     }
 
     static QString goodsId(int g) { return QStringLiteral("G%1").arg(g, 5, 10, QLatin1Char('0')); }

@@ -183,9 +183,10 @@ int main(int argc, char **argv)
         // 8a, 8b.
         dmData->ConnectDatabase();
         dmData->SetLoginGlobals();
-        // 8c. The main window; the alarm windows come with their bills.
+        // 8c. The main window, then the two alarm windows.
         mainWindow = std::make_unique<TFrmMain>();
         mainWindow->showMaximized();
+        ShowStartupAlarms();
     } catch (const std::exception &e) {
         // A failed start-up ends the program after showing why.
         dmSystem->ApplicationEvents1Exception(e);

@@ -194,3 +194,12 @@ QString LikeOperand(const QString &text, LikeMatch match)
     const bool escaped = pattern.size() != text.size() + (match == LikeMatch::Contains ? 2 : 1);
     return SqlConnection::quote(pattern) + (escaped ? QStringLiteral(" ESCAPE '!'") : QString());
 }
+
+QString GoodsCategoryMatch(const QString &column, const QString &lcode)
+{
+    const QString code = lcode.trimmed();
+    if (code == QLatin1String("00"))
+        return QStringLiteral("1 = 1");
+    return QStringLiteral("(%1 = %2 OR %1 LIKE %3)")
+        .arg(column, SqlConnection::quote(code), LikeOperand(code + QLatin1Char('.'), LikeMatch::Prefix));
+}

@@ -85,3 +85,7 @@ QString LikePattern(const QString &text, LikeMatch match);
 // The whole operand as SQL text for WHERE texts that are handed around:
 // "'%abc%'", or "'%a!%b%' ESCAPE '!'" when the text holds a wildcard.
 QString LikeOperand(const QString &text, LikeMatch match);
+// The steel items' condition "in the category or below it" on a category
+// column: code parts are whole ("01" does not take in "010"), and the root
+// "00" takes in every category.
+QString GoodsCategoryMatch(const QString &column, const QString &lcode);

@@ -193,8 +193,8 @@ QString GoodsStoreWhere(const GoodsStoreChoice &choice)
                         ? choice.storeCode + QStringLiteral("   where  1 = 1 ")
                         : QStringLiteral("BB   ");
     if (choice.categoryTicked && choice.categoryCode != notSet)
-        where += QStringLiteral("  AND   GOODSID IN ( select GOODSID from Goods   where  LCODE LIKE   %1 )")
-                     .arg(LikeOperand(choice.categoryCode, LikeMatch::Prefix));
+        where += QStringLiteral("  AND   GOODSID IN ( select GOODSID from Goods   where  %1 )")
+                     .arg(GoodsCategoryMatch(QStringLiteral("LCODE"), choice.categoryCode));
     auto typed = [&](bool ticked, const QString &text, const char *column) {
         if (!ticked)
             return;

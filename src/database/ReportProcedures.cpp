@@ -1,5 +1,7 @@
 #include "ReportProcedures.h"
 
+#include "GoodsTypeProcedures.h"
+
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 #include "stock/StockCommon.h"
@@ -70,7 +72,7 @@ public:
 
     bool matches(const QSqlQuery &q, int first) const
     {
-        if (m_category && !text(q.value(first)).startsWith(*m_category, Qt::CaseInsensitive))
+        if (m_category && !InGoodsCategory(text(q.value(first)), *m_category))
             return false;
         for (const auto &[column, wanted] : m_contains)
             if (!q.value(first + column).toString().contains(wanted, Qt::CaseInsensitive))

@@ -1,5 +1,7 @@
 #include "DocumentForms.h"
 
+#include "UDLGFormCLIENTYYYYMMDD_BJ.h"
+#include "UDLGFormSTORELEDGER_BJ.h"
 #include "UDLGFormXSDDMX.h"
 #include "UFormCGDDBILL.h"
 #include "UFormStoreDouble.h"
@@ -27,10 +29,18 @@ void registerDocumentForms()
 {
     FormRegistry::registerForms(forms());
     registerOrderLineDialogs();
+    FormRegistry::registerCommand(QStringLiteral("ShowStockAlarm"), [](const QStringList &) { ShowStockAlarmDialog(); });
 }
 
 void unregisterDocumentForms()
 {
     FormRegistry::unregisterForms(forms());
     unregisterOrderLineDialogs();
+    FormRegistry::unregisterCommand(QStringLiteral("ShowStockAlarm"));
+}
+
+void ShowStartupAlarms()
+{
+    (new TDLGFormSTORELEDGER_BJ)->show();
+    (new TDLGFormCLIENTYYYYMMDD_BJ)->show();
 }

@@ -11,6 +11,8 @@
 #include "UFormEMPLOY.h"
 #include "UFormEMPTYPE.h"
 #include "UFormGOODS.h"
+#include "UFormGoodsPrice.h"
+#include "UFormGoodsPriceBATCH.h"
 #include "UFormGoodsType.h"
 #include "UFormINTYPE.h"
 #include "UFormOUTTYPE.h"
@@ -32,6 +34,8 @@ const QList<FormRegistry::FormEntry> &forms()
     static const QList<FormRegistry::FormEntry> list = {
         FormRegistry::entry<TFormEMPTYPE>("TFormEMPTYPE"),
         FormRegistry::entry<TFormSTORE>("TFormSTORE"),
+        FormRegistry::entry<TFormGoodsPrice>("TFormGoodsPrice"),
+        FormRegistry::entry<TFormGoodsPriceBATCH>("TFormGoodsPriceBATCH"),
         FormRegistry::entry<TFormBUMEN>("TFormBUMEN"),
         FormRegistry::entry<TFormYunShuDW>("TFormYunShuDW"),
         FormRegistry::entry<TFormUNIT>("TFormUNIT"),

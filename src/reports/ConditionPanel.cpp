@@ -44,8 +44,8 @@ ClauseBuilder keyEquals(const QString &column)
 ClauseBuilder goodsCategory()
 {
     return [](const QString &lcode) {
-        return QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods  where LCODE LIKE  ")
-               + LikeOperand(lcode, LikeMatch::Prefix) + QStringLiteral("   )");
+        return QStringLiteral("  AND   GOODSID IN ( select  GOODSID from Goods  where ")
+               + GoodsCategoryMatch(QStringLiteral("LCODE"), lcode) + QStringLiteral("   )");
     };
 }
 

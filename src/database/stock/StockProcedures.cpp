@@ -7,4 +7,6 @@ void registerStockProcedures(ProcedureRegistry &registry)
     registerCostingProcedures(registry);
     registerMonthEndProcedures(registry);
     registerStockBooksProcedures(registry);
+    registerAlarmProcedures(registry);
+    registerBatchPriceProcedures(registry);
 }

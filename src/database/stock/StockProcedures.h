@@ -4,7 +4,8 @@ class ProcedureRegistry;
 
 // The stock side of the database: posting of the bills that move stock,
 // the price and stock look-ups, the costing run, the month-end and the
-// start of the stock books.
+// start of the stock books, the stock and receivables alarms and the
+// sales prices per purchase batch.
 void registerStockProcedures(ProcedureRegistry &registry);
 
 // One function per unit.
@@ -13,3 +14,5 @@ void registerStockQueries(ProcedureRegistry &registry);
 void registerCostingProcedures(ProcedureRegistry &registry);
 void registerMonthEndProcedures(ProcedureRegistry &registry);
 void registerStockBooksProcedures(ProcedureRegistry &registry);
+void registerAlarmProcedures(ProcedureRegistry &registry);        // the start-up alarms
+void registerBatchPriceProcedures(ProcedureRegistry &registry);   // prices per purchase batch

@@ -1,0 +1,55 @@
+#include "UDLGFormCLIENTYYYYMMDD_BJ.h"
+
+#include "core/SystemInfo.h"
+#include "platform/DataGrid.h"
+#include "platform/Report.h"
+#include "platform/StoredProc.h"
+
+#include <QDate>
+#include <QFileInfo>
+
+TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget *parent)
+    : AlarmWindow(QStringLiteral("应收账款报警"), QStringLiteral("CLIENTYYYYMMDD_BJ"), parent)
+{
+    StoredProc *p = ADOStoredProc1;
+    p->addParam(QStringLiteral("@Begin_Date"), ParamDirection::Input, QMetaType::QString, 10);
+    p->addParam(QStringLiteral("@End_date"), ParamDirection::Input, QMetaType::QString, 10);
+    p->addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
+    p->setFieldType(QStringLiteral("CLIENTID"), FieldType::String, 20);
+    p->setFieldType(QStringLiteral("CODE"), FieldType::String, 15);
+    p->setFieldType(QStringLiteral("NAME"), FieldType::String, 30);
+    p->setFieldType(QStringLiteral("EAMOUNT"), FieldType::Float);
+    p->setFieldType(QStringLiteral("CREDIT"), FieldType::Float);
+    p->setFieldType(QStringLiteral("LastSKDate"), FieldType::Date);
+    p->setFieldType(QStringLiteral("QiXianDays"), FieldType::Integer);
+    DetailGrid->setColumns({{QStringLiteral("CODE"), 12, QStringLiteral("客户编码"), true},
+                            {QStringLiteral("NAME"), 24, QStringLiteral("客户名称"), true},
+                            {QStringLiteral("EAMOUNT"), 14, QStringLiteral("应收账款"), true},
+                            {QStringLiteral("CREDIT"), 12, QStringLiteral("信誉额度"), true},
+                            {QStringLiteral("LastSKDate"), 16, QStringLiteral("最后一次收款日期"), true},
+                            {QStringLiteral("QiXianDays"), 12, QStringLiteral("欠款提醒天数"), true}});
+    DetailGrid->setDataSet(p);
+    report = new Report(this);
+    report->setDataSet(QStringLiteral("应收账款报警"), p);
+    addButton("Button1", QStringLiteral("打印"), [this] { print(); });
+    addButton("Button4", QStringLiteral("关闭"), [this] { close(); });
+}
+
+void TDLGFormCLIENTYYYYMMDD_BJ::loadOnShow()
+{
+    // The computer's date, whatever business date was chosen at login.
+    const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
+    load([&] {
+        ADOStoredProc1->paramByName(QStringLiteral("@Begin_Date"))->value = today;
+        ADOStoredProc1->paramByName(QStringLiteral("@End_date"))->value = today;
+        ADOStoredProc1->paramByName(QStringLiteral("@YYYYMM"))->value = SystemInfo.CurYYYYMM;
+    });
+}
+
+void TDLGFormCLIENTYYYYMMDD_BJ::print()
+{
+    const QString path = Report::templatePath(QStringLiteral("FormCLIENTYYYYMMDD_BJ"));
+    if (!QFileInfo::exists(path) || !report->loadFromFile(path))
+        return;
+    report->preview(this);
+}

@@ -11,6 +11,7 @@
 #include <QCheckBox>
 #include <QDateEdit>
 #include <QFormLayout>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -272,4 +273,63 @@ void TDLGFormCW_FanShenHe::run()
                                seFromSerial->value(), seToSerial->value());
     ShowInfoMsg(QStringLiteral("反审核完毕"));
     accept();
+}
+
+// --- 生成报表 ------------------------------------------------------------------
+
+TDLGFormCW_CreatBB::TDLGFormCW_CreatBB(QWidget *parent)
+    : QDialog(parent, Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("DLGFormCW_CreatBB"));
+    setWindowTitle(QStringLiteral("生成报表"));
+    setModal(true);
+    auto *body = new QVBoxLayout(this);
+    auto *yearRow = new QHBoxLayout;
+    seYear = new QSpinBox(this);
+    seYear->setRange(2000, 3000);
+    seYear->setValue(2013);
+    yearRow->addWidget(new QLabel(QStringLiteral("年份:"), this));
+    yearRow->addWidget(seYear);
+    yearRow->addStretch();
+    body->addLayout(yearRow);
+    auto *group = new QGroupBox(QStringLiteral("报表类型"), this);
+    auto *grid = new QGridLayout(group);
+    const QStringList captions{QStringLiteral("年报"), QStringLiteral("一月"), QStringLiteral("二月"), QStringLiteral("三月"),
+                               QStringLiteral("四月"), QStringLiteral("五月"), QStringLiteral("六月"), QStringLiteral("七月"),
+                               QStringLiteral("八月"), QStringLiteral("九月"), QStringLiteral("十月"), QStringLiteral("十一月"),
+                               QStringLiteral("十二月")};
+    for (int i = 0; i < captions.size(); ++i) {
+        auto *choice = new QRadioButton(captions[i], group);
+        rbChoices << choice;
+        grid->addWidget(choice, i == 0 ? 0 : 1 + (i - 1) / 4, i == 0 ? 0 : (i - 1) % 4);
+    }
+    rbChoices.first()->setChecked(true);
+    body->addWidget(group);
+    auto *row = new QHBoxLayout;
+    auto *ok = new QPushButton(QStringLiteral("确认"), this);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    row->addStretch();
+    row->addWidget(ok);
+    row->addWidget(cancel);
+    body->addLayout(row);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+}
+
+int TDLGFormCW_CreatBB::year() const
+{
+    return seYear->value();
+}
+
+bool TDLGFormCW_CreatBB::wholeYear() const
+{
+    return rbChoices.first()->isChecked();
+}
+
+int TDLGFormCW_CreatBB::month() const
+{
+    for (int i = 1; i < rbChoices.size(); ++i)
+        if (rbChoices[i]->isChecked())
+            return i;
+    return 0;
 }

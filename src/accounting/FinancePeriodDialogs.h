@@ -127,3 +127,19 @@ public:
 protected:
     void run() override;
 };
+
+// 生成报表: the period of a statement to create, a whole year (年报) or
+// one of its months.
+class TDLGFormCW_CreatBB : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit TDLGFormCW_CreatBB(QWidget *parent = nullptr);
+
+    QSpinBox *seYear = nullptr;
+    QList<QRadioButton *> rbChoices;     // 年报, then 一月 to 十二月
+
+    int year() const;
+    bool wholeYear() const;
+    int month() const;                  // 1 to 12; 0 for 年报
+};

@@ -214,6 +214,17 @@ QString StatementProcedure(int kind)
     }
 }
 
+void CreateStatement(DataSet *templateMaster, DataSet *, int kind)
+{
+    if (StatementProcedure(kind).isEmpty())
+        return;
+    TDLGFormCW_CreatBB dialog;
+    if (ModalDialogs::run(dialog) != QDialog::Accepted)
+        return;
+    RunStatementCreation(kind, templateMaster->fieldByName(QStringLiteral("BILLID"))->asString(),
+                         StatementPeriodText(dialog.year(), dialog.wholeYear(), dialog.month()));
+}
+
 void RunStatementCreation(int kind, const QString &templateBillId, const QString &periodText)
 {
     const QString name = StatementProcedure(kind);

@@ -1,9 +1,12 @@
 #include "AccountingFixture.h"
 
+#include "accounting/FinancePeriodDialogs.h"
 #include "accounting/FinanceServices.h"
 #include "accounting/UFormZhaiYao.h"
 
 #include <QLineEdit>
+#include <QRadioButton>
+#include <QSpinBox>
 
 class FinanceServicesTest : public AccountingTest
 {
@@ -72,6 +75,36 @@ TEST_P(FinanceServicesTest, FinanceStatusAndStatementPeriods)
     EXPECT_EQ(StatementPeriodText(2014, true, 3), QStringLiteral("2014"));
     EXPECT_EQ(StatementProcedure(2), QStringLiteral("CW_ZCFZBMB_CRAET_CW_ZCFZB"));
     RunStatementCreation(1, QStringLiteral("X"), QStringLiteral("2014"));   // missing procedure: swallowed
+}
+
+TEST_P(FinanceServicesTest, CreateStatementPassesTheTemplateAndThePeriodChosen)
+{
+    QStringList calls;
+    procs.add({QStringLiteral("CW_LRBMB_CRAET_CW_LRB"),
+               {{QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20},
+                {QStringLiteral("@YearMonth"), ParamDirection::Input, QMetaType::QString, 10},
+                {QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 100}},
+               false,
+               [&calls](ProcedureContext &c) { calls << c.text(QStringLiteral("@BILLID")) + " " + c.text(QStringLiteral("@YearMonth")); }});
+    DataSet templates(dm->cntRemote, QStringLiteral("SELECT 'T1' AS BILLID"));
+    templates.open();
+    struct Case
+    {
+        int choice;     // 0 年报, 1 to 12 the months
+        QString period;
+    } cases[] = {{3, QStringLiteral("201403")}, {0, QStringLiteral("2014")}, {12, QStringLiteral("201412")}};
+    for (const Case &c : cases) {
+        onDialog([&c](QDialog &d) {
+            auto &dialog = static_cast<TDLGFormCW_CreatBB &>(d);
+            dialog.seYear->setValue(2014);
+            dialog.rbChoices[c.choice]->setChecked(true);
+            return int(QDialog::Accepted);
+        });
+        CreateStatement(&templates, nullptr, 1);
+    }
+    onDialog([](QDialog &) { return int(QDialog::Rejected); });
+    CreateStatement(&templates, nullptr, 1);
+    EXPECT_EQ(calls, (QStringList{"T1 201403", "T1 2014", "T1 201412"}));
 }
 
 TEST_P(FinanceServicesTest, SummaryPickerWritesThePickOrCancelsOnAnEmptyList)

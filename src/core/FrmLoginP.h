@@ -88,11 +88,13 @@ private:
     bool listAccountSets();
     void loadUsers();
     const UserRow *findUser(const QString &userId) const;
+    void rehashStoredPassword(const UserRow &user, const QString &typed);
     // Counts a failed attempt; closes the window after the last one.
     void failAttempt(const QString &notice);
 
     TZembricADOSecurity &m_security;
     ServerSettings m_settings;
+    QString m_settingsError;        // the settings file is there but of no use
     ConnectionParams m_server;
     std::unique_ptr<SqlConnection> m_connection;
     QList<UserRow> m_users;

@@ -126,7 +126,7 @@ TEST_P(ReportPattern, BothWhereStylesSelectTheSameRows)
         EXPECT_EQ(form.shownVariables().value(QStringLiteral("仓库")), QStringLiteral("主仓库"));
     }
     // The procedure got the whole WHERE text.
-    EXPECT_TRUE(receivedWhere.endsWith(QStringLiteral("%'  )")));
+    EXPECT_TRUE(receivedWhere.endsWith(QStringLiteral("%' ESCAPE '!'  )")));
 }
 
 TEST_P(ReportPattern, TypedTextIsMatchedLiterally)

@@ -59,13 +59,6 @@ bool TAccessDB::guarded(Command command)
         return true;
     } catch (const SilentAbort &) {
         throw;
-    } catch (const ConcurrentChangeError &e) {
-        reportConflict(e);
-        return false;
-    } catch (const InputRefused &e) {
-        if (Global)
-            Global->Dialog.ShowWarning(e.message());
-        return false;
     } catch (const Exception &e) {
         showError(e);
         return false;
@@ -79,8 +72,19 @@ void TAccessDB::reportConflict(const ConcurrentChangeError &conflict)
         Global->Dialog.ShowWarning(conflict.message());
 }
 
+// A refusal of what the user entered or of a change another workstation
+// overtook is a notice; anything else is an error with its class.
 void TAccessDB::showError(const Exception &error)
 {
+    if (const auto *conflict = dynamic_cast<const ConcurrentChangeError *>(&error)) {
+        reportConflict(*conflict);
+        return;
+    }
+    if (dynamic_cast<const InputRefused *>(&error)) {
+        if (Global)
+            Global->Dialog.ShowWarning(error.message());
+        return;
+    }
     if (Global)
         Global->Dialog.ShowError(error.message() + QLatin1Char(' ') + error.className());
 }
@@ -283,13 +287,6 @@ bool TAccessDB::SendBatch(DataSet *dataSet)
             return true;
         } catch (const SilentAbort &) {
             throw;
-        } catch (const ConcurrentChangeError &e) {
-            reportConflict(e);
-            return false;
-        } catch (const InputRefused &e) {
-            if (Global)
-                Global->Dialog.ShowWarning(e.message());
-            return false;
         } catch (const DuplicateKeyError &e) {
             // Another workstation stored the same key first; the same rows
             // go again once it is gone, or when the user says so.

@@ -1,6 +1,9 @@
 #include "MainWindowTestFixture.h"
 
+#include "core/UAboutBox.h"
+
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSet>
@@ -38,8 +41,10 @@ const QHash<QString, QString> kFinanceGate{
     {"N213", "财务帐套未启用，不能登帐！"},
     {"N214", "财务帐套未启用，不能反结账！"},
 };
-// Items whose action leaves the program (the shell, the exit) or is the desktop's own.
-const QSet<QString> kNotWalked = names({"N29", "N38", "N52", "N64", "N110"});
+// Items whose action leaves the program (the shell, the exit) or is the
+// desktop's own, and the un-start of the finance books, which would close
+// the finance gate for the items after it (tested on its own).
+const QSet<QString> kNotWalked = names({"N29", "N38", "N52", "N64", "N110", "N208"});
 
 // Walks the whole menu with the same user and books and tells what each item answered.
 class MenuGateTest : public MainWindowFixture
@@ -146,6 +151,9 @@ TEST_P(MenuGateTest, WithEveryGatePassedUnbuiltFunctionsSaySo)
         {"N144", "请在供应商资料中录入"},
         {"N158", "请在现金银行资料中录入"},
         {"N186", ""},
+        // The password dialog needs a logged-in user; the about box asks nothing.
+        {"N8", "请先给控件设置正确的属性"},
+        {"N48", ""},
     };
     for (auto it = answers.begin(); it != answers.end(); ++it)
         EXPECT_EQ(it.value(), ownAnswers.value(it.key(), notAvailable(it.key()))) << it.key().toStdString();
@@ -170,6 +178,8 @@ TEST_P(MenuGateTest, BuiltFormsOpenMaximisedWithTheirButtons)
     showMain();
     int opened = 0;
     for (const QString &name : TFrmMain::menuItemNames()) {
+        if (name == QLatin1String("N208"))
+            continue;   // un-starting the finance books would close the finance items after it
         dialogs.clear();
         main->Click(name);
         QWidget *active = main->mdiArea()->activeSubWindow() ? main->mdiArea()->activeSubWindow()->widget() : nullptr;
@@ -247,6 +257,19 @@ TEST_P(MenuGateTest, PeriodCommandsTestTheVouchersAndHandTheirDialogTheAccountin
         FormRegistry::unregisterCommand(QString::fromLatin1(name));
 }
 
+TEST_P(MenuGateTest, TheFinanceBooksAreUnstartedUntilAVoucherIsPosted)
+{
+    showMain();
+    conn->execCommand(QStringLiteral("INSERT INTO CW_PingZhengM (BILLID, YYYYMM, FLAGPOST) VALUES ('1', '201603', 1)"));
+    main->Click(QStringLiteral("N208"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("已经有凭证登帐，不能反启用帐套！"));
+    EXPECT_EQ(IsFinanceStarted(), 1);
+    conn->execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 0"));
+    main->Click(QStringLiteral("N208"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("反启用帐套成功"));
+    EXPECT_EQ(IsFinanceStarted(), 0);
+}
+
 TEST_P(MenuGateTest, CashFlowOpeningPreparesTheWorkRowsBeforeItsDialog)
 {
     createAccountingTables();
@@ -268,6 +291,28 @@ TEST_P(MenuGateTest, CashFlowOpeningPreparesTheWorkRowsBeforeItsDialog)
     EXPECT_EQ(workRows, 2);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CW_CashItem WHERE CW_CashID = '1'")).toInt(), 0);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CW_CashItem")).toInt(), 2);
+}
+
+TEST_P(MenuGateTest, AboutShowsTheVersionAndHelpTellsWhenItsPageIsMissing)
+{
+    showMain();
+    main->Click(QStringLiteral("N48"));
+    TAboutBox *about = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<TAboutBox *>(w); box && box->isVisible())
+            about = box;
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->Version->text().startsWith(QStringLiteral("版本：")));
+    about->close();
+    processDeletes();
+
+    // The test programs have no help page beside them.
+    ASSERT_FALSE(QFileInfo::exists(TFrmMain::helpFile()));
+    EXPECT_TRUE(TFrmMain::helpFile().endsWith(QStringLiteral("/NORVIK2015XP.html")));
+    dialogs.clear();
+    main->Click(QStringLiteral("N64"));
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("找不到帮助文件"))) << dialogs.last().text.toStdString();
 }
 
 NORVIK_ENGINE_TESTS(MenuGateTest);

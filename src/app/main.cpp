@@ -25,6 +25,7 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QTextStream>
 
 #include <memory>
@@ -53,7 +54,8 @@ void addOptions(QCommandLineParser &args)
                     QStringLiteral("Data folder of the SQLite databases, instead of the server settings."),
                     QStringLiteral("dir")});
     args.addOption({QStringLiteral("pg"),
-                    QStringLiteral("Use PostgreSQL with these libpq options, instead of the server settings."),
+                    QStringLiteral("Use PostgreSQL with these libpq options, instead of the server settings "
+                                   "(no password here: libpq takes it from PGPASSWORD or ~/.pgpass)."),
                     QStringLiteral("options")});
     args.addOption({QStringLiteral("ini"), QStringLiteral("The server settings file (default: ini/System.ini "
                                                           "beside the program)."),
@@ -61,10 +63,10 @@ void addOptions(QCommandLineParser &args)
     args.addOption({QStringLiteral("configure-server"),
                     QStringLiteral("Write the server settings and exit: a data folder, or a PostgreSQL host[:port]."),
                     QStringLiteral("server")});
-    args.addOption({QStringLiteral("sql-user"), QStringLiteral("With --configure-server: the PostgreSQL role."),
+    args.addOption({QStringLiteral("sql-user"),
+                    QStringLiteral("With --configure-server: the PostgreSQL role; its password is taken from the "
+                                   "environment variable NORVIK_SQL_PASSWORD."),
                     QStringLiteral("user")});
-    args.addOption({QStringLiteral("sql-password"),
-                    QStringLiteral("With --configure-server: the role's password."), QStringLiteral("password")});
     args.addOption({QStringLiteral("company-code"),
                     QStringLiteral("With --configure-server: the company's code in the catalogue."),
                     QStringLiteral("code")});
@@ -101,7 +103,8 @@ int configureServer(int argc, char **argv)
     ServerSettings settings;
     settings.serverName = args.value(QStringLiteral("configure-server"));
     settings.sqlUserId = args.value(QStringLiteral("sql-user"));
-    settings.sqlPassword = args.value(QStringLiteral("sql-password"));
+    // A password on the command line is visible to every local user.
+    settings.sqlPassword = qEnvironmentVariable("NORVIK_SQL_PASSWORD");
     settings.companyCode = args.value(QStringLiteral("company-code"));
     try {
         SystemIni::write(settings);
@@ -144,22 +147,22 @@ int main(int argc, char **argv)
     registerAccountingForms();
     useSettingsFile(args);
 
-    QTextStream out(stdout);
     const std::optional<ConnectionParams> override = serverOverride(args);
-    try {
-        // The demo company is made on the embedded databases and on a server
-        // named on the command line, never on the configured server.
-        const ConnectionParams server = override ? *override : SystemIni::read().serverParams();
-        if (override || server.engine == SqlEngine::SQLite) {
-            QDir().mkpath(QFileInfo(server.database).absolutePath());
-            const auto outcome = DemoData::ensureDemo(server);
-            if (outcome.demoGenerated)
-                out << "Created the demo account set " << DemoData::accountSetInfo().fullName << Qt::endl;
-        }
-    } catch (const Exception &e) {
-        QTextStream(stderr) << e.message() << Qt::endl;
+    if (override && override->engine == SqlEngine::PostgreSQL
+        && override->pgOptions.contains(QRegularExpression(QStringLiteral("(^|\\s)password\\s*="),
+                                                           QRegularExpression::CaseInsensitiveOption))) {
+        QTextStream(stderr) << QStringLiteral("命令行上不能给出数据库密码（其他用户能看到）；请用环境变量 PGPASSWORD "
+                                              "或 ~/.pgpass，或在服务器设置中保存。")
+                            << Qt::endl;
         return 1;
     }
+    // A damaged settings or catalogue file has been shown; nothing was
+    // opened or created.
+    QString created;
+    if (!PrepareServer(override, &created))
+        return 1;
+    if (!created.isEmpty())
+        QTextStream(stdout) << created << Qt::endl;
 
     // 2. The splash, painted before the slow steps.
     auto splash = std::make_unique<TFormSplash>();

@@ -8,6 +8,7 @@
 #include "database/AccountSet.h"
 #include "database/Catalogue.h"
 #include "platform/Exceptions.h"
+#include "platform/PasswordHash.h"
 #include "platform/SqlConnection.h"
 
 #include <QComboBox>
@@ -216,11 +217,14 @@ void TFrmLogin::FormShow()
     ImageNORVIKXP->setVisible(m_security.ProgName == QLatin1String("NORVIKXP"));
     ImageNORVIKPRO->setVisible(m_security.ProgName == QLatin1String("NORVIKPRO"));
     ImageNORVIK->setVisible(m_security.ProgName == QLatin1String("NORVIK"));
+    m_settingsError.clear();
     try {
         m_settings = SystemIni::read();
     } catch (const Exception &e) {
+        // Never fall back on the embedded folder: it is another database.
         m_settings = {};
-        ShowErrorBox(e.message());
+        m_settingsError = e.message();
+        ShowErrorBox(m_settingsError);
     }
     m_server = m_security.ServerOverride ? *m_security.ServerOverride : m_settings.serverParams();
     // The real server is never shown.
@@ -242,6 +246,11 @@ void TFrmLogin::showServerSettings()
 
 void TFrmLogin::btnServerOKClick()
 {
+    if (!m_settingsError.isEmpty() && !m_security.ServerOverride) {
+        ShowErrorBox(m_settingsError);
+        showServerSettings();
+        return;
+    }
     const ConnectionParams catalogue =
         m_security.CatalogueOverride ? *m_security.CatalogueOverride : Catalogue::params(m_server);
     try {
@@ -357,6 +366,20 @@ void TFrmLogin::failAttempt(const QString &notice)
     reject();
 }
 
+// A password still kept plain or scrambled is replaced by its salted hash
+// once the user has shown it; another workstation's change in between wins.
+void TFrmLogin::rehashStoredPassword(const UserRow &user, const QString &typed)
+{
+    if (typed.trimmed().isEmpty() || PasswordHash::isHash(user.password) || !m_connection)
+        return;
+    try {
+        m_connection->execCommand(QStringLiteral("UPDATE Users SET PSWord = ? WHERE UserID = ? AND PSWord = ?"),
+                                  {TZembricADOSecurity::StoredPassword(typed), user.userId, user.password});
+    } catch (const Exception &) {
+        // The login stands; the hash follows at a later login.
+    }
+}
+
 void TFrmLogin::btnUserOKClick()
 {
     const QString userId = cmbUser->currentText().trimmed();
@@ -379,6 +402,7 @@ void TFrmLogin::btnUserOKClick()
         failAttempt(QStringLiteral("密码错,请重新输入!您还有%1次机会。"));
         return;
     }
+    rehashStoredPassword(*user, typed);
     m_security.UserID = userId;
     m_security.UserName = user->userName;
     m_security.PassWordOption.setDecryptPassWord(typed);

@@ -89,6 +89,7 @@ private:
     bool listAccountSets();
     void loadUsers();
     const UserRow *findUser(const QString &userId) const;
+    void rehashStoredPassword(const UserRow &user, const QString &typed);
     // Counts a failed attempt; closes the window after the last one.
     void failAttempt(const QString &notice);
 
@@ -96,6 +97,7 @@ private:
     // The main window does not exist yet: Enter moves on here too.
     std::unique_ptr<EnterAsTab> m_enterAsTab;
     ServerSettings m_settings;
+    QString m_settingsError;        // the settings file is there but of no use
     ConnectionParams m_server;
     std::unique_ptr<SqlConnection> m_connection;
     QList<UserRow> m_users;

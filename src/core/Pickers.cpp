@@ -188,11 +188,11 @@ QString LikePattern(const QString &text, LikeMatch match)
     return head + escaped + QLatin1Char('%');
 }
 
+// Always with its escape: without one PostgreSQL takes a backslash as
+// the escape, and "C:\temp" would look for "C:temp".
 QString LikeOperand(const QString &text, LikeMatch match)
 {
-    const QString pattern = LikePattern(text, match);
-    const bool escaped = pattern.size() != text.size() + (match == LikeMatch::Contains ? 2 : 1);
-    return SqlConnection::quote(pattern) + (escaped ? QStringLiteral(" ESCAPE '!'") : QString());
+    return SqlConnection::quote(LikePattern(text, match)) + QStringLiteral(" ESCAPE '!'");
 }
 
 QString GoodsCategoryMatch(const QString &column, const QString &lcode)

@@ -1,7 +1,10 @@
 #include "SystemIni.h"
 
+#include "b_Global.h"
 #include "database/Catalogue.h"
+#include "database/DemoData.h"
 #include "platform/Cipher.h"
+#include "platform/DialogService.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -62,6 +65,14 @@ ConnectionParams ServerSettings::serverParams() const
     return ConnectionParams::postgres(options.join(QLatin1Char(' ')), QStringLiteral("postgres"));
 }
 
+SettingsFileError::SettingsFileError(const QString &file, const QString &reason)
+    : Exception(QStringLiteral("连接设置文件“%1”已损坏或无法读取（%2）。\n请在登录窗口点“设置”重新保存服务器设置，"
+                               "或从备份恢复该文件；在此之前系统不连接任何数据库。")
+                    .arg(QDir::toNativeSeparators(file), reason),
+                QStringLiteral("ESettingsFile"))
+{
+}
+
 namespace SystemIni {
 
 QString keyText()
@@ -88,10 +99,29 @@ ServerSettings read(const QString &file)
 {
     if (!QFileInfo::exists(file))
         return {};
+    {
+        QFile raw(file);
+        if (!raw.open(QIODevice::ReadOnly))
+            throw SettingsFileError(file, QStringLiteral("无法读取：") + raw.errorString());
+        const QByteArray bytes = raw.readAll();
+        if (bytes.trimmed().isEmpty())
+            throw SettingsFileError(file, QStringLiteral("文件是空的"));
+        if (bytes.contains('\0'))
+            throw SettingsFileError(file, QStringLiteral("不是文本文件"));
+    }
     QSettings ini(file, QSettings::IniFormat);
+    if (ini.status() != QSettings::NoError)
+        throw SettingsFileError(file, QStringLiteral("格式错误"));
+    for (const char *name : {"SqlServerName", "SqlUserID", "SqlMiMa", "CompanyCode"})
+        if (!ini.contains(Section + QLatin1String(name)))
+            throw SettingsFileError(file, QStringLiteral("[Net]节中缺少%1").arg(QLatin1String(name)));
     const QByteArray key = Cipher::keyFromText(keyText());
     const auto deciphered = [&](const char *name) {
-        return Cipher::decryptString(ini.value(Section + QLatin1String(name)).toString(), key);
+        try {
+            return Cipher::decryptString(ini.value(Section + QLatin1String(name)).toString(), key);
+        } catch (const CipherError &) {
+            throw SettingsFileError(file, QStringLiteral("%1无法解密").arg(QLatin1String(name)));
+        }
     };
     ServerSettings s;
     s.serverName = deciphered("SqlServerName");
@@ -130,3 +160,43 @@ void write(const ServerSettings &settings, const QString &file)
 }
 
 } // namespace SystemIni
+
+std::optional<ConnectionParams> PrepareServer(const std::optional<ConnectionParams> &override, QString *created)
+{
+    DialogRequest box;
+    box.icon = DialogIcon::Error;
+    box.caption = ApplicationTitle();
+    ConnectionParams server;
+    try {
+        server = override ? *override : SystemIni::read().serverParams();
+    } catch (const Exception &e) {
+        box.text = e.message();
+        DialogService::instance().show(box);
+        return std::nullopt;
+    }
+    // The demo company is made on the embedded databases and on a server
+    // named on the command line, never on the configured server.
+    if (!override && server.engine != SqlEngine::SQLite)
+        return server;
+    const ConnectionParams catalogue = Catalogue::params(server);
+    try {
+        if (server.engine == SqlEngine::SQLite)
+            QDir().mkpath(QFileInfo(server.database).absolutePath());
+        // The catalogue alone first: without it no account set can be chosen.
+        Catalogue(catalogue).open();
+    } catch (const Exception &e) {
+        box.text = e.message() + QStringLiteral("\n（帐套目录）");
+        DialogService::instance().show(box);
+        return std::nullopt;
+    }
+    try {
+        const auto outcome = DemoData::ensureDemo(server);
+        if (outcome.demoGenerated && created)
+            *created = QStringLiteral("Created the demo account set ") + DemoData::accountSetInfo().fullName;
+    } catch (const Exception &e) {
+        box.icon = DialogIcon::Warning;
+        box.text = e.message() + QStringLiteral("\n演示帐套暂不能使用，其他帐套不受影响。");
+        DialogService::instance().show(box);
+    }
+    return server;
+}

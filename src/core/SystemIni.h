@@ -1,8 +1,11 @@
 #pragma once
 
+#include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
 
 #include <QString>
+
+#include <optional>
 
 // The connection settings of ini/System.ini, section [Net], as plain text.
 // SqlServerName, SqlUserID and SqlMiMa are stored enciphered, CompanyCode
@@ -23,6 +26,14 @@ struct ServerSettings
     ConnectionParams serverParams() const;
 };
 
+// The settings file is there but of no use; the message names the file
+// and what to do.
+class SettingsFileError : public Exception
+{
+public:
+    SettingsFileError(const QString &file, const QString &reason);
+};
+
 namespace SystemIni {
 
 // The fixed text the DES key is generated from.
@@ -36,11 +47,21 @@ void setPath(const QString &file);
 // The folder "data" beside the program.
 QString defaultDataFolder();
 
-// A missing file or key reads as empty text. A value that cannot be
-// deciphered raises CipherError.
+// A missing file reads as empty settings (the embedded data folder). A file
+// that exists but cannot be read, is not an INI text, lacks a key of [Net]
+// or holds a value that cannot be deciphered raises SettingsFileError: the
+// program must not quietly work on another database then.
 ServerSettings read(const QString &file = path());
 // Writes the four keys, creating the folder; the file is readable by its
 // owner only. Raises Exception when it cannot be written.
 void write(const ServerSettings &settings, const QString &file = path());
 
 } // namespace SystemIni
+
+// Before the login: the server that start-up works with, the command line's
+// or the settings file's. On embedded databases the catalogue and the demo
+// company are made when missing. A damaged settings or catalogue file is
+// shown in an error box naming it and ends the start (empty result) before
+// anything is created; a damaged demo file is shown and the other account
+// sets stay usable. `created` gets a line for a newly made demo company.
+std::optional<ConnectionParams> PrepareServer(const std::optional<ConnectionParams> &override, QString *created = nullptr);

@@ -61,6 +61,8 @@ bool saveLog(const QStringList &lines)
     QSaveFile file(kLogFile);
     if (!file.open(QIODevice::WriteOnly))
         return false;
+    // The log may quote data and SQL: its owner's only.
+    file.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
     QString text;
     for (const QString &line : lines)
         text += line + QStringLiteral("\r\n");

@@ -121,6 +121,12 @@ void TFrmPassword::btnOKClick()
         edtNew->setFocus();
         return;
     }
+    // Blanks alone would be kept as no password at all.
+    if (!newPassword.isEmpty() && newPassword.trimmed().isEmpty()) {
+        ShowWarningBox(QStringLiteral("密码不能只由空格组成，请重新输入！（不要密码时请留空。）"));
+        edtNew->setFocus();
+        return;
+    }
     if (newPassword != edtConfirm->text()) {
         ShowInfoBox(QStringLiteral("新密码与确认密码不一样.请重新输入."));
         edtNew->setFocus();

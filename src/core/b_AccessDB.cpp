@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
 
+#include <QSqlQuery>
 #include <QVarLengthArray>
 
 #include <utility>
@@ -65,8 +66,26 @@ bool TAccessDB::guarded(Command command)
     }
 }
 
+void TAccessDB::reportConflict(const ConcurrentChangeError &conflict)
+{
+    LastSaveConflicted = true;
+    if (Global)
+        Global->Dialog.ShowWarning(conflict.message());
+}
+
+// A refusal of what the user entered or of a change another workstation
+// overtook is a notice; anything else is an error with its class.
 void TAccessDB::showError(const Exception &error)
 {
+    if (const auto *conflict = dynamic_cast<const ConcurrentChangeError *>(&error)) {
+        reportConflict(*conflict);
+        return;
+    }
+    if (dynamic_cast<const InputRefused *>(&error)) {
+        if (Global)
+            Global->Dialog.ShowWarning(error.message());
+        return;
+    }
     if (Global)
         Global->Dialog.ShowError(error.message() + QLatin1Char(' ') + error.className());
 }
@@ -100,9 +119,27 @@ bool TAccessDB::RefreshDataSet(DataSet *dataSet)
     return isBrowsing(dataSet) && guarded([&] { dataSet->refresh(); });
 }
 
+// A record written at once that another workstation changed meanwhile is
+// dropped and read again.
+static void rereadAfterConflict(DataSet *dataSet)
+{
+    try {
+        dataSet->cancel();
+        if (!dataSet->hasPendingUpdates())
+            dataSet->refresh();
+    } catch (const Exception &) {
+    }
+}
+
 bool TAccessDB::PostRecord(DataSet *dataSet)
 {
-    return dataSet && (!dataSet->isEditing() || guarded([&] { dataSet->post(); }));
+    if (!dataSet || !dataSet->isEditing())
+        return dataSet != nullptr;
+    LastSaveConflicted = false;
+    const bool ok = guarded([&] { dataSet->post(); });
+    if (!ok && LastSaveConflicted && dataSet->writeMode() == WriteMode::Immediate)
+        rereadAfterConflict(dataSet);
+    return ok;
 }
 
 bool TAccessDB::CancelRecord(DataSet *dataSet)
@@ -145,6 +182,9 @@ bool TAccessDB::DeleteRecord(DataSet *dataSet)
             deleted = true;
         } catch (const SilentAbort &) {
             throw;
+        } catch (const ConcurrentChangeError &e) {
+            reportConflict(e);
+            rereadAfterConflict(dataSet);
         } catch (const Exception &) {
         }
     });
@@ -284,20 +324,60 @@ bool TAccessDB::runBeforeCommit(const std::function<void(SqlConnection &)> &stat
     return !statements || guarded([&] { statements(*m_connection); });
 }
 
+// The bills this save touches are read again under their write lock: a
+// bill posted or deleted by another workstation since the form read it
+// refuses the whole save, whatever the form believed. Locked in key order,
+// so that two saves of the same bills queue instead of deadlocking.
+void TAccessDB::checkBillsUnposted(std::initializer_list<DataSet *> dataSets)
+{
+    DataSet *master = *dataSets.begin();
+    const QString table = master->updateTable();
+    if (table.isEmpty() || !master->findField(QStringLiteral("BILLID")) || !master->findField(QStringLiteral("FLAGPOST")))
+        return;
+    QSet<QString> created;
+    QSet<QString> deleted;
+    QSet<QString> touched;
+    for (const auto &[status, id] : master->pendingValues(QStringLiteral("BILLID"))) {
+        (status == UpdateStatus::Inserted ? created : status == UpdateStatus::Deleted ? deleted : touched)
+            .insert(id.toString());
+    }
+    for (DataSet *ds : dataSets)
+        if (ds != master)
+            for (const auto &pending : ds->pendingValues(QStringLiteral("BILLID")))
+                touched.insert(pending.second.toString());
+    QStringList bills = QStringList((touched + deleted).values());
+    bills.removeIf([&](const QString &id) { return id.isEmpty() || created.contains(id); });
+    if (bills.isEmpty())
+        return;
+    bills.sort();
+    QString sql = QStringLiteral("SELECT FLAGPOST FROM %1 WHERE BILLID = ?").arg(table);
+    if (m_connection->isPostgres())
+        sql += QStringLiteral(" FOR UPDATE");
+    for (const QString &id : std::as_const(bills)) {
+        QSqlQuery row = m_connection->exec(sql, {id});
+        if (!row.next())
+            throw ConcurrentChangeError();
+        if (row.value(0).toString().trimmed() == QLatin1String("1"))
+            throw ConcurrentChangeError(deleted.contains(id) ? QStringLiteral("此单据已经记帐不能删除！")
+                                                             : QStringLiteral("此单据已经记帐不能修改！"));
+    }
+}
+
 bool TAccessDB::saveInTransaction(std::initializer_list<DataSet *> dataSets)
 {
     const auto beforeCommit = std::exchange(BeforeCommit, {});
     ControlsDisabled off(dataSets);
+    LastSaveConflicted = false;
     bool ok = false;
     bool complete = m_connection != nullptr;
     for (DataSet *ds : dataSets)
         complete = complete && ds;
     if (complete && StartTransaction(m_connection)) {
         try {
+            ok = guarded([&] { checkBillsUnposted(dataSets); });
             // In order, each only after the one before went through: the
             // server sees a bill's master row before the lines that refer
             // to it.
-            ok = true;
             for (DataSet *ds : dataSets)
                 ok = ok && SendBatch(ds);
             ok = ok && runBeforeCommit(beforeCommit) && CommitTransaction(m_connection);

@@ -6,6 +6,7 @@
 #include <initializer_list>
 
 class DataSet;
+class ConcurrentChangeError;
 class Exception;
 class SqlConnection;
 
@@ -25,6 +26,11 @@ public:
     // batch went through and before the commit. A failure is reported like a
     // failed batch and rolls the whole save back. Dropped when that save ends.
     std::function<void(SqlConnection &)> BeforeCommit;
+
+    // Whether the last save or record command was refused because another
+    // workstation changed, deleted or posted what it wrote; the user has
+    // been told, and the form should re-read its data.
+    bool LastSaveConflicted = false;
 
     void FirstRecord(DataSet *dataSet);
     void PriorRecord(DataSet *dataSet);
@@ -74,6 +80,8 @@ private:
     bool mayResend();
     bool saveInTransaction(std::initializer_list<DataSet *> dataSets);
     bool runBeforeCommit(const std::function<void(SqlConnection &)> &statements);
+    void checkBillsUnposted(std::initializer_list<DataSet *> dataSets);
+    void reportConflict(const ConcurrentChangeError &conflict);
 
     DataSet *m_master = nullptr;
     DataSet *m_detail = nullptr;

@@ -125,8 +125,11 @@ int ColumnLayout::importFile(SqlConnection &connection, const QString &path, con
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        throw Exception(QStringLiteral("不能读取文件 %1: %2").arg(path, file.errorString()));
+        throw InputRefused(QStringLiteral("不能读取文件“%1”（%2），栏目设置没有改动。").arg(path, file.errorString()));
     const Definition definition = parseDefinition(billNameOfFile(path), file.readAll());
+    // The stored layout is replaced only by one that has columns.
+    if (file.error() != QFileDevice::NoError || definition.rows.isEmpty())
+        throw InputRefused(QStringLiteral("文件“%1”中没有栏目定义，栏目设置没有改动。").arg(path));
 
     TransactionScope scope(connection);
     connection.execCommand(QStringLiteral("DELETE FROM SETCOL WHERE BILLNAME = ? AND PROGRAMNAME = ?"),

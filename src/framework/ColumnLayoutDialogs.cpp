@@ -303,6 +303,10 @@ void TDlgFrmTxtInToDBSETCOL::importData()
 {
     if (fileName().trimmed().isEmpty())
         AbortWithWarning(QStringLiteral("请先选择外部文件"));
-    ColumnLayout::importFile(*m_connection, fileName().trimmed(), m_programName);
+    try {
+        ColumnLayout::importFile(*m_connection, fileName().trimmed(), m_programName);
+    } catch (const InputRefused &e) {
+        AbortWithWarning(e.message());
+    }
     Global->Dialog.ShowInformation(QStringLiteral("成功导入"));
 }

@@ -215,14 +215,14 @@ private:
     void deleteBill(Shape shape);
     void cancelBill(Shape shape);
     void discardPending(std::initializer_list<DataSet *> dataSets);
+    void rereadAfterConflict(Shape shape);
     void saveBill(const SaveRecipe &recipe);
     void checkBillNumber() const;
     void checkLines(LineRule rule);
     void dropLines(const std::function<bool()> &drop, const std::function<void()> &check);
     void deletePendingLinesInSave(const QStringList &tables);
     void tally(TallyKind kind, Shape shape);
-    int callTallyProcedure(TallyKind kind, QString *reason);
-    void markPosted(Shape shape);
+    int callTallyProcedure(TallyKind kind, QString *reason, const QString &user);
     void move(Shape shape, void (TDBOperation::*step)(DataSet *));
     void reopen(std::initializer_list<DataSet *> closing);
 

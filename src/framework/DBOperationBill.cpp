@@ -251,6 +251,12 @@ void TDBOperation::saveBill(const SaveRecipe &recipe)
     else
         saved = SaveMasterDetail();
     m_access.BeforeCommit = {};
+    // Another workstation changed, posted or deleted the bill meanwhile:
+    // the user was told, and the form shows what is stored now.
+    if (!saved && m_access.LastSaveConflicted) {
+        rereadAfterConflict(recipe.scope == Shape::Single ? Shape::Single : Shape::Three);
+        return;
+    }
     // A failed save was reported and rolled back; the bill stays unsaved.
     if (!saved)
         return;
@@ -258,6 +264,26 @@ void TDBOperation::saveBill(const SaveRecipe &recipe)
     CurrentDeleteBillNo.clear();
     SetBillControls();
     NeedSaveFlag = false;
+}
+
+void TDBOperation::rereadAfterConflict(Shape shape)
+{
+    if (shape == Shape::Three)
+        CancelRecord(SDataSet);
+    if (shape != Shape::Single)
+        CancelRecord(dDataSet);
+    CancelRecord(mDataSet);
+    discardPending({SDataSet, dDataSet, mDataSet});
+    NewMasterFlag = false;
+    CurrentDeleteBillNo.clear();
+    NeedSaveFlag = false;
+    RefreshDataSet(mDataSet);
+    if (shape != Shape::Single) {
+        RefreshDataSet(dDataSet);
+        if (shape == Shape::Three)
+            RefreshDataSet(SDataSet);
+    }
+    SetBillControls();
 }
 
 void TDBOperation::checkBillNumber() const

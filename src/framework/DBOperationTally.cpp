@@ -1,6 +1,8 @@
 #include "DBOperation.h"
 
 #include "core/b_Global.h"
+#include "database/TallyProcedures.h"
+#include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
 
 namespace {
@@ -24,7 +26,7 @@ void TDBOperation::tally(TallyKind kind, Shape shape)
     abortWhilePending();
 
     QString reason;
-    switch (callTallyProcedure(kind, &reason)) {
+    switch (callTallyProcedure(kind, &reason, USERNAME)) {
     case AlreadyDone:
         Global->Dialog.ShowInformation(kind == TallyKind::Post
                                            ? QStringLiteral("此单据已经记帐，不能重复记帐")
@@ -34,7 +36,10 @@ void TDBOperation::tally(TallyKind kind, Shape shape)
         Global->Dialog.ShowInformation(reason);
         break;
     case Done:
-        markPosted(shape);
+        // The posted mark and who set it are the database's: read them back.
+        RefreshDataSet(mDataSet);
+        if (shape != Shape::Single)
+            RefreshDataSet(dDataSet);
         // The booking is done even when recording the user failed.
         Global->Dialog.ShowInformation(kind == TallyKind::Post ? QStringLiteral("本次记帐成功")
                                                                : QStringLiteral("本次取消记帐成功"));
@@ -45,13 +50,17 @@ void TDBOperation::tally(TallyKind kind, Shape shape)
 }
 
 // The procedure's flag, or CallFailed when the call raised (shown as an
-// error box: a failed posting must never pass for nothing).
-int TDBOperation::callTallyProcedure(TallyKind kind, QString *reason)
+// error box: a failed posting must never pass for nothing). Who posted is
+// written in the posting's own transaction, so no posted bill lacks it.
+int TDBOperation::callTallyProcedure(TallyKind kind, QString *reason, const QString &user)
 {
     const QString flagName = kind == TallyKind::Post ? QStringLiteral("@flagreturn00")
                                                      : QStringLiteral("@flagreturn");
     int flag = CallFailed;
     reportErrors([&] {
+        if (!AConnection)
+            throw DatabaseError(QStringLiteral("The bill has no connection"));
+        TransactionScope posting(*AConnection);
         StoredProc call(AConnection, kind == TallyKind::Post ? QStringLiteral("STORE_Tally")
                                                              : QStringLiteral("STORE_Tally_DEL"));
         call.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, masterBillId());
@@ -65,23 +74,14 @@ int TDBOperation::callTallyProcedure(TallyKind kind, QString *reason)
         if (!isNumber)
             throw DatabaseError(QStringLiteral("'%1' is not a valid integer value")
                                     .arg(call.paramByName(flagName)->value.toString()));
+        if (answer == Done) {
+            if (!TallyHandlers::isBillTable(MasterTableName))
+                throw DatabaseError(QStringLiteral("'%1' is not the master table of a bill").arg(MasterTableName));
+            AConnection->execCommand(QStringLiteral("UPDATE %1 SET POSTMAN = ? WHERE BILLID = ?").arg(MasterTableName),
+                                     {user, masterBillId()});
+        }
+        posting.commit();
         flag = answer;
     });
     return flag;
-}
-
-void TDBOperation::markPosted(Shape shape)
-{
-    if (EditRecord(mDataSet)) {
-        DataSet *master = mDataSet;
-        const QString user = USERNAME;
-        reportErrors([master, user] { master->setFieldValue(QStringLiteral("POSTMAN"), user); });
-        PostRecord(mDataSet);
-    }
-    if (shape == Shape::Single)
-        SaveDataSet(mDataSet);
-    else
-        SaveMasterDetail();
-    // The posted mark is the database's: read it back.
-    RefreshDataSet(mDataSet);
 }

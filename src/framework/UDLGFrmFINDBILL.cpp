@@ -22,6 +22,8 @@
 #include <QTableWidget>
 #include <QVBoxLayout>
 
+#include <cmath>
+
 namespace {
 
 FindPage page(FindPageKind kind, const char *caption, const char *row = "", const QString &column = {},
@@ -159,7 +161,9 @@ bool FindBillConditions::takeNumber(int index, QString &box, NumberOp op)
 {
     const FindPage &p = m_pages.at(index);
     bool ok = false;
-    const double value = QLocale::c().toDouble(box.trimmed(), &ok);
+    double value = QLocale::c().toDouble(box.trimmed(), &ok);
+    // inf and nan are no amounts (and would read as column names).
+    ok = ok && std::isfinite(value);
     // Only a checked number reaches the text, and a decimal keeps its value.
     const QString number = ok ? QString::number(value, 'g', 15) : QStringLiteral("0");
     if (!ok)

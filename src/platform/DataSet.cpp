@@ -111,6 +111,8 @@ bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out)
     case FieldType::Float:
     case FieldType::Currency: {
         double v = isText ? in.toString().trimmed().toDouble(&ok) : in.toDouble(&ok);
+        // A number box takes amounts only: no inf or nan.
+        ok = ok && std::isfinite(v);
         if (ok && type == FieldType::Currency)
             v = roundCurrency(v);
         *out = ok ? QVariant(v) : QVariant();
@@ -315,6 +317,7 @@ struct DataSet::Private
     int pendingRows = 0;                // live rows not Unmodified
     std::vector<Sent> sent;
     QList<int> writable;
+    QHash<int, int> textLimits;         // field index -> most characters the column takes
     bool writableKnown = false;
 
     QList<QPointer<DataSource>> sources;
@@ -811,8 +814,67 @@ struct DataSet::Private
         for (const QString &k : q->m_keyFields)
             if (!q->findField(k))
                 throw DatabaseError(QStringLiteral("Key field '%1' not found").arg(k));
+        readTextLimits();
         writableKnown = true;
         return writable;
+    }
+
+    // The declared length of each text column: SQLite keeps any length, and
+    // PostgreSQL's refusal names neither the field nor its limit.
+    void readTextLimits()
+    {
+        textLimits.clear();
+        SqlConnection &conn = liveConnection();
+        QHash<QString, int> byName;
+        if (conn.isSQLite()) {
+            static const QRegularExpression declared(QStringLiteral("CHAR(?:ACTER)?(?:\\s+VARYING)?\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                                     QRegularExpression::CaseInsensitiveOption);
+            QSqlQuery info = conn.exec(QStringLiteral("PRAGMA table_info(%1)").arg(q->m_updateTable));
+            while (info.next()) {
+                const QRegularExpressionMatch m = declared.match(info.value(2).toString());
+                if (m.hasMatch())
+                    byName.insert(key(info.value(1).toString()), m.captured(1).toInt());
+            }
+        } else {
+            QSqlQuery info = conn.exec(QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
+                                                      "WHERE table_schema = current_schema() AND table_name = ? "
+                                                      "AND character_maximum_length IS NOT NULL"),
+                                       {q->m_updateTable.toLower()});
+            while (info.next())
+                byName.insert(key(info.value(0).toString()), info.value(1).toInt());
+        }
+        for (int i : std::as_const(writable)) {
+            const auto limit = byName.constFind(key(q->field(i)->fieldName()));
+            if (limit != byName.constEnd() && *limit > 0)
+                textLimits.insert(i, *limit);
+        }
+    }
+
+    // Refuses a text longer than its column, naming the field and its limit.
+    void checkTextLengths(const QVector<QVariant> &values, const QVector<QVariant> *original)
+    {
+        writableFields();
+        for (auto it = textLimits.cbegin(); it != textLimits.cend(); ++it) {
+            const QVariant &v = values.value(it.key());
+            if (isBlank(v) || (original && sameValue(it.key(), original->value(it.key()), v)))
+                continue;
+            const qsizetype length = v.toString().size();
+            if (length > it.value())
+                throw InputRefused(QStringLiteral("“%1”最多只能输入%2个字符，现在有%3个字符，请缩短后再保存！")
+                                       .arg(q->field(it.key())->displayLabel())
+                                       .arg(it.value())
+                                       .arg(length));
+        }
+    }
+
+    void checkTextLengths(const std::vector<Row> &all)
+    {
+        for (const Row &row : all) {
+            if (row.status == UpdateStatus::Inserted)
+                checkTextLengths(row.values, nullptr);
+            else if (row.status == UpdateStatus::Modified)
+                checkTextLengths(row.values, &row.original);
+        }
     }
 
     QString keyWhere(QVariantList &values, const QVector<QVariant> &original) const
@@ -829,8 +891,79 @@ struct DataSet::Private
     void checkAffected(QSqlQuery &query) const
     {
         if (query.numRowsAffected() == 0)
-            throw DatabaseError(QStringLiteral("The row was changed or deleted by another user (table %1)")
-                                    .arg(q->m_updateTable));
+            throw ConcurrentChangeError();
+    }
+
+    // Whether a stored value is still the one the row was read with. A
+    // column left empty on insert holds its default; numbers are stored to
+    // at most six decimals.
+    bool storedUnchanged(int index, const QVariant &original, const QVariant &stored) const
+    {
+        const Field *f = q->field(index);
+        const QVariant a = f->convert(original);
+        const QVariant b = f->convert(stored);
+        if (isBlank(a) || isBlank(b)) {
+            const QVariant other = isBlank(a) ? b : a;
+            if (isBlank(other))
+                return true;
+            if (other.typeId() == QMetaType::QString)
+                return other.toString().trimmed().isEmpty();
+            bool number = false;
+            const double v = other.toDouble(&number);
+            return number && std::abs(v) < 5e-7;
+        }
+        switch (f->dataType()) {
+        case FieldType::Float:
+        case FieldType::Currency:
+        case FieldType::Integer:
+            return std::abs(a.toDouble() - b.toDouble()) < 5e-7;
+        case FieldType::DateTime:
+            return a.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"))
+                   == b.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
+        case FieldType::String:
+        case FieldType::Unknown: {
+            bool na = false;
+            bool nb = false;
+            const double da = a.toDouble(&na);
+            const double db = b.toDouble(&nb);
+            if (na && nb && a.typeId() != QMetaType::QString && b.typeId() != QMetaType::QString)
+                return std::abs(da - db) < 5e-7;
+            QString sa = a.toString();
+            QString sb = b.toString();
+            while (sa.endsWith(QLatin1Char(' ')))
+                sa.chop(1);
+            while (sb.endsWith(QLatin1Char(' ')))
+                sb.chop(1);
+            return sa == sb;
+        }
+        default:
+            return a == b;
+        }
+    }
+
+    // Re-reads the stored row under its write lock and refuses the write
+    // when another workstation changed one of the columns about to be
+    // written, or deleted the row: its change would silently be lost.
+    void checkNotChangedMeanwhile(Writer &w, const QVector<QVariant> &original, const QList<int> &columns)
+    {
+        QStringList names;
+        for (int i : columns)
+            names << q->field(i)->fieldName();
+        if (names.isEmpty())
+            names << q->m_keyFields.first();
+        QVariantList bound;
+        const QString where = keyWhere(bound, original);
+        QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3")
+                          .arg(names.join(QStringLiteral(", ")), q->m_updateTable, where);
+        if (w.conn.isPostgres())
+            sql += QStringLiteral(" FOR UPDATE");
+        QSqlQuery &stored = w.run(sql, bound);
+        if (!stored.next())
+            throw ConcurrentChangeError();
+        for (int k = 0; k < columns.size(); ++k)
+            if (!storedUnchanged(columns[k], original.value(columns[k]), stored.value(k)))
+                throw ConcurrentChangeError();
+        stored.finish();
     }
 
     bool sameValue(int index, const QVariant &a, const QVariant &b) const
@@ -865,14 +998,17 @@ struct DataSet::Private
     {
         QStringList sets;
         QVariantList bound;
+        QList<int> written;
         for (int i : writableFields()) {
             if (sameValue(i, original.value(i), values.value(i)))
                 continue;
             sets << q->field(i)->fieldName() + QStringLiteral(" = ?");
             bound << q->field(i)->convert(values.value(i));
+            written << i;
         }
         if (sets.isEmpty())
             return;
+        checkNotChangedMeanwhile(w, original, written);
         const QString where = keyWhere(bound, original);
         checkAffected(w.run(QStringLiteral("UPDATE %1 SET %2 WHERE %3")
                                 .arg(q->m_updateTable, sets.join(QStringLiteral(", ")), where),
@@ -1332,11 +1468,16 @@ void DataSet::post()
     Private::Row &row = d->rows[size_t(m_current)];
     const bool inserting = m_state == DataSetState::Insert;
     if (d->writesAtOnce()) {
+        // The check of what is stored and the write go together.
+        d->checkTextLengths(d->buffer, inserting ? nullptr : row.original.isEmpty() ? &row.values : &row.original);
+        TransactionScope scope(d->liveConnection());
         Private::Writer writer{d->liveConnection(), {}};
         if (inserting)
             d->writeInsert(writer, d->buffer);
         else
             d->writeUpdate(writer, row.original.isEmpty() ? row.values : row.original, d->buffer);
+        writer.statements.clear();
+        scope.commit();
         row.original.clear();
     } else if (m_writeMode == WriteMode::Cached) {
         if (inserting) {
@@ -1671,6 +1812,7 @@ void DataSet::applyUpdates()
     if (m_updateTable.isEmpty())
         throw DatabaseError(QStringLiteral("Cannot apply changes: the dataset has no update table"));
     SqlConnection &conn = d->liveConnection();
+    d->checkTextLengths(d->rows);
     const bool own = !conn.inTransaction();
     std::vector<Private::Sent> sent;
     sent.reserve(size_t(pendingUpdateCount()));
@@ -1704,6 +1846,25 @@ void DataSet::applyUpdates()
     d->sent = std::move(sent);
     if (own)
         conn.commit();
+}
+
+QList<QPair<UpdateStatus, QVariant>> DataSet::pendingValues(const QString &name) const
+{
+    QList<QPair<UpdateStatus, QVariant>> out;
+    const Field *f = findField(name);
+    if (!f || !isActive())
+        return out;
+    const int i = f->index();
+    for (const auto &row : d->deleted)
+        out.append({UpdateStatus::Deleted, row.original.value(i)});
+    for (int r = 0; r < recordCount(); ++r) {
+        const auto &row = d->rows[size_t(r)];
+        if (row.status == UpdateStatus::Modified)
+            out.append({UpdateStatus::Modified, row.original.value(i)});
+        else if (row.status == UpdateStatus::Inserted)
+            out.append({UpdateStatus::Inserted, rowValue(r, i)});
+    }
+    return out;
 }
 
 void DataSet::cancelUpdates()

@@ -211,6 +211,9 @@ public:
     // one); after a rollback they stay pending and can be sent again.
     void applyUpdates();
     void cancelUpdates();                        // drops every pending change
+    // A field of every row waiting to be sent, with the row's state: the
+    // stored value for changed and deleted rows, the current one for new rows.
+    QList<QPair<UpdateStatus, QVariant>> pendingValues(const QString &field) const;
 
     // --- master/detail ---
     // Parameters named like a master field take that field's value; the

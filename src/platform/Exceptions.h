@@ -32,6 +32,25 @@ public:
         : Exception(std::move(message), QStringLiteral("EDatabaseError")) {}
 };
 
+// Another workstation changed or deleted the row since it was read, or
+// posted the bill it belongs to: the write is refused, nothing of it stays,
+// and the form re-reads what is stored now.
+class ConcurrentChangeError : public DatabaseError
+{
+public:
+    explicit ConcurrentChangeError(QString message = QStringLiteral(
+                                       "此记录已被其他用户修改或删除，本次修改没有保存，已重新读取数据，请核对后再修改！"))
+        : DatabaseError(std::move(message)) {}
+};
+
+// A value the database would not take as it is (a text longer than its
+// column): refused with a message for the user before anything is written.
+class InputRefused : public DatabaseError
+{
+public:
+    using DatabaseError::DatabaseError;
+};
+
 // An error reported by the database engine itself.
 class SqlError : public Exception
 {

@@ -14,6 +14,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -162,7 +163,18 @@ void SqlConnection::open()
     if (isOpen())
         return;
     QSqlDatabase db;
+    bool checkFile = false;
     if (m_params.engine == SqlEngine::SQLite) {
+        checkFile = QFileInfo(m_params.database).size() > 0;
+        // The books are readable by their owner only; SQLite gives its
+        // journal files the mode of the database file.
+        if (!QFileInfo::exists(m_params.database)) {
+            QFile file(m_params.database);
+            if (file.open(QIODevice::WriteOnly))
+                file.close();
+        }
+        if (QFileInfo::exists(m_params.database))
+            QFile::setPermissions(m_params.database, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
         db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(m_params.database);
         db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=30000"));
@@ -194,7 +206,31 @@ void SqlConnection::open()
                        error.nativeErrorCode());
     }
     m_inTransaction = false;
-    configureSession();
+    if (!isSQLite()) {
+        configureSession();
+        return;
+    }
+    // A damaged file is told at once, not at the first bill that touches
+    // a broken page.
+    QString damage;
+    try {
+        configureSession();
+        if (checkFile) {
+            QSqlQuery check = exec(QStringLiteral("PRAGMA quick_check"));
+            QStringList problems;
+            while (check.next() && problems.size() < 3)
+                problems << check.value(0).toString();
+            if (problems != QStringList{QStringLiteral("ok")})
+                damage = problems.join(QStringLiteral("; "));
+        }
+    } catch (const Exception &e) {
+        damage = e.message();
+    }
+    if (!damage.isEmpty()) {
+        close();
+        throw SqlError(QStringLiteral("数据库文件“%1”已损坏，不能使用（%2）。请从备份恢复该文件，或与系统管理员联系。")
+                           .arg(QDir::toNativeSeparators(m_params.database), damage));
+    }
 }
 
 void SqlConnection::configureSession()
@@ -207,6 +243,11 @@ void SqlConnection::configureSession()
         // has no case in the data this system keeps.
     } else {
         exec(QStringLiteral("SET client_min_messages TO warning"));
+        // The few WHERE texts handed on as text double their quotes and
+        // nothing else: a backslash must stay an ordinary character,
+        // whatever the server or the database was set to.
+        exec(QStringLiteral("SET standard_conforming_strings TO on"));
+        exec(QStringLiteral("SET backslash_quote TO off"));
     }
 }
 
@@ -437,6 +478,9 @@ QString SqlConnection::quote(const QVariant &value)
     case QMetaType::UInt:
     case QMetaType::ULongLong:
     case QMetaType::Double:
+        // inf and nan would read as column names.
+        if (!std::isfinite(value.toDouble()))
+            throw DatabaseError(QStringLiteral("Not a finite number: ") + value.toString());
         return value.toString();
     case QMetaType::Bool:
         return value.toBool() ? QStringLiteral("1") : QStringLiteral("0");

@@ -414,6 +414,52 @@ TEST_P(AccessDBTest, DeletedBillIsSavedWithItsLines)
     detail.reset();
 }
 
+// A text longer than its column is refused with the field and its limit
+// before any row of the save is written, on both engines alike.
+TEST_P(AccessDBTest, TextLongerThanItsColumnIsRefusedBeforeAnythingIsWritten)
+{
+    struct Case
+    {
+        qsizetype length;
+        bool refused;
+    };
+    const Case cases[] = {{20, false}, {21, true}, {10000, true}};
+    master->fieldByName(QStringLiteral("CODE"))->setDisplayLabel(QStringLiteral("单据号"));
+    for (const Case &k : cases) {
+        conn->exec(QStringLiteral("DELETE FROM BILLD"));
+        conn->exec(QStringLiteral("DELETE FROM BILLM"));
+        master->refresh();
+        detail->refresh();
+        enterBill({1, 2}, QString(k.length, QChar(0x94A2)));     // 钢…
+        dialogs.clear();
+        const bool saved = saveBill();
+        EXPECT_EQ(saved, !k.refused) << k.length;
+        EXPECT_EQ(rows(QStringLiteral("BILLM")), k.refused ? 0 : 1);
+        EXPECT_EQ(rows(QStringLiteral("BILLD")), k.refused ? 0 : 2);
+        if (k.refused) {
+            ASSERT_EQ(dialogs.count(), 1);
+            EXPECT_EQ(dialogs.last().icon, DialogIcon::Warning);
+            EXPECT_EQ(dialogs.last().text, QStringLiteral("“单据号”最多只能输入20个字符，现在有%1个字符，请缩短后再保存！")
+                                               .arg(k.length));
+            master->cancelUpdates();
+            detail->cancelUpdates();
+        }
+        expectSaveEnded();
+    }
+
+    // A record written at once: refused the same way, and kept for correction.
+    auto list = bill(QStringLiteral("SELECT * FROM BILLM"), QStringLiteral("BILLM"), {QStringLiteral("BILLID")},
+                     WriteMode::Immediate);
+    list->fieldByName(QStringLiteral("CODE"))->setDisplayLabel(QStringLiteral("单据号"));
+    list->append();
+    list->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B9"));
+    list->setFieldValue(QStringLiteral("CODE"), QString(21, QLatin1Char('x')));
+    EXPECT_FALSE(access.PostRecord(list.get()));
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("“单据号”最多只能输入20个字符")));
+    EXPECT_TRUE(list->isEditing());
+    EXPECT_EQ(rows(QStringLiteral("BILLM"), QStringLiteral("BILLID = 'B9'")), 0);
+}
+
 NORVIK_ENGINE_TESTS(AccessDBTest);
 
 } // namespace

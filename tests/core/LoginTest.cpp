@@ -214,6 +214,34 @@ TEST_P(LoginDb, HashedAndOlderStoredPasswordsAreChecked)
     }
 }
 
+// Stored plain or scrambled forms give way to the salted hash at the first
+// good login; a failed login changes nothing.
+TEST_P(LoginDb, OlderStoredPasswordIsHashedAtTheNextGoodLogin)
+{
+    ScriptedDialogs dialogs;
+    const QString pw = QStringLiteral("steel");
+    const QString scrambled = security.PassWordOption.Encrypt(pw);
+    const auto stored = [&] {
+        return conn->scalar(QStringLiteral("SELECT PSWord FROM Users WHERE UserID = '0001'")).toString();
+    };
+    setPassword(scrambled);
+    {
+        TFrmLogin form(security);
+        toUserPage(form);
+        enter(form, QStringLiteral("0001"), QStringLiteral("iron"));
+        EXPECT_NE(form.result(), QDialog::Accepted);
+        EXPECT_EQ(stored(), scrambled);
+        enter(form, QStringLiteral("0001"), pw);
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    EXPECT_TRUE(PasswordHash::isHash(stored()));
+    EXPECT_TRUE(PasswordHash::verify(pw, stored()));
+    TFrmLogin again(security);
+    toUserPage(again);
+    enter(again, QStringLiteral("0001"), pw);
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+}
+
 TEST_P(LoginDb, CompanyCodeIsBoundIntoTheListQuery)
 {
     ScriptedDialogs dialogs;

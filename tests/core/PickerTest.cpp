@@ -159,7 +159,8 @@ TEST_P(PickerTest, TypedTextMatchesLiterally)
             ids << found.fieldByName(QStringLiteral("GOODSID"))->asString();
         EXPECT_EQ(ids, c.found) << qPrintable(where);
     }
-    EXPECT_EQ(LikeOperand(QStringLiteral("ab"), LikeMatch::Contains), QStringLiteral("'%ab%'"));
+    // Always with the escape: PostgreSQL would take a backslash for one.
+    EXPECT_EQ(LikeOperand(QStringLiteral("ab"), LikeMatch::Contains), QStringLiteral("'%ab%' ESCAPE '!'"));
 }
 
 TEST_P(PickerTest, GoodsStoreWhereQuotesTheTypedFilters)
@@ -171,7 +172,7 @@ TEST_P(PickerTest, GoodsStoreWhereQuotesTheTypedFilters)
     choice.nameTicked = true;   // ticked without text
     const QString where = GoodsStoreWhere(choice);
     EXPECT_TRUE(where.startsWith(QStringLiteral("0001   where  1 = 1 ")));
-    EXPECT_TRUE(where.contains(QStringLiteral("CODE LIKE   '%x''y%'  )")));
+    EXPECT_TRUE(where.contains(QStringLiteral("CODE LIKE   '%x''y%' ESCAPE '!'  )")));
     EXPECT_TRUE(where.endsWith(QStringLiteral("          ")));
     // The condition runs as the opening-stock bill runs it.
     EXPECT_NO_THROW(conn->exec(QStringLiteral("SELECT * FROM GOODS ") + where.mid(7)));

@@ -334,6 +334,8 @@ TEST_P(SecurityDb, PasswordDialogChecksAndStoresTheNewPasswordHashed)
         {{{}, twenty + QLatin1Char('!'), twenty + QLatin1Char('!')},
          QStringLiteral("你笨不笨？设这么长密码，记得住吗？（密码设置不能多于20个字符，请重新设置。）")},
         {{{}, twenty, twenty.toUpper()}, QStringLiteral("新密码与确认密码不一样.请重新输入.")},
+        // Blanks alone would be stored as no password.
+        {{{}, QStringLiteral("   "), QStringLiteral("   ")}, QStringLiteral("密码不能只由空格组成，请重新输入！（不要密码时请留空。）")},
     };
     for (const Step &step : refused) {
         type(dialog, step.typing);

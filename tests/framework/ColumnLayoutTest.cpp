@@ -144,6 +144,15 @@ TEST_P(ColumnLayoutTest, ImportedLayoutRoundTripsToTheGrid)
                                               QStringLiteral("QUANTITY\t5\tq\tF")}));
     EXPECT_FALSE(lines.fieldByName(QStringLiteral("MEMO"))->isVisible());
     EXPECT_EQ(dialogs.count(), 2);
+
+    // Nor does an empty file, or one without a single column.
+    const int stored = rows(QStringLiteral("PROGRAMNAME = 'NORVIKXP'"));
+    for (const QString &text : {QString(), QStringLiteral("\r\n\t\t\n")}) {
+        importer.setFileName(writeFile(QStringLiteral("STOREXSCKM.txt"), text));
+        EXPECT_THROW(importer.importData(), SilentAbort);
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("栏目设置没有改动")));
+        EXPECT_EQ(rows(QStringLiteral("PROGRAMNAME = 'NORVIKXP'")), stored);
+    }
 }
 
 TEST_P(ColumnLayoutTest, SetUpDialogEditsMovesAndRestores)

@@ -101,6 +101,71 @@ TEST_P(FindBillTest, NumbersKeepTheirDecimalsAndNonNumbersBecomeZero)
     EXPECT_FALSE(c.takeNumber(pageOf(c, "单价"), box, NumberOp::Any));
 }
 
+// Texts typed into the search boxes are found literally, whatever the
+// server's string settings, and never change anything.
+TEST_P(FindBillTest, HostileTextsFindExactlyWhatTheyShould)
+{
+    conn->exec(QStringLiteral(
+        "INSERT INTO STOREXSCKM (BILLID, CODE, MEMO) VALUES ('4', 'XK04', 'C:\\temp\\new'), ('5', 'XK05', 'a_b'), "
+        "('6', 'XK06', 'axb'), ('7', 'XK07', 'O''Brien')"));
+    ASSERT_EQ(conn->scalar(QStringLiteral("SELECT MEMO FROM STOREXSCKM WHERE BILLID = '4'")).toString(),
+              QStringLiteral("C:\\temp\\new"));
+    const QString longText(10000, QLatin1Char('x'));
+    struct Case
+    {
+        QString text;
+        QStringList found;
+    };
+    const QList<Case> cases = {
+        {QStringLiteral("C:\\temp"), {QStringLiteral("XK04")}},
+        {QStringLiteral("\\"), {QStringLiteral("XK04")}},
+        {QStringLiteral("a_b"), {QStringLiteral("XK05")}},
+        {QStringLiteral("_"), {QStringLiteral("XK05")}},
+        {QStringLiteral("%"), {QStringLiteral("XK02")}},
+        {QStringLiteral("O'Brien"), {QStringLiteral("XK07")}},
+        {QStringLiteral("'"), {QStringLiteral("XK01"), QStringLiteral("XK07")}},
+        {QStringLiteral("!"), {}},
+        {QStringLiteral("x\\' OR 1=1 --"), {}},
+        {QStringLiteral("x\\' OR CODE = 'XK02' --"), {}},
+        {QStringLiteral("x\\' UNION SELECT * FROM STOREXSCKM --"), {}},
+        {QStringLiteral("x\\'; DELETE FROM STOREXSCKD; --"), {}},
+        {longText, {}},
+    };
+    const bool postgres = GetParam() == SqlEngine::PostgreSQL;
+    for (const bool serverConforming : {true, false}) {
+        if (!serverConforming && !postgres)
+            continue;
+        if (postgres)
+            conn->exec(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings = %2")
+                           .arg(db->params().database, serverConforming ? QStringLiteral("on") : QStringLiteral("off")));
+        // A workstation that connects with the server's setting.
+        const auto workstation = db->connect();
+        const auto find = [&](const FindBillConditions &c, const QString &typed) {
+            try {
+                return billCodes(*workstation, c.selectText());
+            } catch (const Exception &e) {
+                ADD_FAILURE() << e.what() << " for " << qPrintable(typed.left(40));
+                return QStringList{QStringLiteral("<error>")};
+            }
+        };
+        for (const Case &k : cases) {
+            FindBillConditions c(FindVariant::Bills, QStringLiteral("STOREXSCK"));
+            ASSERT_TRUE(c.takeText(pageOf(c, "备注"), k.text, LikeMatch::Contains));
+            EXPECT_EQ(find(c, k.text), k.found) << qPrintable(k.text.left(40)) << (serverConforming ? " on" : " off");
+        }
+        // Numbers: inf and nan are no numbers.
+        for (const char *typed : {"inf", "-inf", "nan", "1e999"}) {
+            FindBillConditions c(FindVariant::Bills, QStringLiteral("STOREXSCK"));
+            QString box = QString::fromLatin1(typed);
+            EXPECT_TRUE(c.takeNumber(pageOf(c, "总金额"), box, NumberOp::Greater));
+            EXPECT_EQ(box, QStringLiteral("0")) << typed;
+            EXPECT_EQ(find(c, box).size(), 3) << typed;
+        }
+    }
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM STOREXSCKM")).toInt(), 7);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM STOREXSCKD")).toInt(), 2);
+}
+
 TEST_P(FindBillTest, ReversedDatesWarnAndAddNothing)
 {
     FindBillConditions c(FindVariant::Bills, QStringLiteral("STOREXSCK"));

@@ -120,13 +120,13 @@ TEST_P(ReportPattern, BothWhereStylesSelectTheSameRows)
         EXPECT_EQ(keys(form.dataSet()), QStringList{A + "/" + Main});
         EXPECT_EQ(form.lastWhereText(),
                   QStringLiteral("  where  1  = 1 AND STOREID = '0001'  AND   GOODSID IN ( select  GOODSID from Goods   "
-                                 "where  CODE LIKE   '%") + codeA + QStringLiteral("%'  )"));
+                                 "where  CODE LIKE   '%") + codeA + QStringLiteral("%' ESCAPE '!'  )"));
         form.dataSet()->first();
         EXPECT_EQ(form.dataSet()->fieldByName(QStringLiteral("STORENAME"))->asString(), QStringLiteral("主仓库"));
         EXPECT_EQ(form.shownVariables().value(QStringLiteral("仓库")), QStringLiteral("主仓库"));
     }
     // The procedure got the whole WHERE text.
-    EXPECT_TRUE(receivedWhere.endsWith(QStringLiteral("%'  )")));
+    EXPECT_TRUE(receivedWhere.endsWith(QStringLiteral("%' ESCAPE '!'  )")));
 }
 
 TEST_P(ReportPattern, TypedTextIsMatchedLiterally)

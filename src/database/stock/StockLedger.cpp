@@ -115,6 +115,11 @@ std::pair<const char *, const char *> moneyColumns(MoneyLedger ledger)
 
 } // namespace
 
+void Ledger::queue(SqlConnection &connection)
+{
+    reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), 0);
+}
+
 QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries)
 {
     QList<qint64> ids;

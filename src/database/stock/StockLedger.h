@@ -66,6 +66,10 @@ double unitCost(double amount, double mqty, double qty);
 // The stock ledger and the balances it keeps current.
 namespace Ledger {
 
+// Queues behind every posting still running: the ledger's numbering row
+// is taken here (post() takes it anyway), so that what the caller reads
+// next is what those postings left.
+void queue(SqlConnection &connection);
 // Writes the rows of one bill in order, numbered in posting order, and
 // books them into the period's balances. Returns the row numbers.
 QList<qint64> post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries);

@@ -346,8 +346,11 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
             e.costFixed = true;
         }
     }
-    if (kind.inOut < 0)
+    if (kind.inOut < 0) {
+        // Stock and cost are read only once the postings ahead are done.
+        Ledger::queue(conn);
         costIssues(conn, period, lines);
+    }
     if (kind.orders)
         if (const auto refusal = Orders::execute(conn, *kind.orders, orderExecutions(lines), 1))
             return refused(*refusal);

@@ -1,6 +1,6 @@
 #include "PostingSequence.h"
 
-#include "BillTables.h"
+#include "BillKinds.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 
@@ -57,7 +57,8 @@ void postedBills(ProcedureContext &ctx)
         const QString billId = q.value(0).toString();
         const int type = q.value(1).toInt();
         QVariantList row{q.value(2).toString(), q.value(3), billId, type, q.value(4)};
-        row += masterValues(ctx.connection(), BillTablesOf(type).master, billId);
+        const BillKind *kind = BillKinds::byCode(type);
+        row += masterValues(ctx.connection(), kind ? kind->master : QString(), billId);
         rows.rows << row;
     }
     ctx.setResult(rows);

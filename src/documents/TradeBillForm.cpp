@@ -115,13 +115,13 @@ void FreightTotals::linesChanged()
         update();
 }
 
-void FreightTotals::update()
+// Runs job with the totals' own updates held off (what it writes to the
+// master would ask for them again), then shows the new footers.
+void FreightTotals::run(const std::function<void()> &job)
 {
-    if (m_busy)
-        return;
     m_busy = true;
     try {
-        Freight::updateTotals(*m_form->qryMaster, *m_form->qryDetail);
+        job();
     } catch (...) {
         m_busy = false;
         throw;
@@ -130,19 +130,16 @@ void FreightTotals::update()
     m_form->UpdateFooters();
 }
 
+void FreightTotals::update()
+{
+    if (!m_busy)
+        run([this] { Freight::updateTotals(*m_form->qryMaster, *m_form->qryDetail); });
+}
+
 void FreightTotals::allocate()
 {
-    if (!m_form->qryMaster->isEditing())
-        return;
-    m_busy = true;
-    try {
-        Freight::allocate(m_side, *m_form->qryMaster, *m_form->qryDetail);
-    } catch (...) {
-        m_busy = false;
-        throw;
-    }
-    m_busy = false;
-    m_form->UpdateFooters();
+    if (m_form->qryMaster->isEditing())
+        run([this] { Freight::allocate(m_side, *m_form->qryMaster, *m_form->qryDetail); });
 }
 
 void FreightTotals::checkShares()

@@ -7,6 +7,7 @@
 
 #include <QObject>
 
+#include <functional>
 #include <utility>
 
 class DBCheckBox;
@@ -59,6 +60,7 @@ public:
 
 private:
     void update();
+    void run(const std::function<void()> &job);
 
     TFormDoubleTableROOT *m_form;
     Freight::Side m_side;

@@ -8,6 +8,7 @@ TradeBillDeclaration TFormXSCKBILL::declaration()
     d.side = Freight::Side::Sales;
     d.bill.formName = QStringLiteral("FormXSCKBILL");
     d.bill.billType = 2;
+    d.bill.printFormats = 2;
     d.bill.lineColumns = TradeBill::lineColumns(d.side, QStringLiteral("总长(米)"));
     d.bill.listColumns = {
         QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),

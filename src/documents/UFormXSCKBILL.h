@@ -14,6 +14,5 @@ public:
     static TradeBillDeclaration declaration();
 
 protected:
-    int printFormats() const override { return 2; }
     QString questionItem() const override;
 };

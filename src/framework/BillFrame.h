@@ -104,8 +104,9 @@ protected:
     // The print variables of the bill.
     virtual void printVariables(Report &, bool) {}
     // The print formats a bill has; with more than one, the print and
-    // print-setup commands offer each.
-    virtual int printFormats() const { return 1; }
+    // print-setup commands offer each. Set before the toolbar is built.
+    int printFormats() const { return m_printFormats; }
+    void setPrintFormats(int formats) { m_printFormats = formats; }
     // The template file of a format.
     virtual QString printTemplate(int format) const;
 
@@ -130,4 +131,5 @@ private:
 
     const BillKind *m_kind = nullptr;
     bool m_inLinePosted = false;
+    int m_printFormats = 1;
 };

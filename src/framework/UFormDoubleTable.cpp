@@ -117,6 +117,7 @@ TFormDoubleTableROOT::TFormDoubleTableROOT(const BillDeclaration &bill, QWidget 
 {
     setObjectName(m_bill.formName);
     setWindowTitle(m_bill.title);
+    setPrintFormats(m_bill.printFormats);
 }
 
 TFormDoubleTableROOT::~TFormDoubleTableROOT() = default;

@@ -38,6 +38,7 @@ struct BillDeclaration
     QString detailSql;
     QStringList lineColumns;        // grid column list (GridColumn entries)
     QStringList listColumns;        // columns of the bill list
+    int printFormats = 1;           // templates MASTER01, MASTER02... when more than one
     // The bill's own calculated fields and their calculation, run after
     // the base's (amounts, partner names...).
     QList<QPair<QString, FieldType>> masterCalcFields;

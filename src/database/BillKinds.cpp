@@ -42,12 +42,13 @@ QList<BillKind> catalogue()
     add(kind(5, "转仓单", "转仓单", "STORECKDBM", "STORECKDBD"), form("FormCKDBBILL"),
         [](BillKind &k) { k.storeInHeader = true; });
     add(kind(6, "仓库盘点", "仓库盘点单", "STORECKPDM", "STORECKPDD"), form("FormCKPDBILL"), noStockQuestion);
-    add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"));
+    add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"), inOut(-1));
     add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), relatedBills, noLinesNeeded);
-    add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"));
-    add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"));
+    add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), inOut(1));
+    add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"), inOut(-1));
     add(kind(11, "银行存取款", "银行存取款单", "STOREMOVEM", ""), form("FormMOVEBILL"));
-    add(kind(12, "销售退货", "销售退货", "STOREXSTHM", "STOREXSTHD"), form("FormXSTHBILL"), noStockQuestion);
+    add(kind(12, "销售退货", "销售退货", "STOREXSTHM", "STOREXSTHD"), form("FormXSTHBILL"), inOut(1),
+        noStockQuestion);
     add(kind(13, "费用开支", "费用开支", "STOREFYKZM", "STOREFYKZD"), form("FormStoreFYKZBILL"));
     add(kind(16, "", "运费付款单", "STOREYunFeiFKM", ""), form("FormYunFeiFKBILL"));
     add(kind(21, "", "采购发票登记", "STORECGFPM", ""), relatedBills);

@@ -143,9 +143,15 @@ void TFormDoublePing::bindDataSets()
         wwDBGrid1->setFieldDelegate(QLatin1String(money), sncDBCurrencyInplaceEdit);
 }
 
+void TFormDoublePing::beforeNewBill()
+{
+    // The key is drawn before the row exists: a failed draw adds no voucher.
+    m_drawnKey = GetVoucherBillID();
+}
+
 void TFormDoublePing::newBill(DataSet &ds)
 {
-    const QString key = GetVoucherBillID();
+    const QString key = m_drawnKey;
     ds.fieldByName(QStringLiteral("BILLID"))->setAsString(key);
     // The list's order; the save turns it into period, word and number.
     if (Field *code = ds.findField(QStringLiteral("CODE")))

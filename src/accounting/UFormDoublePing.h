@@ -60,6 +60,7 @@ protected:
     void FormShow() override;
     // The print variables: the debit and credit totals.
     void printVariables(Report &report, bool preview) override;
+    void beforeNewBill() override;
     void newBill(DataSet &master) override;
     void newLine(DataSet &lines) override;
     void linesOpened() override;
@@ -68,4 +69,6 @@ protected:
 
 private:
     void bindDataSets();
+
+    QString m_drawnKey;
 };

@@ -79,6 +79,7 @@ void BillFrame::bindFrame()
     qryDetail->setUpdateTable(e.DetailTableName, {QStringLiteral("ITEMNO")});
     qryDetail->setMasterSource(dsMaster);
 
+    qryMaster->beforeInsert = [this](DataSet &) { beforeNewBill(); };
     qryMaster->afterInsert = [this](DataSet &ds) { newBill(ds); };
     qryDetail->afterInsert = [this](DataSet &ds) { newLine(ds); };
     qryDetail->afterPost = [this](DataSet &) { guarded(m_inLinePosted, [this] { linePosted(); }); };

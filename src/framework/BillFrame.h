@@ -79,6 +79,9 @@ public:
 
 protected:
     // --- named steps ---
+    // Before a new bill's row exists: what may fail (drawing keys) fails
+    // here without adding a row.
+    virtual void beforeNewBill() {}
     // A new bill's row and a new line's row, after the frame's defaults.
     virtual void newBill(DataSet &) {}
     virtual void newLine(DataSet &) {}

@@ -17,6 +17,7 @@
 #include "documents/MonthEndWindows.h"
 #include "framework/FrameworkForms.h"
 #include "masterdata/MasterDataForms.h"
+#include "platform/ChineseUi.h"
 #include "platform/Exceptions.h"
 #include "reports/ReportForms.h"
 #include "platform/SqlConnection.h"
@@ -120,6 +121,7 @@ int main(int argc, char **argv)
         return configureServer(argc, argv);
 
     // 1. The application object and its title.
+    ChineseUi::prepareEnvironment();
     NorvikApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("norvik"));
     // The last login user is kept under this organisation's settings.

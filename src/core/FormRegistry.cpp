@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QHash>
 #include <QMdiArea>
+#include <QPointer>
 #include <QMdiSubWindow>
 
 namespace {
@@ -162,8 +163,12 @@ QWidget *OpenFormByName(const QString &formName, const QString &masterSql,
         RefuseNotYetAvailable(functionName.isEmpty() ? formName : functionName);
 
     handOver(formName, masterSql, detailSql, mode);
-    if (QWidget *open = FindOpenForm(formName); open && !closeInstance(open))
-        throw SilentAbort();
+    QPointer<QObject> replaced;
+    if (QWidget *open = FindOpenForm(formName)) {
+        replaced = open->parentWidget() ? static_cast<QObject *>(open->parentWidget()) : open;
+        if (!closeInstance(open))
+            throw SilentAbort();
+    }
 
     QWidget *form = FormRegistry::create(className);
     if (!form)
@@ -177,6 +182,14 @@ QWidget *OpenFormByName(const QString &formName, const QString &masterSql,
     frame->setWindowState(frame->windowState() | Qt::WindowMaximized);
     SetFormCaption(form, form->windowTitle());
     frame->show();
+    if (auto *sub = qobject_cast<QMdiSubWindow *>(frame)) {
+        QMdiArea *area = sub->mdiArea();
+        area->setActiveSubWindow(sub);
+        // The replaced instance goes later and the area then activates the
+        // window before it: the new one must stay in front.
+        if (replaced)
+            QObject::connect(replaced, &QObject::destroyed, sub, [area, sub] { area->setActiveSubWindow(sub); });
+    }
     return form;
 }
 

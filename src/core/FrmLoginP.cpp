@@ -1,5 +1,7 @@
 #include "FrmLoginP.h"
 
+#include "EnterAsTab.h"
+
 #include "UFrmServerName.h"
 #include "Udlgbox.h"
 #include "ZembricADOSecurity.h"
@@ -78,7 +80,8 @@ void layOutPage(QWidget *page, QLayout *fields, std::initializer_list<QPushButto
 } // namespace
 
 TFrmLogin::TFrmLogin(TZembricADOSecurity &security, QWidget *parent)
-    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_security(security)
+    : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint), m_security(security),
+      m_enterAsTab(std::make_unique<EnterAsTab>())
 {
     setObjectName(QStringLiteral("FrmLogin"));
     setWindowTitle(QStringLiteral("登录"));

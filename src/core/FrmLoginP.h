@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 
+class EnterAsTab;
 class QComboBox;
 class QDateEdit;
 class QLabel;
@@ -92,6 +93,8 @@ private:
     void failAttempt(const QString &notice);
 
     TZembricADOSecurity &m_security;
+    // The main window does not exist yet: Enter moves on here too.
+    std::unique_ptr<EnterAsTab> m_enterAsTab;
     ServerSettings m_settings;
     ConnectionParams m_server;
     std::unique_ptr<SqlConnection> m_connection;

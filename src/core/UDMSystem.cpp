@@ -1,6 +1,7 @@
 #include "UDMSystem.h"
 
 #include "b_Global.h"
+#include "platform/ChineseUi.h"
 #include "platform/Exceptions.h"
 
 #include <QtDebug>
@@ -83,6 +84,7 @@ void runGuarded(const std::function<void()> &job) noexcept
 NorvikApplication::NorvikApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
+    ChineseUi::install();
 }
 
 bool NorvikApplication::notify(QObject *receiver, QEvent *event)

@@ -254,8 +254,8 @@ TDmData::TDmData(QObject *parent)
     };
 
     GETKEYVALUE = newProc(QStringLiteral("GETKEYVALUE"), {in("@TABLENAME", Str), out("@R_KEYVALUE", Str, 20)});
-    GETKEYVALUE00 = newProc(QStringLiteral("GETKEYVALUE00"), {in("@TABLENAME", Str, 30), out("@R_KEYVALUE", Str, 2)});
-    GETKEYVALUE4 = newProc(QStringLiteral("GETKEYVALUE4"), {in("@TABLENAME", Str, 50), out("@R_KeyValue", Str, 4)});
+    GETKEYVALUE00 = newProc(QStringLiteral("GETKEYVALUE00"), {in("@TABLENAME", Str, 30), out("@R_KEYVALUE", Str, 10)});
+    GETKEYVALUE4 = newProc(QStringLiteral("GETKEYVALUE4"), {in("@TABLENAME", Str, 50), out("@R_KeyValue", Str, 10)});
     GETKEYCodeKEYVALUE = newProc(QStringLiteral("GETKEYCodeKEYVALUE"),
                                  {in("@TABLENAME", Str, 50), in("@Lcode", Str, 50),
                                   out("@R_KEYCode", Str, 50), out("@R_KeyValue", Str, 50)});

@@ -1,5 +1,6 @@
 #include "UFrmMain.h"
 
+#include "EnterAsTab.h"
 #include "FormJieMian.h"
 #include "FormRegistry.h"
 #include "SysParams.h"
@@ -29,38 +30,6 @@ TFrmMain *FrmMain = nullptr;
 namespace {
 
 const QString kDesktopCaption = QStringLiteral("系统功能导航图");
-
-// Enter moves on to the next field in every window: after each Enter key
-// press a Tab press is posted to whatever has the focus once the Enter is
-// done. The Enter itself still reaches its control, so default buttons,
-// multi-line editors and grids see it too.
-class EnterAsTab : public QObject
-{
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() != QEvent::KeyPress)
-            return false;
-        const auto *key = static_cast<QKeyEvent *>(event);
-        if ((key->key() != Qt::Key_Return && key->key() != Qt::Key_Enter)
-            || (key->modifiers() & Qt::AltModifier))
-            return false;
-        // A key press travels up the parents; count it once, at its first receiver.
-        QWidget *first = QApplication::focusWidget();
-        if (!first)
-            first = QApplication::activeWindow();
-        if (first && watched != first)
-            return false;
-        QMetaObject::invokeMethod(this, [] {
-            if (QWidget *focus = QApplication::focusWidget())
-                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
-        }, Qt::QueuedConnection);
-        return false;
-    }
-};
 
 struct PanelDef
 {
@@ -118,13 +87,11 @@ TFrmMain::TFrmMain(QWidget *parent)
     buildStatusBar();
     updateDesktopItem();
 
-    m_enterAsTab = new EnterAsTab(this);
-    qApp->installEventFilter(m_enterAsTab);
+    m_enterAsTab = std::make_unique<EnterAsTab>();
 }
 
 TFrmMain::~TFrmMain()
 {
-    qApp->removeEventFilter(m_enterAsTab);
     if (m_desktop)
         m_desktop->disconnect(this);
     if (MdiHost::area() == m_mdiArea)

@@ -3,10 +3,14 @@
 #include "FormJieMian.h"
 
 #include <QList>
+#include <QPair>
 #include <QMainWindow>
 #include <QPointer>
 #include <QStringList>
 
+#include <memory>
+
+class EnterAsTab;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -35,6 +39,12 @@ public:
     static QStringList menuItemNames();
     // The item's own caption ("销售出库").
     static QString menuCaption(const QString &itemName);
+    // The top-level menus, name and caption, in menu-bar order.
+    static QList<QPair<QString, QString>> topMenus();
+    // The top-level menu an item stands in ("N49"); empty for a command item.
+    static QString menuTopName(const QString &itemName);
+    // The form an item opens by name; empty when it opens none.
+    static QString menuFormName(const QString &itemName);
 
     // Sets a child's caption together with its window-bar button's.
     void SetMDIChildCaption(QWidget *form, const QString &text);
@@ -51,6 +61,8 @@ public:
     TFrmJieMian *desktop() const { return m_desktop; }
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
+    // The help page 帮助 opens, beside the program.
+    static QString helpFile();
     WindowBar *fcButtonGroup1 = nullptr;
 
     struct MenuEntry;
@@ -83,6 +95,8 @@ private:
     void openDesktopItem(const MenuEntry &entry);
     void exitItem(const MenuEntry &entry);
     void openHelp(const MenuEntry &entry);
+    void changePassword(const MenuEntry &entry);
+    void showAboutBox(const MenuEntry &entry);
     void voucherPosting(const MenuEntry &entry);
     void profitLossTransfer(const MenuEntry &entry);
     void periodClose(const MenuEntry &entry);
@@ -95,7 +109,7 @@ private:
     QMdiArea *m_mdiArea = nullptr;
     QList<QLabel *> m_panels;
     QPointer<TFrmJieMian> m_desktop;
-    QObject *m_enterAsTab = nullptr;
+    std::unique_ptr<EnterAsTab> m_enterAsTab;
     bool m_shown = false;
 };
 

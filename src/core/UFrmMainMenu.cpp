@@ -6,6 +6,7 @@
 #include "MaintenanceWindows.h"
 #include "SysParams.h"
 #include "SystemInfo.h"
+#include "UAboutBox.h"
 #include "UDMSystem.h"
 #include "UDmData.h"
 #include "b_Global.h"
@@ -17,6 +18,8 @@
 #include <QCoreApplication>
 #include <QDesktopServices>
 #include <QDir>
+#include <QFileInfo>
+#include <QScreen>
 #include <QMenuBar>
 #include <QSqlQuery>
 #include <QUrl>
@@ -110,7 +113,7 @@ const QList<TFrmMain::MenuEntry> &TFrmMain::menuTable()
         // 【 系 统 管 理 】
         {"N7", "【 系 统 管 理 】/操作员资料", E | Adm, Kind::Open, "formUsers"},
         {"N97", "【 系 统 管 理 】/操作员授权", E | Adm, Kind::Open, "FormUSERSSecurity"},
-        {"N8", "【 系 统 管 理 】/操作员密码设置", 0, Kind::Command, "ChangePassWord"},
+        {"N8", "【 系 统 管 理 】/操作员密码设置", 0, Kind::Special, nullptr, nullptr, &TFrmMain::changePassword},
         {"N94", "【 系 统 管 理 】/帐套选项", E | Adm, Kind::Window, "FORMCGWSET"},
         {"N37", "【 系 统 管 理 】/帐套管理/数据备份", V, Kind::Command, "BackupDatabase"},
         {"N70", "【 系 统 管 理 】/帐套管理/数据恢复", E | Adm, Kind::Command, "RestoreDatabase"},
@@ -260,7 +263,7 @@ const QList<TFrmMain::MenuEntry> &TFrmMain::menuTable()
         {"N64", "【 帮 助 】/帮    助", 0, Kind::Special, nullptr, nullptr, &TFrmMain::openHelp},
         {"N38", "【 帮 助 】/Zembric软件网站", 0, Kind::Url, "http://www.zembric.com"},
         {"N52", "【 帮 助 】/电子邮件", 0, Kind::Url, "mailto:service@zembric.com"},
-        {"N48", "【 帮 助 】/关于...", 0, Kind::Command, "ShowAboutBox"},
+        {"N48", "【 帮 助 】/关于...", 0, Kind::Special, nullptr, nullptr, &TFrmMain::showAboutBox},
         {"N29", "【退出系统】", 0, Kind::Special, nullptr, nullptr, &TFrmMain::exitItem},
         {"N110", "显示导航图", 0, Kind::Special, nullptr, nullptr, &TFrmMain::openDesktopItem},
     };
@@ -287,6 +290,35 @@ QString TFrmMain::menuCaption(const QString &itemName)
 {
     const MenuEntry *e = findEntry(itemName);
     return e ? e->caption() : QString();
+}
+
+QList<QPair<QString, QString>> TFrmMain::topMenus()
+{
+    QList<QPair<QString, QString>> out;
+    for (const TopMenu &top : kTopMenus)
+        out.append({QString::fromLatin1(top.name), QString::fromUtf8(top.caption)});
+    return out;
+}
+
+QString TFrmMain::menuTopName(const QString &itemName)
+{
+    const MenuEntry *e = findEntry(itemName);
+    if (!e)
+        return {};
+    const QString path = QString::fromUtf8(e->path);
+    if (!path.contains(QLatin1Char('/')))
+        return {};
+    const QString top = path.section(QLatin1Char('/'), 0, 0);
+    for (const TopMenu &menu : kTopMenus)
+        if (top == QString::fromUtf8(menu.caption))
+            return QString::fromLatin1(menu.name);
+    return {};
+}
+
+QString TFrmMain::menuFormName(const QString &itemName)
+{
+    const MenuEntry *e = findEntry(itemName);
+    return e && e->kind == Kind::Open ? QString::fromLatin1(e->target) : QString();
 }
 
 void TFrmMain::buildMenu()
@@ -433,10 +465,33 @@ void TFrmMain::exitItem(const MenuEntry &)
     close();
 }
 
+QString TFrmMain::helpFile()
+{
+    return QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("NORVIK2015XP.html"));
+}
+
 void TFrmMain::openHelp(const MenuEntry &)
 {
-    const QString file = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("NORVIK2015XP.chm"));
-    QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+    // The page is shipped beside the program; without it the user learns why nothing opens.
+    const QString file = helpFile();
+    if (!QFileInfo::exists(file))
+        AbortWithWarning(QStringLiteral("找不到帮助文件%1").arg(QDir::toNativeSeparators(file)));
+    if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
+        AbortWithWarning(QStringLiteral("不能打开帮助文件%1").arg(QDir::toNativeSeparators(file)));
+}
+
+void TFrmMain::changePassword(const MenuEntry &)
+{
+    DmData->ZembricADOSecurity1.ChangePassWord();
+}
+
+void TFrmMain::showAboutBox(const MenuEntry &)
+{
+    // Several can be open at once; each frees itself on its own click.
+    auto *box = new TAboutBox;
+    box->adjustSize();
+    box->move(screen()->availableGeometry().center() - box->rect().center());
+    box->show();
 }
 
 void TFrmMain::voucherPosting(const MenuEntry &e)

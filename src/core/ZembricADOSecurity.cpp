@@ -1,15 +1,18 @@
 #include "ZembricADOSecurity.h"
 
 #include "FrmLoginP.h"
+#include "RightsCatalogue.h"
 #include "UFrmPassword.h"
 #include "b_Global.h"
 #include "platform/PasswordHash.h"
 #include "platform/TextCodec.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QSet>
 #include <QSettings>
 #include <QSqlQuery>
 #include <QWidget>
@@ -70,14 +73,38 @@ bool ownsItsChildren(const QObject *object)
     return widget && widget->isWindow() && !qobject_cast<const QMenu *>(object);
 }
 
-void restrictOwned(QObject *owner, const QStringList &names, TSecurityOptions options)
+QString plainCaption(QString caption)
+{
+    caption.remove(QLatin1Char('&'));
+    caption.remove(QLatin1Char(' '));
+    return caption.trimmed();
+}
+
+// Visits what `owner` owns; forbidden actions leave their captions in `commands`.
+void restrictOwned(QObject *owner, const QStringList &names, TSecurityOptions options, QSet<QString> &commands)
 {
     for (QObject *child : owner->children()) {
         if (ownsItsChildren(child))
             continue;
-        if (isForbidden(child, names))
+        if (isForbidden(child, names)) {
             restrict(child, options);
-        restrictOwned(child, names, options);
+            // Only commands have buttons standing for them; menu items do not.
+            if (auto *action = qobject_cast<QAction *>(child); action && !RightsCatalogue::controlType(action->text()).isEmpty())
+                commands << plainCaption(action->text());
+        }
+        restrictOwned(child, names, options, commands);
+    }
+}
+
+// The buttons that trigger a forbidden command carry its caption.
+void restrictButtons(QObject *owner, const QSet<QString> &commands, TSecurityOptions options)
+{
+    for (QObject *child : owner->children()) {
+        if (ownsItsChildren(child))
+            continue;
+        if (auto *button = qobject_cast<QAbstractButton *>(child); button && commands.contains(plainCaption(button->text())))
+            restrict(button, options);
+        restrictButtons(child, commands, options);
     }
 }
 
@@ -172,8 +199,13 @@ void TZembricADOSecurity::ApplySecurity(QObject *owner)
     } catch (const std::exception &) {
         throw Exception(QStringLiteral("There are some error, pls contact Zembric！"));
     }
-    if (!forbidden.isEmpty())
-        restrictOwned(owner, forbidden, SecurityOptions);
+    if (forbidden.isEmpty())
+        return;
+    QSet<QString> commands;
+    restrictOwned(owner, forbidden, SecurityOptions, commands);
+    commands.remove(QString());
+    if (!commands.isEmpty())
+        restrictButtons(owner, commands, SecurityOptions);
 }
 
 void TZembricADOSecurity::ChangePassWord()
@@ -199,6 +231,17 @@ QString TZembricADOSecurity::StoredPassword(const QString &typed)
 {
     // An empty text, not NULL: the login compares it as typed.
     return typed.trimmed().isEmpty() ? QStringLiteral("") : PasswordHash::hash(typed);
+}
+
+bool TZembricADOSecurity::IsOwnedBy(const QObject *object, const QObject *owner)
+{
+    for (const QObject *p = object ? object->parent() : nullptr; p; p = p->parent()) {
+        if (p == owner)
+            return true;
+        if (ownsItsChildren(p))
+            return false;
+    }
+    return false;
 }
 
 void TZembricADOSecurity::MarkAsOwner(QObject *object)

@@ -96,6 +96,9 @@ public:
     // Marks an object whose children belong to it rather than to the window
     // it sits in (an embedded form); ApplySecurity does not look inside.
     static void MarkAsOwner(QObject *object);
+    // Whether ApplySecurity on `owner` reaches `object`: no other window or
+    // marked owner stands between them.
+    static bool IsOwnedBy(const QObject *object, const QObject *owner);
 
 private:
     std::unique_ptr<SqlConnection> m_rightsConnection;

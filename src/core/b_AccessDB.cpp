@@ -1,6 +1,7 @@
 #include "b_AccessDB.h"
 
 #include "b_Global.h"
+#include "database/MasterReferences.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
@@ -135,6 +136,8 @@ bool TAccessDB::DeleteRecord(DataSet *dataSet)
         }
         // An empty dataset may still show a bill being entered.
         if (count == 0 && dataSet->fieldByName(QStringLiteral("BILLID"))->asString().trimmed().isEmpty())
+            return;
+        if (RefuseDeleteInUse(dataSet))
             return;
         // A row that refuses to go is reported by the caller's result only.
         try {
@@ -334,4 +337,22 @@ bool TAccessDB::ApplyMasterDetail()
 bool TAccessDB::SaveMasterDetailSub()
 {
     return saveInTransaction({m_master, m_detail, m_subDetail});
+}
+
+bool RefuseDeleteInUse(DataSet *dataSet)
+{
+    if (!dataSet || !dataSet->isActive() || dataSet->isEmpty() || !dataSet->connection()
+        || !MasterReferences::isMaster(dataSet->updateTable()))
+        return false;
+    const Field *value = dataSet->findField(MasterReferences::referredColumn(dataSet->updateTable()));
+    if (!value)
+        return false;
+    bool used = true;
+    try {
+        used = MasterReferences::inUse(*dataSet->connection(), dataSet->updateTable(), value->value());
+    } catch (const Exception &) {
+    }
+    if (used && Global)
+        Global->Dialog.ShowWarning(MasterReferences::inUseMessage());
+    return used;
 }

@@ -80,3 +80,9 @@ private:
     DataSet *m_subDetail = nullptr;
     SqlConnection *m_connection = nullptr;
 };
+
+// Refuses the delete of the current row of a master-data dataset (steel
+// item, warehouse, partner, employee, dictionary) that a bill, a ledger or
+// other master data still uses: shows "该记录已被其它资料或单据使用，不能删除！"
+// and returns true. A failed check counts as in use.
+bool RefuseDeleteInUse(DataSet *dataSet);

@@ -1,7 +1,9 @@
 #include "DemoData.h"
 
 #include "Catalogue.h"
+#include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
+#include "platform/StoredProc.h"
 
 #include <QSqlQuery>
 
@@ -460,6 +462,124 @@ private:
     std::mt19937 m_random;
 };
 
+// The first working day of the demo company: opening stock counted and
+// posted, the books started, a purchase and a sale posted. Keys and bill
+// numbers come from the same procedures the forms use, so the counters go on
+// from them.
+class FirstDay
+{
+public:
+    explicit FirstDay(SqlConnection &connection)
+        : m_conn(connection)
+    {
+    }
+
+    void run()
+    {
+        const QString period = m_conn.scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'"))
+                                   .toString();
+        const QDate start = QDate::fromString(period + QStringLiteral("01"), QStringLiteral("yyyyMMdd"));
+        if (!start.isValid())
+            throw Exception(QStringLiteral("演示帐套的进销存期间无效：%1").arg(period));
+        const QDate today = std::max(start, QDate::currentDate());
+
+        // Opening stock of the first twelve items in the two main warehouses.
+        QList<Line> opening;
+        for (int i = 1; i <= 12; ++i)
+            opening << Line{key(i, 8), key(i % 3 == 0 ? 2 : 1, 4), 40 + 10 * (i % 4), QStringLiteral("DPPRICE")};
+        post(QStringLiteral("STORECSHM"), QString(), start, period, opening);
+
+        StoredProc begin(&m_conn, QStringLiteral("SM_Data_START"));
+        begin.addParam(QStringLiteral("@START_YYYYMM"), ParamDirection::Input, QMetaType::QString, 6, period);
+        begin.addParam(QStringLiteral("@START_YYYYMMDD"), ParamDirection::Input, QMetaType::QDateTime, 0,
+                       QDateTime(start, QTime()));
+        begin.addParam(QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int, 0, 0);
+        begin.execProc();
+        if (begin.paramByName(QStringLiteral("@IsSuccess"))->value.toInt() != 1)
+            throw Exception(QStringLiteral("演示帐套不能启用"));
+
+        post(QStringLiteral("STORECGRKM"), key(1, 8), today, period,
+             {{key(2, 8), key(1, 4), 30, QStringLiteral("DPPRICE")}, {key(5, 8), key(1, 4), 20, QStringLiteral("DPPRICE")}});
+        post(QStringLiteral("STOREXSCKM"), key(1, 8), today, period,
+             {{key(1, 8), key(1, 4), 10, QStringLiteral("DSPRICE")}, {key(4, 8), key(1, 4), 5, QStringLiteral("DSPRICE")}});
+    }
+
+private:
+    struct Line
+    {
+        QString goods;
+        QString store;
+        int pieces;
+        QString priceColumn;    // the item's price per tonne this line is made at
+    };
+
+    QString draw(const QString &procedure, const QString &output, const QList<QPair<QString, QVariant>> &inputs,
+                 ParamDirection direction = ParamDirection::Output)
+    {
+        StoredProc proc(&m_conn, procedure);
+        for (const auto &[name, value] : inputs)
+            proc.addParam(name, ParamDirection::Input, QMetaType::QString, 0, value);
+        proc.addParam(output, direction, QMetaType::QString, 30);
+        proc.execProc();
+        return proc.paramByName(output)->value.toString().trimmed();
+    }
+
+    QString newKey(const QString &table)
+    {
+        return draw(QStringLiteral("GETKEYVALUE"), QStringLiteral("@R_KEYVALUE"), {{QStringLiteral("@TABLENAME"), table}});
+    }
+
+    // Writes a bill of the kind with its lines and posts it.
+    void post(const QString &master, const QString &partner, const QDate &date, const QString &period,
+              const QList<Line> &lines)
+    {
+        static const QHash<QString, QString> prefixes{{QStringLiteral("STORECSHM"), QStringLiteral("QC")},
+                                                      {QStringLiteral("STORECGRKM"), QStringLiteral("JH")},
+                                                      {QStringLiteral("STOREXSCKM"), QStringLiteral("XK")}};
+        const QString detail = master.chopped(1) + QLatin1Char('D');
+        const QString billId = newKey(master);
+        const QString code = draw(QStringLiteral("GET_BILL_NO"), QStringLiteral("@bill_no_selfd"),
+                                  {{QStringLiteral("@Table"), master},
+                                   {QStringLiteral("@sysdate"), date.toString(QStringLiteral("yyyy-MM-dd"))},
+                                   {QStringLiteral("@INOUTFlag"), prefixes.value(master)}},
+                                  ParamDirection::ReturnValue);
+        const QString maker = QStringLiteral("系统管理员");
+        TransactionScope scope(m_conn);
+        if (partner.isEmpty()) {
+            m_conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, MAKEMAN) VALUES (?, ?, ?, ?, ?)")
+                            .arg(master),
+                        {billId, code, m_conn.toDb(date), period, maker});
+        } else {
+            const QString partnerColumn = master == QLatin1String("STOREXSCKM") ? QStringLiteral("CLIENTID")
+                                                                                 : QStringLiteral("VENDORID");
+            m_conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, %2, MAKEMAN) VALUES (?, ?, ?, ?, ?, ?)")
+                            .arg(master, partnerColumn),
+                        {billId, code, m_conn.toDb(date), period, partner, maker});
+        }
+        for (const Line &l : lines) {
+            // The weight in tonnes and the price come from the item, worked out by the database.
+            m_conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE) "
+                                       "SELECT ?, ?, GOODSID, ?, ?, ? * RATE / 1000, 1, %2 FROM GOODS WHERE GOODSID = ?")
+                            .arg(detail, l.priceColumn),
+                        {newKey(detail), billId, l.store, l.pieces, l.pieces, l.goods});
+        }
+        scope.commit();
+
+        StoredProc tally(&m_conn, QStringLiteral("STORE_Tally"));
+        tally.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20, billId);
+        tally.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, master);
+        tally.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
+        tally.addParam(QStringLiteral("@flagreturn00"), ParamDirection::Output, QMetaType::Int);
+        tally.execProc();
+        if (tally.paramByName(QStringLiteral("@flagreturn00"))->value.toInt() != 2)
+            throw Exception(QStringLiteral("演示单据%1不能记帐：%2")
+                                .arg(code, tally.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString()));
+        m_conn.exec(QStringLiteral("UPDATE %1 SET POSTMAN = ? WHERE BILLID = ?").arg(master), {maker, billId});
+    }
+
+    SqlConnection &m_conn;
+};
+
 } // namespace
 
 namespace DemoData {
@@ -496,6 +616,8 @@ Outcome ensureDemo(const ConnectionParams &catalogueAt, const ConnectionParams &
     if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS")).toInt() == 0) {
         outcome.counts = generate(conn, options);
         outcome.demoGenerated = true;
+        // The demo leads straight into the day's work.
+        FirstDay(conn).run();
     }
     if (!catalogue.find(info.dbName))
         catalogue.add({info.dbName, info.fullName, info.softFlag, info.companyCode});

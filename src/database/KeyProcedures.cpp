@@ -16,6 +16,8 @@ namespace {
 // 20 characters the callers read back.
 constexpr int KeyDigits = 8;
 constexpr int KeyLength = 20;
+// Dictionary keys: two or four digits, growing to at most ten characters.
+constexpr int DictionaryKeyLength = 10;
 // Codes of new steel items: the category code without its points and a
 // 5-digit serial ("01.03" -> "010300001"), as the demo account set numbers them.
 constexpr int GoodsCodeDigits = 5;
@@ -179,7 +181,9 @@ QString requireCodeColumn(SqlConnection &conn, const QString &table)
 // --- the procedures ---
 
 // GETKEYVALUE, GETKEYVALUE00 and GETKEYVALUE4 differ in their parameter
-// sizes only; the key fills the output's width ("0001" for four).
+// sizes only; the key is zero-padded to `width` ("01", "0001") and grows
+// past it ("100") up to the output's size, which the shortest key column of
+// the tables drawing from it holds (warehouse and stock-type keys: 10).
 Procedure keyProcedure(const char *name, int tableSize, const char *output, int outputSize, int width)
 {
     const QString outputName = QString::fromLatin1(output);
@@ -274,8 +278,8 @@ void categoryParent(ProcedureContext &c)
 void registerKeyProcedures(ProcedureRegistry &registry)
 {
     registry.add(keyProcedure("GETKEYVALUE", 0, "@R_KEYVALUE", KeyLength, KeyDigits));
-    registry.add(keyProcedure("GETKEYVALUE00", 30, "@R_KEYVALUE", 2, 2));
-    registry.add(keyProcedure("GETKEYVALUE4", 50, "@R_KeyValue", 4, 4));
+    registry.add(keyProcedure("GETKEYVALUE00", 30, "@R_KEYVALUE", DictionaryKeyLength, 2));
+    registry.add(keyProcedure("GETKEYVALUE4", 50, "@R_KeyValue", DictionaryKeyLength, 4));
     registry.add({QStringLiteral("GETKEYCodeKEYVALUE"),
                   {in("@TABLENAME", 50), in("@Lcode", 50), out("@R_KEYCode", 50), out("@R_KeyValue", 50)},
                   true,

@@ -2,6 +2,7 @@
 
 #include "core/UDMSystem.h"
 #include "platform/DataSet.h"
+#include "platform/FieldText.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -115,13 +116,19 @@ QLineEdit *BillFormBuilder::fieldEdit(QWidget *parent, QBoxLayout *layout, const
     edit->setReadOnly(readOnly);
     layout->addWidget(edit);
     follow(edit, source, field, [edit](Field *f) {
-        const QString text = f ? f->asString() : QString();
+        const QString text = f ? FieldText::shown(edit, f) : QString();
         if (edit->text() != text)
             edit->setText(text);
     });
     if (!readOnly)
-        QObject::connect(edit, &QLineEdit::textEdited, edit,
-                         [source, field](const QString &text) { write(source, field, text); });
+        QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, source, field](const QString &text) {
+            const Field *f = currentField(source, field);
+            if (FieldText::check(edit, f, text) != FieldText::Typed::Write)
+                return;
+            const bool number = FieldText::isNumber(f);
+            const FieldText::Writing typing(edit);
+            write(source, field, number && text.trimmed().isEmpty() ? QVariant() : QVariant(number ? text.trimmed() : text));
+        });
     return edit;
 }
 

@@ -1,5 +1,7 @@
 #include "UFormSingleTable.h"
 
+#include "platform/FieldText.h"
+
 #include "DBOperation.h"
 #include "core/FormRegistry.h"
 #include "core/UDMSystem.h"
@@ -75,7 +77,11 @@ bool DBEdit::event(QEvent *event)
         event->ignore();
         return true;
     }
-    return QLineEdit::event(event);
+    const bool handled = QLineEdit::event(event);
+    // Leaving the field shows the value as stored ("7." becomes "7").
+    if (event->type() == QEvent::FocusOut)
+        showValue();
+    return handled;
 }
 
 void DBEdit::setDataSource(DataSource *source)
@@ -99,7 +105,7 @@ Field *DBEdit::field() const { return boundField(m_source, m_field); }
 void DBEdit::showValue()
 {
     const Field *f = hasRow(m_source ? m_source->dataSet() : nullptr) ? field() : nullptr;
-    const QString text = f ? f->asString() : QString();
+    const QString text = f ? FieldText::shown(this, f) : QString();
     if (this->text() != text)
         setText(text);
     setReadOnly(!sourceEditing(m_source));
@@ -108,10 +114,17 @@ void DBEdit::showValue()
 void DBEdit::write(const QString &text)
 {
     Field *f = field();
-    if (f && sourceEditing(m_source))
-        f->setAsString(text);
-    else
+    if (!f || !sourceEditing(m_source)) {
         showValue();
+        return;
+    }
+    if (FieldText::check(this, f, text) != FieldText::Typed::Write)
+        return;
+    const FieldText::Writing typing(this);
+    if (FieldText::isNumber(f) && text.trimmed().isEmpty())
+        f->clear();
+    else
+        f->setAsString(FieldText::isNumber(f) ? text.trimmed() : text);
 }
 
 // --- DBCheckBox ---
@@ -357,10 +370,18 @@ int DBTreeModel::columnCount(const QModelIndex &) const
 
 QVariant DBTreeModel::data(const QModelIndex &index, int role) const
 {
-    if (!index.isValid() || role != Qt::DisplayRole || !m_dataSet)
+    if (!index.isValid() || !m_dataSet)
         return {};
-    const Field *f = m_dataSet->findField(m_columns.value(index.column()).field);
-    return f ? m_dataSet->rowDisplayText(rowOf(index), f->index()) : QVariant();
+    const Column column = m_columns.value(index.column());
+    if (role != (column.flag ? Qt::CheckStateRole : Qt::DisplayRole))
+        return {};
+    const Field *f = m_dataSet->findField(column.field);
+    if (!f)
+        return {};
+    const QString text = m_dataSet->rowDisplayText(rowOf(index), f->index());
+    if (column.flag)
+        return text.trimmed().isEmpty() || text.trimmed() == QLatin1String("0") ? Qt::Unchecked : Qt::Checked;
+    return text;
 }
 
 QVariant DBTreeModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -683,11 +704,8 @@ void TFormSingleTable::ActionDeleteExecute()
         return;
     if (!Global->Dialog.AskYesNo(QStringLiteral("如果删除, 记录不能恢复,  是否继续?"), ApplicationTitle()))
         return;
-    const int rows = ds->recordCount();
-    // A row still referred to elsewhere is refused by the database; the
-    // user must learn that it is still there and why.
-    if (!DBOperation1->DeleteRecord(ds) && ds->recordCount() == rows)
-        Global->Dialog.ShowWarning(QStringLiteral("该记录已被其它资料或单据使用，不能删除！"));
+    // A row still in use is refused, with its reason, by the engine's delete.
+    DBOperation1->DeleteRecord(ds);
 }
 
 void TFormSingleTable::ActionCancelExecute()

@@ -116,6 +116,7 @@ public:
     {
         QString field;
         QString caption;
+        bool flag = false;  // a 1/0 flag, shown as a check box
     };
 
     explicit DBTreeModel(QObject *parent = nullptr);

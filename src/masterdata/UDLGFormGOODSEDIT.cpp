@@ -102,15 +102,15 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(int mode, QWidget *parent)
     edit(basic, QStringLiteral("长度(米)"), "ChangDuMi");
     edit(basic, QStringLiteral("米    重"), "MiZhong");
     basic->addRow(new QLabel(QStringLiteral("[一米长的物资重量，单位为公斤]")));
-    auto *note1 = new QLabel(QStringLiteral("说明：钢材的重量单位为吨，不需设置；理算系数是数量单位与重量单位之间的换算，"
+    // The notes break where they were written to: a wrapped label in a form
+    // row gets the height of one line and loses the rest.
+    auto *note1 = new QLabel(QStringLiteral("说明：钢材的重量单位为吨，不需设置；\n理算系数是数量单位与重量单位之间的换算，"
                                             "请输入一个数量单位的公斤数。"));
     note1->setStyleSheet(QStringLiteral("color: red"));
-    note1->setWordWrap(true);
     basic->addRow(note1);
-    auto *note2 = new QLabel(QStringLiteral("说明：只有报表需要按产地、材质区分同一种钢材时才在此输入材质和产地，"
+    auto *note2 = new QLabel(QStringLiteral("说明：只有报表需要按产地、材质区分同一种钢材时才在此输入材质和产地，\n"
                                             "否则在单据上输入。"));
     note2->setStyleSheet(QStringLiteral("color: blue"));
-    note2->setWordWrap(true);
     basic->addRow(note2);
     basic->addRow(new QLabel(QStringLiteral("钢材切割专用字段")));
     edit(basic, QStringLiteral("长度"), "QieChangDu");
@@ -135,7 +135,7 @@ TDLGFormGOODSEDIT::TDLGFormGOODSEDIT(int mode, QWidget *parent)
     auto *note3 = new QLabel(QStringLiteral("说明：理算系数最小值和最大值用于出库单据的重量超限报警。"));
     note3->setStyleSheet(QStringLiteral("color: red"));
     other->addRow(note3);
-    auto *note4 = new QLabel(QStringLiteral("说明：最高库存和最低库存可以是数量也可以是重量，库存报警的依据在帐套选项中设置。"));
+    auto *note4 = new QLabel(QStringLiteral("说明：最高库存和最低库存可以是数量也可以是重量，\n库存报警的依据在帐套选项中设置。"));
     note4->setStyleSheet(QStringLiteral("color: blue"));
     other->addRow(note4);
     outer->addWidget(PageControl1, 1);

@@ -157,7 +157,7 @@ void TFormPartner::buildList()
         return DBTreeModel::Column{QString::fromLatin1(field), QString::fromUtf8(caption)};
     };
     QList<DBTreeModel::Column> columns{
-        col("CODE", "编码"), col("NAME", "名称"), col("AREAName", "区域"), {QStringLiteral("HeSuanFlag"), m_partner.flagCaption},
+        col("CODE", "编码"), col("NAME", "名称"), col("AREAName", "区域"), {QStringLiteral("HeSuanFlag"), m_partner.flagCaption, true},
         col("CONTATOR", "联系人"), col("PHONE", "联系电话"), col("MOBILEPHONE", "手机"), col("FAX", "传真"),
         col("ZIP", "邮政编码"), col("ADDRESS", "地址"), col("EMAIL", "EMAIL"), col("URL", "网址"),
         col("BANK", "开户银行"), col("BANKID", "银行账号"), col("TAXID", "纳税号"),

@@ -5,6 +5,7 @@
 #include "core/PublicPickers.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
+#include "core/b_AccessDB.h"
 #include "core/b_Global.h"
 #include "framework/DBOperation.h"
 #include "platform/DataSet.h"
@@ -115,7 +116,7 @@ TFormGOODS::TFormGOODS(QWidget *parent)
          col("LName", "钢材类别"), col("MEMO", "备注"), col("huojianame", "货架号"), col("USERNAME1", "自定义项目一"),
          col("USERNAME2", "自定义项目二"), col("MAXRate", "最大理算系数"), col("MINRate", "最小理算系数"),
          col("UNIT1", "辅助数量单位"), col("Rate1", "比率"), col("INF_COSTINGTYPENAME", "成本核算方式"),
-         col("QieSpecName", "规格"), col("ChangCaiFlag", "长材标志"), col("QieChangDu", "长度"),
+         col("QieSpecName", "规格"), {QStringLiteral("ChangCaiFlag"), QStringLiteral("长材标志"), true}, col("QieChangDu", "长度"),
          col("QieKuanDu", "宽度")});
     LoadTreeListColumns(cxDBTreeList2013, QStringLiteral("FormGOODS"));
     setListSpec({QStringLiteral("Goods"), QStringLiteral("钢材档案资料"), QStringLiteral("FormGOODS"),
@@ -200,6 +201,8 @@ void TFormGOODS::ActionDeleteExecute()
     if (!ds || ds->isEmpty())
         return;
     if (!Global->Dialog.AskYesNo(QStringLiteral("如果删除, 记录不能恢复,  是否继续?"), ApplicationTitle()))
+        return;
+    if (RefuseDeleteInUse(ds))
         return;
     ds->deleteRecord();
     if (!sendPending())

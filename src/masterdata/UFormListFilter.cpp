@@ -17,6 +17,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QStackedWidget>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -76,7 +77,9 @@ void ApplyListFilter(DataSet *list, const QString &table, const ListFilter &filt
 
 bool FilterItem::opensSubquery() const
 {
-    return field.contains(QLatin1Char('('));
+    static const QRegularExpression subquery(QStringLiteral("\\(\\s*select\\b"),
+                                             QRegularExpression::CaseInsensitiveOption);
+    return subquery.match(field).hasMatch();
 }
 
 TFormListFilter::TFormListFilter(const QString &caption, const QList<FilterItem> &items, int openingPage,
@@ -410,7 +413,7 @@ QList<FilterItem> clientItems()
             text("法人代表", "legalrep"), text("联系人", "contator"), text("手机号码", "mobilephone"),
             text("联系电话", "phone"), text("备用电话", "tel2"), text("传真", "fax"), text("邮政编码", "zip"),
             text("地址", "address"), text("开户银行", "BANK"), text("银行帐号", "BANKID"),
-            text("纳税号", "TAXID"), text("信誉额度", "credit"), text("Email", "EMAIL", "EMAIL"),
+            text("纳税号", "TAXID"), text("信誉额度", "CAST(credit AS VARCHAR(40))"), text("Email", "EMAIL", "EMAIL"),
             text("网址", "URL"), text("运输方式", "shiptype"), text("送货地点", "shipto"), text("备注", "memo")};
 }
 

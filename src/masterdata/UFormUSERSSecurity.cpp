@@ -1,6 +1,7 @@
 #include "UFormUSERSSecurity.h"
 
 #include "UFORMSETFunctionM.h"
+#include "core/RightsCatalogue.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "framework/DBOperation.h"
@@ -143,6 +144,12 @@ void TFormUSERSSecurity::loadFunctionNames()
 void TFormUSERSSecurity::FormShow()
 {
     TFormSingleTable::FormShow();
+    // The catalogue follows the program: menu items and form commands added
+    // since the last show get their rows, allowed for every user.
+    if (SqlConnection *connection = ADOQuery1->connection()) {
+        RightsCatalogue::sync(*connection, DBOperation1->ProgName);
+        loadFunctionNames();
+    }
     // Both lists are read afresh on every show, users first.
     ADOQuery1->disableControls();
     ADOQuery2->disableControls();

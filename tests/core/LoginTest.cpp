@@ -17,6 +17,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
+#include <QTest>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QTemporaryDir>
@@ -115,6 +116,31 @@ TEST_P(LoginDb, GoodLoginFillsTheSessionAndRemembersTheUser)
     TFrmLogin again(security);
     toUserPage(again);
     EXPECT_EQ(again.cmbUser->currentText(), QStringLiteral("0001"));
+}
+
+// Enter in a field moves on; only a deliberate Enter on the button logs in.
+TEST_P(LoginDb, EnterInTheUserFieldMovesOnInsteadOfLoggingIn)
+{
+    ScriptedDialogs dialogs;
+    TFrmLogin form(security);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    toUserPage(form);
+    form.cmbUser->setFocus();
+    form.cmbUser->setEditText(QStringLiteral("0001"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    // The Tab follows the Enter through the event queue.
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_TRUE(form.isVisible());
+    EXPECT_FALSE(form.cmbUser->hasFocus());
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_EQ(form.attemptsLeft(), 3);
+
+    form.btnUserOK->setFocus();
+    QTest::keyClick(form.btnUserOK, Qt::Key_Return);
+    EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
 TEST_P(LoginDb, ThreeFailedAttemptsMakeLoginReturnFalse)

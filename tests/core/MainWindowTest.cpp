@@ -200,4 +200,20 @@ TEST_P(MainWindowTest, EnterMovesToTheNextFieldAndStillReachesItsControl)
     EXPECT_TRUE(first->hasFocus());
 }
 
+// A list opened again comes to the front, also after its former instance is gone.
+TEST_P(MainWindowTest, AListOpenedAgainComesToTheFront)
+{
+    ProbeForms forms;
+    forms.add(QStringLiteral("TFormClient"));
+    forms.add(QStringLiteral("TFormGOODS"));
+    showMain();
+    OpenFormByName(QStringLiteral("FormClient"), {}, {}, 0);
+    OpenFormByName(QStringLiteral("FormGOODS"), {}, {}, 0);
+    QWidget *again = OpenFormByName(QStringLiteral("FormClient"), {}, {}, 0);
+    processDeletes();
+    ASSERT_TRUE(main->mdiArea()->activeSubWindow());
+    EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), again);
+    EXPECT_EQ(main->fcButtonGroup1->pressedObject(), again);
+}
+
 NORVIK_ENGINE_TESTS(MainWindowTest);

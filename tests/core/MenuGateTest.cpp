@@ -1,6 +1,9 @@
 #include "MainWindowTestFixture.h"
 
+#include "core/UAboutBox.h"
+
 #include <QAbstractButton>
+#include <QFileInfo>
 #include <QLabel>
 #include <QMenuBar>
 #include <QSet>
@@ -148,6 +151,9 @@ TEST_P(MenuGateTest, WithEveryGatePassedUnbuiltFunctionsSaySo)
         {"N144", "请在供应商资料中录入"},
         {"N158", "请在现金银行资料中录入"},
         {"N186", ""},
+        // The password dialog needs a logged-in user; the about box asks nothing.
+        {"N8", "请先给控件设置正确的属性"},
+        {"N48", ""},
     };
     for (auto it = answers.begin(); it != answers.end(); ++it)
         EXPECT_EQ(it.value(), ownAnswers.value(it.key(), notAvailable(it.key()))) << it.key().toStdString();
@@ -285,6 +291,28 @@ TEST_P(MenuGateTest, CashFlowOpeningPreparesTheWorkRowsBeforeItsDialog)
     EXPECT_EQ(workRows, 2);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CW_CashItem WHERE CW_CashID = '1'")).toInt(), 0);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CW_CashItem")).toInt(), 2);
+}
+
+TEST_P(MenuGateTest, AboutShowsTheVersionAndHelpTellsWhenItsPageIsMissing)
+{
+    showMain();
+    main->Click(QStringLiteral("N48"));
+    TAboutBox *about = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *box = qobject_cast<TAboutBox *>(w); box && box->isVisible())
+            about = box;
+    ASSERT_TRUE(about);
+    EXPECT_TRUE(about->Version->text().startsWith(QStringLiteral("版本：")));
+    about->close();
+    processDeletes();
+
+    // The test programs have no help page beside them.
+    ASSERT_FALSE(QFileInfo::exists(TFrmMain::helpFile()));
+    EXPECT_TRUE(TFrmMain::helpFile().endsWith(QStringLiteral("/NORVIK2015XP.html")));
+    dialogs.clear();
+    main->Click(QStringLiteral("N64"));
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("找不到帮助文件"))) << dialogs.last().text.toStdString();
 }
 
 NORVIK_ENGINE_TESTS(MenuGateTest);

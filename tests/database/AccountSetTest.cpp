@@ -2,6 +2,7 @@
 #include "database/Catalogue.h"
 #include "database/DemoData.h"
 #include "database/Schema.h"
+#include "platform/StoredProc.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -41,6 +42,44 @@ protected:
         }
     }
 };
+
+// The demo company starts ready for work: opening stock posted, the books
+// started, a purchase and a sale posted; the next sale posts at once.
+TEST_P(AccountSetTest, DemoAccountSetStartsReadyForTheDaysWork)
+{
+    const ConnectionParams demoAt = db->sibling(QStringLiteral("demo"));
+    DemoData::ensureDemo(db->sibling(QStringLiteral("cat")), demoAt);
+    SqlConnection demo(demoAt);
+    demo.open();
+    EXPECT_EQ(demo.scalar(QStringLiteral("SELECT STATUS FROM ACCINFO WHERE GUID = '0001'")).toInt(), 1);
+    for (const char *table : {"STORECSHM", "STORECGRKM", "STOREXSCKM"})
+        EXPECT_EQ(demo.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE FLAGPOST = 1").arg(QLatin1String(table))).toInt(), 1)
+            << table;
+    const auto pieces = [&](const char *goods, const char *store) {
+        return demo.scalar(QStringLiteral("SELECT SUM(INOUTFLAG * MQTY) FROM DETAILBILLFLOW WHERE GOODSID = ? AND STOREID = ?"),
+                           {QString::fromLatin1(goods), QString::fromLatin1(store)})
+            .toInt();
+    };
+    // Item 1: 50 counted into the main warehouse, 10 sold; item 2: 60 counted, 30 bought.
+    EXPECT_EQ(pieces("00000001", "0001"), 40);
+    EXPECT_EQ(pieces("00000002", "0001"), 90);
+
+    // The day's next sale: five pieces of item 1 to client 2.
+    const QString period = demo.scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'")).toString();
+    demo.exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID) VALUES ('N1', 'N1', ?, ?, '00000002')"),
+              {demo.toDb(QDate::currentDate()), period});
+    demo.exec(QStringLiteral("INSERT INTO STOREXSCKD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE) "
+                             "VALUES ('N1-1', 'N1', '00000001', '0001', 5, 0.5, 1, 4000)"));
+    StoredProc tally(&demo, QStringLiteral("STORE_Tally"));
+    tally.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("N1"));
+    tally.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("STOREXSCKM"));
+    tally.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
+    tally.addParam(QStringLiteral("@flagreturn00"), ParamDirection::Output, QMetaType::Int);
+    tally.execProc();
+    EXPECT_EQ(tally.paramByName(QStringLiteral("@flagreturn00"))->value.toInt(), 2)
+        << tally.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString().toStdString();
+    EXPECT_EQ(pieces("00000001", "0001"), 35);
+}
 
 TEST_P(AccountSetTest, ScriptRunsWhollyOrNotAtAll)
 {

@@ -176,17 +176,22 @@ TEST_P(KeyProceduresTest, KeysContinueAfterStoredRows)
     EXPECT_EQ(key("GETKEYVALUE", QStringLiteral("NOSUCHTABLE")), QStringLiteral("00000002"));
 }
 
-TEST_P(KeyProceduresTest, ShortKeysFillTheirWidthAndRunOutLoudly)
+TEST_P(KeyProceduresTest, ShortKeysFillTheirWidthAndGrowPastIt)
 {
     const int units = count(QStringLiteral("SELECT COUNT(*) FROM UNIT"));
     EXPECT_EQ(key("GETKEYVALUE00", QStringLiteral("UNIT")), padded(units + 1, 2));
     const int stores = count(QStringLiteral("SELECT COUNT(*) FROM STORE"));
     EXPECT_EQ(key("GETKEYVALUE4", QStringLiteral("STORE")), padded(stores + 1, 4));
 
-    // "99" is the last two-character key; there is no "100" to hand out.
+    // After "99" the hundredth key is "100", and a stored "101" is stepped over.
     conn->exec(QStringLiteral("UPDATE KeyCounter SET CounterValue = 98 WHERE CounterName = 'UNIT'"));
+    conn->exec(QStringLiteral("INSERT INTO UNIT (UNITID, CODE, UNITNAME) VALUES ('101', '101', 'x')"));
     EXPECT_EQ(key("GETKEYVALUE00", QStringLiteral("UNIT")), QStringLiteral("99"));
-    EXPECT_THROW(key("GETKEYVALUE00", QStringLiteral("UNIT")), SqlError);
+    EXPECT_EQ(key("GETKEYVALUE00", QStringLiteral("UNIT")), QStringLiteral("100"));
+    EXPECT_EQ(key("GETKEYVALUE00", QStringLiteral("UNIT")), QStringLiteral("102"));
+    conn->exec(QStringLiteral("UPDATE KeyCounter SET CounterValue = 9998 WHERE CounterName = 'STORE'"));
+    EXPECT_EQ(key("GETKEYVALUE4", QStringLiteral("STORE")), QStringLiteral("9999"));
+    EXPECT_EQ(key("GETKEYVALUE4", QStringLiteral("STORE")), QStringLiteral("10000"));
 }
 
 TEST_P(KeyProceduresTest, NewItemCodeAndKeyFollowTheCategory)

@@ -75,6 +75,53 @@ TEST_P(GoodsListTest, EditDialogChecksThenSavesAndCopiesIntoTheNextItem)
     EXPECT_FALSE(goods->hasPendingUpdates());
 }
 
+// Weights and factors are typed as decimals, key by key, and saved as typed.
+TEST_P(GoodsListTest, NumberFieldsTakeDecimalsAsTypedAndRefuseLetters)
+{
+    auto *form = show(new TFormGOODS);
+    chooseCategory(form, QStringLiteral("00"));
+    DataSet *goods = dm->AQryGOODS;
+    goods->first();
+    const QString key = goods->fieldValue(QStringLiteral("GOODSID")).toString();
+    TDLGFormGOODSEDIT dialog(2);
+    dialog.show();
+    dialog.FormShow();
+    const auto edit = [&](const char *field) {
+        auto *e = dialog.findChild<QLineEdit *>(QStringLiteral("edit") + QString::fromLatin1(field));
+        EXPECT_TRUE(e) << field;
+        e->setFocus();
+        e->selectAll();
+        return e;
+    };
+    QLineEdit *miZhong = edit("MiZhong");
+    typeInto(miZhong, QStringLiteral("7.99"));
+    EXPECT_EQ(miZhong->text(), QStringLiteral("7.99"));
+    QLineEdit *rate = edit("RATE");
+    typeInto(rate, QStringLiteral("95.88"));
+    EXPECT_EQ(rate->text(), QStringLiteral("95.88"));
+    // Backspacing a longer factor keeps what is left.
+    QLineEdit *top = edit("TOPQTY");
+    typeInto(top, QStringLiteral("10.656"));
+    for (const char *left : {"10.65", "10.6", "10.", "10"}) {
+        QTest::keyClick(top, Qt::Key_Backspace);
+        EXPECT_EQ(top->text(), QString::fromLatin1(left));
+    }
+    // A letter or a comma is refused; the text typed before stays, and so do the next keys.
+    QLineEdit *length = edit("ChangDuMi");
+    typeInto(length, QStringLiteral("6,a5"));
+    EXPECT_EQ(length->text(), QStringLiteral("65"));
+    EXPECT_EQ(dialogs.count(), 0);
+    dialog.ToolButtonPOSTClick();
+    const auto stored = [&](const char *column) {
+        return scalar(QStringLiteral("SELECT %1 FROM GOODS WHERE GOODSID = ?").arg(QLatin1String(column)), {key})
+            .toString();
+    };
+    EXPECT_EQ(stored("MiZhong").toDouble(), 7.99);
+    EXPECT_EQ(stored("RATE").toDouble(), 95.88);
+    EXPECT_EQ(stored("TOPQTY").toDouble(), 10.0);
+    EXPECT_EQ(stored("ChangDuMi").toDouble(), 65.0);
+}
+
 TEST_P(GoodsListTest, CancelAfterMovingWritesNothingLater)
 {
     auto *form = show(new TFormGOODS);

@@ -206,4 +206,45 @@ TEST_P(PartnerListTest, SearchBindsTheTypedTextAndACancelledSearchListsAll)
     EXPECT_EQ(form->AQryVENDOR()->recordCount(), scalar(QStringLiteral("SELECT COUNT(*) FROM VENDOR")).toInt());
 }
 
+// The credit limit is a number: its text condition matches its digits on
+// both engines.
+TEST_P(PartnerListTest, CreditConditionFindsTheLimitOnEveryEngine)
+{
+    conn->exec(QStringLiteral("UPDATE CLIENT SET CREDIT = 123456 WHERE CLIENTID = '00000002'"));
+    TFormClientFilter d;
+    d.chooseItem(17);
+    d.enterPage();
+    d.pageEdit()->setText(QStringLiteral("2345"));
+    d.FindClick();
+    ASSERT_EQ(d.rows().size(), 1);
+    EXPECT_EQ(d.rows()[0].caption, QStringLiteral("信誉额度"));
+    const ListFilter f = d.filter();
+    DataSet rows(conn.get(), QStringLiteral("SELECT CLIENTID FROM CLIENT WHERE ") + f.where);
+    for (auto it = f.params.begin(); it != f.params.end(); ++it)
+        rows.setParam(it.key(), it.value());
+    rows.open();
+    ASSERT_EQ(rows.recordCount(), 1);
+    EXPECT_EQ(rows.fieldValue(QStringLiteral("CLIENTID")).toString(), QStringLiteral("00000002"));
+}
+
+// A client with a bill stays, with the reason; one without goes.
+TEST_P(PartnerListTest, AClientWithBillsIsNotDeleted)
+{
+    conn->exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, CLIENTID) VALUES ('B1', 'XK1', '00000001')"));
+    auto *form = show(new TFormClient);
+    chooseArea(form, QStringLiteral("0002"));
+    const auto remove = [&](const char *client) {
+        EXPECT_TRUE(form->AQryClient()->locate(QStringLiteral("CLIENTID"), QString::fromLatin1(client)));
+        dialogs.clear();
+        dialogs.answer(DialogButton::Yes);
+        form->ActionDeleteExecute();
+        return messages();
+    };
+    EXPECT_EQ(remove("00000001"), (QStringList{QStringLiteral("如果删除, 记录不能恢复,  是否继续?"),
+                                                QStringLiteral("该记录已被其它资料或单据使用，不能删除！")}));
+    EXPECT_EQ(remove("00000005"), QStringList{QStringLiteral("如果删除, 记录不能恢复,  是否继续?")});
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT 1 FROM CLIENT WHERE CLIENTID = '00000001'")).isValid());
+    EXPECT_FALSE(scalar(QStringLiteral("SELECT 1 FROM CLIENT WHERE CLIENTID = '00000005'")).isValid());
+}
+
 NORVIK_ENGINE_TESTS(PartnerListTest);

@@ -46,11 +46,12 @@ protected:
                           {id, parent, edition, QString::fromUtf8(desc), owner, name, type});
     }
 
-    // "F1=1 F2=0 ..." of a user's rights rows.
+    // "F1=1 F2=0 ..." of a user's rights rows of the functions above (the
+    // rights editor adds the program's own catalogue beside them).
     QString rights(const QString &user)
     {
         QSqlQuery q = conn->exec(QStringLiteral("SELECT Function_Id, CanAccess FROM Security WHERE UserID = ? "
-                                                "ORDER BY Function_Id"),
+                                                "AND Function_Id LIKE 'F%' ORDER BY Function_Id"),
                                  {user});
         QStringList rows;
         while (q.next())

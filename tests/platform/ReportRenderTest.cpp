@@ -29,7 +29,18 @@ QString pdfText(const QString &pdf)
     QProcess p;
     p.start(QStringLiteral("pdftotext"), {QStringLiteral("-enc"), QStringLiteral("UTF-8"), pdf, QStringLiteral("-")});
     p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    QString text = QString::fromUtf8(p.readAllStandardOutput()).normalized(QString::NormalizationForm_KC);
+    // The simplified-Chinese font draws a few characters with the glyph of a
+    // radical or a traditional twin, and the PDF's text map names the lower
+    // code point of the two: the page shows 角, the extracted text ⻆.
+    static const QList<QPair<QChar, QChar>> sharedGlyphs{
+        {QChar(0x2EC6), QChar(0x89D2)},     // ⻆ 角
+        {QChar(0x2ED4), QChar(0x95E8)},     // ⻔ 门
+        {QChar(0x6236), QChar(0x6237)},     // 戶 户
+    };
+    for (const auto &[drawn, meant] : sharedGlyphs)
+        text.replace(drawn, meant);
+    return text;
 }
 
 // Records the windows that would have been shown modally.

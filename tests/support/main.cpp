@@ -1,4 +1,5 @@
 #include "database/Procedures.h"
+#include "platform/ChineseUi.h"
 
 #include <gtest/gtest.h>
 
@@ -10,6 +11,8 @@ int main(int argc, char **argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    // The tests see the program's language, locale and font.
+    ChineseUi::install();
     installProcedures();
     testing::InitGoogleTest(&argc, argv);
 

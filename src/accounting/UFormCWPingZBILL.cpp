@@ -151,7 +151,6 @@ TFormCWPingZBILL::TFormCWPingZBILL(QWidget *parent) : TFormDoublePing(MasterTabl
                                        | QAbstractItemView::EditKeyPressed);
     connect(wwDBGrid1, &DataGrid::editFailed, this, [](const QString &message) { Global->Dialog.ShowError(message); });
 
-    watchLineFields();
     openQueries();
 }
 
@@ -166,7 +165,7 @@ void TFormCWPingZBILL::openQueries()
     DBOperation1->OpenDataSet(qryMaster);
     DBOperation1->OpenDataSet(qryDetail);
     DBOperation1->SetBillControls();
-    masterStateChanged();
+    showEditingState();
 }
 
 void TFormCWPingZBILL::FormShow()
@@ -179,16 +178,9 @@ void TFormCWPingZBILL::FormShow()
 
 // --- line rules ---
 
-void TFormCWPingZBILL::watchLineFields()
+QStringList TFormCWPingZBILL::watchedLineFields() const
 {
-    const auto templateOpen = qryDetail->afterOpen;
-    qryDetail->afterOpen = [this, templateOpen](DataSet &ds) {
-        if (templateOpen)
-            templateOpen(ds);
-        for (const char *name : {"debit", "credit", "brief", "ItemBM"})
-            if (Field *f = ds.findField(QLatin1String(name)))
-                f->onChange = [this](Field &changed) { lineFieldChanged(changed); };
-    };
+    return {QStringLiteral("debit"), QStringLiteral("credit"), QStringLiteral("brief"), QStringLiteral("ItemBM")};
 }
 
 void TFormCWPingZBILL::lineFieldChanged(Field &field)

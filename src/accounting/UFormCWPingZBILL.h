@@ -40,12 +40,12 @@ public:
 
 protected:
     void FormShow() override;
-    void setPrintVariables() override {}
+    void printVariables(Report &, bool) override {}
+    QStringList watchedLineFields() const override;
+    void lineFieldChanged(Field &field) override;
 
 private:
     void openQueries();
-    void watchLineFields();
-    void lineFieldChanged(Field &field);
     void dropLinesWithoutAccount();
     void refuseNonDetailAccounts();
     void checkNumbering();

@@ -23,8 +23,6 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
-#include <memory>
-
 using namespace BillFormBuilder;
 
 namespace {
@@ -37,40 +35,19 @@ QString footerAmount(double value)
     return Money::footerText(Decimal::fromDouble(value), Money::Cents);
 }
 
-bool isEmptyList(const DataSet *ds)
-{
-    return !ds->isActive() || ds->isEmpty();
-}
-
 } // namespace
 
 // --- TFormDoublePingROOT ---
 
-TFormDoublePingROOT::TFormDoublePingROOT(QWidget *parent)
-    : TFormRoot(parent),
-      qryMaster(new DataSet(this)),
-      qryDetail(new DataSet(this)),
-      dsMaster(new DataSource(qryMaster, this)),
-      dsDetail(new DataSource(qryDetail, this)),
-      ADOQuery1(new DataSet(this)),
-      DBOperation1(new TDBOperation(this)),
-      AcReport_BILL_DOUBLE(new Report(this))
+TFormDoublePingROOT::TFormDoublePingROOT(const QString &masterTable, const QString &detailTable, QWidget *parent)
+    : BillFrame(masterTable, detailTable, parent),
+      ADOQuery1(new DataSet(this))
 {
     setWindowTitle(QStringLiteral("凭证根模板"));
-    qryMaster->setObjectName(QStringLiteral("qryMaster"));
-    qryDetail->setObjectName(QStringLiteral("qryDetail"));
-    dsMaster->setObjectName(QStringLiteral("dsMaster"));
-    dsDetail->setObjectName(QStringLiteral("dsDetail"));
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
-    DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
-    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据主表"), qryMaster);
-    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据从表"), qryDetail);
 
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
-    root->addWidget(ToolBar1);
 
     Label3 = new QLabel(this);
     Label3->setObjectName(QStringLiteral("Label3"));
@@ -103,37 +80,22 @@ TFormDoublePingROOT::TFormDoublePingROOT(QWidget *parent)
     root->addWidget(foot);
 }
 
-void TFormDoublePingROOT::ConfirmTallyBill()
-{
-    if (!Global->Dialog.AskYesNo(QStringLiteral("请认真审核数据，记帐后将不能修改。确定记帐吗？"), ApplicationTitle()))
-        throw SilentAbort();
-}
-
 // --- TFormDoublePing ---
 
 TFormDoublePing::TFormDoublePing(const QString &masterTable, const QString &detailTable, QWidget *parent)
-    : TFormDoublePingROOT(parent)
+    : TFormDoublePingROOT(masterTable, detailTable, parent)
 {
     setWindowTitle(QStringLiteral("凭证模板"));
+    bindFrame();
     TDBOperation &e = *DBOperation1;
-    e.MasterTableName = masterTable;
-    e.DetailTableName = detailTable;
-    e.mDataSet = qryMaster;
-    e.dDataSet = qryDetail;
-    e.AConnection = DmData->cntRemote;
-    e.mKeyFieldName = QStringLiteral("BILLID");
     e.PrintCount = 0;
     e.INOUTFLAG = 0;
-    e.ProgName = QStringLiteral("NORVIKXP");
     e.wwDBGridBill = wwDBGrid1->view();
-    e.FORMCOM = this;
-    e.USERNAME = SystemInfo.LoginUserName;
     e.ADOCopyRight = ADOQuery1;
-    e.setSaveHandler([this] { ActionPostExecute(); });
-    for (DataSet *ds : {qryMaster, qryDetail, ADOQuery1})
-        ds->setConnection(DmData->cntRemote);
+    ADOQuery1->setConnection(e.AConnection);
     buildToolBar();
-    bindDataSets(detailTable);
+    static_cast<QBoxLayout *>(layout())->insertWidget(0, ToolBar1);
+    bindDataSets();
 
     auto *lines = headLayout();
     lines->addStretch();
@@ -146,19 +108,8 @@ TFormDoublePing::TFormDoublePing(const QString &masterTable, const QString &deta
     e.LoadColumnLayout();
 }
 
-void TFormDoublePing::buildToolBar()
+void TFormDoublePing::addPostingTools()
 {
-    const auto tool = [this](const char *name, const char *actionName, const QString &caption,
-                             const QKeySequence &key, std::function<void()> command) {
-        return toolButton(ToolBar1, name, action(this, actionName, caption, key, std::move(command)));
-    };
-    billCommandButtons(ToolBar1, this,
-                       {[this] { ActionFirstExecute(); }, [this] { ActionPriorExecute(); },
-                        [this] { ActionNextExecute(); }, [this] { ActionLastExecute(); },
-                        [this] { ActionNewExecute(); }, [this] { ActionEditExecute(); },
-                        [this] { ActionDeleteExecute(); }, [this] { ActionCancelExecute(); },
-                        [this] { ActionPostExecute(); }});
-    ToolBar1->addSeparator();
     tool("ToolButtonJieDai", "ActionJieDai", QStringLiteral("借贷"), {}, [this] { ToolButtonJieDaiClick(); });
     tool("ToolButtonZhaoPing", "ActionZhaoPing", QStringLiteral("找平"), {}, [this] { ToolButtonZhaoPingClick(); });
     ToolBar1->addSeparator();
@@ -169,36 +120,16 @@ void TFormDoublePing::buildToolBar()
            [this] { ActionAccountExecute(); });
     action(this, "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
            [this] { ToolButton2Click(); });
-    ToolBar1->addSeparator();
-    tool("ToolButtonPRINT", "ActionPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P),
-         [this] { ToolButtonPRINTClick(); });
-    QToolButton *setCol = tool("ToolButtonSETCOL", "ActionSetCol", QStringLiteral("设置"), {},
-                               [this] { ToolButtonSETCOLClick(); });
-    auto *menu = new QMenu(setCol);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
-    menu->addAction(QStringLiteral("设置打印格式"), this, [this] { runGuarded([this] { ToolButtonPrintStyleClick(); }); })
-        ->setObjectName(QStringLiteral("N1"));
-    menu->addAction(QStringLiteral("设置单据列"), this, [this] { runGuarded([this] { ToolButtonSETCOLClick(); }); })
-        ->setObjectName(QStringLiteral("N2"));
-    setCol->setMenu(menu);
-    setCol->setPopupMode(QToolButton::MenuButtonPopup);
-    ToolBar1->addSeparator();
-    tool("ToolButtonClose", "ActionClose", QStringLiteral("关闭"), {}, [this] { closeForm(); });
 }
 
-void TFormDoublePing::bindDataSets(const QString &detailTable)
+void TFormDoublePing::bindDataSets()
 {
-    for (DataSet *ds : {qryMaster, qryDetail})
-        ds->setWriteMode(WriteMode::Cached);
-    qryMaster->setUpdateTable(DBOperation1->MasterTableName, {QStringLiteral("BILLID")});
-    qryDetail->setUpdateTable(detailTable, {QStringLiteral("ITEMNO")});
     ADOQuery1->setSql(QStringLiteral("SELECT * from SYSTEM"));
     ADOQuery1->setWriteMode(WriteMode::Cached);
     ADOQuery1->setUpdateTable(QStringLiteral("SYSTEM"), {QStringLiteral("CredTypeID")});
     qryMaster->addCalculatedField(QStringLiteral("FLAGPOSTNAME"), FieldType::String, 20);
     qryDetail->addCalculatedField(QStringLiteral("ItemMC"), FieldType::String, 200);
     qryDetail->addCalculatedField(QStringLiteral("JHD"), FieldType::Integer);
-    qryDetail->setMasterSource(dsMaster);
 
     qryMaster->onCalcFields = [](DataSet &ds) {
         ds.fieldByName(QStringLiteral("FLAGPOSTNAME"))
@@ -206,46 +137,39 @@ void TFormDoublePing::bindDataSets(const QString &detailTable)
                                                                                        : QStringLiteral("      "));
     };
     qryDetail->onCalcFields = [](DataSet &ds) { DmData->FillItemInfoFields(&ds); };
-    // The key is drawn before the row exists: a failed draw adds no voucher.
-    auto drawnKey = std::make_shared<QString>();
-    qryMaster->beforeInsert = [drawnKey](DataSet &) { *drawnKey = GetVoucherBillID(); };
-    qryMaster->afterInsert = [drawnKey](DataSet &ds) {
-        const QString key = *drawnKey;
-        ds.fieldByName(QStringLiteral("BILLID"))->setAsString(key);
-        // The list's order; the save turns it into period, word and number.
-        if (Field *code = ds.findField(QStringLiteral("CODE")))
-            code->setAsString(key);
-        ds.fieldByName(QStringLiteral("YYYYMM"))->setAsString(SystemInfo.CurCWYYYYMM);
-        ds.fieldByName(QStringLiteral("BILLDATE"))->setAsDate(SystemInfo.LoginDate.date());
-        ds.fieldByName(QStringLiteral("BillMaker"))->setAsString(SystemInfo.LoginUserName);
-    };
-    qryDetail->afterInsert = [this, detailTable](DataSet &ds) {
-        ds.fieldByName(QStringLiteral("ITEMNO"))->setAsString(DmData->GetKeyValue(detailTable));
-        ds.fieldByName(QStringLiteral("BILLID"))->setAsString(qryMaster->fieldByName(QStringLiteral("BILLID"))->asString());
-    };
-    qryDetail->afterOpen = [this](DataSet &) {
-        if (!qryMaster->isEditing())
-            UpdateFooters();
-    };
-    qryDetail->afterRefresh = qryDetail->afterOpen;
-    qryMaster->afterScroll = [this](DataSet &) { UpdateFooters(); };
-    qryMaster->afterRefresh = [this](DataSet &) { UpdateFooters(); };
-    connect(dsMaster, &DataSource::stateChanged, this, [this] { masterStateChanged(); });
-    connect(dsMaster, &DataSource::dataChanged, this, [this] {
-        if (!qryMaster->isEditing() && !qryDetail->isEditing())
-            UpdateFooters();
-    });
     wwDBGrid1->setDataSet(qryDetail);
     for (const char *money : {"debit", "credit", "AmountPaid"})
         wwDBGrid1->setFieldDelegate(QLatin1String(money), sncDBCurrencyInplaceEdit);
 }
 
-void TFormDoublePing::masterStateChanged()
+void TFormDoublePing::beforeNewBill()
 {
-    const bool editing = qryMaster->isEditing();
-    dsMaster->setAutoEdit(editing);
-    dsDetail->setAutoEdit(editing);
-    Label3->setStyleSheet(editing ? QStringLiteral("color: red") : QStringLiteral("color: blue"));
+    // The key is drawn before the row exists: a failed draw adds no voucher.
+    m_drawnKey = GetVoucherBillID();
+}
+
+void TFormDoublePing::newBill(DataSet &ds)
+{
+    const QString key = m_drawnKey;
+    ds.fieldByName(QStringLiteral("BILLID"))->setAsString(key);
+    // The list's order; the save turns it into period, word and number.
+    if (Field *code = ds.findField(QStringLiteral("CODE")))
+        code->setAsString(key);
+    ds.fieldByName(QStringLiteral("YYYYMM"))->setAsString(SystemInfo.CurCWYYYYMM);
+    ds.fieldByName(QStringLiteral("BILLDATE"))->setAsDate(SystemInfo.LoginDate.date());
+    ds.fieldByName(QStringLiteral("BillMaker"))->setAsString(SystemInfo.LoginUserName);
+}
+
+void TFormDoublePing::newLine(DataSet &ds)
+{
+    ds.fieldByName(QStringLiteral("ITEMNO"))->setAsString(DmData->GetKeyValue(DBOperation1->DetailTableName));
+    ds.fieldByName(QStringLiteral("BILLID"))->setAsString(qryMaster->fieldByName(QStringLiteral("BILLID"))->asString());
+}
+
+void TFormDoublePing::linesOpened()
+{
+    if (!qryMaster->isEditing())
+        UpdateFooters();
 }
 
 void TFormDoublePing::FormShow()
@@ -270,101 +194,14 @@ void TFormDoublePing::UpdateFooters()
                              footerAmount(DBOperation1->SumFieldToCents(qryDetail, QLatin1String(side))));
 }
 
-// --- commands ---
-
-void TFormDoublePing::ActionFirstExecute() { DBOperation1->FirstBillDouble(); }
-void TFormDoublePing::ActionPriorExecute() { DBOperation1->PriorBillDouble(); }
-void TFormDoublePing::ActionNextExecute() { DBOperation1->NextBillDouble(); }
-void TFormDoublePing::ActionLastExecute() { DBOperation1->LastBillDouble(); }
-void TFormDoublePing::ActionNewExecute() { DBOperation1->NewBillDouble(); }
-void TFormDoublePing::ActionCancelExecute()
+void TFormDoublePing::saveBill()
 {
-    DBOperation1->CancelBillDouble();
-    UpdateFooters();
-}
-
-void TFormDoublePing::ActionEditExecute()
-{
-    BeforeEditBill();
-    if (isEmptyList(qryMaster))
-        AbortWithWarning(QStringLiteral("没有单据可以修改"));
-    DBOperation1->EditBillDouble();
-}
-
-void TFormDoublePing::ActionDeleteExecute()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteBillDouble();
-}
-
-void TFormDoublePing::ActionPostExecute()
-{
-    BeforeSaveBill();
     DBOperation1->SaveBillPlain();
-    // A failed save keeps the voucher as the user left it.
-    if (!DBOperation1->NeedSaveFlag)
-        DBOperation1->RefreshBillDouble();
-    UpdateFooters();
 }
 
-void TFormDoublePing::ActionAccountExecute()
-{
-    if (isEmptyList(qryMaster))
-        AbortWithWarning(QStringLiteral("没有单据可以记帐"));
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1)
-        AbortWithWarning(QStringLiteral("此单据已经记帐，不能重复记帐"));
-    DBOperation1->TallyBillDouble();
-}
-
-void TFormDoublePing::ToolButton2Click()
-{
-    if (isEmptyList(qryMaster))
-        AbortWithWarning(QStringLiteral("没有单据可以取消记帐"));
-    DBOperation1->CancelTallyDouble();
-}
-
-void TFormDoublePing::loadTemplate()
-{
-    QString error;
-    const QString path = Report::templatePath(DBOperation1->MasterTableName);
-    if (!AcReport_BILL_DOUBLE->loadFromFile(path, &error))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error), QStringLiteral("EFOpenError"));
-}
-
-void TFormDoublePing::setPrintVariables()
+void TFormDoublePing::printVariables(Report &report, bool)
 {
     UpdateFooters();
-    AcReport_BILL_DOUBLE->setVariable(QStringLiteral("借方合计"), wwDBGrid1->footer(QStringLiteral("debit")));
-    AcReport_BILL_DOUBLE->setVariable(QStringLiteral("贷方合计"), wwDBGrid1->footer(QStringLiteral("credit")));
-}
-
-void TFormDoublePing::ToolButtonPRINTClick()
-{
-    loadTemplate();
-    setPrintVariables();
-    AcReport_BILL_DOUBLE->preview(this);
-}
-
-void TFormDoublePing::ToolButtonPrintStyleClick()
-{
-    loadTemplate();
-    setPrintVariables();
-    AcReport_BILL_DOUBLE->designFile(AcReport_BILL_DOUBLE->fileName(), this);
-}
-
-void TFormDoublePing::ToolButtonSETCOLClick()
-{
-    DBOperation1->EditColumnLayout();
-}
-
-void TFormDoublePing::ButtonADDClick()
-{
-    DBOperation1->AddDetailLine();
-}
-
-void TFormDoublePing::ButtonDELClick()
-{
-    BeforeDeleteLine();
-    DBOperation1->DeleteDetailLine();
-    UpdateFooters();
+    report.setVariable(QStringLiteral("借方合计"), wwDBGrid1->footer(QStringLiteral("debit")));
+    report.setVariable(QStringLiteral("贷方合计"), wwDBGrid1->footer(QStringLiteral("credit")));
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/UFormRootP.h"
+#include "framework/BillFrame.h"
 
 #include <QString>
 
@@ -15,34 +15,16 @@ class QToolBar;
 class Report;
 class TDBOperation;
 
-// 凭证根模板: the visual root of the voucher family: toolbar, title, head,
-// line grid and foot, the datasets and the engine, and the eight hooks.
-class TFormDoublePingROOT : public TFormRoot
+// 凭证根模板: the visual root of the voucher family over the bill frame:
+// title, head, line grid and foot, and the SYSTEM scratch row.
+class TFormDoublePingROOT : public BillFrame
 {
     Q_OBJECT
 public:
-    explicit TFormDoublePingROOT(QWidget *parent = nullptr);
-
-    // --- hooks, in their slot order ---
-    virtual void BeforeSaveBill() {}
-    virtual void SpareHookA() {}
-    virtual void SpareHookB() {}
-    virtual void ConfirmTallyBill();
-    virtual void BeforeDeleteBill() {}
-    virtual void BeforeDeleteLine() {}
-    virtual void BeforeEditBill() {}
-    virtual void SpareHookC() {}
+    TFormDoublePingROOT(const QString &masterTable, const QString &detailTable, QWidget *parent = nullptr);
 
     // --- components ---
-    DataSet *qryMaster;
-    DataSet *qryDetail;
-    DataSource *dsMaster;
-    DataSource *dsDetail;
     DataSet *ADOQuery1;             // the SYSTEM scratch row
-    TDBOperation *DBOperation1;
-    Report *AcReport_BILL_DOUBLE;
-    QToolBar *ToolBar1;
-    QLabel *Label3;
     QLabel *fcLabel4;
     QDateEdit *wwDBDateTimePicker1;
     DataGrid *wwDBGrid1;
@@ -58,49 +40,35 @@ private:
     QBoxLayout *m_foot;
 };
 
-// 凭证模板: binds the toolbar, the shortcuts, the data-set events, the money
-// editor of the amount cells, the debit and credit footers and print to
-// the bill engine. The commands are virtual: the voucher form replaces
-// several by name.
+// 凭证模板: the voucher's toolbar tools, the money editor of the amount
+// cells, the debit and credit footers and print.
 class TFormDoublePing : public TFormDoublePingROOT
 {
     Q_OBJECT
 public:
     TFormDoublePing(const QString &masterTable, const QString &detailTable, QWidget *parent = nullptr);
 
-    virtual void ActionFirstExecute();
-    virtual void ActionPriorExecute();
-    virtual void ActionNextExecute();
-    virtual void ActionLastExecute();
-    virtual void ActionNewExecute();
-    virtual void ActionEditExecute();
-    virtual void ActionDeleteExecute();
-    virtual void ActionCancelExecute();
-    virtual void ActionPostExecute();           // 保存
-    virtual void ActionAccountExecute();        // 记帐, Ctrl+J
     virtual void ToolButtonJieDaiClick() {}     // 借贷
     virtual void ToolButtonZhaoPingClick() {}   // 找平
     virtual void ToolButton1Click() {}          // 审核
-    virtual void ToolButton2Click();            // 取消记帐, Ctrl+Q
-    void ToolButtonPRINTClick();
-    void ToolButtonPrintStyleClick();
-    void ToolButtonSETCOLClick();
-    void ButtonADDClick();
-    void ButtonDELClick();
 
     // The debit and credit footers from the current lines.
-    void UpdateFooters();
+    void UpdateFooters() override;
     bool canCloseWithoutLoss() override;
 
 protected:
     void FormShow() override;
-    // Loads the voucher's print template; throws when it is missing.
-    void loadTemplate();
     // The print variables: the debit and credit totals.
-    virtual void setPrintVariables();
-    void masterStateChanged();
+    void printVariables(Report &report, bool preview) override;
+    void beforeNewBill() override;
+    void newBill(DataSet &master) override;
+    void newLine(DataSet &lines) override;
+    void linesOpened() override;
+    void saveBill() override;
+    void addPostingTools() override;
 
 private:
-    void buildToolBar();
-    void bindDataSets(const QString &detailTable);
+    void bindDataSets();
+
+    QString m_drawnKey;
 };

@@ -2,6 +2,7 @@
 
 #include "UFormRootP.h"
 #include "b_Global.h"
+#include "database/BillKinds.h"
 #include "platform/Exceptions.h"
 #include "platform/WindowBar.h"
 
@@ -50,8 +51,10 @@ void handOver(const QString &formName, const QString &masterSql, const QString &
     if (mode == 1) {
         Global->OpenMasterSQL = masterSql;
         Global->OpenDetailSQL = detailSql;
-        if (formName.compare(QLatin1String("FormQGDBILL"), Qt::CaseInsensitive) == 0)
-            Global->OpenSubDetailSQL = QStringLiteral(" select * from STOREQGDS where BILLID=:BILLID ORDER BY ITEMNO ");
+        const BillKind *kind = BillKinds::byForm(formName);
+        if (kind && !kind->subDetail.isEmpty())
+            Global->OpenSubDetailSQL =
+                QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO ").arg(kind->subDetail);
     } else {
         Global->OpenMasterSQL = kNothingHandedOver;
         Global->OpenDetailSQL = kNothingHandedOver;

@@ -1,6 +1,6 @@
 #include "PostingSequence.h"
 
-#include "BillTables.h"
+#include "BillKinds.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 
@@ -19,11 +19,15 @@ QVariantList masterValues(SqlConnection &connection, const QString &table, const
     QSqlRecord record;
     if (!table.isEmpty()) {
         // A kind of bill whose tables this account set lacks lists its
-        // ledger columns alone.
+        // ledger columns alone. The look-up runs in a savepoint of its own:
+        // on PostgreSQL a failed statement would end the caller's
+        // transaction too.
         try {
+            TransactionScope lookUp(connection);
             QSqlQuery q = connection.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(table), {billId});
             if (q.next())
                 record = q.record();
+            lookUp.commit();
         } catch (const SqlError &) {
         }
     }
@@ -53,12 +57,15 @@ void postedBills(ProcedureContext &ctx)
                        "MIN(BILLCODE) AS BILLCODE FROM DETAILBILLFLOW WHERE YYYYMM = ? "
                        "GROUP BY BILLID, BILLTYPE ORDER BY MIN(DETAILBILLFLOWID)"),
         {ctx.text(QStringLiteral("@YYYYMM"))});
-    while (q.next()) {
-        const QString billId = q.value(0).toString();
-        const int type = q.value(1).toInt();
-        QVariantList row{q.value(2).toString(), q.value(3), billId, type, q.value(4)};
-        row += masterValues(ctx.connection(), BillTablesOf(type).master, billId);
-        rows.rows << row;
+    // The bills are read to the end before their masters are looked up: a
+    // look-up that fails must not cut the list short.
+    while (q.next())
+        rows.rows << QVariantList{q.value(2).toString(), q.value(3), q.value(0).toString(), q.value(1).toInt(),
+                                  q.value(4)};
+    q.finish();
+    for (QVariantList &row : rows.rows) {
+        const BillKind *kind = BillKinds::byCode(row[3].toInt());
+        row += masterValues(ctx.connection(), kind ? kind->master : QString(), row[2].toString());
     }
     ctx.setResult(rows);
 }

@@ -1,5 +1,6 @@
 #include "TallyProcedures.h"
 
+#include "BillKinds.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 
@@ -7,36 +8,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-// The master tables of every bill kind that is posted, with the kind's name.
-const QHash<QString, QString> &billKinds()
-{
-    static const QHash<QString, QString> kinds{
-        {QStringLiteral("STORECSHM"), QStringLiteral("库存初始化")},
-        {QStringLiteral("STORECGRKM"), QStringLiteral("采购入库")},
-        {QStringLiteral("STOREXSCKM"), QStringLiteral("销售出库")},
-        {QStringLiteral("STOREXSTHM"), QStringLiteral("销售退货")},
-        {QStringLiteral("STORECGTHM"), QStringLiteral("采购退货")},
-        {QStringLiteral("STOREXSDDM"), QStringLiteral("销售订单")},
-        {QStringLiteral("STORECGDDM"), QStringLiteral("采购订单")},
-        {QStringLiteral("STORECKDBM"), QStringLiteral("转仓单")},
-        {QStringLiteral("STORECKPDM"), QStringLiteral("仓库盘点单")},
-        {QStringLiteral("STOREQTRKM"), QStringLiteral("入库单")},
-        {QStringLiteral("STOREQTCKM"), QStringLiteral("出库单")},
-        {QStringLiteral("STOREQGDM"), QStringLiteral("切割单")},
-        {QStringLiteral("STOREQGADM"), QStringLiteral("A型切割单")},
-        {QStringLiteral("STOREJGDM"), QStringLiteral("加工单")},
-        {QStringLiteral("STOREXSSKM"), QStringLiteral("销售收款")},
-        {QStringLiteral("STORECGFKM"), QStringLiteral("采购付款")},
-        {QStringLiteral("STOREXSFPM"), QStringLiteral("销售发票登记")},
-        {QStringLiteral("STORECGFPM"), QStringLiteral("采购发票登记")},
-        {QStringLiteral("STOREMOVEM"), QStringLiteral("银行存取款单")},
-        {QStringLiteral("STOREYUNFEIFKM"), QStringLiteral("运费付款单")},
-        {QStringLiteral("STOREFYKZM"), QStringLiteral("费用开支")},
-        {QStringLiteral("STOREQTSRM"), QStringLiteral("其他收入")},
-    };
-    return kinds;
-}
 
 QString kindKey(const QString &table)
 {
@@ -67,7 +38,7 @@ std::optional<bool> lockBill(SqlConnection &connection, const QString &table, co
 
 TallyAnswer notBuilt(const QString &table, Direction direction)
 {
-    const QString kind = billKinds().value(kindKey(table));
+    const QString kind = TallyHandlers::billKindName(table);
     return {TallyRefused, direction == Direction::Post ? kind + QStringLiteral("的记帐功能尚未提供")
                                                        : kind + QStringLiteral("的取消记帐功能尚未提供")};
 }
@@ -121,12 +92,13 @@ Procedure tallyProcedure(const char *name, Direction direction, const char *flag
 
 bool TallyHandlers::isBillTable(const QString &table)
 {
-    return billKinds().contains(kindKey(table));
+    const BillKind *kind = BillKinds::byMaster(table);
+    return kind && kind->posted;
 }
 
 QString TallyHandlers::billKindName(const QString &table)
 {
-    return billKinds().value(kindKey(table));
+    return isBillTable(table) ? BillKinds::byMaster(table)->name : QString();
 }
 
 std::optional<TallyHandler> TallyHandlers::install(const QString &table, std::optional<TallyHandler> handler)

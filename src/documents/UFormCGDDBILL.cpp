@@ -1,36 +1,25 @@
 #include "UFormCGDDBILL.h"
 
-#include "platform/DataSet.h"
+#include "TradeBill.h"
+#include "UFormStoreDouble.h"
 
-#include <QPushButton>
-
-BillDeclaration TFormCGDDBILL::bill()
+TradeBillDeclaration TFormCGDDBILL::declaration()
 {
-    BillDeclaration b = TFormStoreDouble::bill();
-    b.formName = QStringLiteral("FormCGDDBILL");
-    b.title = QStringLiteral("采购订单");
-    b.masterTable = QStringLiteral("STORECGDDM");
-    b.detailTable = QStringLiteral("STORECGDDD");
-    b.prefix = QStringLiteral("CD");
-    const int memo = b.lineColumns.indexOf(QStringLiteral("MEMO\t12\t备注\tF"));
-    b.lineColumns.insert(memo + 1, QStringLiteral("REGJRKCODE\t12\t估价入库单号\tT"));
-    for (QString &column : b.listColumns)
+    // The receipt's columns, with the order's own.
+    TradeBillDeclaration d = TFormStoreDouble::declaration();
+    d.role = TradeBillDeclaration::Role::Order;
+    d.bill.formName = QStringLiteral("FormCGDDBILL");
+    d.bill.billType = 103;
+    d.bill.lineColumns = TradeBill::lineColumns(d.side);
+    const int memo = d.bill.lineColumns.indexOf(QStringLiteral("MEMO\t12\t备注\tF"));
+    d.bill.lineColumns.insert(memo + 1, QStringLiteral("REGJRKCODE\t12\t估价入库单号\tT"));
+    for (QString &column : d.bill.listColumns)
         if (column.startsWith(QLatin1String("SFLAG\t")))
             column = QStringLiteral("SFLAG\t6\t终止执行\tT");
-    return b;
+    return d;
 }
 
 TFormCGDDBILL::TFormCGDDBILL(QWidget *parent)
-    : TFormStoreDouble(Kind::Order, bill(), parent)
+    : TradeBillForm(declaration(), parent)
 {
-    m_terminate = addLineButton("Buttonzhongz", QStringLiteral("终止执行"), [this] { ButtonzhongzClick(); });
-    const DataSet::Event masterInsert = qryMaster->afterInsert;
-    qryMaster->afterInsert = [masterInsert](DataSet &ds) {
-        if (masterInsert)
-            masterInsert(ds);
-        ds.setFieldValue(QStringLiteral("BILLTYPE"), 103);
-    };
-    const auto browsing = [this] { m_terminate->setEnabled(!qryMaster->isEditing()); };
-    connect(dsMaster, &DataSource::stateChanged, this, browsing);
-    browsing();
 }

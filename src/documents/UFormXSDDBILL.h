@@ -1,36 +1,19 @@
 #pragma once
 
-#include "UFormStoreDouble.h"
+#include "TradeBillForm.h"
 
 // 销售订单: what a client ordered, with the client and invoice fields, the
 // freight panel, the order's store and the termination of its execution.
-class TFormXSDDBILL : public TFormDoubleTable2011
+class TFormXSDDBILL : public TradeBillForm
 {
     Q_OBJECT
 public:
     explicit TFormXSDDBILL(QWidget *parent = nullptr);
 
-    static BillDeclaration bill();
+    static TradeBillDeclaration declaration();
 
-    void BeforeSaveBill() override;
-
-    // Weight and price questions, then the base posting.
-    void ActionAccountExecute();
-    void ButtonFenTanClick() { freight->allocate(); }
-    void ButtonzhongzClick() { TradeBill::terminateOrder(*this, Orders::Side::Sales); }
-    void wwDBComboDlg1CustomDlg();      // client picker
-
-    DBLookupCombo *wwDBLookupClient = nullptr;
-    TradeBill::FreightTotals *freight = nullptr;
     DataSet *qryStore = nullptr;        // the stores flagged for orders
 
-private:
-    void buildHeader();
-    void masterStateChanged();
-    void goodsChanged();
-    void askLineQuestions();
-
-    QList<QWidget *> m_masterControls;
-    QList<QWidget *> m_editButtons;
-    QWidget *m_terminate = nullptr;
+protected:
+    void newBill(DataSet &master) override;
 };

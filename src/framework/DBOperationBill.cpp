@@ -1,19 +1,13 @@
 #include "DBOperation.h"
 
 #include "core/b_Global.h"
+#include "database/BillKinds.h"
 
 #include <QRegularExpression>
 
 namespace {
 
 const QString EmptyBill = QStringLiteral("单据明细不能为空，不能保存单据，请重新修改单据保存或取消单据");
-
-// Receipts, payments and invoice registrations: their lines are related
-// bills, not goods.
-bool linesAreRelatedBills(int billType)
-{
-    return billType == 4 || billType == 8 || billType == 21 || billType == 22;
-}
 
 bool isBlank(const DataSet *lines, const char *field)
 {
@@ -301,8 +295,8 @@ void TDBOperation::checkLines(LineRule rule)
     case LineRule::None:
         return;
     case LineRule::GoodsAndStore:
-        if (!linesAreRelatedBills(billType())) {
-            const bool needsStore = billType() <= 500;
+        if (!BillKinds::linesAreBills(billType())) {
+            const bool needsStore = BillKinds::linesNeedStore(billType());
             dropLines([this] { return isBlank(dDataSet, "GOODSID"); },
                       [this, needsStore] {
                           if (needsStore && isBlank(dDataSet, "STOREID"))
@@ -318,7 +312,7 @@ void TDBOperation::checkLines(LineRule rule)
         dropLines([this] { return isBlank(dDataSet, "STOREID"); }, {});
         break;
     case LineRule::NotEmpty:
-        if (billType() == 8 || billType() == 4)
+        if (BillKinds::mayHaveNoLines(billType()))
             return;
         break;
     }

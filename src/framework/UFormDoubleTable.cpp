@@ -10,6 +10,7 @@
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "core/syspublic.h"
+#include "database/BillKinds.h"
 #include "platform/Money.h"
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
@@ -87,98 +88,93 @@ bool handedOver(const QString &sql)
 
 // --- construction ---
 
-TFormDoubleTableROOT::TFormDoubleTableROOT(const BillDeclaration &bill, QWidget *parent)
-    : TFormRoot(parent),
-      qryMaster(new DataSet(this)),
-      qryDetail(new DataSet(this)),
-      dsMaster(new DataSource(qryMaster, this)),
-      dsDetail(new DataSource(qryDetail, this)),
-      DBOperation1(new TDBOperation(this)),
-      AcReport_BILL_DOUBLE(new Report(this)),
-      m_bill(bill)
+namespace {
+
+// The declaration with what it leaves open taken from its kind's row.
+BillDeclaration completed(BillDeclaration b)
 {
-    setObjectName(bill.formName);
-    setWindowTitle(bill.title);
-    qryMaster->setObjectName(QStringLiteral("qryMaster"));
-    qryDetail->setObjectName(QStringLiteral("qryDetail"));
-    dsMaster->setObjectName(QStringLiteral("dsMaster"));
-    dsDetail->setObjectName(QStringLiteral("dsDetail"));
-    DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
-    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据主表"), qryMaster);
-    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据从表"), qryDetail);
+    if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
+        if (b.title.isEmpty())
+            b.title = kind->name;
+        if (b.masterTable.isEmpty())
+            b.masterTable = kind->master;
+        if (b.detailTable.isEmpty())
+            b.detailTable = kind->detail;
+        if (b.prefix.isEmpty())
+            b.prefix = kind->prefix;
+        if (b.inOutFlag == 0)
+            b.inOutFlag = kind->inOut;
+    }
+    return b;
+}
+
+} // namespace
+
+TFormDoubleTableROOT::TFormDoubleTableROOT(const BillDeclaration &bill, QWidget *parent)
+    : BillFrame(completed(bill).masterTable, completed(bill).detailTable, parent),
+      m_bill(completed(bill))
+{
+    setObjectName(m_bill.formName);
+    setWindowTitle(m_bill.title);
+    setPrintFormats(m_bill.printFormats);
 }
 
 TFormDoubleTableROOT::~TFormDoubleTableROOT() = default;
 
 void TFormDoubleTableROOT::FormCreate()
 {
+    bindFrame();
     buildDataSets();
     buildWindow();
     TDBOperation &e = *DBOperation1;
-    e.mDataSet = qryMaster;
-    e.dDataSet = qryDetail;
-    e.AConnection = DmData ? DmData->cntRemote : nullptr;
-    e.mKeyFieldName = QStringLiteral("BILLID");
-    e.ProgName = QStringLiteral("NORVIKXP");
     e.wwDBGridBill = wwDBGrid1->view();
-    e.MasterTableName = m_bill.masterTable;
-    e.DetailTableName = m_bill.detailTable;
     e.StrFlagDH = m_bill.prefix;
     e.INOUTFLAG = m_bill.inOutFlag;
     e.GetMaxKeyVSql.clear();
-    e.FORMCOM = this;
-    e.USERNAME = SystemInfo.LoginUserName;
-    // Yes in the unsaved-changes question saves with the form's checks.
-    e.setSaveHandler([this] { ActionPostExecute(); });
-    qryMaster->setConnection(e.AConnection);
-    qryDetail->setConnection(e.AConnection);
     e.LoadColumnLayout();
     openQueries();
 }
 
 void TFormDoubleTableROOT::buildDataSets()
 {
-    for (DataSet *ds : {qryMaster, qryDetail})
-        ds->setWriteMode(WriteMode::Cached);
-    qryMaster->setUpdateTable(m_bill.masterTable, {QStringLiteral("BILLID")});
-    qryDetail->setUpdateTable(m_bill.detailTable, {QStringLiteral("ITEMNO")});
     for (const auto &[name, type] : MasterNameFields + m_bill.masterCalcFields)
         qryMaster->addCalculatedField(name, type, 50);
     for (const auto &[name, type] : templateLineFields() + m_bill.lineCalcFields)
         qryDetail->addCalculatedField(name, type, 50);
-    qryDetail->setMasterSource(dsMaster);
-
     qryMaster->onCalcFields = [this](DataSet &ds) { masterCalcFields(ds); };
     qryDetail->onCalcFields = [this](DataSet &ds) { detailCalcFields(ds); };
-    qryMaster->afterInsert = [this](DataSet &ds) {
-        const QDateTime date = SystemInfo.LoginDate;
-        setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(m_bill.masterTable));
-        setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
-        setIfPresent(ds, QStringLiteral("CODE"),
-                     DmData->GetBillNo(m_bill.masterTable, date.toString(QStringLiteral("yyyyMMdd")), m_bill.prefix));
-        setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
-        setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
-    };
-    qryDetail->afterInsert = [this](DataSet &ds) {
-        setIfPresent(ds, QStringLiteral("ITEMNO"), DmData->GetKeyValue(m_bill.detailTable));
-        setIfPresent(ds, QStringLiteral("BILLID"), qryMaster->fieldValue(QStringLiteral("BILLID")));
-        setIfPresent(ds, QStringLiteral("PRICETYPE"), 1);
-    };
-    qryDetail->afterOpen = [this](DataSet &ds) {
-        for (const char *name : {"JianShu", "LingTou", "UNITQTY"})
-            if (Field *f = ds.findField(QLatin1String(name)))
-                f->onChange = [this](Field &changed) { lineFieldChanged(changed); };
-        if (!qryMaster->isEditing())
-            UpdateFooters();
-    };
-    qryMaster->afterScroll = [this](DataSet &) { UpdateFooters(); };
-    qryMaster->afterRefresh = [this](DataSet &) { UpdateFooters(); };
-    connect(dsMaster, &DataSource::stateChanged, this, [this] { stateChanged(); });
-    connect(dsMaster, &DataSource::dataChanged, this, [this] {
-        if (!qryMaster->isEditing() && !qryDetail->isEditing())
-            UpdateFooters();
-    });
     connect(qryDetail, &DataSet::stateChanged, this, [this] { DBOperation1->SetComboDlgState(); });
+}
+
+void TFormDoubleTableROOT::newBill(DataSet &ds)
+{
+    const QDateTime date = SystemInfo.LoginDate;
+    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(m_bill.masterTable));
+    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    setIfPresent(ds, QStringLiteral("CODE"),
+                 DmData->GetBillNo(m_bill.masterTable, date.toString(QStringLiteral("yyyyMMdd")), m_bill.prefix));
+    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
+    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
+    if (m_bill.billType)
+        setIfPresent(ds, QStringLiteral("BILLTYPE"), m_bill.billType);
+}
+
+void TFormDoubleTableROOT::newLine(DataSet &ds)
+{
+    setIfPresent(ds, QStringLiteral("ITEMNO"), DmData->GetKeyValue(m_bill.detailTable));
+    setIfPresent(ds, QStringLiteral("BILLID"), qryMaster->fieldValue(QStringLiteral("BILLID")));
+    setIfPresent(ds, QStringLiteral("PRICETYPE"), 1);
+}
+
+QStringList TFormDoubleTableROOT::watchedLineFields() const
+{
+    return {QStringLiteral("JianShu"), QStringLiteral("LingTou"), QStringLiteral("UNITQTY")};
+}
+
+void TFormDoubleTableROOT::linesOpened()
+{
+    if (!qryMaster->isEditing())
+        UpdateFooters();
 }
 
 QList<QPair<QString, FieldType>> TFormDoubleTableROOT::templateLineFields() const
@@ -191,44 +187,8 @@ void TFormDoubleTableROOT::buildWindow()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
 
-    // --- toolbar over the actions ---
-    ToolBar1 = new QToolBar(this);
-    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    buildToolBar();
     root->addWidget(ToolBar1);
-    const auto tool = [this](const char *button, const char *actionName, const QString &caption,
-                             const QKeySequence &key, std::function<void()> command) {
-        return toolButton(ToolBar1, button, action(this, actionName, caption, key, std::move(command)));
-    };
-    billCommandButtons(ToolBar1, this,
-                       {[this] { ActionFirstExecute(); }, [this] { ActionPriorExecute(); },
-                        [this] { ActionNextExecute(); }, [this] { ActionLastExecute(); },
-                        [this] { ActionNewExecute(); }, [this] { ActionEditExecute(); },
-                        [this] { ActionDeleteExecute(); }, [this] { ActionCancelExecute(); },
-                        [this] { ActionPostExecute(); }});
-    ToolBar1->addSeparator();
-    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
-         [this] { ActionAccountExecute(); });
-    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-         [this] { ToolButton2Click(); });
-    ToolBar1->addSeparator();
-    tool("ToolButtonPRINT", "ActionPrint", QStringLiteral("打印"), QKeySequence(Qt::CTRL | Qt::Key_P),
-         [this] { ToolButtonPRINTClick(); });
-    QToolButton *setCol = tool("ToolButtonSETCOL", "ActionSetCol", QStringLiteral("设置"), {},
-                               [this] { ToolButtonSETCOLClick(); });
-    auto *menu = new QMenu(setCol);
-    menu->setObjectName(QStringLiteral("PopupMenu1"));
-    QAction *n1 = menu->addAction(QStringLiteral("设置打印格式"), this, [this] { runGuarded([this] { ToolButtonPrintStyleClick(); }); });
-    n1->setObjectName(QStringLiteral("N1"));
-    QAction *n2 = menu->addAction(QStringLiteral("设置单据列"), this, [this] { runGuarded([this] { ToolButtonSETCOLClick(); }); });
-    n2->setObjectName(QStringLiteral("N2"));
-    setCol->setMenu(menu);
-    setCol->setPopupMode(QToolButton::MenuButtonPopup);
-    tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {})->setVisible(false);
-    tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButtonSearchClick(); })
-        ->setToolTip(QStringLiteral("单据查找"));
-    tool("ToolButton10", "ActionRefresh", QStringLiteral("刷新"), {}, [this] { ToolButton10Click(); });
-    ToolBar1->addSeparator();
-    tool("ToolButtonClose", "ActionClose", QStringLiteral("关闭"), {}, [this] { closeForm(); });
 
     // --- header ---
     Panel4 = new QWidget(this);
@@ -332,6 +292,22 @@ void TFormDoubleTableROOT::buildWindow()
     root->addWidget(PanelBILLM);
 }
 
+void TFormDoubleTableROOT::addPostingTools()
+{
+    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
+         [this] { ActionAccountExecute(); });
+    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [this] { ToolButton2Click(); });
+}
+
+void TFormDoubleTableROOT::addBrowseTools()
+{
+    tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {})->setVisible(false);
+    tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButtonSearchClick(); })
+        ->setToolTip(QStringLiteral("单据查找"));
+    tool("ToolButton10", "ActionRefresh", QStringLiteral("刷新"), {}, [this] { ToolButton10Click(); });
+}
+
 QPushButton *TFormDoubleTableROOT::addLineButton(const char *name, const QString &caption,
                                                  std::function<void()> command)
 {
@@ -359,7 +335,7 @@ void TFormDoubleTableROOT::openQueries()
     qryMaster->enableControls();
     qryDetail->enableControls();
     DBOperation1->SetBillControls();
-    stateChanged();
+    showEditingState();
 }
 
 void TFormDoubleTableROOT::FormShow()
@@ -455,12 +431,8 @@ void TFormDoubleTableROOT::lineFieldChanged(Field &field)
     m_fillingPieces = false;
 }
 
-void TFormDoubleTableROOT::stateChanged()
+void TFormDoubleTableROOT::editingChanged(bool)
 {
-    const bool editing = qryMaster->isEditing();
-    dsMaster->setAutoEdit(editing);
-    dsDetail->setAutoEdit(editing);
-    Label3->setStyleSheet(editing ? QStringLiteral("color: red") : QStringLiteral("color: blue"));
     DBOperation1->SetComboDlgState();
 }
 
@@ -493,76 +465,16 @@ QString TFormDoubleTableROOT::footerText(const char *field) const
 
 // --- commands ---
 
-void TFormDoubleTableROOT::ActionFirstExecute() { DBOperation1->FirstBillDouble(); }
-void TFormDoubleTableROOT::ActionPriorExecute() { DBOperation1->PriorBillDouble(); }
-void TFormDoubleTableROOT::ActionNextExecute() { DBOperation1->NextBillDouble(); }
-void TFormDoubleTableROOT::ActionLastExecute() { DBOperation1->LastBillDouble(); }
-
-void TFormDoubleTableROOT::ActionNewExecute()
-{
-    EditFlag = 0;
-    DBOperation1->NewBillDouble();
-}
-
-void TFormDoubleTableROOT::ActionEditExecute()
-{
-    BeforeEditBill();
-    if (!qryMaster->isActive() || qryMaster->isEmpty())
-        AbortWithWarning(QStringLiteral("没有单据可以修改"));
-    EditFlag = 1;
-    DBOperation1->EditBillDouble();
-}
-
-void TFormDoubleTableROOT::ActionDeleteExecute()
-{
-    BeforeDeleteBill();
-    DBOperation1->DeleteBillDouble();
-}
-
-void TFormDoubleTableROOT::ActionCancelExecute()
-{
-    EditFlag = 0;
-    DBOperation1->CancelBillDouble();
-}
-
-void TFormDoubleTableROOT::ActionPostExecute()
+void TFormDoubleTableROOT::commitTyping()
 {
     // What is still being typed belongs to the bill.
     wwDBGrid1->commitEditor();
     wwDBEdit1->setFocus();
-    if (EditFlag == 0 && DBOperation1->NeedSaveFlag && DmData) {
-        const QString code = text(qryMaster, "CODE");
-        if (DmData->CheckBillNo(m_bill.masterTable, code) == 1) {
-            if (!qryMaster->isEditing())
-                qryMaster->edit();
-            qryMaster->setFieldValue(QStringLiteral("CODE"),
-                                     DmData->GetBillNo(m_bill.masterTable,
-                                                       SystemInfo.LoginDate.toString(QStringLiteral("yyyyMMdd")),
-                                                       m_bill.prefix));
-        }
-    }
-    BeforeSaveBill();
-    DBOperation1->SaveBillDouble();
-    if (DBOperation1->NeedSaveFlag)
-        return;     // refused or failed: the bill stays as it is
-    EditFlag = 0;
-    DBOperation1->RefreshBillDouble();
 }
 
-void TFormDoubleTableROOT::ConfirmTallyBill()
+void TFormDoubleTableROOT::checkPosting()
 {
-    if (!Global->Dialog.AskYesNo(QStringLiteral("请认真审核数据，记帐后将不能修改。确定记帐吗？"), ApplicationTitle()))
-        throw SilentAbort();
-}
-
-void TFormDoubleTableROOT::ActionAccountExecute()
-{
-    if (!qryMaster->isActive() || qryMaster->isEmpty())
-        AbortWithWarning(QStringLiteral("没有单据可以记帐"));
-    if (text(qryMaster, "FLAGPOST").toInt() == 1)
-        AbortWithWarning(QStringLiteral("此单据已经记帐，不能重复记帐"));
     checkStock();
-    DBOperation1->TallyBillDouble();
 }
 
 QString TFormDoubleTableROOT::shortStockName(DataSet &lines)
@@ -580,12 +492,13 @@ void TFormDoubleTableROOT::checkStock()
     const bool byPieces = option == QLatin1String("1");
     if (!byPieces && option != QLatin1String("0"))
         return;
-    const int billType = text(qryMaster, "BILLTYPE").toInt();
-    if (m_bill.inOutFlag == 1 || billType == 6 || billType == 12)
+    const BillKind *kind = BillKinds::byCode(text(qryMaster, "BILLTYPE").toInt());
+    if (m_bill.inOutFlag == 1 || (kind && !kind->stockQuestion))
         return;
+    const bool storeInHeader = kind && kind->storeInHeader;
     const QString period = SystemInfo.CurYYYYMM;
     for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
-        const QString store = billType == 5 ? text(qryMaster, "CLIENTID") : text(qryDetail, "STOREID");
+        const QString store = storeInHeader ? text(qryMaster, "CLIENTID") : text(qryDetail, "STOREID");
         double stock = -99999999;
         try {
             StoredProc call(DBOperation1->AConnection,
@@ -612,13 +525,6 @@ void TFormDoubleTableROOT::checkStock()
     }
 }
 
-void TFormDoubleTableROOT::ToolButton2Click()
-{
-    if (!qryMaster->isActive() || qryMaster->isEmpty())
-        AbortWithWarning(QStringLiteral("没有单据可以取消记帐"));
-    DBOperation1->CancelTallyDouble();
-}
-
 void TFormDoubleTableROOT::ToolButton10Click()
 {
     DBOperation1->ReopenBillDouble();
@@ -641,19 +547,6 @@ void TFormDoubleTableROOT::ToolButtonSearchClick()
     DBOperation1->SetBillControls();
 }
 
-void TFormDoubleTableROOT::ToolButtonSETCOLClick()
-{
-    DBOperation1->EditColumnLayout();
-}
-
-void TFormDoubleTableROOT::loadTemplate(Report &report)
-{
-    QString error;
-    const QString path = Report::templatePath(m_bill.masterTable);
-    if (!report.loadFromFile(path, &error))
-        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error), QStringLiteral("EFOpenError"));
-}
-
 void TFormDoubleTableROOT::SetPrintVariables(Report &report, bool preview)
 {
     UpdateFooters();
@@ -674,31 +567,6 @@ void TFormDoubleTableROOT::SetPrintVariables(Report &report, bool preview)
 }
 
 void TFormDoubleTableROOT::addPrintVariables(Report &, bool) {}
-
-void TFormDoubleTableROOT::ToolButtonPRINTClick()
-{
-    loadTemplate(*AcReport_BILL_DOUBLE);
-    SetPrintVariables(*AcReport_BILL_DOUBLE, true);
-    AcReport_BILL_DOUBLE->preview(this);
-}
-
-void TFormDoubleTableROOT::ToolButtonPrintStyleClick()
-{
-    loadTemplate(*AcReport_BILL_DOUBLE);
-    SetPrintVariables(*AcReport_BILL_DOUBLE, false);
-    AcReport_BILL_DOUBLE->designFile(AcReport_BILL_DOUBLE->fileName(), this);
-}
-
-void TFormDoubleTableROOT::ButtonADDClick()
-{
-    DBOperation1->AddDetailLine();
-}
-
-void TFormDoubleTableROOT::ButtonDELClick()
-{
-    BeforeDeleteLine();
-    DBOperation1->DeleteDetailLine();
-}
 
 void TFormDoubleTableROOT::ButtonFINDClick()
 {

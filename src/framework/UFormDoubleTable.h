@@ -1,8 +1,8 @@
 #pragma once
 
+#include "BillFrame.h"
 #include "DBOperation.h"
 
-#include "core/UFormRootP.h"
 #include "platform/DataGrid.h"
 #include "platform/DataGridEditors.h"
 
@@ -24,6 +24,9 @@ class Report;
 struct BillDeclaration
 {
     QString formName;               // "FormQTRKBILL": the object name
+    // The catalogue's kind: the title, tables, prefix and stock direction
+    // left empty below come from its row.
+    int billType = 0;
     QString title;                  // the bill's title (Label3) and caption
     QString masterTable;
     QString detailTable;
@@ -35,6 +38,7 @@ struct BillDeclaration
     QString detailSql;
     QStringList lineColumns;        // grid column list (GridColumn entries)
     QStringList listColumns;        // columns of the bill list
+    int printFormats = 1;           // templates MASTER01, MASTER02... when more than one
     // The bill's own calculated fields and their calculation, run after
     // the base's (amounts, partner names...).
     QList<QPair<QString, FieldType>> masterCalcFields;
@@ -43,11 +47,10 @@ struct BillDeclaration
     std::function<void(DataSet &)> lineCalc;
 };
 
-// The visual root of the master/detail bills: toolbar, header, line grid,
-// footer and bill list, the two datasets, the title's state colour and the
-// eight hooks the commands call. The commands both templates share live
-// here too; the templates differ in a few steps (virtual below).
-class TFormDoubleTableROOT : public TFormRoot
+// The visual root of the master/detail bills: header, line grid, footer
+// and bill list over the bill frame, the title's state colour and the
+// goods-line helpers. The templates differ in a few steps (virtual below).
+class TFormDoubleTableROOT : public BillFrame
 {
     Q_OBJECT
 public:
@@ -56,35 +59,9 @@ public:
 
     const BillDeclaration &declaration() const { return m_bill; }
 
-    // --- hooks, in their slot order ---
-    virtual void BeforeSaveBill() {}
-    virtual void SpareHookA() {}
-    virtual void SpareHookB() {}
-    virtual void ConfirmTallyBill();
-    virtual void BeforeDeleteBill() {}
-    virtual void BeforeDeleteLine() {}
-    virtual void BeforeEditBill() {}
-    virtual void SpareHookC() {}
-
     // --- commands ---
-    void ActionFirstExecute();
-    void ActionPriorExecute();
-    void ActionNextExecute();
-    void ActionLastExecute();
-    void ActionNewExecute();
-    void ActionEditExecute();
-    void ActionDeleteExecute();
-    void ActionCancelExecute();
-    void ActionPostExecute();
-    void ActionAccountExecute();
-    void ToolButton2Click();            // 取消记帐
     void ToolButton10Click();           // 刷新
     void ToolButtonSearchClick();
-    void ToolButtonSETCOLClick();
-    void ToolButtonPRINTClick();
-    void ToolButtonPrintStyleClick();
-    void ButtonADDClick();
-    void ButtonDELClick();
     void ButtonFINDClick();
     void ButtonPRICEClick();
     void ButtonLLJZClick();             // pieces -> weight
@@ -94,7 +71,7 @@ public:
     void wwDBComboDlgGOODSUNITCustomDlg();
 
     // The grid footers from the current lines.
-    void UpdateFooters();
+    void UpdateFooters() override;
     // The print variables as the print commands set them.
     void SetPrintVariables(Report &report, bool preview);
 
@@ -102,14 +79,6 @@ public:
     bool canCloseWithoutLoss() override;
 
     // --- components (names are the engine's contract) ---
-    DataSet *qryMaster;
-    DataSet *qryDetail;
-    DataSource *dsMaster;
-    DataSource *dsDetail;
-    TDBOperation *DBOperation1;
-    Report *AcReport_BILL_DOUBLE;
-    QToolBar *ToolBar1;
-    QLabel *Label3;
     QDateEdit *wwDBDateTimePicker1;
     QLineEdit *wwDBEdit1;
     QLabel *fcLabel4;
@@ -123,13 +92,25 @@ public:
     LookupComboDelegate *wwDBLookupCombo1;     // goods
     LookupComboDelegate *wwDBLookupCombo2;     // store
     ComboDialogDelegate *wwDBComboDlgGOODSUNIT;
-    int EditFlag = 0;
 
 protected:
     // Builds the window and opens the bill's queries; the templates call it
     // at the end of their constructors.
     void FormCreate();
     void FormShow() override;
+
+    // --- frame steps ---
+    void newBill(DataSet &master) override;
+    void newLine(DataSet &lines) override;
+    QStringList watchedLineFields() const override;
+    void lineFieldChanged(Field &field) override;
+    void linesOpened() override;
+    void editingChanged(bool editing) override;
+    void checkPosting() override;
+    void commitTyping() override;
+    void printVariables(Report &report, bool preview) override { SetPrintVariables(report, preview); }
+    void addPostingTools() override;
+    void addBrowseTools() override;
 
     // --- where the templates differ ---
     virtual void fillGoodsFields(DataSet &lines);
@@ -150,12 +131,9 @@ private:
     void openQueries();
     void masterCalcFields(DataSet &master);
     void detailCalcFields(DataSet &lines);
-    void stateChanged();
-    void lineFieldChanged(Field &field);
     void checkStock();
     // The line grid's footer as printed; "" when the column is hidden.
     QString footerText(const char *field) const;
-    void loadTemplate(Report &report);
 
     BillDeclaration m_bill;
     QWidget *m_footerPanel = nullptr;

@@ -19,6 +19,8 @@
 #include "platform/Exceptions.h"
 #include "platform/StoredProc.h"
 
+#include <QDir>
+#include <QProcessEnvironment>
 #include <QPushButton>
 
 namespace {
@@ -231,5 +233,37 @@ TEST_P(OrderBillTest, SalesOrderIsDeliveredAndTerminated)
 }
 
 } // namespace
+
+// Writes the four trade bills, each with one saved bill, as PNGs into the
+// folder in NORVIK_SCREENSHOT_DIR when set.
+TEST_P(OrderBillTest, Screenshots)
+{
+    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    if (folder.isEmpty() || GetParam() != SqlEngine::SQLite)
+        GTEST_SKIP() << "NORVIK_SCREENSHOT_DIR not set";
+    const auto grab = [&](TFormDoubleTableROOT *f, const char *partyField, const char *party, const char *file) {
+        f->ActionNewExecute();
+        f->qryMaster->setFieldValue(QLatin1String(partyField), QLatin1String(party));
+        DataSet *d = f->qryDetail;
+        d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G1"));
+        d->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
+        d->setFieldValue(QStringLiteral("UNITQTY"), 10);
+        d->setFieldValue(QStringLiteral("QUANTITY"), 8);
+        d->setFieldValue(QStringLiteral("UNITPRICE"), 4000);
+        d->post();
+        f->ActionPostExecute();
+        f->resize(1200, 600);
+        f->show();
+        EXPECT_TRUE(f->grab().save(QDir(folder).filePath(QLatin1String(file))));
+    };
+    TFormXSCKBILL delivery;
+    grab(&delivery, "CLIENTID", "C1", "delivery.png");
+    TFormStoreDouble receipt;
+    grab(&receipt, "VENDORID", "V1", "receipt.png");
+    TFormXSDDBILL salesOrder;
+    grab(&salesOrder, "CLIENTID", "C1", "sales-order.png");
+    TFormCGDDBILL purchaseOrder;
+    grab(&purchaseOrder, "VENDORID", "V1", "purchase-order.png");
+}
 
 NORVIK_ENGINE_TESTS(OrderBillTest);

@@ -18,6 +18,8 @@
 #include "platform/StoredProc.h"
 
 #include <QFileInfo>
+#include <QMenu>
+#include <QToolButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -202,7 +204,13 @@ TEST_P(XSCKBillTest, DeliveryIsEnteredSavedPostedAndPrinted)
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     EXPECT_EQ(m->fieldValue(QStringLiteral("POSTMAN")).toString(), QStringLiteral("张三"));
 
-    // Both print formats, with the totals and the amounts in capitals.
+    // Both print formats, with the totals and the amounts in capitals; the
+    // print and setup menus offer each.
+    auto *print = f->findChild<QToolButton *>(QStringLiteral("ToolButtonPRINT"));
+    ASSERT_NE(print->menu(), nullptr);
+    EXPECT_EQ(print->menu()->actions().size(), 2);
+    auto *setup = f->findChild<QMenu *>(QStringLiteral("PopupMenu1"));
+    EXPECT_EQ(setup->findChild<QAction *>(QStringLiteral("N3"))->text(), QStringLiteral("设置打印格式二"));
     QTemporaryDir dir;
     for (int format : {1, 2}) {
         SCOPED_TRACE(format);

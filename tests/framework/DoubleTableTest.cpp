@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QToolButton>
 
@@ -221,6 +222,25 @@ TEST_P(DoubleTableTest, BillOnEachBaseIsEnteredSavedAndPosted)
         EXPECT_THROW(f->ActionAccountExecute(), SilentAbort);
         EXPECT_EQ(dialogs.last().text, QStringLiteral("此单据已经记帐，不能重复记帐"));
     }
+}
+
+// A declaration that names its kind takes the title, tables and stock
+// direction from the catalogue, and its new bills carry the kind's code.
+TEST_P(DoubleTableTest, DeclarationNamingItsKindTakesTheRestFromTheCatalogue)
+{
+    BillDeclaration bill;
+    bill.formName = QStringLiteral("FormQTRKBILL");
+    bill.billType = 9;
+    bill.lineColumns = LineColumns;
+    auto *f = open<TFormDoubleTable>(bill);
+    EXPECT_EQ(f->Label3->text(), QStringLiteral("入库单"));
+    EXPECT_EQ(f->DBOperation1->MasterTableName, QStringLiteral("STOREQTRKM"));
+    EXPECT_EQ(f->DBOperation1->DetailTableName, QStringLiteral("STOREQTRKD"));
+    EXPECT_EQ(f->DBOperation1->INOUTFLAG, 1);
+    f->ActionNewExecute();
+    EXPECT_EQ(masterText(f, "BILLTYPE"), QStringLiteral("9"));
+    f->ActionCancelExecute();
+    EXPECT_EQ(dialogs.count(), 0);
 }
 
 TEST_P(DoubleTableTest, CommandsRefuseWhatTheyCannotDo)

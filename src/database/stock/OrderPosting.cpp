@@ -4,6 +4,7 @@
 
 #include "StockCommon.h"
 
+#include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
 #include "platform/SqlConnection.h"
 
@@ -11,14 +12,19 @@
 
 namespace Orders {
 
+int billType(Side side)
+{
+    return side == Side::Sales ? SalesOrderType : PurchaseOrderType;
+}
+
 QString masterTable(Side side)
 {
-    return side == Side::Sales ? QStringLiteral("STOREXSDDM") : QStringLiteral("STORECGDDM");
+    return BillKinds::byCode(billType(side))->master;
 }
 
 QString detailTable(Side side)
 {
-    return side == Side::Sales ? QStringLiteral("STOREXSDDD") : QStringLiteral("STORECGDDD");
+    return BillKinds::byCode(billType(side))->detail;
 }
 
 std::optional<QString> execute(SqlConnection &connection, Side side, const QList<Execution> &executions, int sign)

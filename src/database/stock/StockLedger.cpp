@@ -1,6 +1,8 @@
 #include "StockLedger.h"
 
 #include "StockCommon.h"
+
+#include "database/BillKinds.h"
 #include "platform/SqlConnection.h"
 
 #include <QMap>
@@ -28,12 +30,8 @@ QString costingKey(const QString &goodsId, const QString &storeId)
 
 QString lineTable(int billType)
 {
-    switch (billType) {
-    case OpeningBillType: return QStringLiteral("STORECSHD");
-    case 1: return QStringLiteral("STORECGRKD");
-    case 2: return QStringLiteral("STOREXSCKD");
-    default: return {};
-    }
+    const BillKind *kind = BillKinds::byCode(billType);
+    return kind && kind->stockLedger ? kind->detail : QString();
 }
 
 namespace {

@@ -5,6 +5,7 @@
 #include "StockLedger.h"
 #include "StockProcedures.h"
 
+#include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
 #include "platform/SqlConnection.h"
@@ -41,14 +42,20 @@ TallyAnswer done()
     return {TallyDone, {}};
 }
 
-// A bill kind that moves stock.
+// A bill kind that moves stock: its catalogue row and how its posting
+// books the partner's side.
 struct StockBillKind
 {
+    explicit StockBillKind(int code) : StockBillKind(*BillKinds::byCode(code)) {}
+    explicit StockBillKind(const BillKind &kind)
+        : master(kind.master), detail(kind.detail), billType(kind.code), inOut(kind.inOut)
+    {
+    }
+
     QString master;
     QString detail;
     int billType = 0;
     int inOut = 1;
-    bool trade = false;                 // priced lines with discount, tax and freight share
     // Trade bills: the partner's ledger and columns, the account the cash
     // moves through and whether the carriers are owed also when the
     // freight is advanced for the partner.
@@ -63,25 +70,34 @@ struct StockBillKind
 
 const StockBillKind &openingStock()
 {
-    static const StockBillKind kind{QStringLiteral("STORECSHM"), QStringLiteral("STORECSHD"), OpeningBillType, 1};
+    static const StockBillKind kind(OpeningBillType);
     return kind;
+}
+
+StockBillKind tradeKind(int code, MoneyLedger ledger, const char *partyColumn, const char *partyFlagColumn,
+                        const QString &missingPartyText, bool carriersWhenAdvanced, Orders::Side orders)
+{
+    StockBillKind k(code);
+    k.partnerLedger = ledger;
+    k.partyColumn = QLatin1String(partyColumn);
+    k.partyFlagColumn = QLatin1String(partyFlagColumn);
+    k.missingPartyText = missingPartyText;
+    k.carriersWhenAdvanced = carriersWhenAdvanced;
+    k.orders = orders;
+    return k;
 }
 
 const StockBillKind &purchaseReceipt()
 {
-    static const StockBillKind kind{QStringLiteral("STORECGRKM"), QStringLiteral("STORECGRKD"), 1, 1, true,
-                                    MoneyLedger::Vendor, QStringLiteral("VENDORID"), QStringLiteral("VendorFlag"),
-                                    QStringLiteral("供应商不能为空，不能记帐"), false,
-                                    Orders::Side::Purchase};
+    static const StockBillKind kind = tradeKind(1, MoneyLedger::Vendor, "VENDORID", "VendorFlag",
+                                                QStringLiteral("供应商不能为空，不能记帐"), false, Orders::Side::Purchase);
     return kind;
 }
 
 const StockBillKind &salesDelivery()
 {
-    static const StockBillKind kind{QStringLiteral("STOREXSCKM"), QStringLiteral("STOREXSCKD"), 2, -1, true,
-                                    MoneyLedger::Client, QStringLiteral("CLIENTID"), QStringLiteral("ClientFlag"),
-                                    QStringLiteral("客户不能为空，不能记帐"), true,
-                                    Orders::Side::Sales};
+    static const StockBillKind kind = tradeKind(2, MoneyLedger::Client, "CLIENTID", "ClientFlag",
+                                                QStringLiteral("客户不能为空，不能记帐"), true, Orders::Side::Sales);
     return kind;
 }
 
@@ -400,8 +416,9 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     if (!sameCents(master.number("DISCAMT"), cashPart) || !sameCents(master.number("FaPiaoAMT"), 0))
         return refused(SettledText);
     if (kind.inOut > 0
-        && conn.scalar(QStringLiteral("SELECT 1 FROM STOREXSCKD WHERE REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM "
-                                      "DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?) LIMIT 1"),
+        && conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM "
+                                      "DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?) LIMIT 1")
+                           .arg(salesDelivery().detail),
                        {bill.billId, kind.billType})
                .isValid())
         return refused(BatchDrawnText);

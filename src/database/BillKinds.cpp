@@ -1,0 +1,142 @@
+#include "BillKinds.h"
+
+namespace {
+
+// Codes above this one are lists and books rather than stock bills.
+constexpr int LastStockBillCode = 500;
+
+QList<BillKind> catalogue()
+{
+    auto kind = [](int code, const char *listName, const char *name, const char *master, const char *detail) {
+        BillKind k;
+        k.code = code;
+        k.listCode = code;
+        k.listName = QString::fromUtf8(listName);
+        k.name = QString::fromUtf8(name);
+        k.master = QLatin1String(master);
+        k.detail = QLatin1String(detail);
+        k.posted = true;
+        return k;
+    };
+    QList<BillKind> kinds;
+    auto add = [&kinds](BillKind k, auto &&...rest) -> BillKind & {
+        (rest(k), ...);
+        kinds.append(k);
+        return kinds.last();
+    };
+    auto form = [](const char *name) { return [name](BillKind &k) { k.form = QLatin1String(name); }; };
+    auto prefix = [](const char *p) { return [p](BillKind &k) { k.prefix = QLatin1String(p); }; };
+    auto inOut = [](int d) { return [d](BillKind &k) { k.inOut = d; }; };
+    auto stockLedger = [](BillKind &k) { k.stockLedger = true; };
+    auto relatedBills = [](BillKind &k) { k.linesAreBills = true; };
+    auto noLinesNeeded = [](BillKind &k) { k.mayHaveNoLines = true; };
+    auto noStockQuestion = [](BillKind &k) { k.stockQuestion = false; };
+
+    add(kind(-1, "库存初始", "库存初始化", "STORECSHM", "STORECSHD"), inOut(1), stockLedger);
+    add(kind(1, "采购入库", "采购入库", "STORECGRKM", "STORECGRKD"), form("FormStoreDouble"), prefix("RK"), inOut(1),
+        stockLedger);
+    add(kind(2, "销售出库", "销售出库", "STOREXSCKM", "STOREXSCKD"), form("FormXSCKBILL"), prefix("XK"), inOut(-1),
+        stockLedger);
+    add(kind(3, "其他收入", "其他收入", "STOREQTSRM", "STOREQTSRD"), form("FormStoreDouble2005"));
+    add(kind(4, "销售收款", "销售收款", "STOREXSSKM", "STOREXSSKD"), form("FormXSSKBILL"), relatedBills, noLinesNeeded);
+    add(kind(5, "转仓单", "转仓单", "STORECKDBM", "STORECKDBD"), form("FormCKDBBILL"),
+        [](BillKind &k) { k.storeInHeader = true; });
+    add(kind(6, "仓库盘点", "仓库盘点单", "STORECKPDM", "STORECKPDD"), form("FormCKPDBILL"), noStockQuestion);
+    add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"), inOut(-1));
+    add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), relatedBills, noLinesNeeded);
+    add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), inOut(1));
+    add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"), inOut(-1));
+    add(kind(11, "银行存取款", "银行存取款单", "STOREMOVEM", ""), form("FormMOVEBILL"));
+    add(kind(12, "销售退货", "销售退货", "STOREXSTHM", "STOREXSTHD"), form("FormXSTHBILL"), inOut(1),
+        noStockQuestion);
+    add(kind(13, "费用开支", "费用开支", "STOREFYKZM", "STOREFYKZD"), form("FormStoreFYKZBILL"));
+    add(kind(16, "", "运费付款单", "STOREYunFeiFKM", ""), form("FormYunFeiFKBILL"));
+    add(kind(21, "", "采购发票登记", "STORECGFPM", ""), relatedBills);
+    add(kind(22, "", "销售发票登记", "STOREXSFPM", ""), relatedBills);
+    add(kind(102, "销售订单", "销售订单", "STOREXSDDM", "STOREXSDDD"), form("FormXSDDBILL"), prefix("XD"), inOut(-1),
+        [](BillKind &k) { k.listCode = 702; });
+    // Opened from its own menu only.
+    add(kind(103, "采购订单", "采购订单", "STORECGDDM", "STORECGDDD"), prefix("CD"), inOut(1),
+        [](BillKind &k) { k.listCode = 701; });
+    add(kind(201, "", "加工单", "STOREJGDM", "STOREJGDD"), form("FormJGDBILL"));
+    add(kind(202, "", "切割单", "STOREQGDM", "STOREQGDD"), form("FormQGDBILL"),
+        [](BillKind &k) { k.subDetail = QStringLiteral("STOREQGDS"); });
+    add(kind(203, "", "A型切割单", "STOREQGADM", "STOREQGADD"), form("FormQGADBILL"));
+    // Named in the lists; their bills are not kept yet.
+    for (const auto &[code, name] : {std::pair{205, "产品进仓"}, std::pair{213, "估价入库"}, std::pair{215, "领料单"},
+                                     std::pair{216, "退料单"}, std::pair{217, "报损单"}}) {
+        BillKind &k = add(kind(code, name, name, "", ""));
+        k.posted = false;
+    }
+    add(kind(888, "", "会计凭证", "CW_PingZhengM", "CW_PingZhengD"), form("FormCWPingZBILL"), [](BillKind &k) {
+        k.posted = false;       // the finance books post it
+        k.linesNeedStore = false;
+        k.recheckNumber = false;
+    });
+    return kinds;
+}
+
+} // namespace
+
+namespace BillKinds {
+
+const QList<BillKind> &all()
+{
+    static const QList<BillKind> kinds = catalogue();
+    return kinds;
+}
+
+const BillKind *byCode(int code)
+{
+    for (const BillKind &k : all())
+        if (k.code == code)
+            return &k;
+    return nullptr;
+}
+
+const BillKind *byListCode(int code)
+{
+    for (const BillKind &k : all())
+        if (k.listCode == code)
+            return &k;
+    return nullptr;
+}
+
+const BillKind *byMaster(const QString &table)
+{
+    const QString name = table.trimmed();
+    if (name.isEmpty())
+        return nullptr;
+    for (const BillKind &k : all())
+        if (k.master.compare(name, Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+const BillKind *byForm(const QString &formName)
+{
+    for (const BillKind &k : all())
+        if (!k.form.isEmpty() && k.form.compare(formName, Qt::CaseInsensitive) == 0)
+            return &k;
+    return nullptr;
+}
+
+bool linesAreBills(int code)
+{
+    const BillKind *k = byCode(code);
+    return k && k->linesAreBills;
+}
+
+bool mayHaveNoLines(int code)
+{
+    const BillKind *k = byCode(code);
+    return k && k->mayHaveNoLines;
+}
+
+bool linesNeedStore(int code)
+{
+    const BillKind *k = byCode(code);
+    return k ? k->linesNeedStore : code <= LastStockBillCode;
+}
+
+} // namespace BillKinds

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+// One kind of bill and everything the layers above need to know of it: the
+// dispatcher opens it, the posting frame and the ledgers book it, the
+// engine checks it and the forms are declared from it. A new kind is one
+// row in the catalogue (BillKinds.cpp) plus its form's declaration.
+struct BillKind
+{
+    int code = 0;               // BILLTYPE of its rows
+    int listCode = 0;           // the code lists name it by, when not `code`
+    QString listName;           // its name in the lists ("销售出库"); empty: none
+    QString name;               // its name in titles and posting messages
+    QString master;
+    QString detail;             // empty for bills without lines
+    QString subDetail;          // the third level of three-level bills
+    QString prefix;             // bill-number prefix
+    int inOut = 0;              // stock direction: 1 in, -1 out, 0 neither
+    QString form;               // the form that opens one by its code; empty: not opened
+    bool posted = false;        // STORE_Tally books it
+    bool stockLedger = false;   // its posting writes stock-ledger rows from its lines
+    // Rules of the bill engine.
+    bool linesAreBills = false;     // lines are related bills, not goods
+    bool mayHaveNoLines = false;    // saves without a line
+    bool linesNeedStore = true;     // a goods line needs its store
+    bool stockQuestion = true;      // posting an issue asks when the stock is short
+    bool storeInHeader = false;     // the store issued from is the header's (CLIENTID)
+    bool recheckNumber = true;      // a new bill's number is drawn again when taken meanwhile
+};
+
+namespace BillKinds {
+
+const QList<BillKind> &all();
+// The kind of a BILLTYPE code; null for codes without one.
+const BillKind *byCode(int code);
+// The kind by its code in the lists.
+const BillKind *byListCode(int code);
+// The kind whose master table that is (any case); null for other tables.
+const BillKind *byMaster(const QString &table);
+// The kind opened by that form ("FormXSCKBILL"); null when none is.
+const BillKind *byForm(const QString &formName);
+
+// The engine's line rules by the BILLTYPE of a bill; a code outside the
+// catalogue follows the rule of its range (above 500: lists and books, no
+// store on a line).
+bool linesAreBills(int code);
+bool mayHaveNoLines(int code);
+bool linesNeedStore(int code);
+
+} // namespace BillKinds

@@ -1,0 +1,323 @@
+#include "BillFrame.h"
+
+#include "BillFormBuilder.h"
+#include "DBOperation.h"
+
+#include "core/SystemInfo.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "database/BillKinds.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+#include "platform/Report.h"
+
+#include <QLabel>
+#include <QMenu>
+#include <QToolBar>
+#include <QToolButton>
+
+using namespace BillFormBuilder;
+
+namespace {
+
+bool isEmptyList(const DataSet *ds)
+{
+    return !ds->isActive() || ds->isEmpty();
+}
+
+QString formatNumber(int format)
+{
+    static const QString numbers = QStringLiteral("一二三四五六七八九");
+    return format >= 1 && format <= numbers.size() ? numbers.mid(format - 1, 1) : QString::number(format);
+}
+
+} // namespace
+
+BillFrame::BillFrame(const QString &masterTable, const QString &detailTable, QWidget *parent)
+    : TFormRoot(parent),
+      qryMaster(new DataSet(this)),
+      qryDetail(new DataSet(this)),
+      dsMaster(new DataSource(qryMaster, this)),
+      dsDetail(new DataSource(qryDetail, this)),
+      DBOperation1(new TDBOperation(this)),
+      AcReport_BILL_DOUBLE(new Report(this)),
+      ToolBar1(nullptr),
+      Label3(nullptr),
+      m_kind(BillKinds::byMaster(masterTable))
+{
+    qryMaster->setObjectName(QStringLiteral("qryMaster"));
+    qryDetail->setObjectName(QStringLiteral("qryDetail"));
+    dsMaster->setObjectName(QStringLiteral("dsMaster"));
+    dsDetail->setObjectName(QStringLiteral("dsDetail"));
+    DBOperation1->setObjectName(QStringLiteral("DBOperation1"));
+    DBOperation1->MasterTableName = masterTable;
+    DBOperation1->DetailTableName = detailTable;
+    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据主表"), qryMaster);
+    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据从表"), qryDetail);
+}
+
+BillFrame::~BillFrame() = default;
+
+void BillFrame::bindFrame()
+{
+    TDBOperation &e = *DBOperation1;
+    e.mDataSet = qryMaster;
+    e.dDataSet = qryDetail;
+    e.AConnection = DmData ? DmData->cntRemote : nullptr;
+    e.mKeyFieldName = QStringLiteral("BILLID");
+    e.ProgName = QStringLiteral("NORVIKXP");
+    e.FORMCOM = this;
+    e.USERNAME = SystemInfo.LoginUserName;
+    // Yes in the unsaved-changes question saves with the form's checks.
+    e.setSaveHandler([this] { ActionPostExecute(); });
+    for (DataSet *ds : {qryMaster, qryDetail}) {
+        ds->setWriteMode(WriteMode::Cached);
+        ds->setConnection(e.AConnection);
+    }
+    qryMaster->setUpdateTable(e.MasterTableName, {QStringLiteral("BILLID")});
+    qryDetail->setUpdateTable(e.DetailTableName, {QStringLiteral("ITEMNO")});
+    qryDetail->setMasterSource(dsMaster);
+
+    qryMaster->beforeInsert = [this](DataSet &) { beforeNewBill(); };
+    qryMaster->afterInsert = [this](DataSet &ds) { newBill(ds); };
+    qryDetail->afterInsert = [this](DataSet &ds) { newLine(ds); };
+    qryDetail->afterPost = [this](DataSet &) { guarded(m_inLinePosted, [this] { linePosted(); }); };
+    qryDetail->afterOpen = [this](DataSet &ds) {
+        watchLines(ds);
+        linesOpened();
+    };
+    qryDetail->afterRefresh = qryDetail->afterOpen;
+    qryMaster->afterScroll = [this](DataSet &) { UpdateFooters(); };
+    qryMaster->afterRefresh = [this](DataSet &) { UpdateFooters(); };
+    connect(dsMaster, &DataSource::stateChanged, this, [this] { showEditingState(); });
+    connect(dsMaster, &DataSource::dataChanged, this, [this] {
+        if (!qryMaster->isEditing() && !qryDetail->isEditing())
+            UpdateFooters();
+    });
+}
+
+void BillFrame::showEditingState()
+{
+    const bool editing = qryMaster->isEditing();
+    dsMaster->setAutoEdit(editing);
+    dsDetail->setAutoEdit(editing);
+    if (Label3)
+        Label3->setStyleSheet(editing ? QStringLiteral("color: red") : QStringLiteral("color: blue"));
+    editingChanged(editing);
+}
+
+template<typename Step> void BillFrame::guarded(bool &busy, Step step)
+{
+    if (busy)
+        return;
+    busy = true;
+    try {
+        step();
+    } catch (...) {
+        busy = false;
+        throw;
+    }
+    busy = false;
+}
+
+void BillFrame::watchLines(DataSet &lines)
+{
+    if (Field *goods = lines.findField(QStringLiteral("GOODSID")))
+        goods->onChange = [this](Field &) { goodsChanged(); };
+    for (const QString &name : watchedLineFields())
+        if (Field *f = lines.findField(name))
+            f->onChange = [this](Field &changed) { lineFieldChanged(changed); };
+}
+
+// --- toolbar ---
+
+QToolButton *BillFrame::tool(const char *button, const char *actionName, const QString &caption,
+                             const QKeySequence &key, std::function<void()> command)
+{
+    return toolButton(ToolBar1, button, action(this, actionName, caption, key, std::move(command)));
+}
+
+void BillFrame::buildToolBar()
+{
+    ToolBar1 = new QToolBar(this);
+    ToolBar1->setObjectName(QStringLiteral("ToolBar1"));
+    billCommandButtons(ToolBar1, this,
+                       {[this] { ActionFirstExecute(); }, [this] { ActionPriorExecute(); },
+                        [this] { ActionNextExecute(); }, [this] { ActionLastExecute(); },
+                        [this] { ActionNewExecute(); }, [this] { ActionEditExecute(); },
+                        [this] { ActionDeleteExecute(); }, [this] { ActionCancelExecute(); },
+                        [this] { ActionPostExecute(); }});
+    ToolBar1->addSeparator();
+    addPostingTools();
+    ToolBar1->addSeparator();
+
+    const int formats = printFormats();
+    QToolButton *print = tool("ToolButtonPRINT", "ActionPrint", QStringLiteral("打印"),
+                              QKeySequence(Qt::CTRL | Qt::Key_P), [this] { ToolButtonPRINTClick(); });
+    if (formats > 1) {
+        auto *menu = new QMenu(print);
+        menu->setObjectName(QStringLiteral("PopupMenuPrint"));
+        for (int f = 1; f <= formats; ++f)
+            menu->addAction(QStringLiteral("打印格式") + formatNumber(f), this,
+                            [this, f] { runGuarded([this, f] { this->print(f, true); }); })
+                ->setObjectName(QStringLiteral("MenuItem%1").arg(f));
+        print->setMenu(menu);
+        print->setPopupMode(QToolButton::MenuButtonPopup);
+    }
+    QToolButton *setCol =
+        tool("ToolButtonSETCOL", "ActionSetCol", QStringLiteral("设置"), {}, [this] { ToolButtonSETCOLClick(); });
+    auto *menu = new QMenu(setCol);
+    menu->setObjectName(QStringLiteral("PopupMenu1"));
+    for (int f = 1; f <= formats; ++f) {
+        const QString caption = QStringLiteral("设置打印格式") + (formats > 1 ? formatNumber(f) : QString());
+        menu->addAction(caption, this, [this, f] { runGuarded([this, f] { this->print(f, false); }); })
+            ->setObjectName(f == 1 ? QStringLiteral("N1") : QStringLiteral("N%1").arg(f + 1));
+    }
+    menu->addAction(QStringLiteral("设置单据列"), this, [this] { runGuarded([this] { ToolButtonSETCOLClick(); }); })
+        ->setObjectName(QStringLiteral("N2"));
+    setCol->setMenu(menu);
+    setCol->setPopupMode(QToolButton::MenuButtonPopup);
+    addBrowseTools();
+    ToolBar1->addSeparator();
+    tool("ToolButtonClose", "ActionClose", QStringLiteral("关闭"), {}, [this] { closeForm(); });
+}
+
+// --- commands ---
+
+void BillFrame::ActionFirstExecute() { DBOperation1->FirstBillDouble(); }
+void BillFrame::ActionPriorExecute() { DBOperation1->PriorBillDouble(); }
+void BillFrame::ActionNextExecute() { DBOperation1->NextBillDouble(); }
+void BillFrame::ActionLastExecute() { DBOperation1->LastBillDouble(); }
+
+void BillFrame::ActionNewExecute()
+{
+    EditFlag = 0;
+    DBOperation1->NewBillDouble();
+}
+
+void BillFrame::ActionEditExecute()
+{
+    BeforeEditBill();
+    if (isEmptyList(qryMaster))
+        AbortWithWarning(QStringLiteral("没有单据可以修改"));
+    EditFlag = 1;
+    DBOperation1->EditBillDouble();
+}
+
+void BillFrame::ActionDeleteExecute()
+{
+    BeforeDeleteBill();
+    DBOperation1->DeleteBillDouble();
+}
+
+void BillFrame::ActionCancelExecute()
+{
+    EditFlag = 0;
+    DBOperation1->CancelBillDouble();
+    UpdateFooters();
+}
+
+void BillFrame::ActionPostExecute()
+{
+    commitTyping();
+    // A new bill whose number another workstation took meanwhile draws the
+    // next one.
+    const bool recheck = !m_kind || m_kind->recheckNumber;
+    if (recheck && EditFlag == 0 && DBOperation1->NeedSaveFlag && DmData) {
+        const QString table = DBOperation1->MasterTableName;
+        const QString code = qryMaster->isActive() && qryMaster->recNo() >= 0
+                                 ? qryMaster->fieldByName(QStringLiteral("CODE"))->asString()
+                                 : QString();
+        if (DmData->CheckBillNo(table, code) == 1) {
+            if (!qryMaster->isEditing())
+                qryMaster->edit();
+            qryMaster->setFieldValue(QStringLiteral("CODE"),
+                                     DmData->GetBillNo(table, SystemInfo.LoginDate.toString(QStringLiteral("yyyyMMdd")),
+                                                       DBOperation1->StrFlagDH));
+        }
+    }
+    BeforeSaveBill();
+    saveBill();
+    // A refused or failed save keeps the bill as the user left it.
+    if (!DBOperation1->NeedSaveFlag) {
+        EditFlag = 0;
+        DBOperation1->RefreshBillDouble();
+    }
+    UpdateFooters();
+}
+
+void BillFrame::saveBill()
+{
+    DBOperation1->SaveBillDouble();
+}
+
+void BillFrame::ConfirmTallyBill()
+{
+    if (!Global->Dialog.AskYesNo(QStringLiteral("请认真审核数据，记帐后将不能修改。确定记帐吗？"), ApplicationTitle()))
+        throw SilentAbort();
+}
+
+void BillFrame::ActionAccountExecute()
+{
+    beforePosting();
+    if (isEmptyList(qryMaster))
+        AbortWithWarning(QStringLiteral("没有单据可以记帐"));
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST"))->asString().toInt() == 1)
+        AbortWithWarning(QStringLiteral("此单据已经记帐，不能重复记帐"));
+    checkPosting();
+    DBOperation1->TallyBillDouble();
+}
+
+void BillFrame::ToolButton2Click()
+{
+    if (isEmptyList(qryMaster))
+        AbortWithWarning(QStringLiteral("没有单据可以取消记帐"));
+    DBOperation1->CancelTallyDouble();
+}
+
+void BillFrame::ToolButtonSETCOLClick()
+{
+    DBOperation1->EditColumnLayout();
+}
+
+void BillFrame::ButtonADDClick()
+{
+    DBOperation1->AddDetailLine();
+}
+
+void BillFrame::ButtonDELClick()
+{
+    BeforeDeleteLine();
+    DBOperation1->DeleteDetailLine();
+    UpdateFooters();
+}
+
+// --- print ---
+
+QString BillFrame::printTemplate(int format) const
+{
+    const QString table = DBOperation1->MasterTableName;
+    return Report::templatePath(printFormats() > 1 ? table + QStringLiteral("%1").arg(format, 2, 10, QLatin1Char('0'))
+                                                   : table);
+}
+
+Report &BillFrame::preparePrint(int format, bool preview)
+{
+    Report &report = *AcReport_BILL_DOUBLE;
+    const QString path = printTemplate(format);
+    QString error;
+    if (!report.loadFromFile(path, &error))
+        throw Exception(QStringLiteral("Cannot open file \"%1\". %2").arg(path, error), QStringLiteral("EFOpenError"));
+    printVariables(report, preview);
+    return report;
+}
+
+void BillFrame::print(int format, bool preview)
+{
+    Report &report = preparePrint(format, preview);
+    if (preview)
+        report.preview(this);
+    else
+        report.designFile(report.fileName(), this);
+}

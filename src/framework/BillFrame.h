@@ -1,0 +1,138 @@
+#pragma once
+
+#include "core/UFormRootP.h"
+
+#include <QKeySequence>
+#include <QString>
+
+#include <functional>
+
+struct BillKind;
+class DataSet;
+class DataSource;
+class Field;
+class QLabel;
+class QToolBar;
+class QToolButton;
+class Report;
+class TDBOperation;
+
+// What every bill family stands on: the master and line datasets, the bill
+// engine over them, the report, the toolbar with the standard commands and
+// the eight hooks. A form changes behaviour through the named steps below;
+// the frame runs them from the datasets' events and from the commands, so
+// no form chains an event or rewires a command.
+class BillFrame : public TFormRoot
+{
+    Q_OBJECT
+public:
+    BillFrame(const QString &masterTable, const QString &detailTable, QWidget *parent = nullptr);
+    ~BillFrame() override;
+
+    // The bill kind of the master table; null for a table outside the
+    // catalogue.
+    const BillKind *kind() const { return m_kind; }
+
+    // --- hooks, in their slot order ---
+    virtual void BeforeSaveBill() {}
+    virtual void SpareHookA() {}
+    virtual void SpareHookB() {}
+    virtual void ConfirmTallyBill();
+    virtual void BeforeDeleteBill() {}
+    virtual void BeforeDeleteLine() {}
+    virtual void BeforeEditBill() {}
+    virtual void SpareHookC() {}
+
+    // --- commands ---
+    virtual void ActionFirstExecute();
+    virtual void ActionPriorExecute();
+    virtual void ActionNextExecute();
+    virtual void ActionLastExecute();
+    virtual void ActionNewExecute();
+    virtual void ActionEditExecute();
+    virtual void ActionDeleteExecute();
+    virtual void ActionCancelExecute();
+    virtual void ActionPostExecute();           // 保存
+    virtual void ActionAccountExecute();        // 记帐, Ctrl+J
+    virtual void ToolButton2Click();            // 取消记帐, Ctrl+Q
+    void ToolButtonPRINTClick() { print(1, true); }
+    void ToolButtonPrintStyleClick() { print(1, false); }
+    void ToolButtonSETCOLClick();
+    void ButtonADDClick();
+    void ButtonDELClick();
+
+    // The grid footers from the current lines.
+    virtual void UpdateFooters() {}
+    // Loads print format `format` (1, 2...) with its variables.
+    Report &preparePrint(int format, bool preview = true);
+
+    // --- components (names are the engine's contract) ---
+    DataSet *qryMaster;
+    DataSet *qryDetail;
+    DataSource *dsMaster;
+    DataSource *dsDetail;
+    TDBOperation *DBOperation1;
+    Report *AcReport_BILL_DOUBLE;
+    QToolBar *ToolBar1;
+    QLabel *Label3;
+    int EditFlag = 0;                   // 1 while a saved bill is edited
+
+protected:
+    // --- named steps ---
+    // Before a new bill's row exists: what may fail (drawing keys) fails
+    // here without adding a row.
+    virtual void beforeNewBill() {}
+    // A new bill's row and a new line's row, after the frame's defaults.
+    virtual void newBill(DataSet &) {}
+    virtual void newLine(DataSet &) {}
+    // The goods of the current line changed.
+    virtual void goodsChanged() {}
+    // One of watchedLineFields() changed.
+    virtual QStringList watchedLineFields() const { return {}; }
+    virtual void lineFieldChanged(Field &) {}
+    // A line was posted into the bill.
+    virtual void linePosted() {}
+    // The lines were opened or re-read.
+    virtual void linesOpened() {}
+    // The master went into or out of editing.
+    virtual void editingChanged(bool) {}
+    // Questions before the posting; throws SilentAbort to stop it.
+    virtual void beforePosting() {}
+    // Checks of the family before the engine posts (after the frame's).
+    virtual void checkPosting() {}
+    // The family's save of the bill (the engine's save of its shape).
+    virtual void saveBill();
+    // What is still being typed is written into the bill before a save.
+    virtual void commitTyping() {}
+    // The print variables of the bill.
+    virtual void printVariables(Report &, bool) {}
+    // The print formats a bill has; with more than one, the print and
+    // print-setup commands offer each. Set before the toolbar is built.
+    int printFormats() const { return m_printFormats; }
+    void setPrintFormats(int formats) { m_printFormats = formats; }
+    // The template file of a format.
+    virtual QString printTemplate(int format) const;
+
+    // --- building ---
+    // The toolbar: navigation and edit commands, the family's posting
+    // tools, print and setup, the family's browse tools, close.
+    void buildToolBar();
+    virtual void addPostingTools() {}
+    virtual void addBrowseTools() {}
+    QToolButton *tool(const char *button, const char *actionName, const QString &caption, const QKeySequence &key,
+                      std::function<void()> command);
+    // Engine settings and dataset events every bill shares.
+    void bindFrame();
+    // The datasets' auto-edit and the title's colour follow the master's
+    // state, then editingChanged().
+    void showEditingState();
+
+private:
+    void print(int format, bool preview);
+    void watchLines(DataSet &lines);
+    template<typename Step> void guarded(bool &busy, Step step);
+
+    const BillKind *m_kind = nullptr;
+    bool m_inLinePosted = false;
+    int m_printFormats = 1;
+};

@@ -1,0 +1,66 @@
+#include "database/BillKinds.h"
+
+#include <QSet>
+
+#include <gtest/gtest.h>
+
+// A kind added twice, or two kinds sharing a table, code or form, would
+// make the dispatcher, the posting and the forms disagree on which it is.
+TEST(BillKindsTest, CodesTablesAndFormsNameOneKindEach)
+{
+    QSet<int> codes, listCodes;
+    QSet<QString> tables, forms;
+    for (const BillKind &k : BillKinds::all()) {
+        SCOPED_TRACE(k.code);
+        EXPECT_FALSE(codes.contains(k.code));
+        EXPECT_FALSE(listCodes.contains(k.listCode));
+        codes << k.code;
+        listCodes << k.listCode;
+        for (const QString &table : {k.master, k.detail, k.subDetail})
+            if (!table.isEmpty()) {
+                EXPECT_FALSE(tables.contains(table.toUpper())) << table.toStdString();
+                tables << table.toUpper();
+            }
+        if (!k.form.isEmpty()) {
+            EXPECT_FALSE(forms.contains(k.form));
+            forms << k.form;
+            EXPECT_FALSE(k.master.isEmpty());
+        }
+        EXPECT_TRUE(!k.posted || !k.master.isEmpty());
+        EXPECT_TRUE(!k.stockLedger || (k.posted && !k.detail.isEmpty() && k.inOut != 0));
+        EXPECT_FALSE(k.name.isEmpty());
+        if (!k.master.isEmpty()) {
+            EXPECT_EQ(BillKinds::byMaster(k.master.toLower()), &k);
+            EXPECT_EQ(BillKinds::byMaster(QStringLiteral(" ") + k.master + QStringLiteral(" ")), &k);
+        }
+    }
+    EXPECT_EQ(BillKinds::byMaster(QString()), nullptr);
+    EXPECT_EQ(BillKinds::byMaster(QStringLiteral("GOODS")), nullptr);
+}
+
+TEST(BillKindsTest, LineRulesOfTheEngine)
+{
+    const struct
+    {
+        int code;
+        bool bills, noLines, store;
+    } cases[] = {
+        {1, false, false, true},  {2, false, false, true},   {4, true, true, true},    {8, true, true, true},
+        {21, true, false, true},  {22, true, false, true},   {102, false, false, true}, {500, false, false, true},
+        {501, false, false, false}, {888, false, false, false}, {0, false, false, true},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.code);
+        EXPECT_EQ(BillKinds::linesAreBills(c.code), c.bills);
+        EXPECT_EQ(BillKinds::mayHaveNoLines(c.code), c.noLines);
+        EXPECT_EQ(BillKinds::linesNeedStore(c.code), c.store);
+    }
+}
+
+TEST(BillKindsTest, OrdersGoByOtherCodesInTheLists)
+{
+    EXPECT_EQ(BillKinds::byListCode(702), BillKinds::byCode(102));
+    EXPECT_EQ(BillKinds::byListCode(701), BillKinds::byCode(103));
+    EXPECT_EQ(BillKinds::byListCode(102), nullptr);
+    EXPECT_EQ(BillKinds::byForm(QStringLiteral("formxsckbill"))->master, QStringLiteral("STOREXSCKM"));
+}

@@ -516,6 +516,18 @@ struct DataSet::Private
         keyIndexes.clear();
     }
 
+    // After the rows of an open: browsing from the first row.
+    void opened()
+    {
+        q->m_state = DataSetState::Browse;
+        placeCursor(0);
+        q->m_bof = true;
+        emitReset();
+        relinkDetails(Link::Drop, true);
+        q->fire(q->afterOpen);
+        q->fire(q->afterScroll);
+    }
+
     void placeCursor(int row)
     {
         q->m_current = count() == 0 ? -1 : std::clamp(row, 0, count() - 1);
@@ -1258,13 +1270,7 @@ void DataSet::open()
         return;
     fire(beforeOpen);
     d->loadRows(d->fetchRows());
-    m_state = DataSetState::Browse;
-    d->placeCursor(0);
-    m_bof = true;
-    d->emitReset();
-    d->relinkDetails(Private::Link::Drop, true);
-    fire(afterOpen);
-    fire(afterScroll);
+    d->opened();
 }
 
 bool DataSet::openFrom(const DataSet &source)
@@ -1305,13 +1311,7 @@ bool DataSet::openFrom(const DataSet &source)
         row.id = d->nextId++;
         d->rows.push_back(std::move(row));
     }
-    m_state = DataSetState::Browse;
-    d->placeCursor(0);
-    m_bof = true;
-    d->emitReset();
-    d->relinkDetails(Private::Link::Drop, true);
-    fire(afterOpen);
-    fire(afterScroll);
+    d->opened();
     return true;
 }
 

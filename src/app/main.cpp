@@ -1,4 +1,5 @@
 #include "accounting/AccountingForms.h"
+#include "core/AccountSetMaintenance.h"
 #include "core/StockBooksWindows.h"
 #include "core/SystemIni.h"
 #include "core/SystemInfo.h"
@@ -136,6 +137,7 @@ int main(int argc, char **argv)
     registerDocumentForms();
     registerMonthEndWindows();
     registerStockBooksWindows();
+    registerAccountSetMaintenance();
     registerReportForms();
     registerAccountingForms();
     useSettingsFile(args);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Decimal.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -7,8 +9,11 @@ class DataSet;
 
 // Integer part (toward zero) plus one when the fraction is at least one half.
 // Negative values are always cut toward zero: -2.5 gives -2, -2.7 gives -2.
-// Throws Exception for values outside the 64-bit range (and NaN).
+// Throws Exception for values outside the 64-bit range (and NaN). The rule
+// itself lives in platform/Money.h; a double is taken as the decimal its
+// shortest text shows, so 136463.555 × 100 must not be formed in double.
 qint64 RoundHalfUp(double x);
+qint64 RoundHalfUp(const WideDecimal &x);
 
 // Column totals of a dataset, walked in the client cache. A closed dataset
 // sums to 0; a row being edited is posted first so that it counts; the
@@ -21,7 +26,10 @@ double SumUnitQtyField(DataSet *dataSet);
 double SumDataSetField(DataSet *dataSet, const QString &fieldName);
 // The sum rounded to four decimals.
 double SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName);
+// The exact sum; the helpers above are this as a double.
+Decimal SumFieldDecimal(DataSet *dataSet, const QString &fieldName);
 
 // The amount in Chinese capital numerals, in yuan, jiao and fen
 // (100.05 -> 壹佰圆零伍分). Throws Exception beyond 19 digits of cents.
 QString MoneyToChinese(double amount);
+QString MoneyToChinese(const WideDecimal &amount);

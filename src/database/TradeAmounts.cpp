@@ -1,27 +1,21 @@
 #include "TradeAmounts.h"
 
-#include <cmath>
+#include "platform/Money.h"
 
 namespace TradeAmounts {
 
-long double roundHalfUp(long double x)
-{
-    const long double whole = std::trunc(x);
-    return x - whole >= 0.5L ? whole + 1.0L : whole;
-}
-
 double roundCents(long double amount)
 {
-    return double(roundHalfUp(amount * 100.0L) / 100.0L);
+    return Money::roundCents(WideDecimal::fromDouble(double(amount))).toDouble();
 }
 
-Amounts amounts(long double discount, long double price, long double quantity, long double taxRate)
+Amounts amounts(const Decimal &discount, const Decimal &price, const Decimal &quantity, const Decimal &taxRate)
 {
-    const long double base = discount * 0.01L * price * quantity;
+    const WideDecimal base = WideDecimal(discount).shifted(-2) * price * quantity;
     Amounts result;
-    result.amt = double(roundHalfUp(base * 100) * 0.01L);
-    result.taxAmt = double(roundHalfUp(base * (taxRate + 100)) * 0.01L);
-    result.taxJin = double(roundHalfUp(base * taxRate) * 0.01L);
+    result.amt = Money::roundCents(base);
+    result.taxAmt = Money::roundCents((base * (taxRate + 100)).shifted(-2));
+    result.taxJin = Money::roundCents((base * taxRate).shifted(-2));
     return result;
 }
 

@@ -1,5 +1,7 @@
 #include "FreightPanel.h"
 
+#include "platform/Money.h"
+
 #include "database/TradeAmounts.h"
 
 #include "TradeLineMath.h"
@@ -43,7 +45,7 @@ void write(DataSet &ds, const char *field, const QVariant &value)
 
 qint64 cents(long double amount)
 {
-    return qint64(TradeAmounts::roundHalfUp(amount * 100));
+    return Money::roundHalfUp(WideDecimal::fromDouble(double(amount)).shifted(Money::Cents));
 }
 
 double twoDecimals(long double amount)

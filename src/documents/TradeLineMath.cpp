@@ -25,18 +25,20 @@ void write(DataSet &ds, const char *field, const QVariant &value)
 Amounts amounts(const Line &line)
 {
     Amounts result;
-    long double q = 0;
+    double q = 0;
     if (line.priceType == PerTonne)
         q = line.quantity;
     else if (line.priceType == PerUnit)
         q = line.unitQty;
     else
         return result;
-    const TradeAmounts::Amounts a = TradeAmounts::amounts(line.disc, line.unitPrice, q, line.taxRate);
+    const TradeAmounts::Amounts a =
+        TradeAmounts::amounts(Decimal::fromDouble(line.disc), Decimal::fromDouble(line.unitPrice),
+                              Decimal::fromDouble(q), Decimal::fromDouble(line.taxRate));
     result.priced = true;
-    result.amt = a.amt;
-    result.taxAmt = a.taxAmt;
-    result.taxJin = a.taxJin;
+    result.amt = a.amt.toDouble();
+    result.taxAmt = a.taxAmt.toDouble();
+    result.taxJin = a.taxJin.toDouble();
     return result;
 }
 

@@ -8,6 +8,7 @@
 #include "core/b_Global.h"
 #include "core/syspublic.h"
 #include "platform/DataGrid.h"
+#include "platform/Money.h"
 
 #include <QAbstractItemView>
 
@@ -125,12 +126,12 @@ qint64 TDBOperation::RoundSumHalfUp(double value)
 
 double TDBOperation::SumFieldToCents(DataSet *dataSet, const QString &fieldName)
 {
-    return double(RoundSumHalfUp(SumDataSetField(dataSet, fieldName) * 100)) / 100;
+    return Money::roundCents(SumFieldDecimal(dataSet, fieldName)).toDouble();
 }
 
 double TDBOperation::SumFieldRounded(DataSet *dataSet, const QString &fieldName)
 {
-    return double(RoundSumHalfUp(SumDataSetField(dataSet, fieldName) * 10000)) / 10000;
+    return Money::roundLedger(SumFieldDecimal(dataSet, fieldName)).toDouble();
 }
 
 // --- column layouts ---

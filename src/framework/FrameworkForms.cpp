@@ -3,6 +3,7 @@
 #include "ColumnLayoutDialogs.h"
 #include "UDLGFormSTOREGOODS.h"
 #include "UFormYYYYMMBILLCX.h"
+#include "UformDatainto.h"
 #include "core/FormRegistry.h"
 #include "core/Pickers.h"
 #include "core/UDmData.h"
@@ -15,4 +16,5 @@ void registerFrameworkForms()
     FormRegistry::registerCommand(QStringLiteral("ShowTreeColumnSetup"), [](const QStringList &args) {
         ShowTreeColumnLayout(DmData->cntRemote, args.value(0), QStringLiteral("NORVIKXP"));
     });
+    FormRegistry::registerCommand(QStringLiteral("ShowDataImport"), [](const QStringList &) { ShowDataImport(); });
 }

@@ -1,5 +1,6 @@
 #include "DataSet.h"
 
+#include "Decimal.h"
 #include "SqlConnection.h"
 
 #include <QHash>
@@ -1050,6 +1051,11 @@ double Field::asCurrency() const
     return roundCurrency(asFloat());
 }
 
+Decimal Field::asDecimal() const
+{
+    return Decimal::fromVariant(value());
+}
+
 QDate Field::asDate() const
 {
     QVariant out;
@@ -1123,6 +1129,7 @@ void Field::setAsString(const QString &value) { setValue(value); }
 void Field::setAsInteger(int value) { setValue(value); }
 void Field::setAsFloat(double value) { setValue(value); }
 void Field::setAsCurrency(double value) { setValue(roundCurrency(value)); }
+void Field::setAsDecimal(const Decimal &value) { setValue(value.toVariant()); }
 void Field::setAsDate(const QDate &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
 void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
 void Field::setAsBoolean(bool value) { setValue(value); }

@@ -18,6 +18,7 @@
 #include <vector>
 
 class DataSet;
+class Decimal;
 class DataSource;
 class SqlConnection;
 
@@ -65,6 +66,8 @@ public:
     int asInteger() const;
     double asFloat() const;
     double asCurrency() const;
+    // The exact value (Decimal.h): what money arithmetic reads.
+    Decimal asDecimal() const;
     QDate asDate() const;
     QDateTime asDateTime() const;
     bool asBoolean() const;
@@ -81,6 +84,7 @@ public:
     void setAsInteger(int value);
     void setAsFloat(double value);
     void setAsCurrency(double value);
+    void setAsDecimal(const Decimal &value);
     void setAsDate(const QDate &value);
     void setAsDateTime(const QDateTime &value);
     void setAsBoolean(bool value);

@@ -93,6 +93,22 @@ QString DialogService::saveFileName(const SaveFileRequest &)
     return QString();
 }
 
+QString DialogService::openFileName(const OpenFileRequest &)
+{
+    return QString();
+}
+
+QString MessageBoxDialogService::openFileName(const OpenFileRequest &request)
+{
+    QFileDialog dialog(QApplication::activeWindow(), request.caption, request.directory, qtFilter(request.filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setDefaultSuffix(request.defaultSuffix);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
+}
+
 QString MessageBoxDialogService::saveFileName(const SaveFileRequest &request)
 {
     QFileDialog dialog(QApplication::activeWindow(), request.caption, request.directory, qtFilter(request.filter));

@@ -28,6 +28,15 @@ struct SaveFileRequest
     QString directory;
 };
 
+// An open-file question; the filter as for saving.
+struct OpenFileRequest
+{
+    QString caption;
+    QString filter;
+    QString defaultSuffix;
+    QString directory;
+};
+
 // Every message and question box of the program goes through here, so tests
 // can answer them from a script instead of a modal window.
 class DialogService
@@ -40,6 +49,9 @@ public:
     // The file chosen, or an empty text when the dialog was cancelled.
     // Services that show no dialog cancel it.
     virtual QString saveFileName(const SaveFileRequest &request);
+    // The existing file chosen, or an empty text when cancelled; services
+    // that show no dialog cancel it.
+    virtual QString openFileName(const OpenFileRequest &request);
 
     // The service in use: a QMessageBox one unless replaced.
     static DialogService &instance();
@@ -54,4 +66,5 @@ public:
     DialogButton show(const DialogRequest &request) override;
     // A QFileDialog.
     QString saveFileName(const SaveFileRequest &request) override;
+    QString openFileName(const OpenFileRequest &request) override;
 };

@@ -109,6 +109,11 @@ QString ConnectionParams::toLinkString() const
     return QStringLiteral("postgres:") + options + QStringLiteral("dbname=") + database;
 }
 
+QList<QPair<QString, QString>> ConnectionParams::pgOptionPairs() const
+{
+    return parsePgOptions(pgOptions);
+}
+
 ConnectionParams ConnectionParams::fromLinkString(const QString &link)
 {
     if (link.startsWith(QLatin1String("sqlite:")) && link.size() > 7)

@@ -3,7 +3,9 @@
 #include "Exceptions.h"
 
 #include <QHash>
+#include <QList>
 #include <QObject>
+#include <QPair>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -32,6 +34,8 @@ struct ConnectionParams
     // As one text, the form in which a chosen account set is handed on:
     // "sqlite:<file>" or "postgres:<libpq options> dbname=<name>".
     QString toLinkString() const;
+    // The libpq options as key and value pairs.
+    QList<QPair<QString, QString>> pgOptionPairs() const;
     static ConnectionParams fromLinkString(const QString &link);   // DatabaseError when malformed
 };
 

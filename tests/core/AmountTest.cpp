@@ -51,8 +51,9 @@ TEST(MoneyToChinese, WritesAmountsInCapitals)
         {1000001.01, u"壹佰万零壹圆零壹分"},
         {0.07, u"柒分"},
         {1.2, u"壹圆贰角整"},
-        // 1.005 is stored as 1.00499999...: the half fen is not there.
-        {1.005, u"壹圆整"},
+        // 1.005 is the decimal typed, even though the double holding it is
+        // 1.00499999...: the half fen counts.
+        {1.005, u"壹圆零壹分"},
         {100000001, u"壹亿零壹圆整"},
         {300000000.3, u"叁亿圆叁角整"},
         {-2345.675, u"负贰仟叁佰肆拾伍圆陆角捌分"},

@@ -38,6 +38,16 @@ public:
         return m_files.isEmpty() ? QString() : m_files.takeFirst();
     }
 
+    // The files the next open-file questions choose ("" cancels); an
+    // unscripted question is cancelled.
+    void answerOpenFile(const QString &path) { m_openFiles.append(path); }
+
+    QString openFileName(const OpenFileRequest &request) override
+    {
+        openRequests.append(request);
+        return m_openFiles.isEmpty() ? QString() : m_openFiles.takeFirst();
+    }
+
     int count() const { return int(shown.size()); }
     const DialogRequest &last() const { return shown.last(); }
     int unusedAnswers() const { return int(m_answers.size()); }
@@ -45,8 +55,10 @@ public:
 
     QList<DialogRequest> shown;
     QList<SaveFileRequest> saveRequests;
+    QList<OpenFileRequest> openRequests;
 
 private:
     QList<DialogButton> m_answers;
     QList<QString> m_files;
+    QList<QString> m_openFiles;
 };

@@ -175,6 +175,53 @@ void deleteData(ProcedureContext &c)
     answer(1, {});
 }
 
+// The bills a rebuild clears, by their master tables; lines and sub-lines
+// go with them.
+const QStringList &allBillTables()
+{
+    static const QStringList tables{
+        QStringLiteral("STORECGDDM"), QStringLiteral("STORECGFPM"), QStringLiteral("STOREXSFPM"),
+        QStringLiteral("STORECGRKM"), QStringLiteral("STORECGFKM"), QStringLiteral("STORECKDBM"),
+        QStringLiteral("STORECKPDM"), QStringLiteral("STOREMOVEM"), QStringLiteral("STOREQTCKM"),
+        QStringLiteral("STOREQTRKM"), QStringLiteral("STOREQTSRM"), QStringLiteral("STOREXSCKM"),
+        QStringLiteral("STORECSHM"), QStringLiteral("STOREXSSKM"), QStringLiteral("STOREFYKZM"),
+        QStringLiteral("STOREXSTHM"), QStringLiteral("STORECGTHM"), QStringLiteral("STOREYunFeiFKM"),
+        QStringLiteral("STOREJGDM"), QStringLiteral("STOREQGDM"), QStringLiteral("STOREQGADM"),
+        QStringLiteral("STOREXSDDM"), QStringLiteral("STORELiuHM")};
+    return tables;
+}
+
+// SM_Data_CLEAR: deletes every bill and ledger row and sets the stock books
+// back to not started at period 199912, all in one transaction.
+void clearAll(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    lockPeriod(conn, PeriodLock::Exclusive);
+    QSet<QString> existing;
+    for (const QString &t : conn.database().tables())
+        existing.insert(t.toUpper());
+    const auto clear = [&](const QString &table) {
+        if (existing.contains(table.toUpper()))
+            conn.execCommand(QStringLiteral("DELETE FROM %1").arg(table));
+    };
+    for (const QString &master : allBillTables()) {
+        clear(master.chopped(1) + QLatin1Char('S'));
+        clear(master.chopped(1) + QLatin1Char('D'));
+        clear(master);
+    }
+    // Purchase-batch prices, the ledgers and what the costing keeps beside them.
+    for (const char *table : {"CGRKGoodsPrice", "DETAILBILLFLOW", "VENDORBILLFLOW", "CLIENTBILLFLOW",
+                              "YunShuDWBILLFLOW", "BANKBILLFLOW", "GOODSINIT", "STOCKLAYER", "STOCKCLOSE",
+                              "Store_GoodsID_YUE"})
+        clear(QString::fromLatin1(table));
+    conn.execCommand(QStringLiteral("UPDATE GOODS SET APRICE = 0"));
+    for (const char *table : {"VENDOR", "CLIENT", "BANK"})
+        conn.execCommand(QStringLiteral("UPDATE %1 SET BEGINAMOUNT = 0").arg(QString::fromLatin1(table)));
+    conn.execCommand(QStringLiteral("UPDATE ACCINFO SET STARTDATE = NULL, STATUS = 0 WHERE GUID = '0001'"));
+    setCurrentPeriod(conn, QStringLiteral("199912"));
+    c.setOutput(QStringLiteral("@IsSuccess"), 1);
+}
+
 } // namespace
 } // namespace Stock
 
@@ -194,4 +241,8 @@ void registerStockBooksProcedures(ProcedureRegistry &registry)
                    {QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int, 0}},
                   true,
                   deleteData});
+    registry.add({QStringLiteral("SM_Data_CLEAR"),
+                  {{QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int, 0}},
+                  true,
+                  clearAll});
 }

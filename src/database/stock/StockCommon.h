@@ -17,7 +17,6 @@ inline constexpr double Epsilon = 5e-7;
 
 // Rounding as the bill forms round amounts.
 using TradeAmounts::roundCents;
-using TradeAmounts::roundHalfUp;
 
 // "202603" -> "202604"; December rolls into January of the next year.
 QString nextPeriod(const QString &period);

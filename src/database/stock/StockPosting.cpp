@@ -240,9 +240,10 @@ bool freightAdvanced(const Row &master)
 void priceTradeLine(LedgerEntry &e, const Row &line)
 {
     const TradeAmounts::Amounts a =
-        TradeAmounts::amounts(line.number("DISC"), e.price, pricedQuantity(e), line.number("TAXRATE"));
-    e.saleAmount = a.amt;
-    e.taxAmount = a.taxAmt;
+        TradeAmounts::amounts(Decimal::fromDouble(line.number("DISC")), Decimal::fromDouble(e.price),
+                              Decimal::fromDouble(pricedQuantity(e)), Decimal::fromDouble(line.number("TAXRATE")));
+    e.saleAmount = a.amt.toDouble();
+    e.taxAmount = a.taxAmt.toDouble();
 }
 
 // What an issue of an item costed by specific identification costs when it

@@ -1,0 +1,118 @@
+#include "platform/Decimal.h"
+#include "platform/Exceptions.h"
+#include "platform/Money.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+Decimal d(const char *text)
+{
+    const auto v = Decimal::parse(QString::fromLatin1(text));
+    if (!v)
+        throw Exception(QStringLiteral("bad test value"));
+    return *v;
+}
+
+WideDecimal w(const char *text) { return d(text); }
+
+} // namespace
+
+TEST(Decimal, ReadsAndWritesTextExactly)
+{
+    const struct { const char *in; const char *out; } cases[] = {
+        {"136463.555", "136463.555"}, {"-0.01", "-0.01"}, {"+12", "12"}, {" 100.000 ", "100"},
+        {"0.0000005", "0.000001"},      // the seventh decimal rounds half up
+        {"-0.0000005", "0"},            // ... and a negative one is cut toward zero
+        {"1.5e3", "1500"}, {"25E-3", "0.025"}, {".5", "0.5"}, {"9200000000000", "9200000000000"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(d(c.in).toString(), QString::fromLatin1(c.out)) << c.in;
+    for (const char *bad : {"", "-", "1.2.3", "12abc", "1e", "--1", "1,000"})
+        EXPECT_FALSE(Decimal::parse(QString::fromLatin1(bad))) << bad;
+    EXPECT_THROW(d("9300000000000"), Exception);
+}
+
+TEST(Decimal, TakesADoubleAsTheDecimalItShows)
+{
+    EXPECT_EQ(Decimal::fromDouble(136463.555), d("136463.555"));
+    EXPECT_EQ(Decimal::fromDouble(0.1 + 0.2), d("0.3"));
+    EXPECT_EQ(Decimal::fromDouble(1.005), d("1.005"));
+    EXPECT_EQ(Decimal::fromDouble(-8106.1491), d("-8106.1491"));
+    EXPECT_EQ(Decimal::fromDouble(1e-7), Decimal());
+    EXPECT_THROW(Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()), Exception);
+    EXPECT_EQ(Decimal::fromVariant(QVariant()), Decimal());
+    EXPECT_EQ(Decimal::fromVariant(QStringLiteral("3987.6500")), d("3987.65"));
+    EXPECT_EQ(Decimal::fromVariant(QVariant(qlonglong(42))), Decimal(42));
+    EXPECT_THROW(Decimal::fromVariant(QStringLiteral("abc")), Exception);
+    // A value read back from a double carrier is the value written.
+    for (const char *text : {"136463.56", "0.000001", "-987654321.123456", "2468.13579"})
+        EXPECT_EQ(Decimal::fromDouble(d(text).toDouble()), d(text)) << text;
+}
+
+TEST(Decimal, SumsAreExactAndOverflowIsRefused)
+{
+    Decimal sum;
+    for (int i = 0; i < 10; ++i)
+        sum += d("0.1");
+    EXPECT_EQ(sum, Decimal(1));
+    EXPECT_EQ(d("0.3") - d("0.1") - d("0.2"), Decimal());
+    EXPECT_LT(d("-0.01"), Decimal());
+    EXPECT_EQ(d("-5.5").abs(), d("5.5"));
+    EXPECT_THROW(Decimal::fromUnits(std::numeric_limits<qint64>::max()) + d("0.000001"), Exception);
+    EXPECT_THROW(Decimal::fromWhole(10000000000000), Exception);
+}
+
+TEST(WideDecimal, ProductsKeepEveryDigitAndQuotientsEighteen)
+{
+    EXPECT_EQ((d("6469") * d("21.095")).toString(), QStringLiteral("136463.555"));
+    // The widest line a bill can have: 24 decimals, still exact.
+    EXPECT_EQ((d("99.123456") * d("123456.123456") * d("9999.123456") * d("113.123456")).toString(),
+              QStringLiteral("13842153681662.211222610435090830852096"));
+    EXPECT_EQ((w("1") / w("3")).toString(), QStringLiteral("0.333333333333333333"));
+    EXPECT_EQ((w("-2") / w("3")).toString(), QStringLiteral("-0.666666666666666666"));
+    EXPECT_EQ((w("8106.15") / w("2.345")).toString(), QStringLiteral("3456.780383795309168443"));
+    EXPECT_EQ(w("0.01").shifted(2), WideDecimal(1));
+    EXPECT_EQ(w("1.50"), w("1.5"));
+    EXPECT_LT(w("-1") / w("3"), WideDecimal());
+    EXPECT_THROW(w("1") / WideDecimal(), Exception);
+}
+
+TEST(Money, RoundsHalfUpAndCutsNegativesTowardZero)
+{
+    const struct { const char *value; int decimals; const char *expected; } cases[] = {
+        {"2.5", 0, "3"}, {"2.4999", 0, "2"}, {"-2.5", 0, "-2"}, {"-2.7", 0, "-2"},
+        {"10.125", 2, "10.13"}, {"-10.125", 2, "-10.12"}, {"136463.555", 2, "136463.56"},
+        {"-8106.1491", 2, "-8106.14"}, {"0.00005", 4, "0.0001"}, {"4936.27158", 4, "4936.2716"},
+        {"-0.015", 2, "-0.01"}, {"0.004999", 2, "0"}, {"1.0000005", 6, "1.000001"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Money::round(w(c.value), c.decimals), d(c.expected)) << c.value << " to " << c.decimals;
+    EXPECT_EQ(Money::roundHalfUp(w("123456789012.5")), 123456789013);
+    EXPECT_EQ(Money::roundCents(w("2") / w("3")), d("0.67"));
+    EXPECT_EQ(Money::roundCents(w("-2") / w("3")), d("-0.66"));
+    EXPECT_THROW(Money::roundHalfUp(WideDecimal::fromDouble(1e19)), Exception);
+}
+
+TEST(Money, FooterTextHasThousandsAndTheColumnsDecimals)
+{
+    const struct { const char *value; int decimals; const char *text; } cases[] = {
+        {"1234567.8", 2, "1,234,567.80"}, {"-1234.5", 2, "-1,234.50"}, {"0", 3, "0.000"},
+        {"999.9995", 3, "1,000.000"}, {"-0.015", 2, "-0.01"}, {"-0.004", 2, "0.00"},
+        {"123", 0, "123"}, {"100000", 2, "100,000.00"}, {"21.0954", 3, "21.095"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Money::footerText(d(c.value), c.decimals), QString::fromLatin1(c.text)) << c.value;
+}
+
+TEST(Money, CapitalsOfExactAmounts)
+{
+    const struct { const char *value; const char16_t *text; } cases[] = {
+        {"1.005", u"壹圆零壹分"}, {"136463.555", u"壹拾叁万陆仟肆佰陆拾叁圆伍角陆分"},
+        {"-1.005", u"负壹圆零壹分"}, {"0.004", u"零圆整"}, {"-0.001", u"负零圆整"},
+        {"9200000000000", u"玖万贰仟亿圆整"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Money::inCapitals(w(c.value)), QString::fromUtf16(c.text)) << c.value;
+    EXPECT_THROW(Money::inCapitals(w("10000000000") * w("10000000")), Exception);
+}

@@ -16,7 +16,7 @@ namespace {
 
 QString shipped(const QString &name)
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("../../resources/Varnholt/Report/") + name);
+    return QDir(QStringLiteral(NORVIK_SHIPPED_REPORTS)).filePath(name);
 }
 
 // The text of a PDF, pages separated by form feeds; null without pdftotext.

@@ -10,7 +10,7 @@ namespace {
 
 QString shippedDir()
 {
-    return QFileInfo(QString::fromUtf8(__FILE__)).dir().filePath(QStringLiteral("../../resources/Varnholt/Report"));
+    return QStringLiteral(NORVIK_SHIPPED_REPORTS);
 }
 
 ReportTemplate sample()

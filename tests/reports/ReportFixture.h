@@ -75,9 +75,7 @@ protected:
 
     static void installTemplate()
     {
-        const QString source = QFileInfo(QString::fromUtf8(__FILE__))
-                                   .dir()
-                                   .filePath(QStringLiteral("../../resources/Varnholt/Report/FormSTORELEDGER.apt"));
+        const QString source = QDir(QStringLiteral(NORVIK_SHIPPED_REPORTS)).filePath(QStringLiteral("FormSTORELEDGER.apt"));
         QDir().mkpath(Report::templateDirectory());
         const QString target = Report::templatePath(QStringLiteral("FormSTORELEDGER"));
         QFile::remove(target);

@@ -58,12 +58,22 @@ bool IsUsed(const QString &code)
     return result;
 }
 
+bool HasOpeningBalance(const QString &code)
+{
+    return hasRow(QStringLiteral("SELECT itembm FROM CW_initbala WHERE itembm = ? AND (COALESCE(balance, 0) <> 0 "
+                                 "OR COALESCE(debit, 0) <> 0 OR COALESCE(credit, 0) <> 0 OR COALESCE(plhavedone, 0) <> 0)"),
+                  {code});
+}
+
 std::optional<QString> AddBelowRefusal(DataSet *list)
 {
     if (list->fieldByName(QStringLiteral("kmjc"))->asInteger() >= MaxLevel)
         return QStringLiteral("科目最多6级。");
-    if (IsUsed(currentText(list, "itembm")))
+    const QString code = currentText(list, "itembm");
+    if (IsUsed(code))
         return QStringLiteral("科目已使用不能增加下级科目。");
+    if (HasOpeningBalance(code))
+        return QStringLiteral("科目已有期初余额不能增加下级科目。");
     return std::nullopt;
 }
 
@@ -78,6 +88,8 @@ std::optional<QString> DeleteRefusal(DataSet *list)
         return QStringLiteral("部门核算中已使用不能删除。");
     if (hasRow(QStringLiteral("SELECT itembm FROM xmqc WHERE itembm = ?"), {code}))
         return QStringLiteral("项目核算中已使用不能删除。");
+    if (HasOpeningBalance(code))
+        return QStringLiteral("科目已有期初余额不能删除。");
     return std::nullopt;
 }
 
@@ -128,7 +140,7 @@ AccountEdit::AccountEdit(DataSet *list, int mode, int category)
             m_segment = code;
         }
         m_oldCode = m_parentPart + start;
-        m_segmentEnabled = !IsUsed(code) && IsMXKM(code);
+        m_segmentEnabled = !IsUsed(code) && IsMXKM(code) && !HasOpeningBalance(code);
         m_wbhs = list->fieldByName(QStringLiteral("wbhs"))->asInteger();
         list->edit();
         return;
@@ -163,6 +175,9 @@ std::optional<AccountEdit::Refusal> AccountEdit::check(const QString &code, cons
 {
     if (segmentText.size() != m_length)
         return Refusal{QStringLiteral("科目编码的长度有错误"), Field::Segment};
+    // Lines and opening balances are kept by code: such an account keeps it.
+    if (m_mode == Change && !m_segmentEnabled && code != m_code)
+        return Refusal{QStringLiteral("科目已使用或已有期初余额，不能修改科目编码"), Field::Segment};
     if (m_list->fieldByName(QStringLiteral("itemmc"))->asString().trimmed().isEmpty())
         return Refusal{QStringLiteral("请输入科目名称"), Field::Name};
     if (m_mode != Change) {

@@ -21,6 +21,8 @@ enum Mode { AddSameLevel = 1, AddBelow = 2, Change = 3 };
 void OpenCategory(DataSet *list, int category);
 // Whether an account has voucher lines.
 bool IsUsed(const QString &code);
+// Whether an account holds an opening balance (or year-to-date figures).
+bool HasOpeningBalance(const QString &code);
 // The refusal of 增加下级 on the list's current account, or nothing.
 std::optional<QString> AddBelowRefusal(DataSet *list);
 // The refusal of 删 除 on the list's current account, or nothing.

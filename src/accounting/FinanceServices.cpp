@@ -1,8 +1,10 @@
 #include "FinanceServices.h"
 
 #include "ChartOfAccountsDialogs.h"
+#include "FinancePeriodDialogs.h"
 #include "ModalDialogs.h"
 #include "UFormZhaiYao.h"
+#include "core/SystemInfo.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "platform/DataSet.h"
@@ -49,10 +51,25 @@ void writeOutput(DataSet *dataSet, const char *field, const QVariant &value)
 
 } // namespace
 
+// A key or code that could not be drawn stops what needed it: a stand-in
+// value would collide with the row that already holds it.
+static QString drawn(StoredProc *proc, const QVariantList &inputs, const char *name, const QString &refusal)
+{
+    QString reason;
+    try {
+        call(proc, inputs);
+        const QString value = output(proc, name).toString().trimmed();
+        if (!value.isEmpty())
+            return value;
+    } catch (const std::exception &e) {
+        reason = QString::fromUtf8(e.what());
+    }
+    throw Exception(reason.isEmpty() ? refusal : refusal + QLatin1Char('\n') + reason);
+}
+
 QString GetVoucherBillID()
 {
-    const QString key = outputOf(DmData->GET_CWPZ_BILLID, {}, "@R_KeyValue").toString();
-    return key.isEmpty() ? QStringLiteral("00000001") : key;
+    return drawn(DmData->GET_CWPZ_BILLID, {}, "@R_KeyValue", QStringLiteral("没有正常取得凭证编号，不能新增凭证！"));
 }
 
 void GetCredCodeNo(DataSet *dataSet)
@@ -81,8 +98,7 @@ void CheckCredCodeNo(DataSet *dataSet)
 
 QString GetNextItemBM(const QString &parent)
 {
-    const QVariant segment = outputOf(DmData->GET_ItemInfo_ItemBM, {parent}, "@bill_no_selfd");
-    return segment.isNull() ? QStringLiteral("00000001") : segment.toString();
+    return drawn(DmData->GET_ItemInfo_ItemBM, {parent}, "@bill_no_selfd", QStringLiteral("没有正常取得科目编码，不能新增科目！"));
 }
 
 int GetNextItemLen(const QString &parent)
@@ -142,6 +158,44 @@ void ShowAccountEdit(int mode, int category)
 {
     TDLGFormZw_kmEDIT edit(DmData->LooK_ItemInfo, mode, category);
     ModalDialogs::run(edit);
+}
+
+// A period dialog shown modally with its arguments, freed afterwards.
+template<typename Dialog, typename... Args>
+static void runPeriodDialog(const Args &...args)
+{
+    Dialog dialog(args...);
+    ModalDialogs::run(dialog);
+}
+
+void ShowVoucherPosting(const QString &year, const QString &month, const QString &userName)
+{
+    runPeriodDialog<TDLGFormCW_DengZhang>(year, month, userName);
+}
+
+void ShowProfitLossTransfer()
+{
+    runPeriodDialog<TDLGFormCW_JieZhuanSY>(SystemInfo.LoginUserName);
+}
+
+void ShowPeriodClose(const QString &year, const QString &month)
+{
+    runPeriodDialog<TDLGFormCW_QiMoJieZhang>(year, month);
+}
+
+void ShowUnaudit(const QString &year, const QString &month)
+{
+    runPeriodDialog<TDLGFormCW_FanShenHe>(year, month);
+}
+
+void ShowUnpost(const QString &year, const QString &month)
+{
+    runPeriodDialog<TDLGFormCW_FanDengZhang>(year, month);
+}
+
+void ShowUnclose(const QString &year, const QString &month)
+{
+    runPeriodDialog<TDLGFormCW_FanQiMoJieZhang>(year, month);
 }
 
 QString StatementPeriodText(int year, bool wholeYear, int month)

@@ -47,6 +47,15 @@ void ShowChartOfAccounts(int mode);
 // level, 2 add below, 3 change; category 1 to 5.
 void ShowAccountEdit(int mode, int category);
 
+// The openers of the period dialogs: each shows its dialog modally with
+// the period (year and month texts of the current accounting period).
+void ShowVoucherPosting(const QString &year, const QString &month, const QString &userName);
+void ShowProfitLossTransfer();
+void ShowPeriodClose(const QString &year, const QString &month);
+void ShowUnaudit(const QString &year, const QString &month);
+void ShowUnpost(const QString &year, const QString &month);
+void ShowUnclose(const QString &year, const QString &month);
+
 // The period text of the statement creation: "YYYY" for a whole year,
 // "YYYYMM" for a month (1 to 12).
 QString StatementPeriodText(int year, bool wholeYear, int month);

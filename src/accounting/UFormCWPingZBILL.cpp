@@ -1,6 +1,7 @@
 #include "UFormCWPingZBILL.h"
 
 #include "FinanceServices.h"
+#include "VoucherAudit.h"
 #include "core/FormRegistry.h"
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
@@ -471,18 +472,10 @@ void TFormCWPingZBILL::changeAudit(bool audited)
     // The stored row decides, not the one read with the list: another
     // workstation may have audited or posted it since.
     const QString billId = qryMaster->fieldByName(QStringLiteral("BILLID"))->asString();
-    const int written =
-        audited ? DmData->cntRemote->execCommand(
-                      QStringLiteral("UPDATE CW_PingZhengM SET FLAGCheck = 1, BillCheck = ? "
-                                     "WHERE BILLID = ? AND COALESCE(FLAGCheck, 0) = 0"),
-                      {SystemInfo.LoginUserName, billId})
-                : DmData->cntRemote->execCommand(
-                      QStringLiteral("UPDATE CW_PingZhengM SET FLAGCheck = 0, BillCheck = ? "
-                                     "WHERE BILLID = ? AND COALESCE(FLAGPOST, 0) <> 1"),
-                      {QString(), billId});
+    const bool written = audited ? VoucherAudit::audit(billId, SystemInfo.LoginUserName) : VoucherAudit::unaudit(billId);
     DBOperation1->RefreshBillDouble();
     qryMaster->locate(QStringLiteral("BILLID"), billId);
-    if (written == 0)
+    if (!written)
         AbortWithWarning(blocked);
 }
 

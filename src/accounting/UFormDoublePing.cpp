@@ -22,6 +22,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <memory>
+
 using namespace BillFormBuilder;
 
 namespace {
@@ -205,8 +207,11 @@ void TFormDoublePing::bindDataSets(const QString &detailTable)
                                                                                        : QStringLiteral("      "));
     };
     qryDetail->onCalcFields = [](DataSet &ds) { DmData->FillItemInfoFields(&ds); };
-    qryMaster->afterInsert = [](DataSet &ds) {
-        const QString key = GetVoucherBillID();
+    // The key is drawn before the row exists: a failed draw adds no voucher.
+    auto drawnKey = std::make_shared<QString>();
+    qryMaster->beforeInsert = [drawnKey](DataSet &) { *drawnKey = GetVoucherBillID(); };
+    qryMaster->afterInsert = [drawnKey](DataSet &ds) {
+        const QString key = *drawnKey;
         ds.fieldByName(QStringLiteral("BILLID"))->setAsString(key);
         // The list's order; the save turns it into period, word and number.
         if (Field *code = ds.findField(QStringLiteral("CODE")))

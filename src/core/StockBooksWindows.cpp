@@ -90,13 +90,11 @@ void StockBookWindow::showEvent(QShowEvent *event)
     }
 }
 
-// --- TFORMSTART -------------------------------------------------------------
+// --- BooksStartWindow -------------------------------------------------------
 
-TFORMSTART::TFORMSTART(QWidget *parent)
-    : StockBookWindow(QStringLiteral("启用帐套"),
-                      {QStringLiteral("一、操作须知："), QStringLiteral("只有做好库存初始化后才能启用帐套！"),
-                       QStringLiteral("二、请输入启用帐套的会计期间：")},
-                      parent)
+BooksStartWindow::BooksStartWindow(const QString &caption, const QStringList &notice, const QString &runCaption,
+                                   const QString &procedure, QWidget *parent)
+    : StockBookWindow(caption, notice, parent)
 {
     auto *row = new QHBoxLayout;
     seYear = new QSpinBox(this);
@@ -108,29 +106,65 @@ TFORMSTART::TFORMSTART(QWidget *parent)
     row->addWidget(new QLabel(QStringLiteral("月份："), this));
     row->addWidget(seMonth);
     body->addLayout(row);
-    addButtons(QStringLiteral("启用帐套"));
+    addButtons(runCaption);
 
-    qryUnposted = new DataSet(DmData->cntRemote,
-                              QStringLiteral("select DISTINCT CODE,BILLDATE from VIEWBILL\nWHERE FLAGPOST = 0"), this);
-    SM_Data_START = new StoredProc(DmData->cntRemote, QStringLiteral("SM_Data_START"), this);
-    SM_Data_START->addParam(QStringLiteral("@START_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
-    SM_Data_START->addParam(QStringLiteral("@START_YYYYMMDD"), ParamDirection::Input, QMetaType::QDateTime);
-    SM_Data_START->addParam(QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int);
+    startProcedure = new StoredProc(DmData->cntRemote, procedure, this);
+    startProcedure->addParam(QStringLiteral("@START_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
+    startProcedure->addParam(QStringLiteral("@START_YYYYMMDD"), ParamDirection::Input, QMetaType::QDateTime);
+    startProcedure->addParam(QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int);
 }
 
-TFORMSTART::~TFORMSTART() = default;
-
-QString TFORMSTART::startPeriod() const
+QString BooksStartWindow::startPeriod() const
 {
     return QString::number(seYear->value()) + QStringLiteral("%1").arg(seMonth->value(), 2, 10, QLatin1Char('0'));
 }
 
-void TFORMSTART::showEvent(QShowEvent *event)
+void BooksStartWindow::showEvent(QShowEvent *event)
 {
     StockBookWindow::showEvent(event);
     const QDate login = SystemInfo.LoginDate.date();
     seMonth->setValue(login.month());
     seYear->setValue(login.year());
+}
+
+bool BooksStartWindow::runStart()
+{
+    const QString period = startPeriod();
+    RunWithWaitBox(QStringLiteral("正在进行结帐数据，请稍候......"), [&] {
+        startProcedure->close();
+        startProcedure->paramByName(QStringLiteral("@START_YYYYMM"))->value = period;
+        startProcedure->paramByName(QStringLiteral("@START_YYYYMMDD"))->value = SystemInfo.LoginDate;
+        startProcedure->paramByName(QStringLiteral("@IsSuccess"))->value = 0;
+        startProcedure->execProc();
+    });
+    return startProcedure->paramByName(QStringLiteral("@IsSuccess"))->value.toInt() == 1;
+}
+
+void BooksStartWindow::finishStart(const std::function<void()> &reloadPeriod)
+{
+    Global->Dialog.ShowWarning(QStringLiteral("启用帐套成功，将退出！"));
+    reloadPeriod();
+    close();
+}
+
+// --- TFORMSTART -------------------------------------------------------------
+
+TFORMSTART::TFORMSTART(QWidget *parent)
+    : BooksStartWindow(QStringLiteral("启用帐套"),
+                       {QStringLiteral("一、操作须知："), QStringLiteral("只有做好库存初始化后才能启用帐套！"),
+                        QStringLiteral("二、请输入启用帐套的会计期间：")},
+                       QStringLiteral("启用帐套"), QStringLiteral("SM_Data_START"), parent)
+{
+    qryUnposted = new DataSet(DmData->cntRemote,
+                              QStringLiteral("select DISTINCT CODE,BILLDATE from VIEWBILL\nWHERE FLAGPOST = 0"), this);
+    SM_Data_START = startProcedure;
+}
+
+TFORMSTART::~TFORMSTART() = default;
+
+void TFORMSTART::showEvent(QShowEvent *event)
+{
+    BooksStartWindow::showEvent(event);
     runGuarded([this] {
         qryUnposted->close();
         qryUnposted->open();
@@ -143,22 +177,12 @@ void TFORMSTART::run()
     if (qryUnposted->isActive() && !qryUnposted->isEmpty())
         AbortWithWarning(QStringLiteral("库存初始化单据有未记帐的，不能启用帐套"));
     const QString failure = QStringLiteral("不可知原因导致启用帐套失败，请查明后再来进行启用帐套！");
-    const QString period = startPeriod();
     RunPeriodJob(failure, [&] {
-        RunWithWaitBox(QStringLiteral("正在进行结帐数据，请稍候......"), [&] {
-            SM_Data_START->close();
-            SM_Data_START->paramByName(QStringLiteral("@START_YYYYMM"))->value = period;
-            SM_Data_START->paramByName(QStringLiteral("@START_YYYYMMDD"))->value = SystemInfo.LoginDate;
-            SM_Data_START->paramByName(QStringLiteral("@IsSuccess"))->value = 0;
-            SM_Data_START->execProc();
-        });
-        if (SM_Data_START->paramByName(QStringLiteral("@IsSuccess"))->value.toInt() != 1) {
+        if (!runStart()) {
             Global->Dialog.ShowWarning(failure);
             return;
         }
-        Global->Dialog.ShowWarning(QStringLiteral("启用帐套成功，将退出！"));
-        ReloadStockPeriod();
-        close();
+        finishStart(ReloadStockPeriod);
     });
 }
 

@@ -51,22 +51,43 @@ private:
     bool m_centred = false;
 };
 
+// The window that starts a set of books at a chosen period: year and month
+// preset from the business date when shown, and the start procedure (the
+// period, the business date, the success flag) run under the wait window.
+class BooksStartWindow : public StockBookWindow
+{
+    Q_OBJECT
+public:
+    BooksStartWindow(const QString &caption, const QStringList &notice, const QString &runCaption,
+                     const QString &procedure, QWidget *parent = nullptr);
+
+    QSpinBox *seYear = nullptr;
+    QSpinBox *seMonth = nullptr;
+
+    // YYYYMM of the spin boxes, the month with its leading zero.
+    QString startPeriod() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    // Runs the start procedure; true when it answered 1. Errors reach the caller.
+    bool runStart();
+    // After a start: the notice, the session's new period, and the window closes.
+    void finishStart(const std::function<void()> &reloadPeriod);
+
+    StoredProc *startProcedure = nullptr;
+};
+
 // Start of the stock books at a chosen period, once the opening stock is
 // posted. Afterwards the session takes the new stock period.
-class TFORMSTART : public StockBookWindow
+class TFORMSTART : public BooksStartWindow
 {
     Q_OBJECT
 public:
     explicit TFORMSTART(QWidget *parent = nullptr);
     ~TFORMSTART() override;
 
-    QSpinBox *seYear = nullptr;
-    QSpinBox *seMonth = nullptr;
     DataSet *qryUnposted = nullptr;
     StoredProc *SM_Data_START = nullptr;
-
-    // YYYYMM of the spin boxes, the month with its leading zero.
-    QString startPeriod() const;
 
 protected:
     void showEvent(QShowEvent *event) override;

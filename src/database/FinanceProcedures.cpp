@@ -1,5 +1,6 @@
 #include "FinanceProcedures.h"
 
+#include "FinanceBooks.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
@@ -36,10 +37,7 @@ bool isTop(const QString &parent)
 
 QString currentPeriod(SqlConnection &conn)
 {
-    return conn.scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = ?"),
-                       {QStringLiteral("CW_YYYYMM")})
-        .toString()
-        .trimmed();
+    return FinanceBooks::currentPeriod(conn);
 }
 
 // The period a voucher counts in: its own once stored, the current one
@@ -141,7 +139,10 @@ void fixSerialAndNumber(ProcedureContext &c)
 
     // Every save of the period queues here; the reads below then see the
     // vouchers that the saves before ours committed.
-    c.nextCounter(QStringLiteral("CW_PINGZHENGM.NUMBERING:") + period);
+    FinanceBooks::lockPeriod(c, period);
+    // The period may have been closed while the voucher was being entered.
+    if (period < currentPeriod(conn))
+        throw SqlError(QStringLiteral("凭证所在会计期间%1已经结账，不能保存凭证！").arg(period));
     row = conn.exec(QStringLiteral("SELECT CredNO, CredCode FROM CW_PingZhengM WHERE BILLID = ?"), {billId});
     row.next();
     qint64 serial = row.value(0).toLongLong();

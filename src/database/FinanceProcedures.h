@@ -7,3 +7,8 @@ class ProcedureRegistry;
 // CW_PingZheng_Fix_Cred_Code_NO, GET_ItemInfo_ItemBM, CW_GET_Next_Item_len,
 // Update_Iteminfo_fullname_ALL.
 void registerFinanceProcedures(ProcedureRegistry &registry);
+
+// The finance books: opening balances and their trial check, start and
+// un-start, posting and un-posting, the profit-and-loss carry-forward, the
+// period close and its undo.
+void registerFinanceBooksProcedures(ProcedureRegistry &registry);

@@ -20,6 +20,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerSecurityProcedures(registry);
     registerPostingSequenceProcedures(registry);
     registerFinanceProcedures(registry);
+    registerFinanceBooksProcedures(registry);
     registerTreeProcedures(registry);
     registerReportProcedures(registry);
     registerGoodsTypeProcedures(registry);

@@ -1,5 +1,6 @@
 #include "ExportFile.h"
 
+#include "DataGrid.h"
 #include "DataSet.h"
 #include "DialogService.h"
 
@@ -90,4 +91,18 @@ bool exportGrid(const GridExport &request)
         ? writeHtmlTable(request.dataSet, columns, request.target.title)
         : writeSylk(request.dataSet, columns);
     return writeExportFile(path, bytes, request.target.caption);
+}
+
+bool exportDataGrid(const DataGrid &grid, const QString &title, GridExportFormat format)
+{
+    GridExport request;
+    request.dataSet = grid.dataSet();
+    request.format = format;
+    request.target.title = title;
+    request.target.filter = gridExportFilter();
+    request.target.defaultSuffix = QStringLiteral("xls");
+    for (const GridColumn &c : grid.columns())
+        if (request.dataSet && request.dataSet->findField(c.field))
+            request.columns.append({c.field, c.caption.isEmpty() ? c.field : c.caption});
+    return exportGrid(request);
 }

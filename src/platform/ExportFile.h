@@ -7,6 +7,7 @@
 #include <QList>
 #include <QString>
 
+class DataGrid;
 class DataSet;
 
 // Filters of the grid export dialogs: report forms and the like, and
@@ -51,3 +52,8 @@ struct GridExport
 // The export command of a grid: asks for the file, writes the rows in the
 // format set (whatever extension was chosen). True when a file was written.
 bool exportGrid(const GridExport &request);
+
+// The export of what a grid shows: its data set under its columns'
+// captions (the columns whose field the data set has), as a report or list
+// form offers it with the report filter.
+bool exportDataGrid(const DataGrid &grid, const QString &title, GridExportFormat format = GridExportFormat::Sylk);

@@ -255,16 +255,7 @@ void TFormReportBase::printFormat()
 
 bool TFormReportBase::exportData()
 {
-    GridExport request;
-    request.dataSet = m_dataSet;
-    request.format = m_definition.exportFormat;
-    request.target.title = m_definition.exportTitle;
-    request.target.filter = gridExportFilter();
-    request.target.defaultSuffix = QStringLiteral("xls");
-    for (const GridColumn &c : m_grid->columns())
-        if (m_dataSet->findField(c.field))
-            request.columns.append({c.field, c.caption.isEmpty() ? c.field : c.caption});
-    return exportGrid(request);
+    return exportDataGrid(*m_grid, m_definition.exportTitle, m_definition.exportFormat);
 }
 
 void TFormReportBase::openCurrentBill()

@@ -55,6 +55,33 @@ TEST_P(ChartOfAccountsTest, AddingBelowStopsAtTheSixthLevelAndAtUsedAccounts)
     EXPECT_EQ(AddBelowRefusal(list).value_or(QString()), QStringLiteral("科目已使用不能增加下级科目。"));
 }
 
+TEST_P(ChartOfAccountsTest, AnAccountHoldingAnOpeningBalanceKeepsItsPlace)
+{
+    SqlCommand::execute(*conn, QStringLiteral("exec initialCW_initbala"));
+    // Any opening figure counts, also the year's movements alone.
+    conn->execCommand(QStringLiteral("UPDATE CW_initbala SET credit = 0.01 WHERE itembm = '2221'"));
+    DataSet *list = openCategory(2, QStringLiteral("2221"));
+    EXPECT_EQ(AddBelowRefusal(list).value_or(QString()), QStringLiteral("科目已有期初余额不能增加下级科目。"));
+    EXPECT_EQ(DeleteRefusal(list).value_or(QString()), QStringLiteral("科目已有期初余额不能删除。"));
+    {
+        AccountEdit edit(list, Change, 2);
+        EXPECT_FALSE(edit.segmentEnabled());
+        const auto refusal = edit.save(QStringLiteral("2299"), 1);
+        ASSERT_TRUE(refusal);
+        edit.finish();
+    }
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM Iteminfo WHERE itembm = '2221'")).toInt(), 1);
+
+    // A zero row does not hold the account; its row goes with it.
+    conn->execCommand(QStringLiteral("UPDATE CW_initbala SET credit = 0 WHERE itembm = '2221'"));
+    list = openCategory(2, QStringLiteral("2221"));
+    EXPECT_FALSE(AddBelowRefusal(list));
+    EXPECT_FALSE(saveNew(AddBelow, 2, QStringLiteral("01"), QStringLiteral("应交增值税")));
+    SqlCommand::execute(*conn, QStringLiteral("exec initialCW_initbala"));
+    EXPECT_FALSE(value(QStringLiteral("SELECT 1 FROM CW_initbala WHERE itembm = '2221'")).isValid());
+    EXPECT_TRUE(value(QStringLiteral("SELECT 1 FROM CW_initbala WHERE itembm = '222101'")).isValid());
+}
+
 TEST_P(ChartOfAccountsTest, ASubAccountIsAddedAndTheChartRebuilt)
 {
     openCategory(2, QStringLiteral("2221"));

@@ -20,7 +20,7 @@ protected:
     }
 };
 
-TEST_P(FinanceServicesTest, CodeHelpersFallBackWhenTheProceduresFail)
+TEST_P(FinanceServicesTest, CodeHelpersFallBackOrStopWhenTheProceduresFail)
 {
     EXPECT_EQ(GetNextItemLen(QStringLiteral("0000")), 4);
     EXPECT_EQ(GetNextItemLen(QStringLiteral("1001")), 2);
@@ -29,8 +29,9 @@ TEST_P(FinanceServicesTest, CodeHelpersFallBackWhenTheProceduresFail)
     ProcedureRegistry none;
     dm->cntRemote->setProcedureHost(&none);
     EXPECT_EQ(GetNextItemLen(QStringLiteral("1001")), 4);
-    EXPECT_EQ(GetNextItemBM(QStringLiteral("1001")), QStringLiteral("00000001"));
-    EXPECT_EQ(GetVoucherBillID(), QStringLiteral("00000001"));
+    // A stand-in key or code would collide with the row that holds it.
+    EXPECT_THROW(GetNextItemBM(QStringLiteral("1001")), Exception);
+    EXPECT_THROW(GetVoucherBillID(), Exception);
 }
 
 TEST_P(FinanceServicesTest, DetailAccountTest)

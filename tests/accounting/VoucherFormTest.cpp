@@ -2,6 +2,7 @@
 
 #include "accounting/MoneyCells.h"
 #include "accounting/UFormCWPingZBILL.h"
+#include "core/UDMSystem.h"
 #include "framework/DBOperation.h"
 #include "platform/DataGrid.h"
 
@@ -279,6 +280,16 @@ TEST_P(VoucherFormTest, AuditKeepsAnEarlierAuditor)
     press([this] { form->ToolButton1Click(); });
     EXPECT_EQ(dialogs.last().text, QStringLiteral("此凭证已经审核，不能重复审核"));
     EXPECT_EQ(stored("BillCheck").toString(), QStringLiteral("李会计"));
+}
+
+TEST_P(VoucherFormTest, ANewVoucherWithoutAKeyIsNotStarted)
+{
+    ProcedureRegistry none;
+    dm->cntRemote->setProcedureHost(&none);
+    press([this] { runGuarded([this] { form->ActionNewExecute(); }); });
+    EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("没有正常取得凭证编号，不能新增凭证！")));
+    EXPECT_FALSE(master().isEditing());
+    EXPECT_EQ(master().recordCount(), 0);
 }
 
 // Writes the form with a voucher to NORVIK_SCREENSHOT (a PNG path) when set.

@@ -38,8 +38,10 @@ const QHash<QString, QString> kFinanceGate{
     {"N213", "财务帐套未启用，不能登帐！"},
     {"N214", "财务帐套未启用，不能反结账！"},
 };
-// Items whose action leaves the program (the shell, the exit) or is the desktop's own.
-const QSet<QString> kNotWalked = names({"N29", "N38", "N52", "N64", "N110"});
+// Items whose action leaves the program (the shell, the exit) or is the
+// desktop's own, and the un-start of the finance books, which would close
+// the finance gate for the items after it (tested on its own).
+const QSet<QString> kNotWalked = names({"N29", "N38", "N52", "N64", "N110", "N208"});
 
 // Walks the whole menu with the same user and books and tells what each item answered.
 class MenuGateTest : public MainWindowFixture
@@ -170,6 +172,8 @@ TEST_P(MenuGateTest, BuiltFormsOpenMaximisedWithTheirButtons)
     showMain();
     int opened = 0;
     for (const QString &name : TFrmMain::menuItemNames()) {
+        if (name == QLatin1String("N208"))
+            continue;   // un-starting the finance books would close the finance items after it
         dialogs.clear();
         main->Click(name);
         QWidget *active = main->mdiArea()->activeSubWindow() ? main->mdiArea()->activeSubWindow()->widget() : nullptr;
@@ -245,6 +249,19 @@ TEST_P(MenuGateTest, PeriodCommandsTestTheVouchersAndHandTheirDialogTheAccountin
     for (const auto &name : {"ShowVoucherPosting", "ShowProfitLossTransfer", "ShowPeriodClose", "ShowUnaudit",
                              "ShowUnpost", "ShowUnclose", "ShowCashFlowOpening"})
         FormRegistry::unregisterCommand(QString::fromLatin1(name));
+}
+
+TEST_P(MenuGateTest, TheFinanceBooksAreUnstartedUntilAVoucherIsPosted)
+{
+    showMain();
+    conn->execCommand(QStringLiteral("INSERT INTO CW_PingZhengM (BILLID, YYYYMM, FLAGPOST) VALUES ('1', '201603', 1)"));
+    main->Click(QStringLiteral("N208"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("已经有凭证登帐，不能反启用帐套！"));
+    EXPECT_EQ(IsFinanceStarted(), 1);
+    conn->execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 0"));
+    main->Click(QStringLiteral("N208"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("反启用帐套成功"));
+    EXPECT_EQ(IsFinanceStarted(), 0);
 }
 
 TEST_P(MenuGateTest, CashFlowOpeningPreparesTheWorkRowsBeforeItsDialog)

@@ -3,6 +3,7 @@
 #include "database/KeyProcedures.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/StoredProc.h"
+#include "support/ProcArgs.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -15,16 +16,6 @@
 namespace {
 
 const QString Period = QStringLiteral("201603");
-
-ProcParam input(const char *name, const QVariant &value)
-{
-    return {QLatin1String(name), ParamDirection::Input, QMetaType::UnknownType, 0, value};
-}
-
-ProcParam output(const char *name)
-{
-    return {QLatin1String(name), ParamDirection::Output, QMetaType::UnknownType, 0, {}};
-}
 
 } // namespace
 

@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QHash>
+#include <QString>
+#include <QVariant>
+
+class ProcedureContext;
+class SqlConnection;
+
+// What the finance procedures share: the accounting period, money in whole
+// cents and the balances of docs/finance-ledger.md.
+namespace FinanceBooks {
+
+// accoptions.CW_YYYYMM, trimmed.
+QString currentPeriod(SqlConnection &conn);
+// ACCINFO.CW_STARTYYYYMM, trimmed.
+QString startPeriod(SqlConnection &conn);
+// ACCINFO.CW_STATUS = 1.
+bool isStarted(SqlConnection &conn);
+// A YYYYMM period moved by months (negative: back); empty for a text that
+// is not a period.
+QString shiftPeriod(const QString &period, int months);
+// True for six digits with a month 01 to 12.
+bool isPeriod(const QString &period);
+
+// A stored amount in whole cents, exactly (through the decimal type,
+// rounded to cents by the one rounding rule); null is 0.
+qint64 cents(const QVariant &amount);
+// The value to bind for an amount of cents.
+QVariant amount(qint64 cents);
+
+// Debit-positive balances of the detail accounts at the end of a period:
+// opening balance plus the posted lines from the start period through it.
+QHash<QString, qint64> balances(SqlConnection &conn, const QString &throughPeriod);
+
+// Takes the numbering lock of a period: voucher saves, the carry-forward
+// and the period close of that period queue here.
+void lockPeriod(const ProcedureContext &c, const QString &period);
+
+} // namespace FinanceBooks

@@ -39,7 +39,8 @@ struct LookupDef
 
 const LookupDef kLookups[] = {
     {&TDmData::Look_GoodsTypeRead, "select * from GoodsTypeNew Order by Lcode"},
-    {&TDmData::Look_goods, "select *  from GOODS "},
+    // Read in the order of the goods lists below, which then take its rows.
+    {&TDmData::Look_goods, "SELECT *  FROM GOODS\norder by GOODS.name,SPECname,QieChangDu,QieKuanDu,code"},
     {&TDmData::Look_stock, "select * from STORE  where liuhFlag <>1 order by code"},
     {&TDmData::Look_Stock_All, "select * from STORE  "},
     {&TDmData::Look_VENDOR, "select VENDORID,name,code from VENDOR order by code"},
@@ -78,9 +79,14 @@ enum class Copy { Text, Float, Integer };
 
 struct FieldCopy
 {
-    const char *from;
-    const char *to;     // nullptr: the same name
-    Copy kind = Copy::Text;
+    // The names are made once: fill-ins run for every row of a report.
+    FieldCopy(const char *from, const char *to = nullptr, Copy kind = Copy::Text)
+        : from(QLatin1String(from)), to(QLatin1String(to ? to : from)), kind(kind)
+    {
+    }
+    QString from;
+    QString to;
+    Copy kind;
 };
 
 using FieldCopies = QList<FieldCopy>;
@@ -141,8 +147,8 @@ void fillFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char 
     if (!find(lookup, lookupKeys, key))
         return;
     for (const FieldCopy &c : copies) {
-        const Field *from = lookup->fieldByName(QLatin1String(c.from));
-        Field *to = row.fieldByName(QLatin1String(c.to ? c.to : c.from));
+        const Field *from = lookup->fieldByName(c.from);
+        Field *to = row.fieldByName(c.to);
         switch (c.kind) {
         case Copy::Text: to->setAsString(from->asString()); break;
         case Copy::Float: to->setAsFloat(from->asFloat()); break;
@@ -238,12 +244,15 @@ TDmData::TDmData(QObject *parent)
         types->addCalculatedField(QStringLiteral("LCodeName"), FieldType::String, 200);
         types->onCalcFields = [this](DataSet &ds) { Look_GoodsTypeCalcFields(ds); };
     }
-    for (DataSet *goods : {AQryGOODS, LOOK_GOODSDanJu}) {
-        goods->setWriteMode(WriteMode::Cached);
-        goods->setUpdateTable(QStringLiteral("GOODS"), {QStringLiteral("GOODSID")});
+    // The three goods lists hold one set of rows: the same text and fields.
+    for (DataSet *goods : {Look_goods, AQryGOODS, LOOK_GOODSDanJu}) {
         goods->addCalculatedField(QStringLiteral("LName"), FieldType::String, 200);
         goods->addCalculatedField(QStringLiteral("INF_COSTINGTYPENAME"), FieldType::String, 50);
         goods->onCalcFields = [this](DataSet &ds) { AQryGOODSCalcFields(ds); };
+    }
+    for (DataSet *goods : {AQryGOODS, LOOK_GOODSDanJu}) {
+        goods->setWriteMode(WriteMode::Cached);
+        goods->setUpdateTable(QStringLiteral("GOODS"), {QStringLiteral("GOODSID")});
         goods->afterInsert = [this](DataSet &ds) { AQryGOODSAfterInsert(ds); };
     }
     Look_VENDOR->afterOpen = [](DataSet &ds) {
@@ -339,11 +348,21 @@ void TDmData::ConnectDatabase()
 
 void TDmData::RefreshLookups()
 {
+    QList<DataSet *> read;
     for (const LookupDef &def : kLookups) {
         DataSet *lookup = this->*def.member;
         lookup->close();
-        lookup->open();
+        OpenSharing(lookup, read);
+        read.append(lookup);
     }
+}
+
+void TDmData::OpenSharing(DataSet *lookup, const QList<DataSet *> &read)
+{
+    for (const DataSet *other : read)
+        if (lookup->openFrom(*other))
+            return;
+    lookup->open();
 }
 
 void TDmData::SetLoginGlobals(const QString &userId, const QString &userName, const QDateTime &loginDate,
@@ -593,6 +612,24 @@ double TDmData::GetCostPrice(const QString &goodsId, const QString &storeId)
     } catch (const std::exception &) {
         return 0;
     }
+}
+
+QHash<QString, double> TDmData::GetCostPrices(const QString &storeId)
+{
+    QHash<QString, double> prices;
+    try {
+        StoredProc list(cntRemote, QStringLiteral("GET_EPRICE_LIST"));
+        list.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, Str, 10, storeId);
+        list.open();
+        prices.reserve(list.recordCount());
+        const Field *goods = list.fieldByName(QStringLiteral("GOODSID"));
+        const Field *price = list.fieldByName(QStringLiteral("EPRICE"));
+        for (list.first(); !list.eof(); list.next())
+            prices.insert(goods->asString(), price->asFloat());
+    } catch (const std::exception &) {
+        prices.clear();
+    }
+    return prices;
 }
 
 void TDmData::FillSalesPrice(DataSet *DataSet)

@@ -4,6 +4,8 @@
 #include "platform/ProcedureHost.h"
 
 #include <QDateTime>
+#include <QHash>
+#include <QList>
 #include <QObject>
 #include <QString>
 
@@ -38,6 +40,9 @@ public:
     // cannot be opened raises; it stays closed and the lists after it keep
     // their old rows.
     void RefreshLookups();
+    // Opens a closed look-up with the rows of a list in `read` that reads
+    // the same rows, or reads it: each table is read and held once.
+    static void OpenSharing(DataSet *lookup, const QList<DataSet *> &read);
     // Fills the session record.
     void SetLoginGlobals(const QString &userId, const QString &userName, const QDateTime &loginDate,
                          const QString &stockPeriod, const QString &financePeriod);
@@ -163,6 +168,9 @@ public:
     // 1 when the number is taken. On failure a notice and 0.
     int CheckBillNo(const QString &tableName, const QString &billNo);
     double GetCostPrice(const QString &goodsId, const QString &storeId);    // 0 on failure
+    // The cost prices of every item with stock on hand, by item, in one
+    // call; items without stock are missing. Empty on failure.
+    QHash<QString, double> GetCostPrices(const QString &storeId);
     void FillSalesPrice(DataSet *DataSet);
     void FillAllPrices(DataSet *DataSet);
     void FillStoreQty(DataSet *DataSet);

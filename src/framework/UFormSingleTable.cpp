@@ -450,12 +450,14 @@ void DBTreeList::clickRow(int row)
 
 void ReopenLookups(std::initializer_list<DataSet *> lookups)
 {
+    QList<DataSet *> read;
     for (DataSet *lookup : lookups) {
         if (!lookup)
             continue;
-        runGuarded([lookup] {
+        runGuarded([lookup, &read] {
             lookup->close();
-            lookup->open();
+            TDmData::OpenSharing(lookup, read);
+            read.append(lookup);
         });
     }
 }

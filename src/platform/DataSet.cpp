@@ -273,21 +273,18 @@ struct DataSet::Private
         FieldType type;
         int size;
     };
-    // Prepared statements of one write, reused per column set.
+    // Writes through statements the connection prepares once per column set.
     struct Writer
     {
         SqlConnection &conn;
-        QHash<QString, QSqlQuery> statements;
 
         QSqlQuery &run(const QString &sql, const QVariantList &values)
         {
-            auto it = statements.find(sql);
-            if (it == statements.end())
-                it = statements.insert(sql, conn.prepare(sql));
+            QSqlQuery &query = conn.prepared(sql);
             for (int i = 0; i < values.size(); ++i)
-                it->bindValue(i, conn.toDb(values[i]));
-            conn.execPrepared(*it);
-            return *it;
+                query.bindValue(i, conn.toDb(values[i]));
+            conn.execPrepared(query);
+            return query;
         }
     };
     enum class Link { Follow, Drop };
@@ -310,9 +307,21 @@ struct DataSet::Private
     QList<CalcDef> calcDefs;
     QHash<QString, QPair<FieldType, int>> typeOverrides;
     QHash<QString, int> fieldIndex;
+    // Names as callers spell them, to spare lower-casing on every look-up;
+    // -1: no such field.
+    mutable QHash<QString, int> spelledIndex;
     qint64 nextId = 1;
     mutable QHash<qint64, int> positions;
     mutable bool positionsDirty = true;
+    // Exact-match look-ups by key columns ("3;7;", field positions): the rows of
+    // each key, in row order. Built on first use, dropped by any change to
+    // the rows, so a look-up list answers in constant time.
+    struct KeyIndex
+    {
+        QList<int> columns;
+        QHash<QString, QList<int>> rows;
+    };
+    mutable QHash<QString, KeyIndex> keyIndexes;
     std::optional<bool> readOnly;
     int pendingRows = 0;                // live rows not Unmodified
     std::vector<Sent> sent;
@@ -398,7 +407,15 @@ struct DataSet::Private
         calcRow = savedRow;
     }
 
-    void buildFields(const RowSet &set)
+    struct FieldSpec
+    {
+        QString name;
+        FieldType type;
+        int size;
+    };
+
+    // The stored fields, then the calculated ones.
+    void makeFields(const QList<FieldSpec> &stored)
     {
         // Fields that keep their name keep their object, so pointers and
         // handlers held by forms survive a re-open.
@@ -407,6 +424,7 @@ struct DataSet::Private
             old[key(f->fieldName())] = std::move(f);
         q->m_fields.clear();
         fieldIndex.clear();
+        spelledIndex.clear();
         auto addField = [&](const QString &name, FieldType type, int size, bool calculated) {
             const QString k = key(name);
             const auto override = typeOverrides.constFind(k);
@@ -428,16 +446,24 @@ struct DataSet::Private
             }
             fieldIndex.insert(k, index);
         };
+        for (const FieldSpec &f : stored)
+            addField(f.name, f.type, f.size, false);
+        for (const CalcDef &def : calcDefs)
+            addField(def.name, def.type, def.size, true);
+        writableKnown = false;
+    }
+
+    void buildFields(const RowSet &set)
+    {
+        QList<FieldSpec> stored;
         for (int c = 0; c < set.columns.size(); ++c) {
             const int meta = c < set.types.size() ? set.types[c] : QMetaType::UnknownType;
             FieldType type = typeFromMeta(meta);
             if ((type == FieldType::String || type == FieldType::Unknown) && meta != QMetaType::QByteArray)
                 type = typeFromData(set, c);
-            addField(set.columns[c], type, 0, false);
+            stored.append({set.columns[c], type, 0});
         }
-        for (const CalcDef &def : calcDefs)
-            addField(def.name, def.type, def.size, true);
-        writableKnown = false;
+        makeFields(stored);
     }
 
     // SQLite names no type for expressions and loosely declared columns, and
@@ -481,6 +507,7 @@ struct DataSet::Private
         sent.clear();
         pendingRows = 0;
         positionsDirty = true;
+        keyIndexes.clear();
     }
 
     RowSet fetchRows()
@@ -498,6 +525,19 @@ struct DataSet::Private
         newRow = false;
         pendingRows = 0;
         positionsDirty = true;
+        keyIndexes.clear();
+    }
+
+    // After the rows of an open: browsing from the first row.
+    void opened()
+    {
+        q->m_state = DataSetState::Browse;
+        placeCursor(0);
+        q->m_bof = true;
+        emitReset();
+        relinkDetails(Link::Drop, true);
+        q->fire(q->afterOpen);
+        q->fire(q->afterScroll);
     }
 
     void placeCursor(int row)
@@ -544,6 +584,7 @@ struct DataSet::Private
             Q_EMIT q->aboutToInsertRow(pos);
         rows.insert(rows.begin() + pos, std::move(row));
         positionsDirty = true;
+        keyIndexes.clear();
         q->m_current = pos;
         q->m_bof = q->m_eof = false;
         newRow = true;
@@ -580,6 +621,7 @@ struct DataSet::Private
             --pendingRows;
         rows.erase(rows.begin() + pos);
         positionsDirty = true;
+        keyIndexes.clear();
         if (!quiet())
             Q_EMIT q->rowRemoved(pos);
     }
@@ -1339,6 +1381,7 @@ void DataSet::addCalculatedField(const QString &name, FieldType type, int size)
 void DataSet::setFieldType(const QString &name, FieldType type, int size)
 {
     d->typeOverrides.insert(key(name), {type, size});
+    d->keyIndexes.clear();
     if (Field *f = findField(name)) {
         f->m_type = type;
         f->m_size = size;
@@ -1378,13 +1421,49 @@ void DataSet::open()
         return;
     fire(beforeOpen);
     d->loadRows(d->fetchRows());
-    m_state = DataSetState::Browse;
-    d->placeCursor(0);
-    m_bof = true;
-    d->emitReset();
-    d->relinkDetails(Private::Link::Drop, true);
-    fire(afterOpen);
-    fire(afterScroll);
+    d->opened();
+}
+
+bool DataSet::openFrom(const DataSet &source)
+{
+    const Private &o = *source.d;
+    const auto sameParams = [&] {
+        if (d->params.size() != o.params.size())
+            return false;
+        for (int i = 0; i < d->params.size(); ++i)
+            if (d->params[i].name != o.params[i].name || d->params[i].value != o.params[i].value)
+                return false;
+        return true;
+    };
+    const auto sameCalculated = [&] {
+        if (d->calcDefs.size() != o.calcDefs.size())
+            return false;
+        for (int i = 0; i < d->calcDefs.size(); ++i)
+            if (key(d->calcDefs[i].name) != key(o.calcDefs[i].name) || d->calcDefs[i].type != o.calcDefs[i].type
+                || d->calcDefs[i].size != o.calcDefs[i].size)
+                return false;
+        return true;
+    };
+    if (isActive() || &source == this || !source.isActive() || source.isEditing() || source.hasPendingUpdates()
+        || m_sql != source.m_sql || d->typeOverrides != o.typeOverrides || d->master || o.master || !sameParams()
+        || !sameCalculated())
+        return false;
+    fire(beforeOpen);
+    QList<Private::FieldSpec> stored;
+    for (const auto &f : source.m_fields)
+        if (!f->isCalculated())
+            stored.append({f->fieldName(), f->dataType(), f->size()});
+    d->makeFields(stored);
+    d->clearRows();
+    d->rows.reserve(o.rows.size());
+    for (const Private::Row &r : o.rows) {
+        Private::Row row;
+        row.values = r.values;      // shared until one side changes it
+        row.id = d->nextId++;
+        d->rows.push_back(std::move(row));
+    }
+    d->opened();
+    return true;
 }
 
 void DataSet::close()
@@ -1471,12 +1550,11 @@ void DataSet::post()
         // The check of what is stored and the write go together.
         d->checkTextLengths(d->buffer, inserting ? nullptr : row.original.isEmpty() ? &row.values : &row.original);
         TransactionScope scope(d->liveConnection());
-        Private::Writer writer{d->liveConnection(), {}};
+        Private::Writer writer{d->liveConnection()};
         if (inserting)
             d->writeInsert(writer, d->buffer);
         else
             d->writeUpdate(writer, row.original.isEmpty() ? row.values : row.original, d->buffer);
-        writer.statements.clear();
         scope.commit();
         row.original.clear();
     } else if (m_writeMode == WriteMode::Cached) {
@@ -1494,6 +1572,7 @@ void DataSet::post()
     }
     row.values = std::move(d->buffer);
     d->buffer.clear();
+    d->keyIndexes.clear();
     ++row.version;
     d->newRow = false;
     m_state = DataSetState::Browse;
@@ -1540,7 +1619,7 @@ void DataSet::deleteRecord()
     Private::Row &row = d->rows[size_t(m_current)];
     const bool neverStored = row.status == UpdateStatus::Inserted;
     if (d->writesAtOnce()) {
-        Private::Writer writer{d->liveConnection(), {}};
+        Private::Writer writer{d->liveConnection()};
         d->writeDelete(writer, row.original.isEmpty() ? row.values : row.original);
     } else if (m_writeMode == WriteMode::Cached && !neverStored) {
         Private::Row gone;
@@ -1631,6 +1710,49 @@ void DataSet::setRecNo(int row)
         d->moveTo(row);
 }
 
+namespace {
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text that values equal under locate's exact match share; other values
+// may share it too, so a hit is checked again.
+void appendKeyText(QString &out, const QVariant &v, FieldType type)
+{
+    if (isBlank(v)) {
+        out += QChar(1);
+    } else if (type == FieldType::String) {
+        out += QChar(2);
+        out += v.toString();
+    } else if (isNumber(v)) {
+        out += QChar(3);
+        out += QString::number(v.toDouble(), 'g', 17);
+    } else {
+        out += QChar(4);
+        out += v.toString();
+    }
+    out += QChar(0x1f);
+}
+
+} // namespace
+
 bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOptions options)
 {
     d->checkActive();
@@ -1646,10 +1768,10 @@ bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOp
     QVariantList wanted;
     for (int k = 0; k < keys.size(); ++k)
         wanted << keys[k]->convert(values[k]);
-    for (int r = 0; r < recordCount(); ++r) {
-        bool match = true;
-        for (int k = 0; k < keys.size() && match; ++k) {
+    const auto matches = [&](int r) {
+        for (int k = 0; k < keys.size(); ++k) {
             const QVariant v = rowValue(r, keys[k]->index());
+            bool match;
             if (isBlank(v) || isBlank(wanted[k])) {
                 match = isBlank(v) == isBlank(wanted[k]);
             } else if (keys[k]->dataType() == FieldType::String) {
@@ -1660,14 +1782,48 @@ bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOp
             } else {
                 match = v == wanted[k];
             }
+            if (!match)
+                return false;
         }
-        if (match) {
-            if (r != m_current)
-                d->moveTo(r);
-            m_bof = m_eof = false;
-            return true;
-        }
+        return true;
+    };
+    const auto found = [&](int r) {
+        if (r != m_current)
+            d->moveTo(r);
+        m_bof = m_eof = false;
+        return true;
+    };
+    if (options) {
+        for (int r = 0; r < recordCount(); ++r)
+            if (matches(r))
+                return found(r);
+        return false;
     }
+    const auto keyText = [&keys](const auto &valueOf) {
+        QString text;
+        for (int k = 0; k < keys.size(); ++k)
+            appendKeyText(text, valueOf(k), keys[k]->dataType());
+        return text;
+    };
+    QString indexName;
+    for (const Field *f : std::as_const(keys))
+        indexName += QString::number(f->index()) + QLatin1Char(';');
+    auto index = d->keyIndexes.find(indexName);
+    if (index == d->keyIndexes.end()) {
+        Private::KeyIndex built;
+        for (const Field *f : std::as_const(keys))
+            built.columns << f->index();
+        built.rows.reserve(recordCount());
+        for (int r = 0; r < recordCount(); ++r)
+            built.rows[keyText([&](int k) { return rowValue(r, built.columns[k]); })].append(r);
+        index = d->keyIndexes.insert(indexName, std::move(built));
+    }
+    const auto candidates = index->rows.constFind(keyText([&](int k) { return wanted[k]; }));
+    if (candidates == index->rows.constEnd())
+        return false;
+    for (int r : *candidates)
+        if (matches(r))
+            return found(r);
     return false;
 }
 
@@ -1725,8 +1881,12 @@ Field *DataSet::fieldByName(const QString &name) const
 
 Field *DataSet::findField(const QString &name) const
 {
-    const auto it = d->fieldIndex.constFind(key(name));
-    return it == d->fieldIndex.constEnd() ? nullptr : m_fields[size_t(*it)].get();
+    auto spelled = d->spelledIndex.constFind(name);
+    if (spelled == d->spelledIndex.constEnd()) {
+        const auto it = d->fieldIndex.constFind(key(name));
+        spelled = d->spelledIndex.insert(name, it == d->fieldIndex.constEnd() ? -1 : *it);
+    }
+    return *spelled < 0 ? nullptr : m_fields[size_t(*spelled)].get();
 }
 
 QList<Field *> DataSet::fields() const
@@ -1819,7 +1979,7 @@ void DataSet::applyUpdates()
     if (own)
         conn.beginTransaction();
     try {
-        Private::Writer writer{conn, {}};
+        Private::Writer writer{conn};
         for (const auto &row : d->deleted) {
             d->writeDelete(writer, row.original);
             sent.push_back({row.id, UpdateStatus::Deleted, row.version, row.original});
@@ -1898,6 +2058,7 @@ void DataSet::cancelUpdates()
     d->pendingRows = 0;
     d->sent.clear();
     d->positionsDirty = true;
+    d->keyIndexes.clear();
     d->placeCursor(m_current);
     d->emitReset();
     d->linkStale = false;

@@ -150,6 +150,13 @@ public:
 
     // --- life ---
     void open();
+    // Opens with the rows of `source` instead of reading them, the storage
+    // shared until either side changes a row: for look-up lists that read
+    // the same rows. Needs the source open without pending changes, and the
+    // same text, parameters, field types and calculated fields (whose
+    // handler must fill them alike); returns false and stays closed
+    // otherwise.
+    bool openFrom(const DataSet &source);
     void close();
     bool isActive() const { return m_state != DataSetState::Inactive; }
     void setActive(bool active) { active ? open() : close(); }

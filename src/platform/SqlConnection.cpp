@@ -239,6 +239,10 @@ void SqlConnection::configureSession()
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // A page cache of 64 MiB (the default is 2 MB) so that a costing run
+        // over a million ledger rows does not re-read its pages; it grows
+        // only as pages are read.
+        exec(QStringLiteral("PRAGMA cache_size=-65536"));
         // SQLite compares LIKE without case for ASCII already; Unicode text
         // has no case in the data this system keeps.
     } else {
@@ -253,6 +257,7 @@ void SqlConnection::configureSession()
 
 void SqlConnection::close()
 {
+    m_statements.clear();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -290,6 +295,7 @@ void SqlConnection::commit()
 {
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
+    finishStatements();
     try {
         exec(QStringLiteral("COMMIT"));
     } catch (...) {
@@ -309,6 +315,7 @@ void SqlConnection::rollback()
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
     m_inTransaction = false;
+    finishStatements();
     QSqlDatabase db = database();
     db.exec(QStringLiteral("ROLLBACK"));
     Q_EMIT transactionFinished(false);
@@ -416,6 +423,7 @@ QSqlQuery SqlConnection::exec(const QString &sql, const QVariantList &values)
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
     if (values.isEmpty()) {
+        forgetStatementsAfter(sql);
         if (!query.exec(translate(sql)))
             raise(query.lastError(), sql);
         return query;
@@ -442,18 +450,68 @@ QSqlQuery SqlConnection::exec(const QString &sql, const QVariantMap &values)
     return query;
 }
 
+QSqlQuery &SqlConnection::prepared(const QString &sql)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end())
+        it = m_statements.insert(sql, prepare(sql));
+    return *it;
+}
+
+void SqlConnection::finishStatements()
+{
+    for (QSqlQuery &query : m_statements)
+        if (query.isActive())
+            query.finish();
+}
+
+QSqlQuery &SqlConnection::execCached(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("The connection is not open"));
+    QSqlQuery &query = prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, toDb(values[i]));
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        raise(error, sql);
+    }
+    return query;
+}
+
+void SqlConnection::forgetStatementsAfter(const QString &sql)
+{
+    const QStringView head = QStringView(sql).trimmed().left(6);
+    for (const char *word : {"CREATE", "ALTER ", "DROP "})
+        if (head.startsWith(QLatin1String(word), Qt::CaseInsensitive)) {
+            m_statements.clear();
+            return;
+        }
+}
+
 int SqlConnection::execCommand(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query = exec(sql, values);
-    return query.numRowsAffected();
+    if (values.isEmpty()) {
+        QSqlQuery query = exec(sql, values);
+        return query.numRowsAffected();
+    }
+    QSqlQuery &query = execCached(sql, values);
+    const int affected = query.numRowsAffected();
+    query.finish();
+    return affected;
 }
 
 QVariant SqlConnection::scalar(const QString &sql, const QVariantList &values)
 {
-    QSqlQuery query = exec(sql, values);
-    if (query.next())
-        return query.value(0);
-    return {};
+    if (values.isEmpty()) {
+        QSqlQuery query = exec(sql, values);
+        return query.next() ? query.value(0) : QVariant();
+    }
+    QSqlQuery &query = execCached(sql, values);
+    const QVariant value = query.next() ? query.value(0) : QVariant();
+    query.finish();
+    return value;
 }
 
 ProcedureHost *SqlConnection::procedureHost() const

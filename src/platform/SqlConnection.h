@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -74,12 +75,24 @@ public:
     // Errors become SqlError / DuplicateKeyError.
     QSqlQuery exec(const QString &sql, const QVariantList &values = {});
     QSqlQuery exec(const QString &sql, const QVariantMap &values);
+    // These two keep the statement prepared on the connection and reuse it
+    // for the same text: the statements a posting or a save runs per row
+    // are parsed (on PostgreSQL: prepared) once per connection.
     int execCommand(const QString &sql, const QVariantList &values = {});
     // First column of the first row, or an invalid QVariant when no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
 
     // A query prepared on this connection, with the engine's rewrites.
     QSqlQuery prepare(const QString &sql);
+    // Binds and runs the prepared() statement of this text; read its rows
+    // before the next use of the same text.
+    QSqlQuery &execCached(const QString &sql, const QVariantList &values);
+    // The statement of this text, prepared once on this connection and
+    // kept until it closes or the schema changes: for statements run per
+    // row or per bill. The same object comes back for the same text, so
+    // its result lasts until the next use of that text; cached statements
+    // are finished when a transaction ends.
+    QSqlQuery &prepared(const QString &sql);
     void execPrepared(QSqlQuery &query);
 
     // The text the engine runs for a portable statement (LIKE ignores case
@@ -112,6 +125,12 @@ Q_SIGNALS:
 
 private:
     void configureSession();
+    // Schema changes drop the prepared statements: their plans may name
+    // what is gone.
+    void forgetStatementsAfter(const QString &sql);
+    void finishStatements();
+
+    QHash<QString, QSqlQuery> m_statements;
 
     ConnectionParams m_params;
     QString m_name;

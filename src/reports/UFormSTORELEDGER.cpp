@@ -18,13 +18,22 @@ TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
     finishSetup();
 }
 
+void TFormSTORELEDGER::prepareQuery()
+{
+    TFormStockLedgerBase::prepareQuery();
+    m_costPrices = DmData ? DmData->GetCostPrices(queriedStore()) : QHash<QString, double>();
+}
+
 void TFormSTORELEDGER::calcFields(DataSet &row)
 {
     fillStockRow(row, true);
     auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asFloat(); };
     auto set = [&row](const char *field, double value) { row.fieldByName(QLatin1String(field))->setAsFloat(value); };
-    const double price = DmData ? DmData->GetCostPrice(row.fieldByName(QStringLiteral("GOODSID"))->asString(), queriedStore())
-                                : 0.0;
+    const QString goods = row.fieldByName(QStringLiteral("GOODSID"))->asString();
+    const auto known = m_costPrices.constFind(goods);
+    const double price = known != m_costPrices.constEnd() ? *known
+                         : DmData                         ? DmData->GetCostPrice(goods, queriedStore())
+                                                          : 0.0;
     const Decimal amount = Money::roundLedger(Decimal::fromDouble(number("EQTY")) * Decimal::fromDouble(price));
     set("EPRICE", price);
     set("EAMOUNT", amount.toDouble());

@@ -2,6 +2,8 @@
 
 #include "StockLedgerReport.h"
 
+#include <QHash>
+
 // "当前库存表---（数量与金额样式）": the current stock with each item's cost
 // price and stock value.
 class TFormSTORELEDGER : public TFormStockLedgerBase
@@ -11,5 +13,11 @@ public:
     explicit TFormSTORELEDGER(QWidget *parent = nullptr);
 
 protected:
+    void prepareQuery() override;
     void calcFields(DataSet &row) override;
+
+private:
+    // The cost prices of the items with stock, read once per query; the
+    // others are asked for one by one.
+    QHash<QString, double> m_costPrices;
 };

@@ -532,6 +532,49 @@ TEST_P(DataSetTest, BookmarksLocateAndDisableControls)
     EXPECT_FALSE(ds->controlsDisabled());
 }
 
+// Exact look-ups answer from an index: it must follow every change to the
+// rows and find the first matching row, as a scan would.
+TEST_P(DataSetTest, ExactLocateFollowsEveryChangeToTheRows)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    ds->open();
+    const auto at = [&](const char *fields, const QVariantList &values) {
+        return ds->locate(QLatin1String(fields), values) ? ds->fieldValue(QStringLiteral("BILLID")).toString()
+                                                         : QStringLiteral("-");
+    };
+    EXPECT_EQ(at("CODE", {QStringLiteral("XK002")}), QStringLiteral("B2"));
+    EXPECT_EQ(at("FLAGPOST", {1.0}), QStringLiteral("B3"));
+    EXPECT_EQ(at("AMT", {QStringLiteral("12.5")}), QStringLiteral("B2"));
+    EXPECT_EQ(at("AMT", {12}), QStringLiteral("-"));
+    EXPECT_EQ(at("POSTMAN", {QVariant()}), QStringLiteral("B1"));
+    EXPECT_EQ(at("CODE;FLAGPOST", {QStringLiteral("XK003"), 0}), QStringLiteral("-"));
+    EXPECT_EQ(at("code", {QStringLiteral("xk002")}), QStringLiteral("-"));
+
+    ASSERT_EQ(at("CODE", {QStringLiteral("XK002")}), QStringLiteral("B2"));
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("XK009"));
+    ds->post();
+    EXPECT_EQ(at("CODE", {QStringLiteral("XK002")}), QStringLiteral("-"));
+    EXPECT_EQ(at("CODE", {QStringLiteral("XK009")}), QStringLiteral("B2"));
+
+    ds->first();
+    ds->insert();                               // a second XK003, before the first
+    ds->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("A0"));
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("XK003"));
+    ds->setFieldValue(QStringLiteral("FLAGPOST"), 1);
+    EXPECT_EQ(at("CODE;FLAGPOST", {QStringLiteral("XK003"), 1}), QStringLiteral("A0"));   // posts the insert
+    ds->deleteRecord();
+    EXPECT_EQ(at("CODE;FLAGPOST", {QStringLiteral("XK003"), 1}), QStringLiteral("B3"));
+
+    ds->cancelUpdates();
+    EXPECT_EQ(at("CODE", {QStringLiteral("XK002")}), QStringLiteral("B2"));
+    EXPECT_EQ(at("CODE", {QStringLiteral("XK009")}), QStringLiteral("-"));
+
+    conn->exec(QStringLiteral("UPDATE M SET CODE = 'XK777' WHERE BILLID = 'B1'"));
+    ds->refresh();
+    EXPECT_EQ(at("CODE", {QStringLiteral("XK777")}), QStringLiteral("B1"));
+}
+
 TEST_P(DataSetTest, FieldTypesNullsAndFormats)
 {
     conn->exec(QStringLiteral("INSERT INTO M (BILLID) VALUES ('B0')"));

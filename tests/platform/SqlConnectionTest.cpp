@@ -52,6 +52,32 @@ TEST_P(SqlConnectionTest, DuplicateKeyIsItsOwnErrorAndSavepointRecovers)
     }
 }
 
+// Statements run per row stay prepared on the connection: they must keep
+// working after a failed run, a rollback and a change of the table.
+TEST_P(SqlConnectionTest, KeptStatementsSurviveErrorsRollbacksAndSchemaChanges)
+{
+    const QString insert = QStringLiteral("INSERT INTO T (ID, QTY) VALUES (?, ?)");
+    const QString row = QStringLiteral("SELECT * FROM T WHERE ID = ?");
+    EXPECT_EQ(conn->execCommand(insert, {QStringLiteral("A"), 1}), 1);
+    EXPECT_THROW(conn->execCommand(insert, {QStringLiteral("A"), 2}), DuplicateKeyError);
+    EXPECT_EQ(conn->execCommand(insert, {QStringLiteral("B"), 2}), 1);
+
+    conn->beginTransaction();
+    EXPECT_EQ(conn->execCommand(insert, {QStringLiteral("C"), 3}), 1);
+    EXPECT_EQ(conn->scalar(row, {QStringLiteral("C")}).toString(), QStringLiteral("C"));
+    conn->rollback();
+    EXPECT_FALSE(conn->scalar(row, {QStringLiteral("C")}).isValid());
+    EXPECT_EQ(conn->execCommand(insert, {QStringLiteral("C"), 3}), 1);
+
+    // The kept SELECT * must see the new column rather than fail on its old shape.
+    conn->exec(QStringLiteral("ALTER TABLE T ADD COLUMN EXTRA INTEGER"));
+    conn->execCommand(QStringLiteral("UPDATE T SET EXTRA = ? WHERE ID = ?"), {7, QStringLiteral("B")});
+    QSqlQuery &q = conn->execCached(row, {QStringLiteral("B")});
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(QStringLiteral("EXTRA")).toInt(), 7);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SUM(QTY) FROM T WHERE ID <> ?"), {QStringLiteral("Z")}).toDouble(), 6);
+}
+
 TEST_P(SqlConnectionTest, TransactionFlagAndScopes)
 {
     EXPECT_THROW(conn->commit(), DatabaseError);

@@ -99,6 +99,13 @@ TEST_P(StockLedgerForms, CalculatedFiguresOfARow)
                    {QStringLiteral("@EPRICE"), ParamDirection::Output, QMetaType::Double}},
                   false,
                   [](ProcedureContext &c) { c.setOutput(QStringLiteral("@EPRICE"), 2468.13579); }});
+    // No price in the list: the form asks for the item's price by itself.
+    registry.add({QStringLiteral("GET_EPRICE_LIST"), {{QStringLiteral("@STOREID")}}, false, [](ProcedureContext &c) {
+                      RowSet none;
+                      none.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
+                      none.types = {QMetaType::QString, QMetaType::Double};
+                      c.setResult(none);
+                  }});
     dm->RefreshLookups();
     auto *form = open<TFormSTORELEDGER>();
     form->codeFilter()->box()->setChecked(true);

@@ -77,6 +77,53 @@ TEST_P(StockLedgerProcedures, StockAgreesWithTheBalancesPerStoreAndOverAll)
     EXPECT_NEAR(ledger()[C].mqty, 20, 1e-6);
 }
 
+// The valued report reads every cost price at once: the list must give
+// what the one-item procedure gives, for the items with stock.
+TEST_P(StockLedgerProcedures, CostPriceListAgreesWithTheOneItemPrice)
+{
+    bookStock();
+    const auto single = [&](const QString &goods, const QString &store) {
+        StoredProc p(conn.get(), QStringLiteral("GET_EPRICE"));
+        p.addParam(QStringLiteral("@GOODSID"), ParamDirection::Input, QMetaType::QString, 10, goods);
+        p.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, store);
+        p.addParam(QStringLiteral("@EPRICE"), ParamDirection::Output, QMetaType::Double);
+        p.execProc();
+        return p.paramByName(QStringLiteral("@EPRICE"))->value.toDouble();
+    };
+    for (const bool perStore : {false, true}) {
+        exec("UPDATE ACCINFO SET STOREHSFS = ?", {perStore ? 1 : 0});
+        for (const QString &store : {QStringLiteral("0000"), Main, Second}) {
+            SCOPED_TRACE((store + (perStore ? QStringLiteral(" per store") : QString())).toStdString());
+            StoredProc list(conn.get(), QStringLiteral("GET_EPRICE_LIST"));
+            list.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, store);
+            list.open();
+            QHash<QString, double> prices;
+            for (list.first(); !list.eof(); list.next())
+                prices.insert(list.fieldByName(QStringLiteral("GOODSID"))->asString(),
+                              list.fieldByName(QStringLiteral("EPRICE"))->asFloat());
+            const QHash<QString, Booked> stock = booked(perStore && store != QLatin1String("0000") ? store : QString());
+            int stocked = 0;
+            for (auto it = stock.begin(); it != stock.end(); ++it) {
+                if (it->qty <= 0 && it->mqty <= 0)
+                    continue;
+                ++stocked;
+                ASSERT_TRUE(prices.contains(it.key())) << it.key().toStdString();
+                EXPECT_NEAR(prices[it.key()], single(it.key(), store), 1e-9);
+            }
+            EXPECT_EQ(prices.size(), stocked);
+        }
+    }
+    // B: 4 t opened at 2000 a tonne, 1 t issued; C: 20 pieces at 50 each.
+    exec("UPDATE ACCINFO SET STOREHSFS = 0");
+    StoredProc list(conn.get(), QStringLiteral("GET_EPRICE_LIST"));
+    list.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("0000"));
+    list.open();
+    ASSERT_TRUE(list.locate(QStringLiteral("GOODSID"), B));
+    EXPECT_NEAR(list.fieldByName(QStringLiteral("EPRICE"))->asFloat(), 2000, 1e-9);
+    ASSERT_TRUE(list.locate(QStringLiteral("GOODSID"), C));
+    EXPECT_NEAR(list.fieldByName(QStringLiteral("EPRICE"))->asFloat(), 50, 1e-9);
+}
+
 TEST_P(StockLedgerProcedures, OptionsLeaveOutReservedStoresAndShowItemsWithoutStock)
 {
     bookStock();

@@ -111,18 +111,17 @@ QString placeholders(qsizetype count)
 }
 
 // Runs `statement(count)` for chunks of rows, binding what `bind` lists for
-// each chunk; statements of a full chunk are prepared once.
+// each chunk; each statement text is prepared once per connection.
 template<typename Statement, typename Bind>
 void inChunks(SqlConnection &connection, qsizetype rows, qsizetype valuesPerRow, Statement statement, Bind bind)
 {
     const qsizetype chunk = std::max<qsizetype>(1, MaxValues / valuesPerRow);
-    std::optional<QSqlQuery> full;
+    QSqlQuery *full = nullptr;
     for (qsizetype from = 0; from < rows; from += chunk) {
         const qsizetype count = std::min(chunk, rows - from);
-        QSqlQuery partial;
         if (count == chunk && !full)
-            full = connection.prepare(statement(chunk));
-        QSqlQuery &q = count == chunk ? *full : (partial = connection.prepare(statement(count)));
+            full = &connection.prepared(statement(chunk));
+        QSqlQuery &q = count == chunk ? *full : connection.prepared(statement(count));
         int at = 0;
         for (const QVariant &v : bind(from, count))
             q.bindValue(at++, v);

@@ -62,14 +62,14 @@ void book(SqlConnection &connection, const QString &period, const QString &group
     if (deltas.isEmpty())
         return;
     const int closingSign = group == QLatin1String("OUT") ? -sign : sign;
-    QSqlQuery update = connection.prepare(
+    QSqlQuery &update = connection.prepared(
         QStringLiteral("UPDATE GOODSINIT SET %1MQTY = ROUND(%1MQTY + ?, 6), %1QTY = ROUND(%1QTY + ?, 6), "
                        "%1AMOUNT = ROUND(%1AMOUNT + ?, 4), EMQTY = ROUND(EMQTY + ?, 6), EQTY = ROUND(EQTY + ?, 6), "
                        "EAMOUNT = ROUND(EAMOUNT + ?, 4) WHERE YYYYMM = ? AND GOODSID = ? AND STOREID = ?")
             .arg(group));
-    std::optional<QSqlQuery> dropEmpty;
+    QSqlQuery *dropEmpty = nullptr;
     if (sign < 0)
-        dropEmpty = connection.prepare(
+        dropEmpty = &connection.prepared(
             QStringLiteral("DELETE FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = ? AND STOREID = ? AND BMQTY = 0 "
                            "AND BQTY = 0 AND BAMOUNT = 0 AND INMQTY = 0 AND INQTY = 0 AND INAMOUNT = 0 AND OUTMQTY = 0 "
                            "AND OUTQTY = 0 AND OUTAMOUNT = 0"));
@@ -191,7 +191,7 @@ OnHand Ledger::onHand(SqlConnection &connection, const QString &period, const QS
         sql += QStringLiteral(" AND STOREID = ?");
         values << storeId;
     }
-    QSqlQuery q = connection.exec(sql, values);
+    QSqlQuery &q = connection.execCached(sql, values);
     OnHand h;
     if (q.next())
         h = {number(q.value(0)), number(q.value(1)), number(q.value(2))};
@@ -265,7 +265,7 @@ void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader
         columns += QStringLiteral(", ") + QString::fromLatin1(flagColumn);
         values << partyFlag;
     }
-    connection.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+    connection.execCommand(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                         .arg(table, columns, QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
                     values);
 }

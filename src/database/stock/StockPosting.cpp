@@ -114,7 +114,7 @@ struct Row
 
 Row readMaster(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
 {
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), {billId});
+    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), {billId});
     if (!q.next())
         throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(billId, kind.master));
     return {q.record()};
@@ -142,8 +142,8 @@ long double pricedQuantity(const LedgerEntry &e)
 std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId,
                                  QList<Line> &lines)
 {
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
-                            {billId});
+    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
+                                   {billId});
     while (q.next()) {
         Line line{{q.record()}, {}};
         LedgerEntry &e = line.entry;

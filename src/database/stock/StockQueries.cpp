@@ -7,6 +7,7 @@
 #include "platform/SqlConnection.h"
 
 #include <cmath>
+#include <optional>
 
 namespace Stock {
 namespace {
@@ -52,6 +53,15 @@ QVariant orNull(const std::optional<OnHand> &h, double OnHand::*field)
     return h ? QVariant((*h).*field) : QVariant(QMetaType(QMetaType::Double));
 }
 
+// The cost price of what is on hand; none when nothing is, and the price
+// is then the last receipt's.
+std::optional<double> onHandPrice(const OnHand &h, bool *byWeight)
+{
+    *byWeight = std::abs(h.qty) > Epsilon || std::abs(h.mqty) <= Epsilon;
+    const double onHand = *byWeight ? h.qty : h.mqty;
+    return onHand > Epsilon ? std::optional<double>(h.amount / onHand) : std::nullopt;
+}
+
 // GET_EPRICE: the item's cost price now, per store when costs are kept so.
 void costPrice(ProcedureContext &c)
 {
@@ -59,10 +69,32 @@ void costPrice(ProcedureContext &c)
     const QString goods = param(c, "@GOODSID");
     const QString store = costsPerStore(conn) ? storeFilter(param(c, "@STOREID")) : QString();
     const OnHand h = Ledger::onHand(conn, currentPeriod(conn), goods, store);
-    const bool byWeight = std::abs(h.qty) > Epsilon || std::abs(h.mqty) <= Epsilon;
-    const double onHand = byWeight ? h.qty : h.mqty;
-    c.setOutput(QStringLiteral("@EPRICE"),
-                onHand > Epsilon ? h.amount / onHand : Ledger::lastCost(conn, goods, store, byWeight));
+    bool byWeight = true;
+    const std::optional<double> price = onHandPrice(h, &byWeight);
+    c.setOutput(QStringLiteral("@EPRICE"), price ? *price : Ledger::lastCost(conn, goods, store, byWeight));
+}
+
+// GET_EPRICE_LIST: GOODSID and EPRICE, the cost price GET_EPRICE gives, of
+// every item with stock on hand, in one query for a whole report.
+void costPriceList(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    const QString store = costsPerStore(conn) ? storeFilter(param(c, "@STOREID")) : QString();
+    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
+    QVariantList values{currentPeriod(conn)};
+    if (!store.isEmpty()) {
+        sql += QStringLiteral(" AND STOREID = ?");
+        values << store;
+    }
+    QSqlQuery q = conn.exec(sql + QStringLiteral(" GROUP BY GOODSID"), values);
+    RowSet rows;
+    rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
+    rows.types = {QMetaType::QString, QMetaType::Double};
+    bool byWeight = true;
+    while (q.next())
+        if (const auto price = onHandPrice({number(q.value(1)), number(q.value(2)), number(q.value(3))}, &byWeight))
+            rows.rows.append({text(q.value(0)), *price});
+    c.setResult(std::move(rows));
 }
 
 // GETXSPrice: the item's sales quotation per tonne and per unit.
@@ -166,6 +198,7 @@ void registerStockQueries(ProcedureRegistry &registry)
 {
     using namespace Stock;
     registry.add({QStringLiteral("GET_EPRICE"), {in("@GOODSID", 10), in("@STOREID", 10), out("@EPRICE")}, false, costPrice});
+    registry.add({QStringLiteral("GET_EPRICE_LIST"), {in("@STOREID", 10)}, false, costPriceList});
     registry.add({QStringLiteral("GETXSPrice"), {in("@GoodsID", 20), out("@DXSPrice"), out("@MXSPrice")}, false, salesPrice});
     QList<ProcedureParam> allPriceParams{in("@GOODSID", 10)};
     for (const QString &name : allPriceOutputs())

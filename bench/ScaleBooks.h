@@ -1,0 +1,109 @@
+#pragma once
+
+// Books of the size a busy steel trader reaches: many items, partners and
+// ledger rows, generated inside the database so that a million rows take
+// seconds. Shared by the report and start-up benchmarks.
+#include "database/AccountSet.h"
+#include "platform/SqlConnection.h"
+
+#include <QCoreApplication>
+#include <QDate>
+#include <QElapsedTimer>
+#include <QTextStream>
+
+#include <algorithm>
+#include <memory>
+#include <vector>
+
+namespace ScaleBooks {
+
+inline int envCount(const char *name, int fallback)
+{
+    const int value = qEnvironmentVariableIntValue(name);
+    return value > 0 ? value : fallback;
+}
+
+inline ConnectionParams paramsFor(SqlEngine engine, const QString &folder, const QString &name)
+{
+    return engine == SqlEngine::SQLite ? ConnectionParams::sqlite(folder + QLatin1Char('/') + name + QStringLiteral(".db"))
+                                       : ConnectionParams::postgres(qEnvironmentVariable("NORVIK_PG"), name);
+}
+
+// 1..n as rows of one column I, on both engines.
+inline QString numbers(int n)
+{
+    return QStringLiteral("(WITH RECURSIVE n(I) AS (SELECT 1 UNION ALL SELECT I + 1 FROM n WHERE I < %1) SELECT I FROM n)")
+        .arg(n);
+}
+
+// A fixed-width key from a number expression: 'G' || 1000042 for 42.
+inline QString code(const char *prefix, const QString &expr, int width)
+{
+    QString offset = QStringLiteral("1");
+    offset += QString(width, QLatin1Char('0'));
+    return QStringLiteral("'%1' || CAST(%2 + %3 AS VARCHAR(20))").arg(QLatin1String(prefix), offset, expr);
+}
+
+// The current period is 2026-03; every item has a balance in both stores,
+// partners are split between clients and vendors; `ledgerRows` alternate
+// receipts and issues over the items.
+inline void create(const ConnectionParams &params, int goods, int partners, int ledgerRows)
+{
+    SqlConnection::dropDatabase(params);
+    AccountSetInfo info;
+    info.dbName = params.engine == SqlEngine::SQLite ? QStringLiteral("scale") : params.database;
+    info.startDate = QDate(2026, 3, 1);
+    AccountSet::create(params, info);
+    SqlConnection conn(params);
+    conn.open();
+    conn.beginTransaction();
+    conn.exec(QStringLiteral("UPDATE ACCINFO SET STATUS = 1"));
+    conn.exec(QStringLiteral("INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', 'S1', '一号库')"));
+    conn.exec(QStringLiteral("INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S2', 'S2', '二号库')"));
+    conn.exec(QStringLiteral(
+                  "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, modelNAME, MAKEAREA, UNIT, UNIT1, Rate1, RATE, "
+                  "INF_COSTINGTYPEID, DSPRICE, DSPRICETax, MQTYSPRICE, ChangDu, USERNAME1, MEMO) "
+                  "SELECT %1, %1, '螺纹钢' || CAST(I % 97 AS VARCHAR(4)), 'Φ' || CAST(I % 40 AS VARCHAR(4)) || '*12', "
+                  "'HRB400', '沙钢', '支', '捆', 7, 2.47, 1 + 2 * (I % 2), 4100 + I % 300, 4633 + I % 300, 120, '12', "
+                  "'备注一', '库存商品' FROM %2 AS n")
+                  .arg(code("G", QStringLiteral("I"), 6), numbers(goods)));
+    const int clients = partners / 2;
+    conn.exec(QStringLiteral("INSERT INTO CLIENT (CLIENTID, CODE, NAME, CONTATOR, PHONE, ADDRESS) "
+                             "SELECT %1, %1, '客户有限公司' || CAST(I AS VARCHAR(8)), '张三', '0512-5555', "
+                             "'江苏省张家港市' FROM %2 AS n")
+                  .arg(code("C", QStringLiteral("I"), 6), numbers(clients)));
+    conn.exec(QStringLiteral("INSERT INTO VENDOR (VENDORID, CODE, NAME, CONTATOR, PHONE, ADDRESS) "
+                             "SELECT %1, %1, '钢厂有限公司' || CAST(I AS VARCHAR(8)), '李四', '0512-6666', "
+                             "'江苏省张家港市' FROM %2 AS n")
+                  .arg(code("V", QStringLiteral("I"), 6), numbers(partners - clients)));
+    for (const char *store : {"S1", "S2"})
+        conn.exec(QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT) "
+                                 "SELECT '202603', GOODSID, '%1', 40, 100, 400000, 40, 100, 400000 FROM GOODS")
+                      .arg(QLatin1String(store)));
+    if (ledgerRows > 0) {
+        const QString id = QStringLiteral("n.I");
+        const QString day = QStringLiteral("'2026-03-' || CAST(10 + I % 19 AS VARCHAR(2))");
+        conn.exec(QStringLiteral(
+                      "INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, ITEMNO, "
+                      "GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT, APRICE, COSTFIXED) "
+                      "SELECT I, '202603', %5, %1, %1, "
+                      "1 + I % 2, %1, %2, CASE WHEN (I / %3) % 2 = 0 THEN 'S1' ELSE 'S2' END, 1 - 2 * (I % 2), 1, "
+                      "0.5 + (I % 7) * 0.25, CASE WHEN I % 2 = 0 THEN (0.5 + (I % 7) * 0.25) * (3800 + I % 400) "
+                      "ELSE 0 END, CASE WHEN I % 2 = 0 THEN 3800 + I % 400 ELSE 0 END, 1 - I % 2 FROM %4 AS n")
+                      .arg(code("P", id, 8), code("G", QStringLiteral("1 + I % %1").arg(goods), 6))
+                      .arg(goods)
+                      .arg(numbers(ledgerRows))
+                      .arg(conn.isPostgres() ? QStringLiteral("CAST(%1 AS DATE)").arg(day) : day));
+    }
+    conn.commit();
+    if (conn.isPostgres())
+        conn.exec(QStringLiteral("ANALYZE"));
+}
+
+inline double median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.empty() ? 0 : values[values.size() / 2];
+}
+
+} // namespace ScaleBooks

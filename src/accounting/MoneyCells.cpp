@@ -1,6 +1,7 @@
 #include "MoneyCells.h"
 
 #include "core/syspublic.h"
+#include "platform/Money.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -18,10 +19,10 @@ const QColor Silver(192, 192, 192);
 // The amount in cents, or nothing when it cannot be represented.
 std::optional<qint64> cents(double amount)
 {
-    if (!std::isfinite(amount) || std::fabs(amount) > 1e15)
+    if (!std::isfinite(amount) || std::fabs(amount) > 1e12)
         return std::nullopt;
     try {
-        return RoundHalfUp(amount * 100);
+        return Money::roundHalfUp(WideDecimal(Decimal::fromDouble(amount)).shifted(Money::Cents));
     } catch (const std::exception &) {
         return std::nullopt;
     }
@@ -101,7 +102,8 @@ double TsncCurrencyEdit::value() const
 
 void TsncCurrencyEdit::setValue(double amount)
 {
-    const auto c = amount == 0 ? 0 : qint64(std::llround(amount * 100));
+    // The cents the cell shows, so that editing starts from what was drawn.
+    const qint64 c = MoneyCells::cents(amount).value_or(0);
     m_negative = c < 0;
     const qint64 magnitude = c < 0 ? -c : c;
     if (magnitude == 0)

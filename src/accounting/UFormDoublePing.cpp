@@ -10,6 +10,7 @@
 #include "framework/DBOperation.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
+#include "platform/Money.h"
 #include "platform/Report.h"
 
 #include <QDateEdit>
@@ -31,9 +32,7 @@ const QString TotalLabel = QStringLiteral("           合     计:");
 // Thousands separators and two decimals, at most ten significant digits.
 QString footerAmount(double value)
 {
-    QLocale locale(QLocale::C);
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    return locale.toString(QString::number(value, 'g', 10).toDouble(), 'f', 2);
+    return Money::footerText(Decimal::fromDouble(value), Money::Cents);
 }
 
 } // namespace

@@ -91,7 +91,7 @@ private:
     QList<std::pair<int, QString>> m_contains;
 };
 
-double round6(double value) { return std::round(value * 1e6) / 1e6; }
+double round6(double value) { return Stock::weightToScale(value); }
 
 RowSet resultSet(const QStringList &columns)
 {

@@ -1,5 +1,7 @@
 #include "TradeLineMath.h"
 
+#include "platform/Money.h"
+
 #include "database/TradeAmounts.h"
 
 #include <cmath>
@@ -44,7 +46,10 @@ Amounts amounts(const Line &line)
 
 double theoreticalWeight(const Line &line)
 {
-    return line.lsRate * 0.001 * line.unitQty;
+    // LSRATE kilograms × 0.001 × units, exact, kept to the weights' 6 decimals.
+    return Money::round(WideDecimal(Decimal::fromDouble(line.lsRate)).shifted(-3) * Decimal::fromDouble(line.unitQty),
+                        Money::WeightDecimals)
+        .toDouble();
 }
 
 std::optional<double> tonnePriceWithTax(const Line &line)

@@ -11,6 +11,7 @@
 #include "core/b_Global.h"
 #include "core/syspublic.h"
 #include "database/BillKinds.h"
+#include "platform/Money.h"
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
 
@@ -54,12 +55,10 @@ const QList<QPair<QString, FieldType>> MasterNameFields = {
     {QStringLiteral("EMPNAME"), FieldType::String},
 };
 
-// Footers: thousands separators, at most 10 significant digits.
+// Footers: thousands separators and the column's decimals.
 QString footerNumber(double value, int decimals)
 {
-    QLocale locale(QLocale::C);
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    return locale.toString(QString::number(value, 'g', 10).toDouble(), 'f', decimals);
+    return Money::footerText(Decimal::fromDouble(value), decimals);
 }
 
 void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)

@@ -1,6 +1,7 @@
 #include "DataSet.h"
 
 #include "Decimal.h"
+#include "Money.h"
 #include "SqlConnection.h"
 
 #include <QHash>
@@ -26,7 +27,7 @@ bool isBlank(const QVariant &v)
 
 double roundCurrency(double v)
 {
-    return std::round(v * 10000.0) / 10000.0;
+    return Money::roundLedger(Decimal::fromDouble(v)).toDouble();
 }
 
 bool parseBool(const QString &text, bool *ok)
@@ -194,7 +195,13 @@ QString formatNumber(double value, const QString &mask)
     const QString decimals = dot < 0 ? QString() : body.mid(dot + 1);
     const int maxDecimals = int(decimals.size());
     const int minDecimals = int(decimals.count(QLatin1Char('0')));
-    QString text = QString::number(std::fabs(value), 'f', maxDecimals);
+    // The decimal the value stands for, rounded by the amounts' rule; a
+    // double's own rounding would write 136463.555 as 136463.55.
+    const Decimal rounded = std::isfinite(value) && std::fabs(value) < 9e12
+                                ? Money::round(Decimal::fromDouble(value), maxDecimals)
+                                : Decimal();
+    QString text = maxDecimals <= Decimal::Scale ? rounded.abs().toString(maxDecimals)
+                                                 : QString::number(std::fabs(value), 'f', maxDecimals);
     if (maxDecimals > minDecimals) {
         int cut = int(text.size());
         const int point = int(text.indexOf(QLatin1Char('.')));
@@ -211,7 +218,8 @@ QString formatNumber(double value, const QString &mask)
         for (int i = point - 3; i > 0; i -= 3)
             text.insert(i, QLatin1Char(','));
     }
-    const bool negative = value < 0 && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool negative = (maxDecimals <= Decimal::Scale ? rounded.isNegative() : value < 0)
+                          && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return prefix + (negative ? QStringLiteral("-") : QString()) + text + suffix;
 }
 

@@ -145,6 +145,14 @@ Decimal Decimal::fromWhole(qint64 whole)
 
 Decimal Decimal::fromDouble(double value)
 {
+    // Values read from a column sit next to a whole number of millionths;
+    // only the others need their text.
+    if (std::fabs(value) < 1e12) {
+        const long double units = static_cast<long double>(value) * One;
+        const long double whole = std::nearbyint(units);
+        if (std::fabs(units - whole) <= std::max(1e-6L, std::fabs(units) * 4e-16L))
+            return fromUnits(qint64(whole));
+    }
     return Money::round(WideDecimal::fromDouble(value), Scale);
 }
 

@@ -54,7 +54,19 @@ Decimal round(const WideDecimal &value, int decimals)
 
 QString footerText(const Decimal &value, int decimals)
 {
-    QString text = value.toString(decimals);
+    constexpr int Significant = 10;
+    const qint64 whole = value.abs().units() / Decimal::One;
+    const int wholeDigits = whole == 0 ? 0 : int(QString::number(whole).size());
+    Decimal shown = value;
+    if (wholeDigits > Significant) {
+        const int power = wholeDigits - Significant;
+        shown = Decimal::fromWhole(roundHalfUp(WideDecimal(value).shifted(-power))) ;
+        for (int i = 0; i < power; ++i)
+            shown = Decimal::fromUnits(shown.units() * 10);
+    } else if (wholeDigits > Significant - Decimal::Scale) {
+        shown = round(value, Significant - wholeDigits);
+    }
+    QString text = shown.toString(decimals);
     const bool negative = text.startsWith(QLatin1Char('-'));
     if (negative)
         text.remove(0, 1);

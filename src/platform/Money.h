@@ -24,7 +24,8 @@ inline Decimal roundCents(const WideDecimal &value) { return round(value, Cents)
 inline Decimal roundLedger(const WideDecimal &value) { return round(value, LedgerDecimals); }
 
 // A total as grid footers and print variables show it: rounded by the rule
-// to `decimals`, thousands separated by commas ("1,234,567.80", "-0.01").
+// to ten significant digits, then to `decimals`, thousands separated by
+// commas (246813579.126 -> "246,813,579.10", -0.015 -> "-0.01").
 QString footerText(const Decimal &value, int decimals);
 
 // The amount in Chinese capital numerals, in yuan, jiao and fen, rounded to

@@ -9,6 +9,7 @@
 #include "framework/DBOperation.h"
 #include "platform/DataGrid.h"
 #include "platform/DialogService.h"
+#include "platform/Money.h"
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
 
@@ -21,9 +22,7 @@
 
 QString ReportFooterNumber(double value, int decimals)
 {
-    QLocale locale(QLocale::C);
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    return locale.toString(QString::number(value, 'g', 10).toDouble(), 'f', decimals);
+    return Money::footerText(Decimal::fromDouble(value), decimals);
 }
 
 TFormReportBase::TFormReportBase(QWidget *parent)

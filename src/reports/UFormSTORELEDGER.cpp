@@ -1,5 +1,6 @@
 #include "UFormSTORELEDGER.h"
 
+#include "platform/Money.h"
 #include "core/UDmData.h"
 #include "core/syspublic.h"
 
@@ -24,11 +25,11 @@ void TFormSTORELEDGER::calcFields(DataSet &row)
     auto set = [&row](const char *field, double value) { row.fieldByName(QLatin1String(field))->setAsFloat(value); };
     const double price = DmData ? DmData->GetCostPrice(row.fieldByName(QStringLiteral("GOODSID"))->asString(), queriedStore())
                                 : 0.0;
-    const double amount = double(RoundHalfUp(number("EQTY") * price * 10000)) / 10000;
+    const Decimal amount = Money::roundLedger(Decimal::fromDouble(number("EQTY")) * Decimal::fromDouble(price));
     set("EPRICE", price);
-    set("EAMOUNT", amount);
+    set("EAMOUNT", amount.toDouble());
     if (number("MiZhong") != 0)
         set("ZongLen", number("EQTY") / number("MiZhong") * 1000);
     if (number("UNITQTY") != 0)
-        set("MEPRICE", double(RoundHalfUp(amount * 100 / number("UNITQTY"))) * 0.01);
+        set("MEPRICE", Money::roundCents(WideDecimal(amount) / Decimal::fromDouble(number("UNITQTY"))).toDouble());
 }

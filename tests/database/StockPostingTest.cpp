@@ -56,6 +56,33 @@ TEST_P(StockPostingTest, ReceiptAndDeliveryBookStockCostAndMoney)
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 
+TEST_P(StockPostingTest, TradeLinesPostTheCentsOfExactArithmetic)
+{
+    startBooks({{.qty = 100, .price = 1000}});
+    // 6469 × 21.095 = 136463.555; 3987.65 × 0.858 = 3421.4037 at 13 %;
+    // 3456.78 × 2.345 = 8106.1491 at 17 %; worked out by hand.
+    const QString receipt = postNew(Receipt, {{.qty = 21.095, .price = 6469},
+                                              {.qty = 0.858, .price = 3987.65},
+                                              {.qty = 2.345, .price = 3456.78, .taxRate = 17}});
+    const auto amounts = [&](const char *column) {
+        QStringList out;
+        QSqlQuery q = exec(QStringLiteral("SELECT %1 FROM DETAILBILLFLOW WHERE BILLID = ? ORDER BY ITEMNO")
+                               .arg(QLatin1String(column)).toUtf8(), {receipt});
+        while (q.next())
+            out << Money::roundLedger(Decimal::fromVariant(q.value(0))).toString();
+        return out.join(QLatin1Char(' '));
+    };
+    EXPECT_EQ(amounts("SALEAMT"), QStringLiteral("136463.56 3421.4 8106.15"));
+    EXPECT_EQ(amounts("TAXAMT"), QStringLiteral("154203.82 3866.19 9484.19"));
+    EXPECT_EQ(amounts("AMOUNT"), QStringLiteral("136463.56 3421.4 8106.15"));
+    // The vendor is owed the amounts with tax: 154203.82 + 3866.19 + 9484.19.
+    EXPECT_EQ(Money::roundLedger(Decimal::fromVariant(scalar("SELECT SUMAMT FROM STORECGRKM WHERE BILLID = ?", {receipt}))),
+              *Decimal::parse(u"167554.2"));
+    EXPECT_EQ(Money::roundLedger(Decimal::fromVariant(scalar("SELECT INAMOUNT FROM VENDORBILLFLOW WHERE BILLID = ?", {receipt}))),
+              *Decimal::parse(u"167554.2"));
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+}
+
 TEST_P(StockPostingTest, IssueThatEmptiesTheStockTakesAllItsValue)
 {
     startBooks({{.qty = 3, .price = 100.01}});      // 300.03 for 3 t

@@ -2,6 +2,7 @@
 
 // An account set with a few items, stores and partners, and helpers to
 // write, post and inspect the bills that move stock.
+#include "platform/Money.h"
 #include "database/AccountSet.h"
 #include "database/ProcedureRegistry.h"
 #include "database/Procedures.h"
@@ -237,6 +238,12 @@ protected:
     }
 
     // The balances say what the ledger rows add up to.
+    // A value as its column keeps it; SQLite sums doubles, PostgreSQL NUMERIC.
+    static std::string atScale(const QVariant &v, int decimals)
+    {
+        return Money::round(Decimal::fromVariant(v), decimals).toString().toStdString();
+    }
+
     void expectBalancesMatchLedger(const QString &p)
     {
         QSqlQuery q = exec(
@@ -260,10 +267,13 @@ protected:
         while (q.next()) {
             ++rows;
             const std::string key = (q.value(0).toString() + QLatin1Char('/') + q.value(1).toString()).toStdString();
-            for (int i = 0; i < 6; ++i)
-                EXPECT_NEAR(q.value(2 + i).toDouble(), q.value(10 + i).toDouble(), 1e-4) << key << " column " << i;
-            EXPECT_NEAR(q.value(8).toDouble(), 0, 1e-4) << key << " weight";
-            EXPECT_NEAR(q.value(9).toDouble(), 0, 1e-3) << key << " amount";
+            // Exactly, at the columns' scales: weights 6 decimals, amounts 4.
+            for (int i = 0; i < 6; ++i) {
+                const int scale = i < 4 ? 6 : 4;
+                EXPECT_EQ(atScale(q.value(2 + i), scale), atScale(q.value(10 + i), scale)) << key << " column " << i;
+            }
+            EXPECT_EQ(atScale(q.value(8), 6), "0") << key << " weight";
+            EXPECT_EQ(atScale(q.value(9), 4), "0") << key << " amount";
         }
         const int ledgerKeys = scalar("SELECT COUNT(*) FROM (SELECT DISTINCT GOODSID, STOREID FROM DETAILBILLFLOW "
                                       "WHERE YYYYMM = ? AND BILLTYPE <> -1) k", {p}).toInt();

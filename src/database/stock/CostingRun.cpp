@@ -227,7 +227,7 @@ private:
         QList<QVariantList> rows;
         rows.reserve(m_rows.size());
         for (const PendingRow &r : std::as_const(m_rows))
-            rows.append({r.id, r.amount, r.price, r.batch.isValid() ? r.batch : QVariant(QMetaType(QMetaType::LongLong))});
+            rows.append({r.id, amountToScale(r.amount), weightToScale(r.price), r.batch.isValid() ? r.batch : QVariant(QMetaType(QMetaType::LongLong))});
         updateByKey(m_conn, QStringLiteral("DETAILBILLFLOW"), QStringLiteral("DETAILBILLFLOWID"),
                     {{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")},
                      {QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
@@ -235,7 +235,7 @@ private:
                     rows);
         QHash<QString, QList<QVariantList>> byTable;
         for (const PendingLine &l : std::as_const(m_lines))
-            byTable[l.table].append({l.itemNo, l.price});
+            byTable[l.table].append({l.itemNo, weightToScale(l.price)});
         for (auto it = byTable.cbegin(); it != byTable.cend(); ++it)
             updateByKey(m_conn, it.key(), QStringLiteral("ITEMNO"), {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}},
                         it.value());

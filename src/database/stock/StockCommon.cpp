@@ -1,6 +1,7 @@
 #include "StockCommon.h"
 
 #include "database/ProcedureRegistry.h"
+#include "platform/Money.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
@@ -30,6 +31,11 @@ QString shifted(const QString &period, int months)
 const QString PeriodOption = QStringLiteral("YYYYMM");
 
 } // namespace
+
+double toScale(double value, int decimals)
+{
+    return ::Money::round(Decimal::fromDouble(value), decimals).toDouble();
+}
 
 bool isPeriod(const QString &text)
 {

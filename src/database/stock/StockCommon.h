@@ -59,6 +59,15 @@ struct TypedColumn
 void updateByKey(SqlConnection &connection, const QString &table, const QString &keyColumn,
                  const QList<TypedColumn> &columns, const QList<QVariantList> &rows);
 
+// What a column keeps: amounts 4 decimals, weights, quantities and prices 6,
+// by the amounts' rounding rule. Written through these, SQLite stores what
+// PostgreSQL's NUMERIC columns store, and sums agree to the last decimal.
+inline constexpr int AmountScale = 4;
+inline constexpr int WeightScale = 6;
+double toScale(double value, int decimals);
+inline double amountToScale(double value) { return toScale(value, AmountScale); }
+inline double weightToScale(double value) { return toScale(value, WeightScale); }
+
 // A value read from the database as text without padding or as a number;
 // null reads as "" or 0.
 inline QString text(const QVariant &v) { return v.toString().trimmed(); }

@@ -125,8 +125,10 @@ QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, co
     QMap<BalanceKey, BalanceDelta> out;
     for (const LedgerEntry &e : entries) {
         rows.append({next, bill.period, billDate, bill.billId, bill.code, bill.billType, e.itemNo, e.goodsId, e.storeId,
-                     e.partnerId, e.inOut, e.mqty, e.qty, e.priceType, e.price, e.saleAmount, e.taxAmount, e.amount,
-                     unitCost(e.amount, e.mqty, e.qty), e.costFixed ? 1 : 0, e.batch});
+                     e.partnerId, e.inOut, weightToScale(e.mqty), weightToScale(e.qty), e.priceType,
+                     weightToScale(e.price), amountToScale(e.saleAmount), amountToScale(e.taxAmount),
+                     amountToScale(e.amount), weightToScale(unitCost(e.amount, e.mqty, e.qty)), e.costFixed ? 1 : 0,
+                     e.batch});
         ids.append(next++);
         BalanceDelta &d = (e.inOut > 0 ? in : out)[{e.goodsId, e.storeId}];
         d.mqty += e.mqty;
@@ -243,7 +245,9 @@ double Ledger::issueCost(const OnHand &h, double mqty, double qty, const std::fu
 void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader &bill, const QString &party,
                  int partyFlag, double in, double out, const QString &department)
 {
-    if (std::abs(in) < 0.005 && std::abs(out) < 0.005)
+    in = amountToScale(in);
+    out = amountToScale(out);
+    if (in == 0 && out == 0)
         return;
     const QString table = QString::fromLatin1(moneyTable(ledger));
     const auto [partyColumn, flagColumn] = moneyColumns(ledger);

@@ -7,6 +7,7 @@
 
 #include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
+#include "platform/Money.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
@@ -25,7 +26,11 @@ const QString OtherPeriodText = QStringLiteral("不是本会计期间的单据�
 const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
 const QString SettledText = QStringLiteral("单据已经收付款或开票，不能取消记帐");
 const QString BatchDrawnText = QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐");
-constexpr double CentTolerance = 0.005;
+// Settled amounts are compared in cents, exactly.
+bool sameCents(double a, double b)
+{
+    return ::Money::roundCents(Decimal::fromDouble(a)) == ::Money::roundCents(Decimal::fromDouble(b));
+}
 
 TallyAnswer refused(const QString &reason)
 {
@@ -382,7 +387,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     if (!advanced || kind.carriersWhenAdvanced) {
         const std::pair<const char *, double> carriers[] = {{"ChaCheSID", carriage.forklift}, {"PanYunSID", carriage.haulage}};
         for (const auto &[column, owed] : carriers) {
-            if (std::abs(owed) < CentTolerance)
+            if (sameCents(owed, 0))
                 continue;
             const QString carrier = master.text(column);
             if (carrier.isEmpty())
@@ -405,7 +410,7 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     if (master.text("YYYYMM") != period)
         return {TallyAlready, {}};
     const double cashPart = master.integer("SFLAG") == 1 ? master.number("SUMAMT") : 0.0;
-    if (std::abs(master.number("DISCAMT") - cashPart) > CentTolerance || std::abs(master.number("FaPiaoAMT")) > CentTolerance)
+    if (!sameCents(master.number("DISCAMT"), cashPart) || !sameCents(master.number("FaPiaoAMT"), 0))
         return refused(SettledText);
     if (kind.inOut > 0
         && conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM "

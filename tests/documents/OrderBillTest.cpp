@@ -1,5 +1,4 @@
-#include "support/ScriptedDialogs.h"
-#include "support/TestDatabase.h"
+#include "support/StartedBooks.h"
 
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
@@ -26,15 +25,12 @@
 namespace {
 
 // Purchase order -> receipt and sales order -> delivery, through the forms.
-class OrderBillTest : public EngineTest
+class OrderBillTest : public StartedBooksTest
 {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        AccountSet::upgrade(*conn);
-        registerAllProcedures(procs);
-        conn->setProcedureHost(&procs);
+        StartedBooksTest::SetUp();
         for (const char *sql : {
                  "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, STOREID, INF_COSTINGTYPEID)"
                  " VALUES ('G1', 'A01', '螺纹钢', 'Φ12', 0.888, 4200, 'S1', 1)",
@@ -43,46 +39,19 @@ protected:
                  "INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '首钢')",
                  "UPDATE ACCINFO SET CG_TAXRATE = 13",
              })
-            conn->exec(QString::fromUtf8(sql));
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&procs);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.LoginUserID = QStringLiteral("0002");
-        SystemInfo.LoginUserName = QStringLiteral("张三");
-        SystemInfo.LoginDate = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
-        SystemInfo.CurYYYYMM = QStringLiteral("202603");
-        Global->OpenMasterSQL = QStringLiteral("1=1");
-        Global->OpenDetailSQL = QStringLiteral("1=1");
+            exec(sql);
+        connectDataModule();
         registerDocumentForms();
         TDLGFormXSDDMX::execHook = [](TDLGFormXSDDMX &) { return int(QDialog::Accepted); };
         // Books started in March with no stock.
-        conn->exec(QStringLiteral("INSERT INTO STORECSHM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('O1', 'O1', ?, '202603')"),
-                   {QDate(2026, 3, 1)});
-        conn->exec(QStringLiteral("INSERT INTO STORECSHD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
-                                  "UNITPRICE) VALUES ('O1-1', 'O1', 'G1', 'S1', 0, 0, 1, 0)"));
-        call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("O1")},
-                                             {QStringLiteral("@TABLENAME"), QStringLiteral("STORECSHM")}});
-        call(QStringLiteral("SM_Data_START"), {{QStringLiteral("@START_YYYYMM"), QStringLiteral("202603")},
-                                               {QStringLiteral("@START_YYYYMMDD"), QDateTime(QDate(2026, 3, 1), QTime())}});
+        startBooks(QStringLiteral("G1"), QStringLiteral("S1"), 0, 0);
     }
 
     void TearDown() override
     {
         TDLGFormXSDDMX::execHook = nullptr;
         unregisterDocumentForms();
-        dm.reset();
-        SystemInfo.clear();
-        EngineTest::TearDown();
-    }
-
-    void call(const QString &name, const QVariantMap &inputs)
-    {
-        const Procedure *proc = procs.find(name);
-        StoredProc sp(conn.get(), name);
-        for (const ProcedureParam &p : proc->params)
-            sp.addParam(p.name, p.direction, p.type, p.size, inputs.value(p.name));
-        sp.execProc();
+        StartedBooksTest::TearDown();
     }
 
     // One line of 10 pieces, 8 t at 4000 a tonne, saved and posted.
@@ -127,10 +96,6 @@ protected:
         return {q.value(0).toDouble(), q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()};
     }
 
-    GlobalScope global;
-    ScriptedDialogs dialogs;
-    ProcedureRegistry procs;
-    std::unique_ptr<TDmData> dm;
 };
 
 TEST_P(OrderBillTest, PurchaseOrderIsReceivedCancelledAndTerminated)

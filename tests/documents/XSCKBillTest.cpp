@@ -1,5 +1,4 @@
-#include "support/ScriptedDialogs.h"
-#include "support/TestDatabase.h"
+#include "support/StartedBooks.h"
 
 #include "core/FormRegistry.h"
 #include "core/SystemInfo.h"
@@ -30,15 +29,12 @@ void refused(const std::function<void()> &command)
     EXPECT_THROW(command(), SilentAbort);
 }
 
-class XSCKBillTest : public EngineTest
+class XSCKBillTest : public StartedBooksTest
 {
 protected:
     void SetUp() override
     {
-        EngineTest::SetUp();
-        AccountSet::upgrade(*conn);
-        registerAllProcedures(procs);
-        conn->setProcedureHost(&procs);
+        StartedBooksTest::SetUp();
         for (const char *sql : {
                  "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, MQTYSPRICE, DMINSPRICE, STOREID,"
                  " INF_COSTINGTYPEID) VALUES ('G1', 'A01', '螺纹钢', 'Φ12', 0.888, 4200, 3.7, 3500, 'S1', 1)",
@@ -49,25 +45,14 @@ protected:
                  "INSERT INTO YunShuDW (YunShuDWID, CODE, YunShuDWNAME) VALUES ('Y1', 'Y1', '顺通物流')",
                  "UPDATE ACCINFO SET CG_TAXRATE = 13",
              })
-            conn->exec(QString::fromUtf8(sql));
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&procs);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.LoginUserID = QStringLiteral("0002");
-        SystemInfo.LoginUserName = QStringLiteral("张三");
-        SystemInfo.LoginDate = QDateTime(QDate(2026, 3, 5), QTime(9, 0));
-        SystemInfo.CurYYYYMM = QStringLiteral("202603");
-        Global->OpenMasterSQL = QStringLiteral("1=1");
-        Global->OpenDetailSQL = QStringLiteral("1=1");
+            exec(sql);
+        connectDataModule();
     }
 
     void TearDown() override
     {
         form.reset();
-        dm.reset();
-        SystemInfo.clear();
-        EngineTest::TearDown();
+        StartedBooksTest::TearDown();
     }
 
     TFormXSCKBILL *open()
@@ -80,19 +65,6 @@ protected:
     {
         conn->exec(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = ?"),
                    {QString::fromLatin1(value), QString::fromLatin1(name)});
-    }
-
-    QVariantMap call(const QString &name, const QVariantMap &inputs)
-    {
-        const Procedure *proc = procs.find(name);
-        StoredProc sp(conn.get(), name);
-        for (const ProcedureParam &p : proc->params)
-            sp.addParam(p.name, p.direction, p.type, p.size, inputs.value(p.name));
-        sp.execProc();
-        QVariantMap values;
-        for (const ProcParam &p : sp.params())
-            values.insert(p.name, p.value);
-        return values;
     }
 
     // 10 t of each item in store S1, the books started in March 2026.
@@ -143,10 +115,6 @@ protected:
 
     int count(const char *sql) { return conn->scalar(QString::fromUtf8(sql)).toInt(); }
 
-    GlobalScope global;
-    ScriptedDialogs dialogs;
-    ProcedureRegistry procs;
-    std::unique_ptr<TDmData> dm;
     std::unique_ptr<TFormXSCKBILL> form;
 };
 

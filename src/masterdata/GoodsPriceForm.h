@@ -81,7 +81,7 @@ protected:
         QString caption;
         QString table;                      // written by 保存
         QString keyField;
-        QList<QPair<QString, QString>> recordFields;    // code, name, specification: field and label
+        QList<QPair<QString, QString>> recordFields;    // code, name, size: field and label
         QList<QPair<QString, QString>> priceFields;     // the price edits: field and label
         QList<QPair<QString, QString>> batchFields;     // the target choice: field and label
         QStringList columns;                // the grid's column list

@@ -54,8 +54,8 @@ protected:
         StartedBooksTest::TearDown();
     }
 
-    // One line of 10 pieces, 8 t at 4000 a tonne, saved and posted.
-    void enterOrder(TFormDoubleTableROOT *f, const char *partyField, const char *party)
+    // One line of 10 pieces, 8 t at 4000 a tonne, saved.
+    static void enterLine(TFormDoubleTableROOT *f, const char *partyField, const char *party)
     {
         f->ActionNewExecute();
         f->qryMaster->setFieldValue(QLatin1String(partyField), QLatin1String(party));
@@ -67,6 +67,12 @@ protected:
         d->setFieldValue(QStringLiteral("UNITPRICE"), 4000);
         d->post();
         f->ActionPostExecute();
+    }
+
+    // The same line saved and posted.
+    void enterOrder(TFormDoubleTableROOT *f, const char *partyField, const char *party)
+    {
+        enterLine(f, partyField, party);
         f->ActionAccountExecute();
         ASSERT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     }
@@ -207,16 +213,7 @@ TEST_P(OrderBillTest, Screenshots)
     if (folder.isEmpty() || GetParam() != SqlEngine::SQLite)
         GTEST_SKIP() << "NORVIK_SCREENSHOT_DIR not set";
     const auto grab = [&](TFormDoubleTableROOT *f, const char *partyField, const char *party, const char *file) {
-        f->ActionNewExecute();
-        f->qryMaster->setFieldValue(QLatin1String(partyField), QLatin1String(party));
-        DataSet *d = f->qryDetail;
-        d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G1"));
-        d->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
-        d->setFieldValue(QStringLiteral("UNITQTY"), 10);
-        d->setFieldValue(QStringLiteral("QUANTITY"), 8);
-        d->setFieldValue(QStringLiteral("UNITPRICE"), 4000);
-        d->post();
-        f->ActionPostExecute();
+        enterLine(f, partyField, party);
         f->resize(1200, 600);
         f->show();
         EXPECT_TRUE(f->grab().save(QDir(folder).filePath(QLatin1String(file))));

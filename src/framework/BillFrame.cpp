@@ -71,6 +71,7 @@ void BillFrame::bindFrame()
     e.USERNAME = SystemInfo.LoginUserName;
     // Yes in the unsaved-changes question saves with the form's checks.
     e.setSaveHandler([this] { ActionPostExecute(); });
+    e.setBeforeWriteHandler([this] { renumberIfTaken(); });
     for (DataSet *ds : {qryMaster, qryDetail}) {
         ds->setWriteMode(WriteMode::Cached);
         ds->setConnection(e.AConnection);
@@ -192,6 +193,11 @@ void BillFrame::ActionLastExecute() { DBOperation1->LastBillDouble(); }
 
 void BillFrame::ActionNewExecute()
 {
+    // Yes saves the bill on screen as what it is (an edited bill keeps its
+    // number); only after the question does the form start a new one.
+    DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
+    if (DBOperation1->NeedSaveFlag)
+        throw SilentAbort();
     EditFlag = 0;
     DBOperation1->NewBillDouble();
 }
@@ -221,22 +227,6 @@ void BillFrame::ActionCancelExecute()
 void BillFrame::ActionPostExecute()
 {
     commitTyping();
-    // A new bill whose number another workstation took meanwhile draws the
-    // next one.
-    const bool recheck = !m_kind || m_kind->recheckNumber;
-    if (recheck && EditFlag == 0 && DBOperation1->NeedSaveFlag && DmData) {
-        const QString table = DBOperation1->MasterTableName;
-        const QString code = qryMaster->isActive() && qryMaster->recNo() >= 0
-                                 ? qryMaster->fieldByName(QStringLiteral("CODE"))->asString()
-                                 : QString();
-        if (DmData->CheckBillNo(table, code) == 1) {
-            if (!qryMaster->isEditing())
-                qryMaster->edit();
-            qryMaster->setFieldValue(QStringLiteral("CODE"),
-                                     DmData->GetBillNo(table, SystemInfo.LoginDate.toString(QStringLiteral("yyyyMMdd")),
-                                                       DBOperation1->StrFlagDH));
-        }
-    }
     BeforeSaveBill();
     saveBill();
     // A refused or failed save keeps the bill as the user left it.
@@ -245,6 +235,27 @@ void BillFrame::ActionPostExecute()
         DBOperation1->RefreshBillDouble();
     }
     UpdateFooters();
+}
+
+// A new bill whose number another workstation took meanwhile draws the next
+// one. Only a bill made by 新增 and never stored: the number of a stored
+// bill (edited, or the neighbour left current by a deletion) is its own.
+void BillFrame::renumberIfTaken()
+{
+    const bool recheck = !m_kind || m_kind->recheckNumber;
+    if (!recheck || EditFlag != 0 || !DBOperation1->NewMasterFlag || !DmData)
+        return;
+    if (!qryMaster->isActive() || qryMaster->recNo() < 0)
+        return;
+    const QString table = DBOperation1->MasterTableName;
+    const QString code = qryMaster->fieldByName(QStringLiteral("CODE"))->asString();
+    if (DmData->CheckBillNo(table, code) != 1)
+        return;
+    if (!qryMaster->isEditing())
+        qryMaster->edit();
+    qryMaster->setFieldValue(QStringLiteral("CODE"),
+                             DmData->GetBillNo(table, SystemInfo.LoginDate.toString(QStringLiteral("yyyyMMdd")),
+                                               DBOperation1->StrFlagDH));
 }
 
 void BillFrame::saveBill()

@@ -128,6 +128,7 @@ protected:
     void showEditingState();
 
 private:
+    void renumberIfTaken();
     void print(int format, bool preview);
     void watchLines(DataSet &lines);
     template<typename Step> void guarded(bool &busy, Step step);

@@ -91,6 +91,10 @@ public:
     // save (with all its checks) here; unset, the engine's bare save of the
     // bill's kind runs.
     void setSaveHandler(std::function<void()> handler) { m_saveHandler = std::move(handler); }
+    // Runs in a save once every check has passed, just before the rows are
+    // written (the form draws a new bill's number again there), so that a
+    // refused save leaves the bill as it was.
+    void setBeforeWriteHandler(std::function<void()> handler) { m_beforeWrite = std::move(handler); }
 
     // --- dataset operations ---
     bool SaveDataSet(DataSet *dataSet);
@@ -228,4 +232,5 @@ private:
 
     TAccessDB m_access;
     std::function<void()> m_saveHandler;
+    std::function<void()> m_beforeWrite;
 };

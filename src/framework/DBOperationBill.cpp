@@ -231,9 +231,12 @@ void TDBOperation::saveBill(const SaveRecipe &recipe)
 {
     if (!NeedSaveFlag)
         return;
-    if (recipe.checkNumber)
-        checkBillNumber();
     checkLines(recipe.lines);
+    if (recipe.checkNumber) {
+        if (m_beforeWrite)
+            m_beforeWrite();
+        checkBillNumber();
+    }
     if (!recipe.lineTables.isEmpty())
         deletePendingLinesInSave(recipe.lineTables);
 

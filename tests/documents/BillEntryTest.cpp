@@ -1,0 +1,188 @@
+// The trade bills as a user meets them: numbers, lines, pickers, find and
+// the department picker, each driven through the form's own commands.
+#include "support/StartedBooks.h"
+
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "documents/FreightPanel.h"
+#include "documents/UFormCGDDBILL.h"
+#include "documents/UFormStoreDouble.h"
+#include "documents/UFormXSCKBILL.h"
+#include "documents/UFormXSDDBILL.h"
+#include "platform/DataGrid.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+class BillEntryTest : public StartedBooksTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedBooksTest::SetUp();
+        for (const char *sql : {
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, STOREID, INF_COSTINGTYPEID)"
+                 " VALUES ('00000052', '010100019', '圆钢', 'Φ20', 2.47, 3900, 'S1', 1)",
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, STOREID, INF_COSTINGTYPEID)"
+                 " VALUES ('00000053', '010100020', '螺纹钢', 'Φ12', 0.888, 4200, 'S1', 1)",
+                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
+                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
+                 "INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '华北钢厂')",
+                 "UPDATE ACCINFO SET CG_TAXRATE = 13",
+             })
+            exec(sql);
+        connectDataModule();
+    }
+
+    void TearDown() override
+    {
+        form.reset();
+        StartedBooksTest::TearDown();
+    }
+
+    template<class Form> Form *open()
+    {
+        form.reset();
+        auto *f = new Form();
+        form.reset(f);
+        return f;
+    }
+
+    // One line of an item in S1, tonnes at a price per tonne, posted into
+    // the bill.
+    static void line(TFormDoubleTableROOT *f, const char *goods, double tonnes, double price, const char *store = "S1")
+    {
+        DataSet *d = f->qryDetail;
+        if (!d->isEditing())
+            f->ButtonADDClick();
+        d->setFieldValue(QStringLiteral("GOODSID"), QString::fromLatin1(goods));
+        d->setFieldValue(QStringLiteral("STOREID"), QString::fromLatin1(store));
+        d->setFieldValue(QStringLiteral("QUANTITY"), tonnes);
+        d->setFieldValue(QStringLiteral("UNITPRICE"), price);
+        d->post();
+    }
+
+    static QString code(TFormDoubleTableROOT *f) { return f->qryMaster->fieldValue(QStringLiteral("CODE")).toString(); }
+
+    int count(const QString &sql, const QVariantList &params = {}) { return conn->scalar(sql, params).toInt(); }
+
+    std::unique_ptr<TFormDoubleTableROOT> form;
+};
+
+// Yes to the unsaved-changes question of 新增 saves an edited bill as what
+// it is; only a bill never stored has its number drawn again.
+TEST_P(BillEntryTest, AnEditedBillKeepsItsNumber)
+{
+    auto *f = open<TFormXSCKBILL>();
+    f->ActionNewExecute();
+    f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+    line(f, "00000052", 1, 1000);
+    f->ActionPostExecute();
+    const QString first = code(f);
+    const QString firstId = f->qryMaster->fieldValue(QStringLiteral("BILLID")).toString();
+
+    f->ActionEditExecute();
+    f->qryMaster->setFieldValue(QStringLiteral("MEMO"), QStringLiteral("改过"));
+    dialogs.answer(DialogButton::Yes);
+    f->ActionNewExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("当前数据资料已被修改，是否需要保存？"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT CODE FROM STOREXSCKM WHERE BILLID = ?"), {firstId}).toString(), first);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT MEMO FROM STOREXSCKM WHERE BILLID = ?"), {firstId}).toString(),
+              QStringLiteral("改过"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOREXSCKM")), 1);
+    ASSERT_TRUE(f->qryMaster->isEditing());
+    EXPECT_NE(code(f), first);
+
+    // Cancel in the question keeps the edited bill being edited.
+    f->ActionCancelExecute();
+    ASSERT_TRUE(f->qryMaster->locate(QStringLiteral("BILLID"), firstId));
+    f->ActionEditExecute();
+    f->qryMaster->setFieldValue(QStringLiteral("MEMO"), QStringLiteral("再改"));
+    dialogs.answer(DialogButton::Cancel);
+    EXPECT_THROW(f->ActionNewExecute(), SilentAbort);
+    EXPECT_EQ(f->EditFlag, 1);
+    EXPECT_EQ(code(f), first);
+    f->ActionPostExecute();
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT CODE FROM STOREXSCKM WHERE BILLID = ?"), {firstId}).toString(), first);
+}
+
+// A deletion whose save failed leaves the neighbour current: saving again
+// must not renumber that stored bill.
+TEST_P(BillEntryTest, AFailedDeletionLeavesTheNeighboursNumber)
+{
+    auto *f = open<TFormXSCKBILL>();
+    for (int i = 0; i < 2; ++i) {
+        f->ActionNewExecute();
+        f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+        line(f, "00000052", 1, 1000);
+        f->ActionPostExecute();
+    }
+    if (GetParam() == SqlEngine::SQLite) {
+        exec("CREATE TRIGGER keep_bills BEFORE DELETE ON STOREXSCKM BEGIN SELECT RAISE(ABORT, 'kept'); END");
+    } else {
+        exec("CREATE FUNCTION keep_bills() RETURNS trigger AS $$ BEGIN RAISE EXCEPTION 'kept'; END $$ LANGUAGE plpgsql");
+        exec("CREATE TRIGGER keep_bills BEFORE DELETE ON STOREXSCKM FOR EACH ROW EXECUTE FUNCTION keep_bills()");
+    }
+    f->qryMaster->last();
+    dialogs.answer(DialogButton::Yes);
+    f->ActionDeleteExecute();
+    ASSERT_TRUE(f->DBOperation1->NeedSaveFlag);
+    ASSERT_EQ(f->qryMaster->recordCount(), 1);
+    const QString neighbour = code(f);
+    try {
+        f->ActionPostExecute();
+    } catch (const SilentAbort &) {
+    }
+    EXPECT_EQ(code(f), neighbour);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOREXSCKM WHERE CODE = ?"), {neighbour}), 1);
+}
+
+// The save's checks come before the number is drawn again: a refused save
+// leaves the number as it was, a passing one takes a free number.
+TEST_P(BillEntryTest, ARefusedSaveKeepsTheNumber)
+{
+    const struct
+    {
+        const char *what;
+        const char *store;
+        double forkliftPrice;
+        const char *refusal;
+    } cases[] = {
+        {"freight not spread", "S1", 10, "运费总额和分摊明细项总金额不相等。不能保存单据"},
+        {"line without store", "", 0, "货品:圆钢的仓库不能为空！"},
+    };
+    auto *f = open<TFormXSCKBILL>();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        f->ActionNewExecute();
+        f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+        line(f, "00000052", 1, 1000, c.store);
+        f->qryMaster->setFieldValue(QStringLiteral("ChaChePrice"), c.forkliftPrice);
+        const QString drawn = code(f);
+        // Another workstation stores a bill under the same number meanwhile.
+        conn->exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM) VALUES (?, ?, ?, '202603')"),
+                   {QStringLiteral("OTHER-") + QString::fromLatin1(c.what).left(4), drawn, QDate(2026, 3, 5)});
+        EXPECT_THROW(f->ActionPostExecute(), SilentAbort);
+        EXPECT_EQ(dialogs.last().text, QString::fromUtf8(c.refusal));
+        EXPECT_EQ(code(f), drawn);
+        f->ActionCancelExecute();
+    }
+    // Passing the checks, the bill takes a number no other bill has.
+    f->ActionNewExecute();
+    f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+    line(f, "00000052", 1, 1000);
+    const QString drawn = code(f);
+    conn->exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('OTHER-3', ?, ?, '202603')"),
+               {drawn, QDate(2026, 3, 5)});
+    f->ActionPostExecute();
+    ASSERT_FALSE(f->DBOperation1->NeedSaveFlag);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOREXSCKM WHERE CODE = ?"), {drawn}), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOREXSCKM WHERE CODE <> ? AND BILLID NOT LIKE 'OTHER%'"),
+                    {drawn}),
+              1);
+}
+
+} // namespace
+
+NORVIK_ENGINE_TESTS(BillEntryTest);

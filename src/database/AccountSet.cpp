@@ -1,5 +1,6 @@
 #include "AccountSet.h"
 
+#include "BillView.h"
 #include "Schema.h"
 
 namespace {
@@ -34,7 +35,11 @@ QString period(const QDate &date)
 
 int upgrade(SqlConnection &connection)
 {
-    return Schema::upgrade(connection, component());
+    const int ran = Schema::upgrade(connection, component());
+    // The bill list follows the catalogue and the tables now present.
+    if (ran > 0)
+        BillView::rebuild(connection);
+    return ran;
 }
 
 bool create(const ConnectionParams &where, const AccountSetInfo &info)

@@ -31,13 +31,15 @@ QList<BillKind> catalogue()
     auto relatedBills = [](BillKind &k) { k.linesAreBills = true; };
     auto noLinesNeeded = [](BillKind &k) { k.mayHaveNoLines = true; };
     auto noStockQuestion = [](BillKind &k) { k.stockQuestion = false; };
+    auto numberKept = [](BillKind &k) { k.recheckNumber = false; };
 
     add(kind(-1, "库存初始", "库存初始化", "STORECSHM", "STORECSHD"), inOut(1), stockLedger);
     add(kind(1, "采购入库", "采购入库", "STORECGRKM", "STORECGRKD"), form("FormStoreDouble"), prefix("RK"), inOut(1),
         stockLedger);
     add(kind(2, "销售出库", "销售出库", "STOREXSCKM", "STOREXSCKD"), form("FormXSCKBILL"), prefix("XK"), inOut(-1),
         stockLedger);
-    add(kind(3, "其他收入", "其他收入", "STOREQTSRM", "STOREQTSRD"), form("FormStoreDouble2005"));
+    add(kind(3, "其他收入", "其他收入", "STOREQTSRM", "STOREQTSRD"), form("FormStoreDouble2005"), prefix("QS"), inOut(1),
+        noStockQuestion, numberKept);
     add(kind(4, "销售收款", "销售收款", "STOREXSSKM", "STOREXSSKD"), form("FormXSSKBILL"), relatedBills, noLinesNeeded);
     add(kind(5, "转仓单", "转仓单", "STORECKDBM", "STORECKDBD"), form("FormCKDBBILL"),
         [](BillKind &k) { k.storeInHeader = true; });
@@ -46,18 +48,21 @@ QList<BillKind> catalogue()
     add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), relatedBills, noLinesNeeded);
     add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), inOut(1));
     add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"), inOut(-1));
-    add(kind(11, "银行存取款", "银行存取款单", "STOREMOVEM", ""), form("FormMOVEBILL"));
+    add(kind(11, "银行存取款", "银行存取款单", "STOREMOVEM", ""), form("FormMOVEBILL"), prefix("MV"), inOut(-1),
+        noLinesNeeded, noStockQuestion, numberKept);
     add(kind(12, "销售退货", "销售退货", "STOREXSTHM", "STOREXSTHD"), form("FormXSTHBILL"), inOut(1),
         noStockQuestion);
-    add(kind(13, "费用开支", "费用开支", "STOREFYKZM", "STOREFYKZD"), form("FormStoreFYKZBILL"));
-    add(kind(16, "", "运费付款单", "STOREYunFeiFKM", ""), form("FormYunFeiFKBILL"));
+    add(kind(13, "费用开支", "费用开支", "STOREFYKZM", "STOREFYKZD"), form("FormStoreFYKZBILL"), prefix("FY"), inOut(1),
+        noStockQuestion, numberKept);
+    add(kind(16, "", "运费付款单", "STOREYunFeiFKM", ""), form("FormYunFeiFKBILL"), prefix("YF"), inOut(-1), noLinesNeeded,
+        noStockQuestion, numberKept);
     add(kind(21, "", "采购发票登记", "STORECGFPM", ""), relatedBills);
     add(kind(22, "", "销售发票登记", "STOREXSFPM", ""), relatedBills);
     add(kind(102, "销售订单", "销售订单", "STOREXSDDM", "STOREXSDDD"), form("FormXSDDBILL"), prefix("XD"), inOut(-1),
-        [](BillKind &k) { k.listCode = 702; });
+        [](BillKind &k) { k.listCode = 702; }, [](BillKind &k) { k.periodBill = false; });
     // Opened from its own menu only.
     add(kind(103, "采购订单", "采购订单", "STORECGDDM", "STORECGDDD"), prefix("CD"), inOut(1),
-        [](BillKind &k) { k.listCode = 701; });
+        [](BillKind &k) { k.listCode = 701; }, [](BillKind &k) { k.periodBill = false; });
     add(kind(201, "", "加工单", "STOREJGDM", "STOREJGDD"), form("FormJGDBILL"));
     add(kind(202, "", "切割单", "STOREQGDM", "STOREQGDD"), form("FormQGDBILL"),
         [](BillKind &k) { k.subDetail = QStringLiteral("STOREQGDS"); });

@@ -28,6 +28,7 @@ struct BillKind
     bool stockQuestion = true;      // posting an issue asks when the stock is short
     bool storeInHeader = false;     // the store issued from is the header's (CLIENTID)
     bool recheckNumber = true;      // a new bill's number is drawn again when taken meanwhile
+    bool periodBill = true;         // the month-end waits for it (VIEWBILL)
 };
 
 namespace BillKinds {

@@ -1,15 +1,15 @@
-#include "StockTestFixture.h"
+#include "CashBillFixture.h"
 
 #include <random>
 
 // Random periods of receipts, deliveries beyond the stock, back-dated bills
 // and cancelled postings, with the books checked after every step.
-class StockInvariantTest : public StockFixture
+class StockInvariantTest : public CashBillFixture
 {
 protected:
     void SetUp() override
     {
-        StockFixture::SetUp();
+        CashBillFixture::SetUp();
         addGoods(QStringLiteral("G3"), 3);
         setMethod(QStringLiteral("G2"), 6);
     }
@@ -110,6 +110,85 @@ TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
     ASSERT_EQ(recost(QStringLiteral("202604")), 2);
     expectBalancesMatchLedger(QStringLiteral("202604"));
     expectLayersMatchStock(QStringLiteral("202604"));
+}
+
+// Random transfers, freight payments, expenses and incomes, refused ones
+// and cancelled ones: every account and carrier holds what the bills say,
+// worked out here in whole mills and cents.
+TEST_P(StockInvariantTest, RandomCashBillsKeepAccountsAndCarriersWithTheirLedgers)
+{
+    startBooks({});
+    const QStringList accounts{QStringLiteral("B1"), QStringLiteral("B2"), QStringLiteral("B3")};
+    const QStringList carriers{QStringLiteral("Y1"), QStringLiteral("Y2")};
+    QMap<QString, qint64> expected;     // cents per account and carrier
+    struct Posted
+    {
+        const char *table;
+        QString id;
+        QMap<QString, qint64> moves;
+    };
+    QList<Posted> posted;
+    const auto cents = [](qint64 c) { return QString::number(c / 100.0, 'f', 2); };
+    for (int step = 0; step < 60; ++step) {
+        const int action = pick(0, 9);
+        if (action == 0 && !posted.isEmpty()) {
+            const Posted p = posted.takeAt(pick(0, int(posted.size()) - 1));
+            ASSERT_EQ(cancel(p.table, p.id).flag, 2);
+            for (auto it = p.moves.cbegin(); it != p.moves.cend(); ++it)
+                expected[it.key()] -= it.value();
+        } else {
+            CashBill b;
+            QMap<QString, qint64> moves;
+            bool refused = false;
+            if (action <= 3) {
+                b.table = Transfer;
+                b.from = accounts[pick(0, 2)];
+                b.to = accounts[pick(0, 2)];
+                const qint64 amount = pick(1, 500000);
+                b.amount = cents(amount);
+                refused = b.from == b.to;
+                moves[b.from] -= amount;
+                moves[b.to] += amount;
+            } else if (action <= 5) {
+                b.table = FreightPayment;
+                b.from = carriers[pick(0, 1)];
+                b.account = accounts[pick(0, 2)];
+                const qint64 paid = pick(0, 3) == 0 ? 0 : pick(1, 200000);
+                const qint64 off = pick(0, 2) == 0 ? pick(1, 5000) : 0;
+                b.amount = cents(paid);
+                b.writtenOff = cents(off);
+                moves[b.from] -= paid + off;
+                moves[b.account] -= paid;
+            } else {
+                const bool income = action >= 8;
+                b.table = income ? Income : Expense;
+                b.from = accounts[pick(0, 2)];
+                // Line amounts in mills; the total is rounded half up once.
+                qint64 mills = 0;
+                for (int i = pick(1, 3); i > 0; --i) {
+                    const qint64 m = pick(1, 2000000);
+                    mills += m;
+                    b.lines.append({QStringLiteral("01"), QString::number(m / 1000.0, 'f', 3)});
+                }
+                moves[b.from] += (income ? 1 : -1) * ((mills + 5) / 10);
+            }
+            const QString id = cashBill(b);
+            const TallyResult r = post(b.table, id);
+            if (refused) {
+                ASSERT_EQ(r.flag, 0);
+                EXPECT_EQ(r.reason, QStringLiteral("转出帐户和转入帐户不能相同，不能记帐"));
+                continue;
+            }
+            ASSERT_EQ(r.flag, 2) << r.reason.toStdString();
+            for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+                expected[it.key()] += it.value();
+            posted.append({b.table, id, moves});
+        }
+        for (const QString &a : accounts)
+            EXPECT_EQ(bank(a), expected.value(a)) << "step " << step << " " << a.toStdString();
+        for (const QString &c : carriers)
+            EXPECT_EQ(carrier(c), expected.value(c)) << "step " << step << " " << c.toStdString();
+    }
 }
 
 NORVIK_ENGINE_TESTS(StockInvariantTest);

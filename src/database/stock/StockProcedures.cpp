@@ -3,6 +3,7 @@
 void registerStockProcedures(ProcedureRegistry &registry)
 {
     installStockPosting();
+    installCashPosting();
     registerStockQueries(registry);
     registerCostingProcedures(registry);
     registerMonthEndProcedures(registry);

@@ -10,6 +10,7 @@ void registerStockProcedures(ProcedureRegistry &registry);
 
 // One function per unit.
 void installStockPosting();                             // STORE_Tally handlers
+void installCashPosting();                              // the cash and bank bills' handlers
 void registerStockQueries(ProcedureRegistry &registry);
 void registerCostingProcedures(ProcedureRegistry &registry);
 void registerMonthEndProcedures(ProcedureRegistry &registry);

@@ -52,13 +52,17 @@ QString period(const ProcedureContext &c)
 }
 
 // The item conditions of the stock reports, matched in memory so that the
-// typed text is compared literally (no wildcard, no quoting).
+// typed text is compared literally (no wildcard, no quoting). Only the
+// columns of the conditions set are read.
 class GoodsConditions
 {
 public:
     GoodsConditions(const ProcedureContext &c, const char *model, const char *spec, const char *origin)
     {
-        m_category = condition(c, "@LCODE");
+        if (std::optional<QString> category = condition(c, "@LCODE")) {
+            m_category = std::move(category);
+            m_columns << QStringLiteral("g.LCODE");
+        }
         add(c, "@GOODSCODE", "CODE");
         add(c, "@GOODSNAME", "NAME");
         add(c, model, "modelNAME");
@@ -67,15 +71,15 @@ public:
             add(c, origin, "MAKEAREA");
     }
 
-    // The columns matches() reads, for the select list.
-    static QString columns() { return QStringLiteral("g.LCODE, g.CODE, g.NAME, g.modelNAME, g.SPECNAME, g.MAKEAREA"); }
+    // The columns matches() reads, for the end of the select list.
+    const QStringList &columns() const { return m_columns; }
 
     bool matches(const QSqlQuery &q, int first) const
     {
-        if (m_category && !InGoodsCategory(text(q.value(first)), *m_category))
+        if (m_category && !InGoodsCategory(text(q.value(first++)), *m_category))
             return false;
-        for (const auto &[column, wanted] : m_contains)
-            if (!q.value(first + column).toString().contains(wanted, Qt::CaseInsensitive))
+        for (const QString &wanted : m_contains)
+            if (!q.value(first++).toString().contains(wanted, Qt::CaseInsensitive))
                 return false;
         return true;
     }
@@ -83,14 +87,15 @@ public:
 private:
     void add(const ProcedureContext &c, const char *param, const char *column)
     {
-        static const QStringList order{QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("modelNAME"),
-                                       QStringLiteral("SPECNAME"), QStringLiteral("MAKEAREA")};
-        if (const std::optional<QString> value = condition(c, param))
-            m_contains.append({int(order.indexOf(QLatin1String(column))) + 1, *value});
+        if (std::optional<QString> value = condition(c, param)) {
+            m_columns << QStringLiteral("g.") + QLatin1String(column);
+            m_contains << *value;
+        }
     }
 
     std::optional<QString> m_category;
-    QList<std::pair<int, QString>> m_contains;
+    QStringList m_contains;
+    QStringList m_columns;
 };
 
 double round6(double value) { return Stock::weightToScale(value); }
@@ -105,29 +110,43 @@ RowSet resultSet(const QStringList &columns)
     return rows;
 }
 
-// The stock of each item in the period (one store, or all stores with or
-// without the reserved-goods and pre-sale stores), its key first.
-QString stockSql(const QString &store, bool excludeReserved, const QString &extraColumns)
+// An item's balance in the period over the stores asked for.
+struct Balance
 {
-    QString balances = QStringLiteral("SELECT GOODSID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT WHERE YYYYMM = ?");
-    if (!store.isEmpty())
-        balances += QStringLiteral(" AND STOREID = ?");
-    else if (excludeReserved)
-        balances += QStringLiteral(" AND STOREID NOT IN (SELECT STOREID FROM STORE "
-                                   "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)");
-    return QStringLiteral("SELECT g.GOODSID, COALESCE(SUM(i.EMQTY), 0), COALESCE(SUM(i.EQTY), 0), "
-                          "COALESCE(SUM(i.EAMOUNT), 0), COUNT(i.GOODSID), %1, %2 FROM GOODS g "
-                          "LEFT JOIN (%3) i ON i.GOODSID = g.GOODSID "
-                          "GROUP BY g.GOODSID, %1, %2 ORDER BY g.CODE, g.GOODSID")
-        .arg(GoodsConditions::columns(), extraColumns, balances);
+    double mqty = 0;
+    double qty = 0;
+    double amount = 0;
+    bool booked = false;        // it has a balance row
+};
+
+// The balances of the period (one store, or all stores with or without the
+// reserved-goods and pre-sale stores) by item. Summed apart from the items:
+// a join grouped by every item column costs a sort of the whole list.
+QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
+{
+    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
+    QVariantList values{period(c)};
+    if (!store.isEmpty()) {
+        sql += QStringLiteral(" AND STOREID = ?");
+        values << store;
+    } else if (excludeReserved) {
+        sql += QStringLiteral(" AND STOREID NOT IN (SELECT STOREID FROM STORE "
+                              "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)");
+    }
+    QSqlQuery q = c.connection().exec(sql + QStringLiteral(" GROUP BY GOODSID"), values);
+    QHash<QString, Balance> result;
+    while (q.next())
+        result.insert(text(q.value(0)), {number(q.value(1)), number(q.value(2)), number(q.value(3)), true});
+    return result;
 }
 
-QVariantList stockValues(const ProcedureContext &c, const QString &store)
+// The items in code order: the key, `columns`, then the conditions' columns.
+QSqlQuery goodsInOrder(const ProcedureContext &c, const QString &columns, const GoodsConditions &goods)
 {
-    QVariantList values{period(c)};
-    if (!store.isEmpty())
-        values << store;
-    return values;
+    QStringList select{QStringLiteral("g.GOODSID"), columns};
+    select += goods.columns();
+    return c.connection().exec(QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID")
+                                   .arg(select.join(QStringLiteral(", "))));
 }
 
 // STORELEDGER: the stock of every item that matches, per store or over
@@ -140,21 +159,23 @@ void storeLedger(ProcedureContext &c)
     const bool excludeReserved = c.integer(QStringLiteral("@StoreIDFlag")) == 1;
     const bool showZero = c.integer(QStringLiteral("@ZEROFLAG")) == 1;
     const GoodsConditions goods(c, "@modelNAME", "@SpecName", "@MAKEAREA");
-    QSqlQuery q = c.connection().exec(
-        stockSql(store, excludeReserved, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE")), stockValues(c, store));
+    const QHash<QString, Balance> stock = balances(c, store, excludeReserved);
+    QSqlQuery q = goodsInOrder(c, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE"), goods);
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("UNITQTY"),
                              QStringLiteral("EQTY"), QStringLiteral("ZaiTuUNITQTY"), QStringLiteral("ZaiTuQuanTity"),
                              QStringLiteral("DSPRICE"), QStringLiteral("DSPRICETax"), QStringLiteral("MQTYSPRICE")});
     rows.types[1] = QMetaType::QString;
+    rows.rows.reserve(stock.size());
     const QString storeShown = store.isEmpty() ? QStringLiteral("0000") : store;
     while (q.next()) {
-        const double mqty = round6(number(q.value(1)));
-        const double qty = round6(number(q.value(2)));
-        const bool booked = q.value(4).toInt() > 0;
-        if (!goods.matches(q, 5) || (!showZero && (!booked || (std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon))))
+        QString id = text(q.value(0));
+        const Balance b = stock.value(id);
+        const double mqty = round6(b.mqty);
+        const double qty = round6(b.qty);
+        if ((!showZero && (!b.booked || (std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon))) || !goods.matches(q, 4))
             continue;
-        rows.rows.append({text(q.value(0)), storeShown, mqty, qty, 0.0, 0.0, number(q.value(11)),
-                          number(q.value(12)), number(q.value(13))});
+        rows.rows.append({std::move(id), storeShown, mqty, qty, 0.0, 0.0, number(q.value(1)), number(q.value(2)),
+                          number(q.value(3))});
     }
     c.setResult(rows);
 }
@@ -234,23 +255,25 @@ void storeLedgerFifo(ProcedureContext &c)
         openingSql += QStringLiteral(" AND STOREID = ?");
     const Lots opening = lots(conn, openingSql + QStringLiteral(" GROUP BY GOODSID"), receiptValues);
 
-    QSqlQuery q = conn.exec(stockSql(store, false, QStringLiteral("g.APRICE")), stockValues(c, store));
+    const QHash<QString, Balance> stock = balances(c, store, false);
+    QSqlQuery q = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
     while (q.next()) {
         const QString id = text(q.value(0));
-        const double mqty = round6(number(q.value(1)));
-        const double qty = round6(number(q.value(2)));
-        if (!goods.matches(q, 5) || (std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon))
+        const Balance b = stock.value(id);
+        const double mqty = round6(b.mqty);
+        const double qty = round6(b.qty);
+        if ((std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon) || !goods.matches(q, 2))
             continue;
         const bool byWeight = std::abs(qty) > Epsilon;
         const double onHand = byWeight ? qty : mqty;
-        double amount = number(q.value(3));     // stock below nil keeps its book value
+        double amount = b.amount;     // stock below nil keeps its book value
         if (onHand > Epsilon) {
             QList<Lot> newestFirst = receipts.value(id) + layers.value(id);
             const Lot start = opening.value(id).value(0);
             const double startSize = byWeight ? start.qty : start.mqty;
-            const double fallback = startSize > Epsilon ? start.amount / startSize : number(q.value(11));
+            const double fallback = startSize > Epsilon ? start.amount / startSize : number(q.value(1));
             amount = fifoValue(onHand, byWeight, newestFirst, fallback);
         }
         const double price = std::abs(onHand) > Epsilon ? amount / onHand : 0.0;

@@ -171,6 +171,33 @@ TEST_P(StockLedgerProcedures, TextConditionsMatchLiterallyAndWhole)
         expected.sort();
         EXPECT_EQ(got, expected);
     }
+    // Conditions together must all hold.
+    const QString codeOfB = scalar("SELECT CODE FROM GOODS WHERE GOODSID = ?", {B}).toString();
+    const QString name = QStringLiteral("@GOODSNAME"), code = QStringLiteral("@GOODSCODE");
+    EXPECT_EQ(ledger({{name, QStringLiteral("O'Neil")}, {code, QStringLiteral("LONGCODE")}}).keys(), QStringList{A});
+    EXPECT_TRUE(ledger({{name, QStringLiteral("O'Neil")}, {code, codeOfB}}).isEmpty());
+    EXPECT_EQ(ledger({{QStringLiteral("@LCODE"), category}, {code, codeOfB}}).keys(), QStringList{B});
+}
+
+TEST_P(StockLedgerProcedures, RowsComeInItemCodeOrder)
+{
+    bookStock();
+    exec("UPDATE GOODS SET CODE = 'ZZZ' WHERE GOODSID = ?", {A});
+    QStringList expected;
+    QSqlQuery q = conn->exec(QStringLiteral("SELECT GOODSID FROM GOODS ORDER BY CODE, GOODSID"));
+    while (q.next())
+        expected << q.value(0).toString().trimmed();
+    QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")}, {QStringLiteral("@YYYYMM"), period()},
+                   {QStringLiteral("@ZEROFLAG"), 1}};
+    StoredProc sp(conn.get(), QStringLiteral("STORELEDGER"));
+    for (const ProcedureParam &p : registry.find(QStringLiteral("STORELEDGER"))->params)
+        sp.addParam(p.name, p.direction, p.type, p.size, in.value(p.name));
+    sp.open();
+    QStringList got;
+    for (sp.first(); !sp.eof(); sp.next())
+        got << sp.fieldByName(QStringLiteral("GOODSID"))->asString();
+    EXPECT_EQ(got, expected);
+    EXPECT_EQ(got.last(), A);
 }
 
 TEST_P(StockLedgerProcedures, FirstInFirstOutValueIsTheNewestReceipts)

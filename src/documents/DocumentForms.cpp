@@ -4,6 +4,10 @@
 #include "UDLGFormSTORELEDGER_BJ.h"
 #include "UDLGFormXSDDMX.h"
 #include "UFormCGDDBILL.h"
+#include "UFormMOVEBILL.h"
+#include "UFormStoreDouble2005.h"
+#include "UFormStoreFYKZBILL.h"
+#include "UFormYunFeiFKBILL.h"
 #include "UFormStoreDouble.h"
 #include "UFormXSCKBILL.h"
 #include "UFormXSDDBILL.h"
@@ -19,6 +23,10 @@ const QList<FormRegistry::FormEntry> &forms()
         FormRegistry::entry<TFormStoreDouble>("TFormStoreDouble"),
         FormRegistry::entry<TFormXSDDBILL>("TFormXSDDBILL"),
         FormRegistry::entry<TFormCGDDBILL>("TFormCGDDBILL"),
+        FormRegistry::entry<TFormMOVEBILL>("TFormMOVEBILL"),
+        FormRegistry::entry<TFormYunFeiFKBILL>("TFormYunFeiFKBILL"),
+        FormRegistry::entry<TFormStoreFYKZBILL>("TFormStoreFYKZBILL"),
+        FormRegistry::entry<TFormStoreDouble2005>("TFormStoreDouble2005"),
     };
     return list;
 }

@@ -1,0 +1,25 @@
+#include "UFormStoreFYKZBILL.h"
+
+MoneyLinesDeclaration TFormStoreFYKZBILL::declaration()
+{
+    MoneyLinesDeclaration d;
+    d.bill.formName = QStringLiteral("FormStoreFYKZBILL");
+    d.bill.billType = 13;
+    d.typeTable = QStringLiteral("OUTTYPE");
+    d.typeCaption = QStringLiteral("费用类别");
+    d.methodCaption = QStringLiteral("付款方式：");
+    d.accountCaption = QStringLiteral("付款来源：");
+    d.bill.listColumns = {
+        QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),
+        QStringLiteral("PAYTYPENAME\t10\t付款方式\tT"), QStringLiteral("OLDBILLCODE\t10\t票号\tT"),
+        QStringLiteral("VENDORName\t14\t付款来源\tT"), QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"),
+        QStringLiteral("EMPNAME\t8\t经手人\tT"),       QStringLiteral("MEMO\t16\t备注\tT"),
+        QStringLiteral("MAKEMAN\t8\t制单人\tT"),       QStringLiteral("POSTMAN\t8\t记帐人\tT"),
+    };
+    return d;
+}
+
+TFormStoreFYKZBILL::TFormStoreFYKZBILL(QWidget *parent)
+    : TFormDouble(declaration(), parent)
+{
+}

@@ -1,0 +1,520 @@
+#include "UFormDouble.h"
+
+#include "BillFormBuilder.h"
+#include "DBOperation.h"
+#include "UFormSingleTable.h"
+
+#include "core/Pickers.h"
+#include "core/SystemInfo.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "core/syspublic.h"
+#include "database/BillKinds.h"
+#include "platform/Money.h"
+#include "platform/Report.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace BillFormBuilder;
+
+namespace {
+
+const QString Total = QStringLiteral("      合     计");
+
+// A toolbar shows its widgets through its own actions: hiding the button
+// alone leaves its place shown.
+void hideTool(QToolBar *bar, const char *name)
+{
+    for (QAction *a : bar->actions())
+        if (const QWidget *w = bar->widgetForAction(a); w && w->objectName() == QLatin1String(name))
+            a->setVisible(false);
+}
+
+bool handedOver(const QString &sql)
+{
+    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
+}
+
+void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
+{
+    if (Field *f = ds.findField(field))
+        f->setValue(value);
+}
+
+QString fieldText(const DataSet &ds, const char *field)
+{
+    const Field *f = ds.findField(QLatin1String(field));
+    return f ? f->asString().trimmed() : QString();
+}
+
+// The declaration with what it leaves open taken from its kind's row.
+MoneyLinesDeclaration completed(MoneyLinesDeclaration d)
+{
+    BillDeclaration &b = d.bill;
+    if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
+        if (b.title.isEmpty())
+            b.title = kind->name;
+        if (b.masterTable.isEmpty())
+            b.masterTable = kind->master;
+        if (b.detailTable.isEmpty())
+            b.detailTable = kind->detail;
+        if (b.prefix.isEmpty())
+            b.prefix = kind->prefix;
+        if (b.inOutFlag == 0)
+            b.inOutFlag = kind->inOut;
+    }
+    return d;
+}
+
+// The type cell shows the type's name; the editor offers the leaves.
+class TypeDelegate : public LookupComboDelegate
+{
+public:
+    using LookupComboDelegate::LookupComboDelegate;
+
+    QString displayText(const QVariant &value, const QLocale &locale) const override
+    {
+        const QString key = value.toString().trimmed();
+        if (DataSet *types = list(); types && types->isActive() && !key.isEmpty())
+            for (int row = 0; row < types->recordCount(); ++row)
+                if (types->rowValue(row, types->fieldByName(QStringLiteral("LCODE"))->index()).toString().trimmed() == key)
+                    return types->rowValue(row, types->fieldByName(QStringLiteral("NAME"))->index()).toString();
+        return LookupComboDelegate::displayText(value, locale);
+    }
+};
+
+} // namespace
+
+TFormDoubleROOT::TFormDoubleROOT(const MoneyLinesDeclaration &bill, QWidget *parent)
+    : BillFrame(completed(bill).bill.masterTable, completed(bill).bill.detailTable, parent),
+      LookGoodsADQry(new DataSet(this)),
+      LookStoreADQry(new DataSet(this)),
+      LookLEIBIEADQry(new DataSet(this)),
+      m_bill(completed(bill))
+{
+    setObjectName(m_bill.bill.formName);
+    setWindowTitle(m_bill.bill.title);
+}
+
+TFormDoubleROOT::~TFormDoubleROOT() = default;
+
+void TFormDoubleROOT::FormCreate()
+{
+    bindFrame();
+    // Each list is read again when the form opens, so new entries show.
+    const QList<std::pair<DataSet *, QString>> lists{
+        {LookGoodsADQry, QStringLiteral("select *  from PAYTYPE order by code")},
+        {LookStoreADQry, QStringLiteral("select *  from bank order by Code")},
+        {LookLEIBIEADQry, QStringLiteral("select  *  from %1 WHERE LCODE NOT IN (SELECT PREVNO FROM %1 WHERE PREVNO IS NOT "
+                                         "NULL) order by LCODE")
+                              .arg(m_bill.typeTable)},
+    };
+    for (const auto &[list, sql] : lists) {
+        list->setConnection(DBOperation1->AConnection);
+        list->setSql(sql);
+        DBOperation1->OpenDataSet(list);
+    }
+    buildDataSets();
+    buildWindow();
+    TDBOperation &e = *DBOperation1;
+    e.StrFlagDH = m_bill.bill.prefix;
+    e.INOUTFLAG = m_bill.bill.inOutFlag;
+    e.GetMaxKeyVSql.clear();
+    openQueries();
+}
+
+void TFormDoubleROOT::buildDataSets()
+{
+    for (const char *name : {"FLAGPOSTNAME", "VENDORName", "CLIENTNAME", "ClientCONTATOR", "ClientPHONE", "PAYTYPENAME",
+                             "BUMENNAME", "EMPNAME"})
+        qryMaster->addCalculatedField(QLatin1String(name), FieldType::String, 50);
+    qryDetail->addCalculatedField(QStringLiteral("STORENAME"), FieldType::String, 50);
+    qryMaster->onCalcFields = [this](DataSet &ds) { masterCalcFields(ds); };
+    qryDetail->onCalcFields = [this](DataSet &ds) { lineCalcFields(ds); };
+}
+
+void TFormDoubleROOT::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    buildToolBar();
+    // No column layout and no Ctrl+P on this family: the print buttons print.
+    hideTool(ToolBar1, "ToolButtonSETCOL");
+    hideTool(ToolBar1, "ToolButtonDataTo");
+    if (auto *print = findChild<QAction *>(QStringLiteral("ActionPrint")))
+        print->setShortcut({});
+    root->addWidget(ToolBar1);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("Panel4"));
+    auto *title = new QHBoxLayout(header);
+    Label3 = new QLabel(m_bill.bill.title, header);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont titleFont = Label3->font();
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    titleFont.setBold(true);
+    Label3->setFont(titleFont);
+    title->addWidget(Label3);
+    title->addStretch();
+    wwDBDateTimePicker1 = dateEdit(header, title, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
+                                   QStringLiteral("BILLDATE"));
+    wwDBEdit1 = fieldEdit(header, title, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
+    QLabel *state = fieldLabel(header, title, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
+    state->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    root->addWidget(header);
+    m_headerEditors << wwDBDateTimePicker1 << wwDBEdit1;
+
+    auto *fields = new QWidget(this);
+    fields->setObjectName(QStringLiteral("Panel7"));
+    auto *row = new QHBoxLayout(fields);
+    const auto combo = [&](const QString &caption, const char *name, DataSet *list, const QString &field,
+                           const QString &key, const QString &display) {
+        row->addWidget(new QLabel(caption, fields));
+        auto *c = new DBLookupCombo(fields);
+        c->setObjectName(QLatin1String(name));
+        c->setLookup(list, key, display);
+        c->setDataSource(dsMaster, field);
+        c->setMinimumWidth(120);
+        row->addWidget(c);
+        m_headerEditors << c;
+        return c;
+    };
+    wwDBLookupCombo4 = combo(m_bill.methodCaption, "wwDBLookupCombo4", LookGoodsADQry, QStringLiteral("PAYTYPEID"),
+                             QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));
+    wwDBLookupCombo5 = combo(m_bill.accountCaption, "wwDBLookupCombo5", LookStoreADQry, QStringLiteral("VENDORID"),
+                             QStringLiteral("BANKID"), QStringLiteral("BANKNAME"));
+    wwDBLookupCombo5->setToolTip(QStringLiteral("现金银行资料"));
+    wwDBEditTicket = fieldEdit(fields, row, QStringLiteral("票   号："), "wwDBEdit4", dsMaster, QStringLiteral("OLDBILLCODE"));
+    m_headerEditors << wwDBEditTicket;
+    wwDBLookupComboClient = combo(QStringLiteral("客   户："), "wwDBLookupCombo3",
+                                  DmData ? DmData->LOOK_VIEWCLIENT : nullptr, QStringLiteral("CLIENTID"),
+                                  QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
+    auto *clientPick = button(fields, row, "ButtonClient", QStringLiteral(":::"), [this] { ClientCustomDlg(); });
+    clientPick->setMaximumWidth(30);
+    m_headerEditors << clientPick;
+    row->addStretch();
+    root->addWidget(fields);
+    connect(dsMaster, &DataSource::dataChanged, this, [this](Field *field) {
+        if (field && field->fieldName().compare(QLatin1String("CLIENTID"), Qt::CaseInsensitive) == 0)
+            runGuarded([this] { clientChosen(); });
+    });
+
+    auto *lineButtons = new QWidget(this);
+    auto *lines = new QHBoxLayout(lineButtons);
+    lines->setContentsMargins(0, 0, 0, 0);
+    button(lineButtons, lines, "ButtonADD", QStringLiteral("增加明细"), [this] { ButtonADDClick(); });
+    button(lineButtons, lines, "ButtonDEL", QStringLiteral("删除明细"), [this] { ButtonDELClick(); });
+    lines->addStretch();
+    root->addWidget(lineButtons);
+
+    wwDBGrid1 = new DataGrid(this);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setDataSet(qryDetail);
+    wwDBGrid1->setColumnList({QStringLiteral("STOREID\t20\t%1\tF").arg(m_bill.typeCaption),
+                              QStringLiteral("MEMO\t40\t摘要\tF"), QStringLiteral("QUANTITY\t16\t金额\tF")});
+    wwDBGrid1->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    wwDBLookupComboType = new TypeDelegate(LookLEIBIEADQry, QStringLiteral("LCODE"),
+                                           {QStringLiteral("LCODE"), QStringLiteral("NAME")}, this);
+    wwDBLookupComboType->setObjectName(QStringLiteral("wwDBLookupCombo1"));
+    wwDBGrid1->setFieldDelegate(QStringLiteral("STOREID"), wwDBLookupComboType);
+    connect(wwDBGrid1, &DataGrid::editFailed, this, [](const QString &message) {
+        if (Global)
+            Global->Dialog.ShowError(message);
+    });
+    root->addWidget(wwDBGrid1, 2);
+
+    auto *footerPanel = new QWidget(this);
+    footerPanel->setObjectName(QStringLiteral("Panel5"));
+    auto *footer = new QHBoxLayout(footerPanel);
+    m_headerEditors << fieldEdit(footerPanel, footer, QStringLiteral("备注："), "wwDBEdit2", dsMaster, QStringLiteral("MEMO"))
+                    << fieldEdit(footerPanel, footer, QStringLiteral("制单："), "wwDBEdit3", dsMaster,
+                                 QStringLiteral("MAKEMAN"));
+    wwDBComboDlg3 = fieldEdit(footerPanel, footer, QStringLiteral("经手人："), "wwDBComboDlg3", dsMaster,
+                              QStringLiteral("EMPNAME"), true);
+    QAction *employ = wwDBComboDlg3->addAction(QIcon(), QLineEdit::TrailingPosition);
+    employ->setText(QStringLiteral("..."));
+    connect(employ, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlg3CustomDlg(); }); });
+    fieldEdit(footerPanel, footer, QStringLiteral("记帐："), "wwDBEdit5", dsMaster, QStringLiteral("POSTMAN"), true);
+    button(footerPanel, footer, "ButtonXian", QStringLiteral("显示/隐藏单据列表"), [this] { ButtonXianClick(); });
+    root->addWidget(footerPanel);
+
+    Panel3 = new QWidget(this);
+    Panel3->setObjectName(QStringLiteral("Panel3"));
+    auto *list = new QVBoxLayout(Panel3);
+    list->setContentsMargins(0, 0, 0, 0);
+    DetailGrid = new DataGrid(Panel3);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setDataSet(qryMaster);
+    DetailGrid->setColumnList(m_bill.bill.listColumns);
+    DetailGrid->setEditable(false);
+    DetailGrid->setFooterVisible(false);
+    list->addWidget(DetailGrid);
+    root->addWidget(Panel3, 1);
+}
+
+void TFormDoubleROOT::addPostingTools()
+{
+    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
+         [this] { ActionAccountExecute(); });
+    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [this] { ToolButton2Click(); });
+}
+
+void TFormDoubleROOT::addBrowseTools()
+{
+    tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {});
+    tool("ToolButtonPrintStyle", "ActionPrintStyle", QStringLiteral("打印格式"), {}, [this] { ToolButtonPrintStyleClick(); });
+    tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButton32Click(); });
+    tool("ToolButton5", "ActionRefresh", QStringLiteral("刷新"), {}, [this] { ToolButton5Click(); });
+}
+
+void TFormDoubleROOT::openQueries()
+{
+    const bool handed = Global && handedOver(Global->OpenMasterSQL);
+    const QString master =
+        handed ? Global->OpenMasterSQL
+               : QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.bill.masterTable);
+    const QString detail =
+        handed ? Global->OpenDetailSQL
+               : QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.bill.detailTable);
+    qryMaster->disableControls();
+    qryDetail->disableControls();
+    qryMaster->setSql(master);
+    qryDetail->setSql(detail);
+    if (qryMaster->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))
+        qryMaster->setParam(QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    DBOperation1->OpenDataSet(qryMaster);
+    DBOperation1->OpenDataSet(qryDetail);
+    qryMaster->enableControls();
+    qryDetail->enableControls();
+    DBOperation1->SetBillControls();
+    showEditingState();
+}
+
+void TFormDoubleROOT::FormShow()
+{
+    TFormRoot::FormShow();
+    UpdateFooters();
+    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
+}
+
+bool TFormDoubleROOT::canCloseWithoutLoss()
+{
+    try {
+        DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
+    } catch (const SilentAbort &) {
+        return false;
+    }
+    return !DBOperation1->NeedSaveFlag;
+}
+
+// --- rows ---
+
+void TFormDoubleROOT::newBill(DataSet &ds)
+{
+    const QDateTime date = SystemInfo.LoginDate;
+    const QString table = m_bill.bill.masterTable;
+    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(table));
+    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    setIfPresent(ds, QStringLiteral("CODE"),
+                 DmData->GetBillNo(table, date.toString(QStringLiteral("yyyyMMdd")), m_bill.bill.prefix));
+    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
+    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
+}
+
+void TFormDoubleROOT::newLine(DataSet &ds)
+{
+    setIfPresent(ds, QStringLiteral("ITEMNO"), DmData->GetKeyValue(m_bill.bill.detailTable));
+    setIfPresent(ds, QStringLiteral("BILLID"), qryMaster->fieldValue(QStringLiteral("BILLID")));
+}
+
+void TFormDoubleROOT::masterCalcFields(DataSet &master)
+{
+    setIfPresent(master, QStringLiteral("FLAGPOSTNAME"),
+                 master.fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1 ? QStringLiteral("已记帐")
+                                                                                   : QStringLiteral("      "));
+    if (!DmData)
+        return;
+    setIfPresent(master, QStringLiteral("VENDORName"), DmData->GetBankName(fieldText(master, "VENDORID")));
+    setIfPresent(master, QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(fieldText(master, "PAYTYPEID")));
+    setIfPresent(master, QStringLiteral("BUMENNAME"), DmData->GetBumenName(fieldText(master, "BUMENID")));
+    setIfPresent(master, QStringLiteral("EMPNAME"), DmData->GetEmployName(fieldText(master, "EMPID")));
+    DmData->FillClientFields(&master);
+}
+
+void TFormDoubleROOT::lineCalcFields(DataSet &lines)
+{
+    if (!DmData)
+        return;
+    const QString type = fieldText(lines, "STOREID");
+    setIfPresent(lines, QStringLiteral("STORENAME"), m_bill.typeTable.compare(QLatin1String("INTYPE"), Qt::CaseInsensitive) == 0
+                                                         ? DmData->GetInTypeName(type)
+                                                         : DmData->GetOutTypeName(type));
+}
+
+// A client chosen from the drop-down keeps the partner table it comes from.
+void TFormDoubleROOT::clientChosen()
+{
+    if (m_choosingClient || !qryMaster->isEditing() || !DmData || !DmData->LOOK_VIEWCLIENT)
+        return;
+    DataSet *view = DmData->LOOK_VIEWCLIENT;
+    const QString client = fieldText(*qryMaster, "CLIENTID");
+    if (client.isEmpty() || !view->isActive())
+        return;
+    const Field *id = view->findField(QStringLiteral("CLIENTID"));
+    const Field *flag = view->findField(QStringLiteral("CLIENTFlag"));
+    if (!id || !flag)
+        return;
+    const QVariant current = qryMaster->fieldValue(QStringLiteral("ClientFlag"));
+    int first = -1;
+    for (int row = 0; row < view->recordCount(); ++row) {
+        if (view->rowValue(row, id->index()).toString().trimmed() != client)
+            continue;
+        const int rowFlag = view->rowValue(row, flag->index()).toInt();
+        // A flag that already names this partner stands.
+        if (!current.isNull() && rowFlag == current.toInt())
+            return;
+        if (first < 0)
+            first = rowFlag;
+    }
+    if (first < 0)
+        return;
+    m_choosingClient = true;
+    qryMaster->setFieldValue(QStringLiteral("ClientFlag"), first);
+    m_choosingClient = false;
+}
+
+// --- footers and states ---
+
+void TFormDoubleROOT::UpdateFooters()
+{
+    if (!wwDBGrid1)
+        return;
+    wwDBGrid1->clearFooters();
+    wwDBGrid1->setFooter(QStringLiteral("MEMO"), Total);
+    wwDBGrid1->setFooter(QStringLiteral("QUANTITY"),
+                         Money::footerText(Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("QUANTITY"))), 2));
+}
+
+void TFormDoubleROOT::linesOpened()
+{
+    if (!qryMaster->isEditing())
+        UpdateFooters();
+}
+
+void TFormDoubleROOT::editingChanged(bool editing)
+{
+    for (QWidget *w : std::as_const(m_headerEditors))
+        w->setEnabled(editing);
+    DBOperation1->SetComboDlgState();
+}
+
+// --- commands ---
+
+void TFormDoubleROOT::ActionEditExecute()
+{
+    BeforeEditBill();
+    if (!qryMaster->isActive() || qryMaster->isEmpty())
+        AbortWithWarning(QStringLiteral("没有单据可以修改"));
+    DBOperation1->EditBillDouble();
+}
+
+void TFormDoubleROOT::commitTyping()
+{
+    wwDBGrid1->commitEditor();
+}
+
+void TFormDoubleROOT::saveBill()
+{
+    DBOperation1->SaveBillDoubleByStore();
+}
+
+void TFormDoubleROOT::ActionPostExecute()
+{
+    commitTyping();
+    BeforeSaveBill();
+    saveBill();
+    if (!DBOperation1->NeedSaveFlag)
+        DBOperation1->RefreshBillDouble();
+    UpdateFooters();
+}
+
+void TFormDoubleROOT::ActionAccountExecute()
+{
+    if (!qryMaster->isActive() || qryMaster->isEmpty())
+        AbortWithWarning(QStringLiteral("没有单据可以记帐"));
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1)
+        AbortWithWarning(QStringLiteral("此单据已经记帐，不能重复记帐"));
+    DBOperation1->TallyBillDouble();
+}
+
+void TFormDoubleROOT::ToolButton5Click()
+{
+    DBOperation1->ReopenBillDouble();
+}
+
+void TFormDoubleROOT::ToolButton32Click()
+{
+    if (!DBOperation1->FindBill())
+        return;
+    qryMaster->disableControls();
+    qryDetail->disableControls();
+    DBOperation1->CloseDataSet(qryDetail);
+    DBOperation1->CloseDataSet(qryMaster);
+    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
+    qryDetail->setSql(DBOperation1->qryDetailSQLFIND);
+    DBOperation1->OpenDataSet(qryMaster);
+    DBOperation1->OpenDataSet(qryDetail);
+    qryMaster->enableControls();
+    qryDetail->enableControls();
+    DBOperation1->SetBillControls();
+}
+
+void TFormDoubleROOT::ButtonXianClick()
+{
+    Panel3->setVisible(Panel3->isHidden());
+}
+
+void TFormDoubleROOT::wwDBComboDlg3CustomDlg()
+{
+    SelectEmploy(qryMaster, QStringLiteral("EMPID"));
+}
+
+void TFormDoubleROOT::ClientCustomDlg()
+{
+    if (!qryMaster->isEditing())
+        return;
+    m_choosingClient = true;
+    try {
+        SelectClientView(qryMaster, QStringLiteral("CLIENTID"));
+    } catch (...) {
+        m_choosingClient = false;
+        throw;
+    }
+    m_choosingClient = false;
+}
+
+void TFormDoubleROOT::printVariables(Report &report, bool)
+{
+    UpdateFooters();
+    report.setVariable(QStringLiteral("金额合计"), wwDBGrid1->footer(QStringLiteral("QUANTITY")));
+    report.setVariable(QStringLiteral("金额大写"),
+                       MoneyToChinese(Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("QUANTITY")))));
+}
+
+// --- the template ---
+
+TFormDouble::TFormDouble(const MoneyLinesDeclaration &bill, QWidget *parent)
+    : TFormDoubleROOT(bill, parent)
+{
+    FormCreate();
+}

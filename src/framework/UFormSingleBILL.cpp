@@ -1,0 +1,395 @@
+#include "UFormSingleBILL.h"
+
+#include "BillFormBuilder.h"
+#include "DBOperation.h"
+#include "UFormSingleTable.h"
+
+#include "core/Pickers.h"
+#include "core/PublicPickers.h"
+#include "core/SystemInfo.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "core/syspublic.h"
+#include "database/BillKinds.h"
+#include "platform/Money.h"
+#include "platform/Report.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace BillFormBuilder;
+
+namespace {
+
+// A toolbar shows its widgets through its own actions: hiding the button
+// alone leaves its place shown.
+void hideTool(QToolBar *bar, const char *name)
+{
+    for (QAction *a : bar->actions())
+        if (const QWidget *w = bar->widgetForAction(a); w && w->objectName() == QLatin1String(name))
+            a->setVisible(false);
+}
+
+bool handedOver(const QString &sql)
+{
+    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
+}
+
+void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
+{
+    if (Field *f = ds.findField(field))
+        f->setValue(value);
+}
+
+QString fieldText(const DataSet &ds, const char *field)
+{
+    const Field *f = ds.findField(QLatin1String(field));
+    return f ? f->asString().trimmed() : QString();
+}
+
+bool isEmptyList(const DataSet *ds)
+{
+    return !ds->isActive() || ds->isEmpty();
+}
+
+SingleBillDeclaration completed(SingleBillDeclaration d)
+{
+    BillDeclaration &b = d.bill;
+    if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
+        if (b.title.isEmpty())
+            b.title = kind->name;
+        if (b.masterTable.isEmpty())
+            b.masterTable = kind->master;
+        if (b.prefix.isEmpty())
+            b.prefix = kind->prefix;
+        if (b.inOutFlag == 0)
+            b.inOutFlag = kind->inOut;
+    }
+    return d;
+}
+
+} // namespace
+
+TFormSingleBILLROOT::TFormSingleBILLROOT(const SingleBillDeclaration &bill, QWidget *parent)
+    : BillFrame(completed(bill).bill.masterTable, QString(), parent),
+      LookGoodsADQry(new DataSet(this)),
+      LookStoreADQry(new DataSet(this)),
+      m_bill(completed(bill))
+{
+    setObjectName(m_bill.bill.formName);
+    setWindowTitle(m_bill.bill.title);
+}
+
+TFormSingleBILLROOT::~TFormSingleBILLROOT() = default;
+
+void TFormSingleBILLROOT::FormCreate()
+{
+    bindFrame();
+    // A bill of one row: no lines to keep, save or print.
+    DBOperation1->dDataSet = nullptr;
+    qryDetail->setMasterSource(nullptr);
+    if (!m_bill.reportLines)
+        AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据从表"), nullptr);
+    const QList<std::pair<DataSet *, QString>> lists{
+        {LookGoodsADQry, QStringLiteral("select *  from PAYTYPE order by code")},
+        {LookStoreADQry, QStringLiteral("select *  from BANK order by Code")},
+    };
+    for (const auto &[list, sql] : lists) {
+        list->setConnection(DBOperation1->AConnection);
+        list->setSql(sql);
+        DBOperation1->OpenDataSet(list);
+    }
+    for (const char *name : {"FLAGPOSTNAME", "VENDORName", "CLIENTNAME", "BUMENNAME", "EMPNAME", "bankname"})
+        qryMaster->addCalculatedField(QLatin1String(name), FieldType::String, 50);
+    for (const auto &[name, type] : m_bill.bill.masterCalcFields)
+        qryMaster->addCalculatedField(name, type, 50);
+    qryMaster->onCalcFields = [this](DataSet &ds) { masterCalcFields(ds); };
+    buildWindow();
+    TDBOperation &e = *DBOperation1;
+    e.StrFlagDH = m_bill.bill.prefix;
+    e.INOUTFLAG = m_bill.bill.inOutFlag;
+    e.GetMaxKeyVSql.clear();
+    openQueries();
+}
+
+void TFormSingleBILLROOT::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    buildToolBar();
+    // No column layout and no Ctrl+P on this family: the print buttons print.
+    hideTool(ToolBar1, "ToolButtonSETCOL");
+    hideTool(ToolBar1, "ToolButtonDataTo");
+    if (auto *print = findChild<QAction *>(QStringLiteral("ActionPrint")))
+        print->setShortcut({});
+    root->addWidget(ToolBar1);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("Panel4"));
+    auto *title = new QHBoxLayout(header);
+    Label3 = new QLabel(m_bill.bill.title, header);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont titleFont = Label3->font();
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    titleFont.setBold(true);
+    Label3->setFont(titleFont);
+    title->addWidget(Label3);
+    title->addStretch();
+    wwDBDateTimePicker1 = dateEdit(header, title, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
+                                   QStringLiteral("BILLDATE"));
+    wwDBEdit1 = fieldEdit(header, title, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
+    QLabel *state = fieldLabel(header, title, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
+    state->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    root->addWidget(header);
+    m_headerEditors << wwDBDateTimePicker1 << wwDBEdit1;
+
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel7"));
+    auto *grid = new QGridLayout(panel);
+    int index = 0;
+    for (const SingleBillField &f : std::as_const(m_bill.fields)) {
+        const int row = index / 3;
+        const int column = (index % 3) * 2;
+        ++index;
+        grid->addWidget(new QLabel(f.caption, panel), row, column);
+        QWidget *control = nullptr;
+        switch (f.kind) {
+        case SingleBillField::Account:
+        case SingleBillField::PayType: {
+            auto *combo = new DBLookupCombo(panel);
+            const bool account = f.kind == SingleBillField::Account;
+            combo->setLookup(account ? LookStoreADQry : LookGoodsADQry,
+                             account ? QStringLiteral("BANKID") : QStringLiteral("PAYTYPEID"),
+                             account ? QStringLiteral("BANKNAME") : QStringLiteral("PAYTYPENAME"));
+            combo->setDataSource(dsMaster, f.field);
+            control = combo;
+            m_headerEditors << combo;
+            break;
+        }
+        case SingleBillField::Carrier:
+        case SingleBillField::Employ: {
+            // The name follows the row; only the picker writes.
+            QHBoxLayout scratch;
+            QLineEdit *shown = fieldEdit(panel, &scratch, QString(), f.name, dsMaster, f.field, true);
+            QAction *button = shown->addAction(QIcon(), QLineEdit::TrailingPosition);
+            button->setText(QStringLiteral("..."));
+            connect(button, &QAction::triggered, this, [this, f] { runGuarded([this, f] { pick(f); }); });
+            control = shown;
+            m_headerEditors << shown;
+            break;
+        }
+        case SingleBillField::Edit:
+        case SingleBillField::Shown: {
+            QHBoxLayout scratch;
+            QLineEdit *edit = fieldEdit(panel, &scratch, QString(), f.name, dsMaster, f.field, f.kind == SingleBillField::Shown);
+            control = edit;
+            if (f.kind == SingleBillField::Edit)
+                m_headerEditors << edit;
+            break;
+        }
+        }
+        control->setObjectName(QLatin1String(f.name));
+        grid->addWidget(control, row, column + 1);
+    }
+    grid->setColumnStretch(6, 1);
+    root->addWidget(panel);
+
+    DetailGrid = new DataGrid(this);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setDataSet(qryMaster);
+    DetailGrid->setColumnList(m_bill.bill.listColumns);
+    DetailGrid->setEditable(false);
+    DetailGrid->setFooterVisible(false);
+    root->addWidget(DetailGrid, 1);
+}
+
+QWidget *TFormSingleBILLROOT::headerControl(const char *name) const
+{
+    return findChild<QWidget *>(QLatin1String(name));
+}
+
+void TFormSingleBILLROOT::addPostingTools()
+{
+    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
+         [this] { ActionAccountExecute(); });
+    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [this] { ToolButton2Click(); });
+}
+
+void TFormSingleBILLROOT::addBrowseTools()
+{
+    tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {});
+    tool("ToolButtonPrintStyle", "ActionPrintStyle", QStringLiteral("打印格式"), {}, [this] { ToolButtonPrintStyleClick(); });
+    tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButton32Click(); });
+    tool("ToolButtonSX", "ActionRefresh", QStringLiteral("刷新"), {}, [this] { ToolButtonSXClick(); });
+}
+
+void TFormSingleBILLROOT::openQueries()
+{
+    const bool handed = Global && handedOver(Global->OpenMasterSQL);
+    const QString master =
+        handed ? Global->OpenMasterSQL
+               : QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.bill.masterTable);
+    qryMaster->disableControls();
+    qryMaster->setSql(master);
+    if (qryMaster->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))
+        qryMaster->setParam(QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    DBOperation1->OpenDataSet(qryMaster);
+    qryMaster->enableControls();
+    DBOperation1->SetBillControls();
+    showEditingState();
+}
+
+void TFormSingleBILLROOT::FormShow()
+{
+    TFormRoot::FormShow();
+    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
+}
+
+bool TFormSingleBILLROOT::canCloseWithoutLoss()
+{
+    try {
+        DBOperation1->AskSaveSingle(DBOperation1->NeedSaveFlag);
+    } catch (const SilentAbort &) {
+        return false;
+    }
+    return !DBOperation1->NeedSaveFlag;
+}
+
+void TFormSingleBILLROOT::newBill(DataSet &ds)
+{
+    const QDateTime date = SystemInfo.LoginDate;
+    const QString table = m_bill.bill.masterTable;
+    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(table));
+    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    setIfPresent(ds, QStringLiteral("CODE"),
+                 DmData->GetBillNo(table, date.toString(QStringLiteral("yyyyMMdd")), m_bill.bill.prefix));
+    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
+    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
+}
+
+void TFormSingleBILLROOT::masterCalcFields(DataSet &master)
+{
+    setIfPresent(master, QStringLiteral("FLAGPOSTNAME"),
+                 master.fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1 ? QStringLiteral("已记帐")
+                                                                                   : QStringLiteral("      "));
+    if (DmData) {
+        setIfPresent(master, QStringLiteral("bankname"), DmData->GetBankName(fieldText(master, "BANKID")));
+        setIfPresent(master, QStringLiteral("EMPNAME"), DmData->GetEmployName(fieldText(master, "EMPID")));
+    }
+    if (m_bill.bill.masterCalc)
+        m_bill.bill.masterCalc(master);
+}
+
+void TFormSingleBILLROOT::editingChanged(bool editing)
+{
+    for (QWidget *w : std::as_const(m_headerEditors))
+        w->setEnabled(editing);
+}
+
+void TFormSingleBILLROOT::pick(const SingleBillField &field)
+{
+    if (!qryMaster->isEditing())
+        return;
+    if (field.kind == SingleBillField::Carrier)
+        SelectYunShuDW(qryMaster, field.keyField, field.carField);
+    else
+        SelectEmploy(qryMaster, field.keyField);
+}
+
+// --- commands ---
+
+void TFormSingleBILLROOT::ActionFirstExecute() { DBOperation1->FirstBillSingle(); }
+void TFormSingleBILLROOT::ActionPriorExecute() { DBOperation1->PriorBillSingle(); }
+void TFormSingleBILLROOT::ActionNextExecute() { DBOperation1->NextBillSingle(); }
+void TFormSingleBILLROOT::ActionLastExecute() { DBOperation1->LastBillSingle(); }
+
+void TFormSingleBILLROOT::ActionNewExecute()
+{
+    DBOperation1->NewBillSingle();
+}
+
+void TFormSingleBILLROOT::ActionEditExecute()
+{
+    BeforeEditBill();
+    if (isEmptyList(qryMaster))
+        AbortWithWarning(QStringLiteral("没有单据可以修改"));
+    DBOperation1->EditBillSingle();
+}
+
+void TFormSingleBILLROOT::ActionDeleteExecute()
+{
+    BeforeDeleteBill();
+    DBOperation1->DeleteBillSingle();
+}
+
+void TFormSingleBILLROOT::ActionCancelExecute()
+{
+    DBOperation1->CancelBillSingle();
+}
+
+void TFormSingleBILLROOT::ActionPostExecute()
+{
+    BeforeSaveBill();
+    DBOperation1->SaveBillSingle();
+    if (!DBOperation1->NeedSaveFlag)
+        DBOperation1->RefreshBillSingle();
+}
+
+void TFormSingleBILLROOT::ActionAccountExecute()
+{
+    if (isEmptyList(qryMaster))
+        AbortWithWarning(QStringLiteral("没有单据可以记帐"));
+    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1)
+        AbortWithWarning(QStringLiteral("此单据已经记帐，不能重复记帐"));
+    DBOperation1->TallyBillSingle();
+}
+
+void TFormSingleBILLROOT::ToolButton2Click()
+{
+    if (isEmptyList(qryMaster))
+        AbortWithWarning(QStringLiteral("没有单据可以取消记帐"));
+    DBOperation1->CancelTallySingle();
+}
+
+void TFormSingleBILLROOT::ToolButton32Click()
+{
+    if (!DBOperation1->FindBill())
+        return;
+    qryMaster->disableControls();
+    DBOperation1->CloseDataSet(qryMaster);
+    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
+    DBOperation1->OpenDataSet(qryMaster);
+    qryMaster->enableControls();
+    DBOperation1->SetBillControls();
+}
+
+void TFormSingleBILLROOT::ToolButtonSXClick()
+{
+    DBOperation1->ReopenBillSingle();
+}
+
+void TFormSingleBILLROOT::printVariables(Report &report, bool)
+{
+    const Field *amount = qryMaster->isActive() && qryMaster->recNo() >= 0
+                              ? qryMaster->findField(QStringLiteral("DISCAMT"))
+                              : nullptr;
+    report.setVariable(QStringLiteral("金额大写"),
+                       MoneyToChinese(WideDecimal(amount ? amount->asDecimal() : Decimal())));
+}
+
+// --- the template ---
+
+TFormSingleBILL::TFormSingleBILL(const SingleBillDeclaration &bill, QWidget *parent)
+    : TFormSingleBILLROOT(bill, parent)
+{
+    FormCreate();
+}

@@ -91,9 +91,15 @@ TEST(ReportTemplate, ShippedTemplatesLoadAndBindTheBillDatasets)
         ReportTemplate t;
         QString error;
         ASSERT_TRUE(t.load(QDir(shippedDir()).filePath(name), &error)) << name.toStdString() << error.toStdString();
-        ASSERT_NE(t.band(ReportBandKind::Detail), nullptr);
-        if (name.startsWith(QLatin1String("STORE")))
-            EXPECT_EQ(t.band(ReportBandKind::Detail)->dataSet, QStringLiteral("单据从表")) << name.toStdString();
+        // Bills of one master row and no lines print the row alone.
+        static const QStringList singleRow{QStringLiteral("STOREMOVEM.apt"), QStringLiteral("STOREYunFeiFKM.apt")};
+        if (singleRow.contains(name)) {
+            EXPECT_EQ(t.band(ReportBandKind::Detail), nullptr) << name.toStdString();
+        } else {
+            ASSERT_NE(t.band(ReportBandKind::Detail), nullptr) << name.toStdString();
+            if (name.startsWith(QLatin1String("STORE")))
+                EXPECT_EQ(t.band(ReportBandKind::Detail)->dataSet, QStringLiteral("单据从表")) << name.toStdString();
+        }
         for (const ReportBand &b : t.bands)
             for (const ReportCell &c : b.cells)
                 EXPECT_LE(c.rect.right(), t.page.contentRect().width() + 0.01) << name.toStdString();

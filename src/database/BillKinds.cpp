@@ -33,7 +33,7 @@ QList<BillKind> catalogue()
     auto noStockQuestion = [](BillKind &k) { k.stockQuestion = false; };
     auto numberKept = [](BillKind &k) { k.recheckNumber = false; };
 
-    add(kind(-1, "库存初始", "库存初始化", "STORECSHM", "STORECSHD"), inOut(1), stockLedger);
+    add(kind(-1, "库存初始", "库存初始化", "STORECSHM", "STORECSHD"), prefix("CS"), inOut(1), stockLedger);
     add(kind(1, "采购入库", "采购入库", "STORECGRKM", "STORECGRKD"), form("FormStoreDouble"), prefix("RK"), inOut(1),
         stockLedger);
     add(kind(2, "销售出库", "销售出库", "STOREXSCKM", "STOREXSCKD"), form("FormXSCKBILL"), prefix("XK"), inOut(-1),
@@ -41,13 +41,16 @@ QList<BillKind> catalogue()
     add(kind(3, "其他收入", "其他收入", "STOREQTSRM", "STOREQTSRD"), form("FormStoreDouble2005"), prefix("QS"), inOut(1),
         noStockQuestion, numberKept);
     add(kind(4, "销售收款", "销售收款", "STOREXSSKM", "STOREXSSKD"), form("FormXSSKBILL"), relatedBills, noLinesNeeded);
-    add(kind(5, "转仓单", "转仓单", "STORECKDBM", "STORECKDBD"), form("FormCKDBBILL"),
-        [](BillKind &k) { k.storeInHeader = true; });
-    add(kind(6, "仓库盘点", "仓库盘点单", "STORECKPDM", "STORECKPDD"), form("FormCKPDBILL"), noStockQuestion);
+    add(kind(5, "转仓单", "转仓单", "STORECKDBM", "STORECKDBD"), form("FormCKDBBILL"), prefix("DB"), inOut(-1),
+        stockLedger, [](BillKind &k) { k.storeInHeader = true; });
+    add(kind(6, "仓库盘点", "仓库盘点单", "STORECKPDM", "STORECKPDD"), form("FormCKPDBILL"), prefix("PD"), inOut(-1),
+        stockLedger, noStockQuestion);
     add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"), inOut(-1));
     add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), relatedBills, noLinesNeeded);
-    add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), inOut(1));
-    add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"), inOut(-1));
+    add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), prefix("QR"), inOut(1),
+        stockLedger);
+    add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"), prefix("QC"), inOut(-1),
+        stockLedger);
     add(kind(11, "银行存取款", "银行存取款单", "STOREMOVEM", ""), form("FormMOVEBILL"), prefix("MV"), inOut(-1),
         noLinesNeeded, noStockQuestion, numberKept);
     add(kind(12, "销售退货", "销售退货", "STOREXSTHM", "STOREXSTHD"), form("FormXSTHBILL"), inOut(1),

@@ -10,4 +10,6 @@ void registerStockProcedures(ProcedureRegistry &registry)
     registerStockBooksProcedures(registry);
     registerAlarmProcedures(registry);
     registerBatchPriceProcedures(registry);
+    installWarehousePosting();
+    registerGoodsChooserQuery(registry);
 }

@@ -17,3 +17,5 @@ void registerMonthEndProcedures(ProcedureRegistry &registry);
 void registerStockBooksProcedures(ProcedureRegistry &registry);
 void registerAlarmProcedures(ProcedureRegistry &registry);        // the start-up alarms
 void registerBatchPriceProcedures(ProcedureRegistry &registry);   // prices per purchase batch
+void installWarehousePosting();                         // transfer, count, other in and out
+void registerGoodsChooserQuery(ProcedureRegistry &registry);      // GETGOODSSQL

@@ -1,0 +1,203 @@
+#include "StockTestFixture.h"
+
+// Posting of transfers, stock counts and other stock-in and stock-out.
+namespace {
+
+struct WLine
+{
+    QString goods = QStringLiteral("G1");
+    QString store = QStringLiteral("S1");
+    double unitQty = 0;
+    double qty = 0;
+    double price = 0;           // the count: book quantity
+    int priceType = 1;
+    double bookQty = 0;         // the count: book weight (PRICE)
+};
+
+constexpr const char *Transfer = "STORECKDBM";
+constexpr const char *Count = "STORECKPDM";
+constexpr const char *OtherIn = "STOREQTRKM";
+constexpr const char *OtherOut = "STOREQTCKM";
+
+} // namespace
+
+class WarehousePostingTest : public StockFixture
+{
+protected:
+    // A saved warehouse bill; `from`/`to` fill CLIENTID/VENDORID.
+    QString wbill(const char *table, const QList<WLine> &lines, const QString &from = {}, const QString &to = {},
+                  int typedPrice = 0)
+    {
+        const QString master = QString::fromLatin1(table);
+        const QString id = newBillId();
+        TransactionScope scope(*conn);
+        conn->exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, VENDORID, SFLAG) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)")
+                       .arg(master),
+                   {id, id, conn->toDb(QDate(2026, 3, 10)), period(), from, to, typedPrice});
+        int n = 0;
+        for (const WLine &l : lines)
+            conn->exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
+                                      "UNITPRICE, PRICE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                           .arg(master.chopped(1) + QLatin1Char('D')),
+                       {id + QStringLiteral("-%1").arg(++n), id, l.goods, l.store, l.unitQty, l.qty, l.priceType,
+                        l.price, l.bookQty});
+        scope.commit();
+        return id;
+    }
+
+    QString wpost(const char *table, const QList<WLine> &lines, const QString &from = {}, const QString &to = {},
+                  int typedPrice = 0)
+    {
+        const QString id = wbill(table, lines, from, to, typedPrice);
+        const TallyResult r = post(table, id);
+        EXPECT_EQ(r.flag, 2) << r.reason.toStdString();
+        return id;
+    }
+
+    double stock(const char *column, const char *goods, const char *store)
+    {
+        return number(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND GOODSID = ? AND STOREID = ?")
+                          .arg(QLatin1String(column))
+                          .toUtf8()
+                          .constData(),
+                      {goods, store});
+    }
+
+    void transferCase(bool perStore);
+
+    static QStringList tables()
+    {
+        return allStockTables() + QStringList{QStringLiteral("STORECKDBD"), QStringLiteral("STORECKPDD"),
+                                              QStringLiteral("STOREQTRKD"), QStringLiteral("STOREQTCKD")};
+    }
+};
+
+TEST_P(WarehousePostingTest, OtherStockInAndOutPostAtTheirValues)
+{
+    startBooks({{.unitQty = 100, .qty = 10, .price = 900}});
+    // In at the typed amounts: 1.005 t × 100 = 100.50, 3 units × 10.125 = 30.38.
+    const QString in = wpost(OtherIn, {{.qty = 1.005, .price = 100},
+                                       {.goods = QStringLiteral("G2"), .unitQty = 3, .price = 10.125, .priceType = 0},
+                                       {.goods = QString()}});
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {in}), 100.5);
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G2'", {in}), 30.38);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND COSTFIXED = 1 AND INOUTFLAG = 1", {in}).toInt(), 2);
+
+    // Out at cost: 11.005 t worth 9100.50 on hand, 5 t of it 4134.71.
+    const QString atCost = wpost(OtherOut, {{.unitQty = 50, .qty = 5, .price = 1}});
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {atCost}), 4134.71);
+    EXPECT_EQ(scalar("SELECT COSTFIXED FROM DETAILBILLFLOW WHERE BILLID = ?", {atCost}).toInt(), 0);
+    // Out at the typed price when the bill says so: 1 t × 700.
+    const QString typed = wpost(OtherOut, {{.unitQty = 10, .qty = 1, .price = 700}}, {}, {}, 1);
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}), 700);
+    EXPECT_EQ(scalar("SELECT COSTFIXED FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}).toInt(), 1);
+    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 5.005, 1e-9);
+    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 9100.50 - 4134.71 - 700, 1e-6);
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+
+    // Cancel posting takes each bill out again, to the row.
+    const QString again = wbill(OtherOut, {{.unitQty = 10, .qty = 1}});
+    const std::string before = snapshot(tables());
+    EXPECT_EQ(post(OtherOut, again).flag, 2);
+    EXPECT_EQ(cancel(OtherOut, again).flag, 2);
+    EXPECT_EQ(snapshot(tables()), before);
+
+    // A line without a store, or a bill without goods, is refused.
+    EXPECT_EQ(post(OtherIn, wbill(OtherIn, {{.store = QString(), .qty = 1}})).reason,
+              QStringLiteral("货品:Steel G1的仓库不能为空！"));
+    EXPECT_EQ(post(OtherOut, wbill(OtherOut, {{.goods = QString()}})).reason, QStringLiteral("单据明细不能为空，不能记帐"));
+}
+
+void WarehousePostingTest::transferCase(bool perStore)
+{
+    exec("UPDATE ACCINFO SET STOREHSFS = ?", {perStore ? 1 : 0});
+    startBooks({{.unitQty = 100, .qty = 10, .price = 900}, {.store = QStringLiteral("S2"), .unitQty = 10, .qty = 1, .price = 1000}});
+
+    // 4 t leave S1 at its cost (per store 900 a tonne; over all stores the
+    // average of 11 t worth 10000) and arrive in S2 with that value.
+    const QString id = wbill(Transfer, {{.store = QStringLiteral("000000"), .unitQty = 40, .qty = 4}},
+                             QStringLiteral("S1"), QStringLiteral("S2"));
+    const std::string before = snapshot(tables());
+    ASSERT_EQ(post(Transfer, id).flag, 2);
+    const double value = perStore ? 3600 : 3636.36;
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1 AND STOREID = 'S1'", {id}), value);
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = 1 AND STOREID = 'S2'", {id}), value);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5", {id}).toInt(), 2);
+    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 6, 1e-9);
+    EXPECT_NEAR(stock("EMQTY", "G1", "S2"), 50, 1e-9);
+    EXPECT_NEAR(stock("EAMOUNT", "G1", "S2"), 1000 + value, 1e-6);
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+    EXPECT_EQ(cancel(Transfer, id).flag, 2);
+    EXPECT_EQ(snapshot(tables()), before);
+
+    // The costing run keeps the value of the goods as a whole.
+    ASSERT_EQ(post(Transfer, id).flag, 2);
+    EXPECT_EQ(recost(QStringLiteral("202603")), 2);
+    EXPECT_NEAR(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 10000, 1e-6);
+    EXPECT_NEAR(stock("EAMOUNT", "G1", "S2"), 1000 + value, 1e-6);
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+
+    // The typed price, when the bill says so: 4 t × 950 each way.
+    const QString typed = wpost(Transfer, {{.store = QStringLiteral("000000"), .unitQty = 40, .qty = 4, .price = 950}},
+                                QStringLiteral("S1"), QStringLiteral("S2"), 1);
+    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}), 7600);
+}
+
+TEST_P(WarehousePostingTest, TransferWithCostsPerStore)
+{
+    transferCase(true);
+}
+
+TEST_P(WarehousePostingTest, TransferWithCostsOverAllStoresAndRefusals)
+{
+    transferCase(false);
+    const QList<std::tuple<QString, QString, QString>> refusals = {
+        {QStringLiteral("S1"), QString(), QStringLiteral("转出仓库和转入仓库不能为空，不能记帐")},
+        {QString(), QStringLiteral("S2"), QStringLiteral("转出仓库和转入仓库不能为空，不能记帐")},
+        {QStringLiteral("S1"), QStringLiteral("S1"), QStringLiteral("转出仓库和转入仓库不能相同，不能记帐")},
+    };
+    for (const auto &[from, to, reason] : refusals) {
+        const TallyResult r = post(Transfer, wbill(Transfer, {{.qty = 1}}, from, to));
+        EXPECT_EQ(r.flag, 0);
+        EXPECT_EQ(r.reason, reason);
+    }
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLTYPE = 5").toInt(), 4);
+}
+
+TEST_P(WarehousePostingTest, CountLeavesTheCountedStockWhenStockMovedSinceEntering)
+{
+    startBooks({{.unitQty = 100, .qty = 10, .price = 900}, {.goods = QStringLiteral("G2"), .unitQty = 50, .qty = 5, .price = 800}});
+    // Entered against the book of then: G1 100 / 10 t, G2 50 / 5 t.
+    const QString count = wbill(Count, {{.unitQty = 90, .qty = 9, .price = 100, .bookQty = 10},
+                                        {.goods = QStringLiteral("G2"), .unitQty = 40, .qty = 4, .price = 50, .bookQty = 5}});
+    // 2 t of G1 leave before the count is posted: 8 t worth 7200 remain.
+    wpost(OtherOut, {{.unitQty = 20, .qty = 2}});
+    const std::string before = snapshot(allStockTables());
+
+    ASSERT_EQ(post(Count, count).flag, 2);
+    // G1: 1 t gained at 900; G2: 1 t lost at 800.
+    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 9, 1e-9);
+    EXPECT_NEAR(stock("EMQTY", "G1", "S1"), 90, 1e-9);
+    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 8100, 1e-6);
+    EXPECT_NEAR(stock("EQTY", "G2", "S1"), 4, 1e-9);
+    EXPECT_NEAR(stock("EAMOUNT", "G2", "S1"), 3200, 1e-6);
+    EXPECT_EQ(scalar("SELECT INOUTFLAG FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {count}).toInt(), 1);
+    EXPECT_EQ(scalar("SELECT INOUTFLAG FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G2'", {count}).toInt(), -1);
+    // The line's book figures are those the difference was taken from.
+    EXPECT_DOUBLE_EQ(number("SELECT PRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 8);
+    EXPECT_DOUBLE_EQ(number("SELECT UNITPRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 80);
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+
+    EXPECT_EQ(cancel(Count, count).flag, 2);
+    EXPECT_EQ(snapshot(allStockTables()), before);
+
+    // A count equal to the book moves nothing; pieces up and tonnes down
+    // cannot be one movement.
+    const QString equal = wpost(Count, {{.unitQty = 80, .qty = 8}});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ?", {equal}).toInt(), 0);
+    const TallyResult mixed = post(Count, wbill(Count, {{.unitQty = 81, .qty = 7.5}}));
+    EXPECT_EQ(mixed.reason, QStringLiteral("货品:Steel G1的盘点数量和重量一盈一亏，不能记帐"));
+}
+
+NORVIK_ENGINE_TESTS(WarehousePostingTest);

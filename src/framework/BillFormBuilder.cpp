@@ -26,8 +26,10 @@ Field *currentField(DataSource *source, const QString &name)
 void follow(QWidget *control, DataSource *source, const QString &field, const std::function<void(Field *)> &show)
 {
     const auto refresh = [source, field, show] { show(currentField(source, field)); };
-    QObject::connect(source, &DataSource::dataChanged, control, [field, refresh](Field *changed) {
-        if (!changed || changed->fieldName().compare(field, Qt::CaseInsensitive) == 0)
+    QObject::connect(source, &DataSource::dataChanged, control, [source, field, refresh](Field *changed) {
+        // A calculated field (a name shown for a key) follows any change of its row.
+        const Field *shown = currentField(source, field);
+        if (!changed || changed->fieldName().compare(field, Qt::CaseInsensitive) == 0 || (shown && shown->isCalculated()))
             refresh();
     });
     QObject::connect(source, &DataSource::rowsReset, control, refresh);

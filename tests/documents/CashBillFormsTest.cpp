@@ -2,18 +2,21 @@
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
+#include "core/Pickers.h"
 #include "documents/DocumentForms.h"
 #include "documents/UFormMOVEBILL.h"
 #include "documents/UFormStoreDouble2005.h"
 #include "documents/UFormStoreFYKZBILL.h"
 #include "documents/UFormYunFeiFKBILL.h"
 #include "framework/DBOperation.h"
+#include "framework/UFormSingleTable.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "platform/Report.h"
 
 #include <QAction>
+#include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
 #include <QLabel>
@@ -21,6 +24,27 @@
 #include <QTemporaryDir>
 
 namespace {
+
+// A pick dialog that confirms the first row of its list at once.
+class FirstRowPick : public PickDialog
+{
+public:
+    FirstRowPick(SqlConnection *connection, const QString &sql) : m_list(connection, sql)
+    {
+        if (!sql.isEmpty())
+            m_list.open();
+    }
+    DataSet *list() override { return &m_list; }
+    void setCaption(const QString &) override {}
+    bool execPick() override
+    {
+        m_list.first();
+        return true;
+    }
+
+private:
+    DataSet m_list;
+};
 
 // The cash and bank bills entered, posted, cancelled and printed through
 // their forms.
@@ -43,6 +67,8 @@ protected:
                  "INSERT INTO INTYPE (LCODE, NAME, Prevno) VALUES ('0002', '废料收入', '0000')",
                  "INSERT INTO GOODS (GOODSID, CODE, NAME) VALUES ('G1', 'A01', '螺纹钢')",
                  "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
+                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
+                 "INSERT INTO VENDOR (VENDORID, CODE, NAME, HeSuanFlag) VALUES ('V1', 'V01', '首钢', 1)",
              })
             exec(sql);
         connectDataModule();
@@ -220,6 +246,39 @@ TEST_P(CashBillFormsTest, IncomeIsReceivedIntoItsAccount)
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     EXPECT_DOUBLE_EQ(scalar("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B2'"), 1201);
     EXPECT_EQ(f.preparePrint(1).variable(QStringLiteral("金额大写")).toString(), QStringLiteral("壹仟贰佰零壹圆整"));
+}
+
+TEST_P(CashBillFormsTest, PickersWriteTheCarrierWithItsCarAndTheClientWithItsFlag)
+{
+    SqlConnection *c = conn.get();
+    PickDialogs::registerDialog(QStringLiteral("TDlgFrmYunShuDW"), [c] { return std::make_unique<FirstRowPick>(c, QString()); });
+    PickDialogs::registerDialog(QStringLiteral("TDlgFrmCLIENT_2011"), [c] {
+        return std::make_unique<FirstRowPick>(c, QStringLiteral("SELECT * FROM VIEWCLIENT WHERE CLIENTID = 'V1'"));
+    });
+    TFormYunFeiFKBILL freight;
+    freight.ActionNewExecute();
+    auto *carrier = qobject_cast<QLineEdit *>(freight.headerControl("wwDBComboDlg1"));
+    ASSERT_NE(carrier, nullptr);
+    carrier->actions().first()->trigger();
+    EXPECT_EQ(freight.qryMaster->fieldValue(QStringLiteral("VENDORID")).toString(), QStringLiteral("Y1"));
+    EXPECT_EQ(freight.qryMaster->fieldValue(QStringLiteral("BUMENID")).toString(), QStringLiteral("京A123"));
+    EXPECT_EQ(carrier->text(), QStringLiteral("顺达物流"));
+    freight.ActionCancelExecute();
+
+    // A vendor that acts as a client keeps its flag; a client chosen from
+    // the drop-down is a client again.
+    TFormStoreFYKZBILL expense;
+    expense.ActionNewExecute();
+    expense.ClientCustomDlg();
+    EXPECT_EQ(expense.qryMaster->fieldValue(QStringLiteral("CLIENTID")).toString(), QStringLiteral("V1"));
+    EXPECT_EQ(expense.qryMaster->fieldValue(QStringLiteral("ClientFlag")).toInt(), 1);
+    EXPECT_EQ(expense.qryMaster->fieldValue(QStringLiteral("CLIENTNAME")).toString(), QStringLiteral("首钢"));
+    ASSERT_TRUE(expense.wwDBLookupComboClient->choose(QStringLiteral("C1")));
+    EXPECT_EQ(expense.qryMaster->fieldValue(QStringLiteral("ClientFlag")).toInt(), 0);
+    EXPECT_EQ(expense.qryMaster->fieldValue(QStringLiteral("CLIENTNAME")).toString(), QStringLiteral("鑫达钢铁"));
+    expense.ActionCancelExecute();
+    PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmYunShuDW"));
+    PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmCLIENT_2011"));
 }
 
 TEST_P(CashBillFormsTest, DispatcherOpensEachKindWithItsOneBill)

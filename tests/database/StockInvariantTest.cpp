@@ -112,8 +112,9 @@ TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
     expectLayersMatchStock(QStringLiteral("202604"));
 }
 
-// Random transfers, freight payments, expenses and incomes, refused ones
-// and cancelled ones: every account and carrier holds what the bills say,
+// Random transfers, freight payments, expenses and incomes, cash purchases
+// and sales with forklift freight, refused ones and cancelled ones: every
+// account and carrier holds what the bills say,
 // worked out here in whole mills and cents.
 TEST_P(StockInvariantTest, RandomCashBillsKeepAccountsAndCarriersWithTheirLedgers)
 {
@@ -130,8 +131,34 @@ TEST_P(StockInvariantTest, RandomCashBillsKeepAccountsAndCarriersWithTheirLedger
     QList<Posted> posted;
     const auto cents = [](qint64 c) { return QString::number(c / 100.0, 'f', 2); };
     for (int step = 0; step < 60; ++step) {
-        const int action = pick(0, 9);
-        if (action == 0 && !posted.isEmpty()) {
+        const int action = pick(0, 11);
+        if (action >= 10) {
+            // A cash purchase or sale of one line, its forklift paid to a
+            // carrier: the same accounts and carriers move.
+            const bool sale = action == 11;
+            const qint64 mills = pick(1, 20000);
+            const qint64 priceCents = pick(100, 500000);
+            const qint64 forkliftCents = pick(0, 3000);
+            StockBillOptions o;
+            o.cash = true;
+            o.account = accounts[pick(0, 2)];
+            o.forklift = carriers[pick(0, 1)];
+            o.forkliftPrice = forkliftCents / 100.0;
+            StockLine line;
+            line.qty = mills / 1000.0;
+            line.price = priceCents / 100.0;
+            line.taxRate = 0;
+            const char *table = sale ? Delivery : Receipt;
+            const QString id = bill(table, {line}, o);
+            const TallyResult r = post(table, id);
+            ASSERT_EQ(r.flag, 2) << r.reason.toStdString();
+            QMap<QString, qint64> moves;
+            moves[o.account] += (sale ? 1 : -1) * ((mills * priceCents + 500) / 1000);
+            moves[o.forklift] += (mills * forkliftCents + 500) / 1000;
+            for (auto it = moves.cbegin(); it != moves.cend(); ++it)
+                expected[it.key()] += it.value();
+            posted.append({table, id, moves});
+        } else if (action == 0 && !posted.isEmpty()) {
             const Posted p = posted.takeAt(pick(0, int(posted.size()) - 1));
             ASSERT_EQ(cancel(p.table, p.id).flag, 2);
             for (auto it = p.moves.cbegin(); it != p.moves.cend(); ++it)

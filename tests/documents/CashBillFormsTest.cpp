@@ -281,6 +281,31 @@ TEST_P(CashBillFormsTest, PickersWriteTheCarrierWithItsCarAndTheClientWithItsFla
     PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmCLIENT_2011"));
 }
 
+// These bills keep the number drawn when they were made, even when another
+// workstation stored a bill under it meanwhile.
+TEST_P(CashBillFormsTest, NewBillsKeepTheNumberDrawnAtCreation)
+{
+    TFormMOVEBILL transfer;
+    transfer.ActionNewExecute();
+    const QString code = transfer.qryMaster->fieldValue(QStringLiteral("CODE")).toString();
+    conn->exec(QStringLiteral("INSERT INTO STOREMOVEM (BILLID, CODE, YYYYMM) VALUES ('X1', ?, '202603')"), {code});
+    transfer.qryMaster->setFieldValue(QStringLiteral("DISCAMT"), 1);
+    transfer.ActionPostExecute();
+    EXPECT_FALSE(transfer.DBOperation1->NeedSaveFlag);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM STOREMOVEM WHERE CODE = ?"), {code}).toInt(), 2);
+
+    TFormStoreFYKZBILL expense;
+    expense.ActionNewExecute();
+    const QString expenseCode = expense.qryMaster->fieldValue(QStringLiteral("CODE")).toString();
+    conn->exec(QStringLiteral("INSERT INTO STOREFYKZM (BILLID, CODE, YYYYMM) VALUES ('X2', ?, '202603')"), {expenseCode});
+    expense.qryDetail->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("0002"));
+    expense.qryDetail->setFieldValue(QStringLiteral("QUANTITY"), 5);
+    expense.qryDetail->post();
+    expense.ActionPostExecute();
+    EXPECT_FALSE(expense.DBOperation1->NeedSaveFlag);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM STOREFYKZM WHERE CODE = ?"), {expenseCode}).toInt(), 2);
+}
+
 TEST_P(CashBillFormsTest, DispatcherOpensEachKindWithItsOneBill)
 {
     {

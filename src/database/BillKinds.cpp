@@ -32,6 +32,7 @@ QList<BillKind> catalogue()
     auto noLinesNeeded = [](BillKind &k) { k.mayHaveNoLines = true; };
     auto noStockQuestion = [](BillKind &k) { k.stockQuestion = false; };
     auto numberKept = [](BillKind &k) { k.recheckNumber = false; };
+    auto advance = [](int settlement) { return [settlement](BillKind &k) { k.advanceSettlement = settlement; }; };
 
     add(kind(-1, "库存初始", "库存初始化", "STORECSHM", "STORECSHD"), prefix("CS"), inOut(1), stockLedger);
     add(kind(1, "采购入库", "采购入库", "STORECGRKM", "STORECGRKD"), form("FormStoreDouble"), prefix("RK"), inOut(1),
@@ -40,13 +41,15 @@ QList<BillKind> catalogue()
         stockLedger);
     add(kind(3, "其他收入", "其他收入", "STOREQTSRM", "STOREQTSRD"), form("FormStoreDouble2005"), prefix("QS"), inOut(1),
         noStockQuestion, numberKept);
-    add(kind(4, "销售收款", "销售收款", "STOREXSSKM", "STOREXSSKD"), form("FormXSSKBILL"), relatedBills, noLinesNeeded);
+    add(kind(4, "销售收款", "销售收款", "STOREXSSKM", "STOREXSSKD"), form("FormXSSKBILL"), prefix("SK"), relatedBills,
+        advance(5));
     add(kind(5, "转仓单", "转仓单", "STORECKDBM", "STORECKDBD"), form("FormCKDBBILL"), prefix("DB"), inOut(-1),
         stockLedger, [](BillKind &k) { k.storeInHeader = true; });
     add(kind(6, "仓库盘点", "仓库盘点单", "STORECKPDM", "STORECKPDD"), form("FormCKPDBILL"), prefix("PD"), inOut(-1),
         stockLedger, noStockQuestion);
     add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"), inOut(-1));
-    add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), relatedBills, noLinesNeeded);
+    add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), prefix("FK"), relatedBills,
+        advance(2));
     add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), prefix("QR"), inOut(1),
         stockLedger);
     add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"), prefix("QC"), inOut(-1),
@@ -59,8 +62,8 @@ QList<BillKind> catalogue()
         noStockQuestion, numberKept);
     add(kind(16, "", "运费付款单", "STOREYunFeiFKM", ""), form("FormYunFeiFKBILL"), prefix("YF"), inOut(-1), noLinesNeeded,
         noStockQuestion, numberKept);
-    add(kind(21, "", "采购发票登记", "STORECGFPM", ""), relatedBills);
-    add(kind(22, "", "销售发票登记", "STOREXSFPM", ""), relatedBills);
+    add(kind(21, "", "采购发票登记", "STORECGFPM", "STORECGFPD"), prefix("CF"), relatedBills);
+    add(kind(22, "", "销售发票登记", "STOREXSFPM", "STOREXSFPD"), prefix("XF"), relatedBills);
     add(kind(102, "销售订单", "销售订单", "STOREXSDDM", "STOREXSDDD"), form("FormXSDDBILL"), prefix("XD"), inOut(-1),
         [](BillKind &k) { k.listCode = 702; }, [](BillKind &k) { k.periodBill = false; });
     // Opened from its own menu only.
@@ -135,10 +138,10 @@ bool linesAreBills(int code)
     return k && k->linesAreBills;
 }
 
-bool mayHaveNoLines(int code)
+bool mayHaveNoLines(int code, int settlementKind)
 {
     const BillKind *k = byCode(code);
-    return k && k->mayHaveNoLines;
+    return k && (k->mayHaveNoLines || (k->advanceSettlement != 0 && k->advanceSettlement == settlementKind));
 }
 
 bool linesNeedStore(int code)

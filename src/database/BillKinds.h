@@ -24,6 +24,7 @@ struct BillKind
     // Rules of the bill engine.
     bool linesAreBills = false;     // lines are related bills, not goods
     bool mayHaveNoLines = false;    // saves without a line
+    int advanceSettlement = 0;      // the SFKTYPE of an advance, which settles no bill and saves without lines
     bool linesNeedStore = true;     // a goods line needs its store
     bool stockQuestion = true;      // posting an issue asks when the stock is short
     bool storeInHeader = false;     // the store issued from is the header's (CLIENTID)
@@ -47,7 +48,8 @@ const BillKind *byForm(const QString &formName);
 // catalogue follows the rule of its range (above 500: lists and books, no
 // store on a line).
 bool linesAreBills(int code);
-bool mayHaveNoLines(int code);
+// A receipt or payment of its advance kind (settlementKind = SFKTYPE) needs no line.
+bool mayHaveNoLines(int code, int settlementKind = 0);
 bool linesNeedStore(int code);
 
 } // namespace BillKinds

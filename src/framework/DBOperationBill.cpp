@@ -2,6 +2,7 @@
 
 #include "core/b_Global.h"
 #include "database/BillKinds.h"
+#include "platform/Decimal.h"
 
 #include <QRegularExpression>
 
@@ -306,7 +307,17 @@ void TDBOperation::checkLines(LineRule rule)
                               AbortWithWarning(QStringLiteral("货品:") + fieldText(dDataSet, "GOODSNAME")
                                                + QStringLiteral("的仓库不能为空！"));
                       });
+        } else if (dDataSet && dDataSet->findField(QStringLiteral("REBILLID"))) {
+            // The empty line a new bill starts with settles nothing.
+            dropLines(
+                [this] {
+                    return isBlank(dDataSet, "REBILLID")
+                           && dDataSet->fieldByName(QStringLiteral("AMT"))->asDecimal().isZero();
+                },
+                {});
         }
+        if (BillKinds::mayHaveNoLines(billType(), fieldText(mDataSet, "SFKTYPE").toInt()))
+            return;
         break;
     case LineRule::Goods:
         dropLines([this] { return isBlank(dDataSet, "GOODSID"); }, {});
@@ -315,7 +326,7 @@ void TDBOperation::checkLines(LineRule rule)
         dropLines([this] { return isBlank(dDataSet, "STOREID"); }, {});
         break;
     case LineRule::NotEmpty:
-        if (BillKinds::mayHaveNoLines(billType()))
+        if (BillKinds::mayHaveNoLines(billType(), fieldText(mDataSet, "SFKTYPE").toInt()))
             return;
         break;
     }

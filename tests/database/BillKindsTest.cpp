@@ -45,7 +45,7 @@ TEST(BillKindsTest, LineRulesOfTheEngine)
         int code;
         bool bills, noLines, store;
     } cases[] = {
-        {1, false, false, true},  {2, false, false, true},   {4, true, true, true},    {8, true, true, true},
+        {1, false, false, true},  {2, false, false, true},   {4, true, false, true},   {8, true, false, true},
         {21, true, false, true},  {22, true, false, true},   {102, false, false, true}, {500, false, false, true},
         {501, false, false, false}, {888, false, false, false}, {0, false, false, true},
     };
@@ -55,6 +55,11 @@ TEST(BillKindsTest, LineRulesOfTheEngine)
         EXPECT_EQ(BillKinds::mayHaveNoLines(c.code), c.noLines);
         EXPECT_EQ(BillKinds::linesNeedStore(c.code), c.store);
     }
+    // Only an advance (receipt 5, payment 2) settles no bill and saves without lines.
+    EXPECT_TRUE(BillKinds::mayHaveNoLines(4, 5));
+    EXPECT_TRUE(BillKinds::mayHaveNoLines(8, 2));
+    for (const auto &[code, kind] : {std::pair{4, 4}, std::pair{4, 6}, std::pair{4, 2}, std::pair{8, 5}, std::pair{21, 0}})
+        EXPECT_FALSE(BillKinds::mayHaveNoLines(code, kind)) << code << " " << kind;
 }
 
 TEST(BillKindsTest, OrdersGoByOtherCodesInTheLists)

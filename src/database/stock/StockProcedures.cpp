@@ -4,6 +4,7 @@ void registerStockProcedures(ProcedureRegistry &registry)
 {
     installStockPosting();
     installCashPosting();
+    installSettlementPosting();
     registerStockQueries(registry);
     registerCostingProcedures(registry);
     registerMonthEndProcedures(registry);

@@ -11,6 +11,7 @@ void registerStockProcedures(ProcedureRegistry &registry);
 // One function per unit.
 void installStockPosting();                             // STORE_Tally handlers
 void installCashPosting();                              // the cash and bank bills' handlers
+void installSettlementPosting();                        // receipts, payments, invoice registrations
 void registerStockQueries(ProcedureRegistry &registry);
 void registerCostingProcedures(ProcedureRegistry &registry);
 void registerMonthEndProcedures(ProcedureRegistry &registry);

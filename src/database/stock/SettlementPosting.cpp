@@ -1,0 +1,281 @@
+// Posting of sales receipts, purchase payments and the two invoice
+// registrations: each line settles (or invoices) part of a related bill,
+// and the money moves through the partner's and the account's ledgers.
+// Cancel posting takes exactly the same amounts back.
+#include "StockCommon.h"
+#include "StockLedger.h"
+#include "StockProcedures.h"
+
+#include "database/BillKinds.h"
+#include "database/TallyProcedures.h"
+#include "platform/Money.h"
+#include "platform/SqlConnection.h"
+
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+#include <optional>
+
+namespace Stock {
+namespace {
+
+const QString BooksNotStartedText = QStringLiteral("帐套未启用，只能输入仓库库存初始化单据");
+const QString OtherPeriodText = QStringLiteral("不是本会计期间的单据，不能记帐");
+
+// What differs between the four kinds.
+struct SettlementKind
+{
+    int code = 0;
+    QString master;
+    QString detail;
+    bool invoice = false;           // invoices raise FaPiaoAMT and move no money
+    MoneyLedger partnerLedger = MoneyLedger::Client;
+    QString partnerFlagColumn;      // the bill's partner flag; empty on invoices (flag 0)
+    QString billsTable;             // the bills it settles
+    int billsType = 0;
+    QString billsPartyColumn;
+    QString partnerTable;           // the opening balance's table and key
+    QString partnerKey;
+    int openingType = 0;            // REBILLTYPE of an opening-balance line
+    bool moneyIn = true;            // money comes into the account (receipts)
+    int normalKind = 0;             // SFKTYPE: settles bills with money
+    int advanceKind = 0;            // money without bills
+    int offsetKind = 0;             // an advance set against bills, no money
+    QString partyWord;              // 客户 / 供应商
+    QString mismatchText;
+    QString accountWord;            // 收款来源 / 付款来源
+    QString waiverWord;             // 免收金额 / 免付金额
+};
+
+SettlementKind kindOf(int code)
+{
+    const BillKind &k = *BillKinds::byCode(code);
+    SettlementKind s;
+    s.code = code;
+    s.master = k.master;
+    s.detail = k.detail;
+    const bool sales = code == 4 || code == 22;
+    s.invoice = code == 21 || code == 22;
+    s.partnerLedger = sales ? MoneyLedger::Client : MoneyLedger::Vendor;
+    if (!s.invoice)
+        s.partnerFlagColumn = sales ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag");
+    s.billsTable = sales ? QStringLiteral("STOREXSCKM") : QStringLiteral("STORECGRKM");
+    s.billsType = sales ? 2 : 1;
+    s.billsPartyColumn = sales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
+    s.partnerTable = sales ? QStringLiteral("CLIENT") : QStringLiteral("VENDOR");
+    s.partnerKey = s.billsPartyColumn;
+    s.openingType = sales ? -3 : -2;
+    s.moneyIn = sales;
+    s.normalKind = sales ? 4 : 1;
+    s.advanceKind = sales ? 5 : 2;
+    s.offsetKind = sales ? 6 : 3;
+    s.partyWord = sales ? QStringLiteral("客户") : QStringLiteral("供应商");
+    s.mismatchText = s.invoice ? QStringLiteral("发票金额和发票明细项总金额不相等。")
+                     : sales   ? QStringLiteral("收款金额和收款明细项总金额不相等。")
+                               : QStringLiteral("付款金额和付款明细项总金额不相等。");
+    s.accountWord = sales ? QStringLiteral("收款来源") : QStringLiteral("付款来源");
+    s.waiverWord = sales ? QStringLiteral("免收金额") : QStringLiteral("免付金额");
+    return s;
+}
+
+TallyAnswer refused(const QString &reason)
+{
+    return {TallyRefused, reason};
+}
+
+Decimal amount(const QVariant &v)
+{
+    return ::Money::roundLedger(Decimal::fromVariant(v));
+}
+
+struct Master
+{
+    QSqlRecord row;
+    QString text(const char *name) const { return Stock::text(row.value(QLatin1String(name))); }
+    Decimal money(const char *name) const
+    {
+        const int i = row.indexOf(QLatin1String(name));
+        return i < 0 ? Decimal() : amount(row.value(i));
+    }
+};
+
+std::optional<Master> readMaster(SqlConnection &conn, const SettlementKind &kind, const QString &billId)
+{
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), {billId});
+    if (!q.next())
+        return std::nullopt;
+    return Master{q.record()};
+}
+
+// A line that settles something.
+struct Settlement
+{
+    QString billId;
+    QString code;
+    int type = 0;
+    Decimal amount;
+};
+
+QList<Settlement> readLines(SqlConnection &conn, const SettlementKind &kind, const QString &billId)
+{
+    QList<Settlement> lines;
+    QSqlQuery q = conn.exec(
+        QStringLiteral("SELECT REBILLID, REBILLCODE, REBILLTYPE, AMT FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
+        {billId});
+    while (q.next())
+        lines.append({Stock::text(q.value(0)), Stock::text(q.value(1)), q.value(2).toInt(), amount(q.value(3))});
+    return lines;
+}
+
+// The line's related bill must still be what the line was filled from: a
+// posted bill of this partner (or the partner's own opening balance).
+std::optional<QString> checkRelated(SqlConnection &conn, const SettlementKind &kind, const Settlement &line,
+                                    const QString &party, int partyFlag)
+{
+    const QString refused = QStringLiteral("单据") + line.code + QStringLiteral("已不存在、未记帐或不属于该")
+                            + kind.partyWord + QStringLiteral("，不能记帐");
+    if (line.type == kind.openingType && !kind.invoice)
+        return line.billId == party && partyFlag == 0 ? std::nullopt : std::optional<QString>(refused);
+    if (line.type != kind.billsType)
+        return refused;
+    const QString flagColumn = kind.billsType == 2 ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag");
+    const QVariant found = conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BILLID = ? AND %2 = ? AND "
+                                                      "COALESCE(%3, 0) = ? AND FLAGPOST = 1")
+                                           .arg(kind.billsTable, kind.billsPartyColumn, flagColumn),
+                                       {line.billId, party, partyFlag});
+    return found.isValid() ? std::nullopt : std::optional<QString>(refused);
+}
+
+// Adds `sign` × the line's amount to what the related bill has settled or
+// invoiced. An invoice marks the bill issued when it is fully invoiced,
+// and cancelling takes the mark back only when it made the bill full.
+void applyLine(SqlConnection &conn, const SettlementKind &kind, const Settlement &line, int sign)
+{
+    const double delta = (sign > 0 ? line.amount : -line.amount).toDouble();
+    if (line.type == kind.openingType && !kind.invoice) {
+        conn.execCommand(QStringLiteral("UPDATE %1 SET SURAMT = ROUND(COALESCE(SURAMT, 0) + ?, 4) WHERE %2 = ?")
+                             .arg(kind.partnerTable, kind.partnerKey),
+                         {delta, line.billId});
+        return;
+    }
+    const QString column = kind.invoice ? QStringLiteral("FaPiaoAMT") : QStringLiteral("DISCAMT");
+    if (!kind.invoice) {
+        conn.execCommand(QStringLiteral("UPDATE %1 SET %2 = ROUND(COALESCE(%2, 0) + ?, 4) WHERE BILLID = ?")
+                             .arg(kind.billsTable, column),
+                         {delta, line.billId});
+        return;
+    }
+    QSqlQuery before = conn.exec(QStringLiteral("SELECT SUMAMT, FaPiaoAMT FROM %1 WHERE BILLID = ?").arg(kind.billsTable),
+                                 {line.billId});
+    if (!before.next())
+        return;
+    const Decimal billed = amount(before.value(0));
+    const Decimal invoiced = amount(before.value(1));
+    const Decimal after = invoiced + (sign > 0 ? line.amount : -line.amount);
+    const bool wasFull = !billed.isZero() && invoiced == billed;
+    const bool isFull = !billed.isZero() && after == billed;
+    QString sql = QStringLiteral("UPDATE %1 SET FaPiaoAMT = ROUND(COALESCE(FaPiaoAMT, 0) + ?, 4)").arg(kind.billsTable);
+    if (isFull && !wasFull)
+        sql += QStringLiteral(", STATUS = 1");
+    else if (wasFull && !isFull)
+        sql += QStringLiteral(", STATUS = 0");
+    conn.execCommand(sql + QStringLiteral(" WHERE BILLID = ?"), {delta, line.billId});
+}
+
+BillHeader headerOf(const SettlementKind &kind, const Master &m, const QString &period)
+{
+    return {m.text("BILLID"), m.text("CODE"), m.row.value(QStringLiteral("BILLDATE")), period, kind.code};
+}
+
+TallyAnswer post(const TallyBill &bill, const SettlementKind &kind)
+{
+    SqlConnection &conn = bill.connection;
+    const QString period = lockPeriod(conn, PeriodLock::Shared);
+    if (!booksStarted(conn))
+        return refused(BooksNotStartedText);
+    const std::optional<Master> m = readMaster(conn, kind, bill.billId);
+    if (!m)
+        return refused(QStringLiteral("单据不存在"));
+    if (m->text("YYYYMM") != period)
+        return refused(OtherPeriodText);
+    const QString party = m->text("VENDOR_CLIENT_ID");
+    if (party.isEmpty())
+        return refused(kind.partyWord + QStringLiteral("不能为空，不能记帐"));
+    const int partyFlag = kind.partnerFlagColumn.isEmpty() ? 0 : m->text(kind.partnerFlagColumn.toLatin1()).toInt();
+    const Decimal amt = m->money("AMT");
+    const Decimal waiver = kind.invoice ? Decimal() : m->money("MianAMT");
+    int settlement = 0;
+    if (!kind.invoice) {
+        settlement = m->text("SFKTYPE").toInt();
+        if (settlement != kind.normalKind && settlement != kind.advanceKind && settlement != kind.offsetKind)
+            return refused(kind.moneyIn ? QStringLiteral("收款类型不正确，不能记帐")
+                                        : QStringLiteral("付款类型不正确，不能记帐"));
+        if (settlement != kind.offsetKind && !amt.isZero() && m->text("bankid").isEmpty())
+            return refused(kind.accountWord + QStringLiteral("不能为空，不能记帐"));
+        if (settlement == kind.advanceKind && !waiver.isZero())
+            return refused(QStringLiteral("预收帐款和预付帐款不能有") + kind.waiverWord + QStringLiteral("，不能记帐"));
+    }
+    const bool advance = settlement != 0 && settlement == kind.advanceKind;
+
+    QList<Settlement> lines;
+    Decimal allocated;
+    for (const Settlement &line : readLines(conn, kind, bill.billId)) {
+        if (line.amount.isZero())
+            continue;
+        if (line.billId.isEmpty() || advance)
+            return refused(advance ? QStringLiteral("预收帐款和预付帐款不冲销单据，明细金额应为空，不能记帐")
+                                   : QStringLiteral("明细金额没有对应的单据，不能记帐"));
+        if (const auto refusal = checkRelated(conn, kind, line, party, partyFlag))
+            return refused(*refusal);
+        allocated += line.amount;
+        lines.append(line);
+    }
+    if (!advance && allocated != amt + waiver)
+        return refused(kind.mismatchText);
+
+    const BillHeader head = headerOf(kind, *m, period);
+    const QString department = m->text("BUMENID");
+    if (!kind.invoice) {
+        // The partner's balance falls by what it paid (an offset only by
+        // the waiver: the advance already lowered it); the account moves
+        // by the money.
+        const Decimal settled = (settlement == kind.offsetKind ? Decimal() : amt) + waiver;
+        Money::book(conn, kind.partnerLedger, head, party, partyFlag, 0, settled.toDouble(), department);
+        if (settlement != kind.offsetKind)
+            Money::book(conn, MoneyLedger::Bank, head, m->text("bankid"), 0, kind.moneyIn ? amt.toDouble() : 0,
+                        kind.moneyIn ? 0 : amt.toDouble(), department);
+    }
+    for (const Settlement &line : std::as_const(lines))
+        applyLine(conn, kind, line, 1);
+    return {TallyDone, {}};
+}
+
+TallyAnswer cancel(const TallyBill &bill, const SettlementKind &kind)
+{
+    SqlConnection &conn = bill.connection;
+    const QString period = lockPeriod(conn, PeriodLock::Shared);
+    const std::optional<Master> m = readMaster(conn, kind, bill.billId);
+    if (!m)
+        return refused(QStringLiteral("单据不存在"));
+    // Bills of a closed period stay as they are.
+    if (m->text("YYYYMM") != period)
+        return {TallyAlready, {}};
+    for (const Settlement &line : readLines(conn, kind, bill.billId))
+        if (!line.amount.isZero() && !line.billId.isEmpty())
+            applyLine(conn, kind, line, -1);
+    Money::cancel(conn, headerOf(kind, *m, period));
+    return {TallyDone, {}};
+}
+
+} // namespace
+} // namespace Stock
+
+void installSettlementPosting()
+{
+    using namespace Stock;
+    for (int code : {4, 8, 21, 22}) {
+        const SettlementKind kind = kindOf(code);
+        TallyHandlers::install(kind.master, TallyHandler{[kind](const TallyBill &b) { return post(b, kind); },
+                                                         [kind](const TallyBill &b) { return cancel(b, kind); }});
+    }
+}

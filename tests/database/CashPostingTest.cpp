@@ -97,7 +97,7 @@ TEST_P(CashPostingTest, BadBillsAreRefusedWithTheirReasonAndChangeNothing)
     }
 }
 
-TEST_P(CashPostingTest, UnpostedCashBillsHoldTheMonthEnd)
+TEST_P(CashPostingTest, UnpostedCashBillsHoldTheMonthEndAndOrdersDoNot)
 {
     const QString id = cashBill({.table = Expense, .from = QStringLiteral("B1"),
                                  .lines = {{QStringLiteral("01"), QStringLiteral("10")}}});
@@ -107,6 +107,8 @@ TEST_P(CashPostingTest, UnpostedCashBillsHoldTheMonthEnd)
             .value(QStringLiteral("@IsSuccess"))
             .toInt();
     };
+    // An order waiting in the period does not hold it.
+    exec("INSERT INTO STOREXSDDM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('O1', 'O1', ?, '202603')", {conn->toDb(QDate(2026, 3, 2))});
     EXPECT_EQ(close(), 0);
     ASSERT_EQ(post(Expense, id).flag, 2);
     EXPECT_EQ(close(), 1);

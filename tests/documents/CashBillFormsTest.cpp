@@ -366,6 +366,12 @@ TEST_P(CashBillFormsTest, PrintsItsOwnTemplates)
     enterLines(expense, QStringLiteral("B1"),
                {{QStringLiteral("0002"), 100}, {QStringLiteral("0003"), 250.5}, {QStringLiteral("0004"), 49.5}});
     pdf(expense, QStringLiteral("expense"));
+    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    if (!folder.isEmpty()) {
+        expense.ActionEditExecute();
+        expense.grab().save(QDir(folder).filePath(QStringLiteral("expense-editing.png")));
+        expense.ActionCancelExecute();
+    }
     TFormStoreDouble2005 income;
     enterLines(income, QStringLiteral("B2"), {{QStringLiteral("0001"), 1200.25}, {QStringLiteral("0002"), 0.75}});
     pdf(income, QStringLiteral("income"));

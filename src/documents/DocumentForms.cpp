@@ -11,6 +11,11 @@
 #include "UFormStoreDouble.h"
 #include "UFormXSCKBILL.h"
 #include "UFormXSDDBILL.h"
+#include "UFormCKDBBILL.h"
+#include "UFormCKPDBILL.h"
+#include "UFormCSHBILL.h"
+#include "UFormQTCKBILL.h"
+#include "UFormQTRKBILL.h"
 
 #include "core/FormRegistry.h"
 
@@ -27,6 +32,11 @@ const QList<FormRegistry::FormEntry> &forms()
         FormRegistry::entry<TFormYunFeiFKBILL>("TFormYunFeiFKBILL"),
         FormRegistry::entry<TFormStoreFYKZBILL>("TFormStoreFYKZBILL"),
         FormRegistry::entry<TFormStoreDouble2005>("TFormStoreDouble2005"),
+        FormRegistry::entry<TFormQTRKBILL>("TFormQTRKBILL"),
+        FormRegistry::entry<TFormQTCKBILL>("TFormQTCKBILL"),
+        FormRegistry::entry<TFormCKDBBILL>("TFormCKDBBILL"),
+        FormRegistry::entry<TFormCKPDBILL>("TFormCKPDBILL"),
+        FormRegistry::entry<TFormCSHBILL>("TFormCSHBILL"),
     };
     return list;
 }

@@ -1,5 +1,7 @@
 #include "MasterDataForms.h"
 
+#include "UDLGFormGOODSDR.h"
+#include "UDLGFormGOODSPRICE.h"
 #include "UDlgFrmPickList.h"
 #include "UFormAREA.h"
 #include "UFormBANK.h"
@@ -26,6 +28,7 @@
 #include "UFormYunShuDW.h"
 #include "UFORMSETFunctionM.h"
 #include "core/FormRegistry.h"
+#include "core/Pickers.h"
 
 namespace {
 
@@ -67,10 +70,14 @@ void registerMasterDataForms()
     registerPickDialogs();
     registerFunctionCodesCommand();
     registerGoodsCommands();
+    registerGoodsStoreChooser();
+    registerGoodsPriceInfo();
 }
 
 void unregisterMasterDataForms()
 {
     FormRegistry::unregisterForms(forms());
     FormRegistry::unregisterCommand(QStringLiteral("ShowFunctionCodes"));
+    FormRegistry::unregisterCommand(QStringLiteral("ShowGoodsPriceInfo"));
+    PickDialogs::unregisterDialog(QStringLiteral("TDLGFormGOODSDR"));
 }

@@ -1,0 +1,63 @@
+#include "UFormCKDBBILL.h"
+
+#include "core/UDmData.h"
+
+#include <QPushButton>
+
+namespace {
+
+QStringList lineColumns()
+{
+    QStringList c = WarehouseBillForm::stockLineColumns(false);
+    for (QString &entry : c)
+        if (entry.startsWith(QLatin1String("UNITPRICE\t")))
+            entry = QStringLiteral("UNITPRICE\t9\t单价\tT");
+    return c;
+}
+
+} // namespace
+
+BillDeclaration TFormCKDBBILL::declaration()
+{
+    BillDeclaration d;
+    d.formName = QStringLiteral("FormCKDBBILL");
+    d.billType = 5;
+    d.lineColumns = lineColumns();
+    d.listColumns = {
+        QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
+        QStringLiteral("CLIENTNAME\t12\t转出仓库\tT"), QStringLiteral("VENDORName\t12\t转入仓库\tT"),
+        QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"), QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"),
+        QStringLiteral("EMPNAME\t8\t经手人\tT"),      QStringLiteral("MEMO\t16\t备注\tT"),
+        QStringLiteral("MAKEMAN\t8\t制单人\tT"),      QStringLiteral("POSTMAN\t8\t记帐人\tT"),
+    };
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalc = lineAmount;
+    // Both ends are stores.
+    d.masterCalc = [](DataSet &m) {
+        if (!DmData)
+            return;
+        m.setFieldValue(QStringLiteral("CLIENTNAME"), DmData->GetStoreName(m.fieldValue(QStringLiteral("CLIENTID")).toString()));
+        m.setFieldValue(QStringLiteral("VENDORName"), DmData->GetStoreName(m.fieldValue(QStringLiteral("VENDORID")).toString()));
+    };
+    return d;
+}
+
+TFormCKDBBILL::TFormCKDBBILL(QWidget *parent)
+    : WarehouseBillForm(declaration(), parent)
+{
+    DataSet *stores = DmData ? DmData->Look_stock : nullptr;
+    headerCombo(QStringLiteral("转出仓库："), "wwDBLookupCombo3", stores, QStringLiteral("CLIENTID"),
+                QStringLiteral("STOREID"), QStringLiteral("STORENAME"));
+    headerCombo(QStringLiteral("转入仓库："), "wwDBLookupCombo4", stores, QStringLiteral("VENDORID"),
+                QStringLiteral("STOREID"), QStringLiteral("STORENAME"));
+    oldBillCode();
+    typedPriceSwitch();
+}
+
+void TFormCKDBBILL::newLine(DataSet &lines)
+{
+    WarehouseBillForm::newLine(lines);
+    lines.setFieldValue(QStringLiteral("UNITQTY"), 1);
+    // The stores are the header's; the line keeps a placeholder.
+    lines.setFieldValue(QStringLiteral("STOREID"), QStringLiteral("000000"));
+}

@@ -1,0 +1,82 @@
+#include "UFormCKPDBILL.h"
+
+#include "core/UDmData.h"
+
+#include <QPushButton>
+
+BillDeclaration TFormCKPDBILL::declaration()
+{
+    BillDeclaration d;
+    d.formName = QStringLiteral("FormCKPDBILL");
+    d.billType = 6;
+    d.lineColumns = {
+        QStringLiteral("STOREID\t10\t仓库名称\tF"),   QStringLiteral("GOODSID\t10\t钢材编号\tF"),
+        QStringLiteral("GOODSNAME\t12\t钢材名称\tT"), QStringLiteral("SPECNAME\t10\t规格\tT"),
+        QStringLiteral("ChangDu\t6\t长度\tT"),        QStringLiteral("ChanDi\t8\t产地\tF"),
+        QStringLiteral("CaiZhi\t8\t材质\tF"),         QStringLiteral("MAKEAREA\t8\t产地D\tT"),
+        QStringLiteral("MODELNAME\t8\t材质D\tT"),     QStringLiteral("UNITQTY\t9\t实盘数量\tF"),
+        QStringLiteral("UNITPRICE\t9\t帐面数量\tT"),  QStringLiteral("MYKQTY\t9\t盈亏数量\tT"),
+        QStringLiteral("UNIT\t4\t单位\tT"),           QStringLiteral("QUANTITY\t9\t实盘(吨)\tF"),
+        QStringLiteral("LSRATE\t7\t理算系数\tT"),     QStringLiteral("LLZhongLiang\t9\t理论重量(吨)\tT"),
+        QStringLiteral("PRICE\t9\t帐面(吨)\tT"),      QStringLiteral("YKQTY\t9\t盈亏(吨)\tT"),
+        QStringLiteral("MEMO\t12\t备注\tF"),          QStringLiteral("USERNAME1\t8\t自定义列1\tT"),
+        QStringLiteral("USERNAME2\t8\t自定义列2\tT"),
+    };
+    d.listColumns = {
+        QStringLiteral("BILLDATE\t10\t单据日期\tT"),  QStringLiteral("CODE\t14\t单据号\tT"),
+        QStringLiteral("BUMENNAME\t10\t部门名称\tT"), QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"),
+        QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"), QStringLiteral("EMPNAME\t8\t业务员\tT"),
+        QStringLiteral("MEMO\t16\t备注\tT"),          QStringLiteral("MAKEMAN\t8\t制单人\tT"),
+        QStringLiteral("POSTMAN\t8\t记帐人\tT"),
+    };
+    d.lineCalcFields = {{QStringLiteral("YKQTY"), FieldType::Float}, {QStringLiteral("MYKQTY"), FieldType::Float}};
+    d.lineCalc = [](DataSet &l) {
+        l.setFieldValue(QStringLiteral("YKQTY"), l.fieldValue(QStringLiteral("QUANTITY")).toDouble()
+                                                     - l.fieldValue(QStringLiteral("PRICE")).toDouble());
+        l.setFieldValue(QStringLiteral("MYKQTY"), l.fieldValue(QStringLiteral("UNITQTY")).toDouble()
+                                                      - l.fieldValue(QStringLiteral("UNITPRICE")).toDouble());
+    };
+    return d;
+}
+
+TFormCKPDBILL::TFormCKPDBILL(QWidget *parent)
+    : WarehouseBillForm(declaration(), parent)
+{
+    departmentPicker();
+    oldBillCode();
+    for (const char *name : {"ButtonLLJZ", "ButtonLLJL"})
+        if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
+            b->hide();
+}
+
+QStringList TFormCKPDBILL::watchedLineFields() const
+{
+    return WarehouseBillForm::watchedLineFields() << QStringLiteral("STOREID");
+}
+
+void TFormCKPDBILL::lineFieldChanged(Field &field)
+{
+    WarehouseBillForm::lineFieldChanged(field);
+    if (field.fieldName().compare(QLatin1String("STOREID"), Qt::CaseInsensitive) == 0)
+        fetchBookStock();
+}
+
+void TFormCKPDBILL::goodsChanged()
+{
+    WarehouseBillForm::goodsChanged();
+    fetchBookStock();
+}
+
+// The book stock of the line's item in its store, as the line is entered;
+// posting takes the difference against the stock of then.
+void TFormCKPDBILL::fetchBookStock()
+{
+    if (!DmData || !qryMaster->isEditing())
+        return;
+    if (qryDetail->fieldValue(QStringLiteral("GOODSID")).toString().trimmed().isEmpty()
+        || qryDetail->fieldValue(QStringLiteral("STOREID")).toString().trimmed().isEmpty())
+        return;
+    if (!qryDetail->isEditing())
+        qryDetail->edit();
+    DmData->FillStocktakingBookQty(qryDetail);
+}

@@ -1,0 +1,83 @@
+#include "UFormQTCKBILL.h"
+
+#include "core/SysParams.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "platform/Exceptions.h"
+
+namespace {
+
+const QStringList ListColumns{
+    QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
+    QStringLiteral("BUMENNAME\t10\t部门名称\tT"), QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"),
+    QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"), QStringLiteral("MEMO\t16\t备注\tT"),
+    QStringLiteral("EMPNAME\t8\t业务员\tT"),      QStringLiteral("MAKEMAN\t8\t制单人\tT"),
+    QStringLiteral("POSTMAN\t8\t记帐人\tT"),
+};
+
+} // namespace
+
+BillDeclaration TFormQTCKBILL::declaration()
+{
+    BillDeclaration d;
+    d.formName = QStringLiteral("FormQTCKBILL");
+    d.billType = 10;
+    d.lineColumns = stockLineColumns(true);
+    d.listColumns = ListColumns;
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalc = lineAmount;
+    d.masterCalc = [](DataSet &m) {
+        if (DmData)
+            m.setFieldValue(QStringLiteral("CLIENTNAME"), DmData->GetChukuTypeName(m.fieldValue(QStringLiteral("CLIENTID")).toString()));
+    };
+    return d;
+}
+
+TFormQTCKBILL::TFormQTCKBILL(QWidget *parent)
+    : WarehouseBillForm(declaration(), parent)
+{
+    headerCombo(QStringLiteral("出库类别："), "wwDBLookupCombo3", DmData ? DmData->Look_chUKUTYPE : nullptr,
+                QStringLiteral("CLIENTID"), QStringLiteral("CHUKUTYPEID"), QStringLiteral("NAME"));
+    departmentPicker();
+    oldBillCode();
+    typedPriceSwitch();
+}
+
+void TFormQTCKBILL::newBill(DataSet &master)
+{
+    WarehouseBillForm::newBill(master);
+    master.setFieldValue(QStringLiteral("SFLAG"), 0);
+}
+
+void TFormQTCKBILL::newLine(DataSet &lines)
+{
+    WarehouseBillForm::newLine(lines);
+    lines.setFieldValue(QStringLiteral("DISC"), 100);
+    lines.setFieldValue(QStringLiteral("UNITQTY"), 1);
+    lines.setFieldValue(QStringLiteral("TAXRATE"), GetSalesTaxRate());
+}
+
+// Lines whose weight lies outside the item's limits per unit ask first.
+void TFormQTCKBILL::beforePosting()
+{
+    WarehouseBillForm::beforePosting();
+    if (!qryDetail->isActive())
+        return;
+    const bool alarm = GetWeightLimitAlarm() == QLatin1String("1");
+    for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
+        const double units = qryDetail->fieldValue(QStringLiteral("UNITQTY")).toDouble();
+        const double tonnes = qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble();
+        const double rate = qryDetail->fieldValue(QStringLiteral("LSRATE")).toDouble();
+        const double maxRate = qryDetail->fieldValue(QStringLiteral("MAXRate")).toDouble();
+        const double minRate = qryDetail->fieldValue(QStringLiteral("MINRate")).toDouble();
+        const QString name = qryDetail->fieldValue(QStringLiteral("GOODSNAME")).toString();
+        if (alarm && maxRate != 0 && rate != 0 && tonnes > units * maxRate
+            && !Global->Dialog.AskYesNo(QStringLiteral("此") + name + QStringLiteral("吨数高于理论重量限定值, 是否继续记账？"),
+                                        ApplicationTitle()))
+            throw SilentAbort();
+        if (alarm && minRate != 0 && rate != 0 && tonnes < units * minRate
+            && !Global->Dialog.AskYesNo(QStringLiteral("此") + name + QStringLiteral("吨数低于理论重量限定值, 是否继续记账？"),
+                                        ApplicationTitle()))
+            throw SilentAbort();
+    }
+}

@@ -1,0 +1,140 @@
+#include "WarehouseBillForm.h"
+
+#include "framework/BillFormBuilder.h"
+#include "framework/UFormSingleTable.h"
+
+#include "core/PublicPickers.h"
+#include "core/UDMSystem.h"
+#include "platform/Decimal.h"
+#include "platform/Money.h"
+
+#include <QAction>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+using namespace BillFormBuilder;
+
+WarehouseBillForm::WarehouseBillForm(const BillDeclaration &bill, QWidget *parent)
+    : TFormDoubleTable(bill, parent)
+{
+    // The price lock follows the switch at each key press in the lines.
+    wwDBGrid1->view()->installEventFilter(this);
+}
+
+void WarehouseBillForm::lineAmount(DataSet &line)
+{
+    const Field *type = line.findField(QStringLiteral("PRICETYPE"));
+    if (!type || type->isNull() || !line.findField(QStringLiteral("AMT")))
+        return;
+    const int priceType = type->asInteger();
+    if (priceType != 0 && priceType != 1)
+        return;
+    const Decimal q = Decimal::fromVariant(line.fieldValue(priceType == 1 ? QStringLiteral("QUANTITY")
+                                                                          : QStringLiteral("UNITQTY")));
+    const Decimal price = Decimal::fromVariant(line.fieldValue(QStringLiteral("UNITPRICE")));
+    line.setFieldValue(QStringLiteral("AMT"), Money::roundCents(q * price).toDouble());
+}
+
+QStringList WarehouseBillForm::stockLineColumns(bool withStore)
+{
+    QStringList c{QStringLiteral("T\t2\tT\tT")};
+    if (withStore)
+        c << QStringLiteral("STOREID\t8\t仓库编码\tF") << QStringLiteral("STORENAME\t10\t仓库名称\tT");
+    c << QStringLiteral("GOODSID\t10\t钢材编号\tF") << QStringLiteral("GOODSNAME\t12\t钢材名称\tT")
+      << QStringLiteral("SPECNAME\t10\t规格\tT") << QStringLiteral("ChangDu\t6\t长度\tT")
+      << QStringLiteral("ChanDi\t8\t产地\tF") << QStringLiteral("CaiZhi\t8\t材质\tF")
+      << QStringLiteral("MAKEAREA\t8\t产地D\tT") << QStringLiteral("MODELNAME\t8\t材质D\tT")
+      << QStringLiteral("JianShu\t6\t件数\tF") << QStringLiteral("Rate1\t6\t每件数量\tT")
+      << QStringLiteral("LingTou\t6\t零头\tF") << QStringLiteral("UNITQTY\t8\t数量\tF")
+      << QStringLiteral("UNIT\t4\t单位\tT") << QStringLiteral("FuZhuQTY\t10\t辅助数量\tT")
+      << QStringLiteral("QUANTITY\t9\t重量(吨)\tF") << QStringLiteral("LSRATE\t7\t理算系数\tT")
+      << QStringLiteral("LLZhongLiang\t9\t理论重量(吨)\tT") << QStringLiteral("PRICETYPENAME\t6\t计价类别\tT")
+      << QStringLiteral("UNITPRICE\t9\t单价\tF") << QStringLiteral("AMT\t10\t金额\tT")
+      << QStringLiteral("MEMO\t12\t备注\tF") << QStringLiteral("USERNAME1\t8\t自定义列1\tT")
+      << QStringLiteral("USERNAME2\t8\t自定义列2\tT");
+    return c;
+}
+
+DBLookupCombo *WarehouseBillForm::headerCombo(const QString &caption, const char *name, DataSet *list,
+                                              const QString &field, const QString &key, const QString &display)
+{
+    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
+    row->addWidget(new QLabel(caption, Panel7));
+    auto *c = new DBLookupCombo(Panel7);
+    c->setObjectName(QLatin1String(name));
+    c->setLookup(list, key, display);
+    c->setDataSource(dsMaster, field);
+    c->setMinimumWidth(120);
+    row->addWidget(c);
+    m_headerEditors << c;
+    c->setEnabled(qryMaster->isEditing());
+    return c;
+}
+
+QLineEdit *WarehouseBillForm::departmentPicker()
+{
+    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
+    QLineEdit *edit = fieldEdit(Panel7, row, QStringLiteral("部  门："), "wwDBComboDlg1", dsMaster,
+                                QStringLiteral("BUMENNAME"), true);
+    QAction *pick = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    pick->setText(QStringLiteral("..."));
+    connect(pick, &QAction::triggered, this, [this] {
+        runGuarded([this] {
+            if (qryMaster->isEditing())
+                SelectBumen(qryMaster, QStringLiteral("BUMENID"));
+        });
+    });
+    return edit;
+}
+
+void WarehouseBillForm::oldBillCode()
+{
+    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
+    m_headerEditors << fieldEdit(Panel7, row, QStringLiteral("原始单号："), "wwDBEdit4", dsMaster,
+                                 QStringLiteral("OLDBILLCODE"));
+}
+
+void WarehouseBillForm::typedPriceSwitch()
+{
+    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
+    CheckBoxSFLAG = new DBCheckBox(QStringLiteral("是否手工输入单价"), Panel7);
+    CheckBoxSFLAG->setObjectName(QStringLiteral("CheckBoxSFLAG"));
+    CheckBoxSFLAG->bind(dsMaster, QStringLiteral("SFLAG"), 1, 0);
+    row->addWidget(CheckBoxSFLAG);
+    m_headerEditors << CheckBoxSFLAG;
+    CheckBoxSFLAG->setEnabled(qryMaster->isEditing());
+    lockPriceCell();
+}
+
+void WarehouseBillForm::lockPriceCell()
+{
+    if (!CheckBoxSFLAG)
+        return;
+    const bool typed = qryMaster->isActive() && qryMaster->recNo() >= 0
+                       && qryMaster->fieldValue(QStringLiteral("SFLAG")).toInt() == 1;
+    QList<GridColumn> columns = wwDBGrid1->columns();
+    bool changed = false;
+    for (GridColumn &c : columns)
+        if (c.field.compare(QLatin1String("UNITPRICE"), Qt::CaseInsensitive) == 0 && c.readOnly == typed) {
+            c.readOnly = !typed;
+            changed = true;
+        }
+    if (changed)
+        wwDBGrid1->setColumns(columns);
+}
+
+void WarehouseBillForm::editingChanged(bool editing)
+{
+    TFormDoubleTable::editingChanged(editing);
+    for (QWidget *w : std::as_const(m_headerEditors))
+        w->setEnabled(editing);
+}
+
+bool WarehouseBillForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::KeyPress && watched == wwDBGrid1->view())
+        lockPriceCell();
+    return TFormDoubleTable::eventFilter(watched, event);
+}

@@ -420,14 +420,6 @@ void TFormDoubleROOT::editingChanged(bool editing)
 
 // --- commands ---
 
-void TFormDoubleROOT::ActionEditExecute()
-{
-    BeforeEditBill();
-    if (!qryMaster->isActive() || qryMaster->isEmpty())
-        AbortWithWarning(QStringLiteral("没有单据可以修改"));
-    DBOperation1->EditBillDouble();
-}
-
 void TFormDoubleROOT::commitTyping()
 {
     wwDBGrid1->commitEditor();
@@ -436,25 +428,6 @@ void TFormDoubleROOT::commitTyping()
 void TFormDoubleROOT::saveBill()
 {
     DBOperation1->SaveBillDoubleByStore();
-}
-
-void TFormDoubleROOT::ActionPostExecute()
-{
-    commitTyping();
-    BeforeSaveBill();
-    saveBill();
-    if (!DBOperation1->NeedSaveFlag)
-        DBOperation1->RefreshBillDouble();
-    UpdateFooters();
-}
-
-void TFormDoubleROOT::ActionAccountExecute()
-{
-    if (!qryMaster->isActive() || qryMaster->isEmpty())
-        AbortWithWarning(QStringLiteral("没有单据可以记帐"));
-    if (qryMaster->fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1)
-        AbortWithWarning(QStringLiteral("此单据已经记帐，不能重复记帐"));
-    DBOperation1->TallyBillDouble();
 }
 
 void TFormDoubleROOT::ToolButton5Click()

@@ -35,10 +35,7 @@ public:
 
     const MoneyLinesDeclaration &declaration() const { return m_bill; }
 
-    // --- commands ---
-    void ActionEditExecute() override;
-    void ActionPostExecute() override;
-    void ActionAccountExecute() override;
+    // --- commands (new, edit, save, posting: the frame's) ---
     void ToolButton5Click();            // 刷新
     void ToolButton32Click();           // 查找
     void ButtonXianClick();

@@ -4,7 +4,12 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
+#include <QSet>
+#include <QSqlQuery>
+
+#include <algorithm>
 
 namespace {
 
@@ -34,6 +39,23 @@ void ensureVersionTable(SqlConnection &connection)
                                    "Component VARCHAR(30) NOT NULL PRIMARY KEY, "
                                    "Version INTEGER NOT NULL)")
                         .arg(VersionTable));
+}
+
+const QString ScriptTable = QStringLiteral("SchemaScript");
+
+void ensureScriptTable(SqlConnection &connection)
+{
+    connection.exec(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 ("
+                                   "Component VARCHAR(30) NOT NULL, "
+                                   "Number INTEGER NOT NULL, "
+                                   "PRIMARY KEY (Component, Number))")
+                        .arg(ScriptTable));
+}
+
+void recordScript(SqlConnection &connection, const QString &component, int number)
+{
+    connection.exec(QStringLiteral("INSERT INTO %1 (Component, Number) VALUES (?, ?)").arg(ScriptTable),
+                    {component, number});
 }
 
 } // namespace
@@ -116,25 +138,55 @@ int version(SqlConnection &connection, const QString &component)
 
 int upgrade(SqlConnection &connection, const QString &component)
 {
+    return upgrade(connection, component, scriptFiles(component));
+}
+
+int upgrade(SqlConnection &connection, const QString &component, const QStringList &files)
+{
     int current = version(connection, component);
-    int ran = 0;
-    for (const QString &path : scriptFiles(component)) {
+    ensureScriptTable(connection);
+    QSet<int> ran;
+    {
+        QSqlQuery q = connection.exec(QStringLiteral("SELECT Number FROM %1 WHERE Component = ?").arg(ScriptTable),
+                                      {component});
+        while (q.next())
+            ran.insert(q.value(0).toInt());
+    }
+    // A database from before files were recorded one by one ran every file up
+    // to its version.
+    if (ran.isEmpty() && current > 0) {
+        TransactionScope scope(connection);
+        for (const QString &path : files) {
+            const int number = fileNumber(QFileInfo(path).fileName());
+            if (number <= current) {
+                recordScript(connection, component, number);
+                ran.insert(number);
+            }
+        }
+        scope.commit();
+    }
+    // Files are run by whether they ran, not by the highest number: a file
+    // numbered below one already run (work landed in another order) still runs.
+    int count = 0;
+    for (const QString &path : files) {
         const int number = fileNumber(QFileInfo(path).fileName());
-        if (number <= current)
+        if (ran.contains(number))
             continue;
         TransactionScope scope(connection);
         runScript(connection, loadScript(path));
+        recordScript(connection, component, number);
         if (current == 0)
             connection.exec(QStringLiteral("INSERT INTO %1 (Component, Version) VALUES (?, ?)").arg(VersionTable),
                             {component, number});
-        else
+        else if (number > current)
             connection.exec(QStringLiteral("UPDATE %1 SET Version = ? WHERE Component = ?").arg(VersionTable),
                             {number, component});
         scope.commit();
-        current = number;
-        ++ran;
+        current = std::max(current, number);
+        ran.insert(number);
+        ++count;
     }
-    return ran;
+    return count;
 }
 
 } // namespace Schema

@@ -6,9 +6,9 @@
 class SqlConnection;
 
 // Schema files travel as resources ":/schema/<component>-<NNN>-<topic>.sql".
-// Each database records, per component, the number of the last file it ran;
-// upgrade() runs the newer ones in order, each in one transaction. A later
-// step adds tables by adding a file with the next number.
+// Each database records, per component, every file it ran and the highest
+// number; upgrade() runs the files not run yet in order, each in one
+// transaction. A later step adds tables by adding a file with a new number.
 namespace Schema {
 
 // Statements end with ';' at the end of a line; lines starting with "--" are
@@ -29,5 +29,7 @@ int latestVersion(const QString &component);
 int version(SqlConnection &connection, const QString &component);   // 0: nothing yet
 // Brings the component up to the latest version; returns the files run.
 int upgrade(SqlConnection &connection, const QString &component);
+// The same over the given files (paths named "<component>-<NNN>-<topic>.sql").
+int upgrade(SqlConnection &connection, const QString &component, const QStringList &files);
 
 } // namespace Schema

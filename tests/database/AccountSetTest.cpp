@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QFile>
 #include <QSqlRecord>
+#include <QTemporaryDir>
 
 TEST(SchemaScript, SplitsOnSemicolonAtLineEnd)
 {
@@ -238,3 +240,34 @@ TEST_P(AccountSetTest, DemoGoodsAreSteelWithWeightsAndScaleDeterministically)
 }
 
 NORVIK_ENGINE_TESTS(AccountSetTest);
+
+// Files landed in another order than their numbers: a file numbered below the
+// highest one run still runs once; a database from before files were recorded
+// one by one runs nothing twice.
+TEST_P(AccountSetTest, UpgradeRunsEveryFileNotRunYetWhateverItsNumber)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const char *name, const char *sql) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sql);
+        return f.fileName();
+    };
+    const QString one = file("probe-001-a.sql", "CREATE TABLE PROBE_A (X INTEGER);\n");
+    const QString three = file("probe-003-c.sql", "INSERT INTO PROBE_A VALUES (3);\n");
+    const QString two = file("probe-002-b.sql", "INSERT INTO PROBE_A VALUES (2);\n");
+    const QString component = QStringLiteral("probe");
+
+    EXPECT_EQ(Schema::upgrade(*conn, component, {one, three}), 2);
+    EXPECT_EQ(Schema::upgrade(*conn, component, {one, two, three}), 1);
+    EXPECT_EQ(Schema::upgrade(*conn, component, {one, two, three}), 0);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SUM(X) FROM PROBE_A")).toInt(), 5);
+    EXPECT_EQ(Schema::version(*conn, component), 3);
+
+    // Recorded by version only: everything up to it counts as run.
+    conn->exec(QStringLiteral("DELETE FROM SchemaScript WHERE Component = ?"), {component});
+    const QString four = file("probe-004-d.sql", "INSERT INTO PROBE_A VALUES (4);\n");
+    EXPECT_EQ(Schema::upgrade(*conn, component, {one, two, three, four}), 1);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SUM(X) FROM PROBE_A")).toInt(), 9);
+}

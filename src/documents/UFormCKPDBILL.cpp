@@ -44,6 +44,9 @@ TFormCKPDBILL::TFormCKPDBILL(QWidget *parent)
 {
     departmentPicker();
     oldBillCode();
+    // Three decimals; no difference shows blank.
+    if (Field *difference = qryDetail->findField(QStringLiteral("YKQTY")))
+        difference->setDisplayFormat(QStringLiteral("##,###.000;-##,###.000;#;#"));
     for (const char *name : {"ButtonLLJZ", "ButtonLLJL"})
         if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
             b->hide();

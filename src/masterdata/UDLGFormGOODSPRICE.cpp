@@ -135,6 +135,8 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString &goodsId, SqlConnection *co
     storeGrid->setColumnList({QStringLiteral("STORENAME\t12\t仓库名称\tT"), QStringLiteral("MQTY\t10\t数量\tT"),
                               QStringLiteral("EQTY\t10\t重量(吨)\tT")});
     storeGrid->setDataSet(ADOQuerySTORE);
+    storeGrid->setEditable(false);
+    storeGrid->setFooterVisible(false);
     auto *top = new QHBoxLayout;
     top->addLayout(item, 3);
     top->addWidget(storeGrid, 2);
@@ -147,6 +149,8 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString &goodsId, SqlConnection *co
         auto *grid = new DataGrid(w);
         grid->setColumnList(columns);
         grid->setDataSet(ds);
+        grid->setEditable(false);
+        grid->setFooterVisible(false);
         v->addWidget(grid, 1);
         auto *p = new QGridLayout;
         int i = 0;

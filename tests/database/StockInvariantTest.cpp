@@ -42,6 +42,68 @@ protected:
                          "WHERE ABS(l.APRICE - d.APRICE) > 0.0001").toInt(), 0);
     }
 
+    // Each issue is worth its weight at the method's cost: G1 at the moving
+    // average of what is on hand before it (the issue that empties the
+    // stock takes all that is left), G3 at one price for the period.
+    // Issues beyond the stock are re-valued by the receipt that covers them
+    // and are left out.
+    void expectIssuesAtTheMethodsCost(const QString &p)
+    {
+        struct Row
+        {
+            bool in;
+            Decimal qty;
+            Decimal amount;
+            int fixed;
+        };
+        const auto rows = [&](const char *goods) {
+            QList<Row> list;
+            QSqlQuery q = exec("SELECT INOUTFLAG, QTY, AMOUNT, COSTFIXED FROM DETAILBILLFLOW WHERE YYYYMM = ? AND GOODSID = ? "
+                               "AND BILLTYPE <> -1 ORDER BY BILLDATE, DETAILBILLFLOWID",
+                               {p, QString::fromLatin1(goods)});
+            while (q.next())
+                list.append({q.value(0).toInt() > 0, Decimal::fromVariant(q.value(1)), Decimal::fromVariant(q.value(2)),
+                             q.value(3).toInt()});
+            return list;
+        };
+        const auto opening = [&](const char *goods, const char *column) {
+            return Decimal::fromVariant(scalar(QStringLiteral("SELECT COALESCE(SUM(%1), 0) FROM GOODSINIT WHERE YYYYMM = ? "
+                                                              "AND GOODSID = ?").arg(QString::fromLatin1(column)).toUtf8(),
+                                               {p, QString::fromLatin1(goods)}));
+        };
+        const Decimal cent = Decimal::fromUnits(Decimal::One / 100);
+        Decimal qty = opening("G1", "BQTY");
+        Decimal value = opening("G1", "BAMOUNT");
+        int checked = 0;
+        for (const Row &r : rows("G1")) {
+            if (!r.in && r.fixed != 2 && qty >= r.qty && qty > Decimal()) {
+                const Decimal expected = qty == r.qty ? value : Money::roundCents(WideDecimal(value) * r.qty / qty);
+                EXPECT_LE((r.amount - expected).abs(), cent) << "G1 issue of " << r.qty.toString().toStdString();
+                ++checked;
+            }
+            qty += r.in ? r.qty : -r.qty;
+            value += r.in ? r.amount : -r.amount;
+        }
+        EXPECT_GT(checked, 0);
+
+        qty = opening("G3", "BQTY");
+        value = opening("G3", "BAMOUNT");
+        if (qty < Decimal())
+            return;                     // a carried shortfall is covered first
+        const QList<Row> monthly = rows("G3");
+        for (const Row &r : monthly)
+            if (r.in && r.fixed == 1) {
+                qty += r.qty;
+                value += r.amount;
+            }
+        if (qty <= Decimal())
+            return;
+        const WideDecimal price = WideDecimal(value) / qty;
+        for (qsizetype i = 0; i < monthly.size(); ++i)
+            if (!monthly[i].in && monthly[i].fixed == 0 && i != monthly.size() - 1)
+                EXPECT_LE((monthly[i].amount - Money::roundCents(WideDecimal(monthly[i].qty) * price)).abs(), cent) << "G3";
+    }
+
     void runPeriod(const QString &p, int steps)
     {
         QStringList posted;
@@ -81,6 +143,7 @@ protected:
                 ASSERT_EQ(recost(p), 2);
                 expectBalancesMatchLedger(p);
                 expectLayersMatchStock(p);
+                expectIssuesAtTheMethodsCost(p);
             }
         }
     }

@@ -1,13 +1,10 @@
 #include "Costing.h"
 
-#include "StockCommon.h"
+#include "platform/Money.h"
 
 #include <deque>
 
 namespace Costing {
-
-using Stock::Epsilon;
-using Stock::roundCents;
 
 Method methodOf(int costingTypeId)
 {
@@ -23,49 +20,66 @@ Method methodOf(int costingTypeId)
 
 namespace {
 
-double amountOf(long double basis, double price)
+WideDecimal per(const Decimal &amount, const Decimal &basis)
 {
-    return roundCents(basis * price);
+    return WideDecimal(amount) / WideDecimal(basis);
 }
+
+Decimal amountOf(const Decimal &basis, const WideDecimal &price)
+{
+    return Money::roundCents(WideDecimal(basis) * price);
+}
+
+// `value` × part / whole, to the millionth.
+Decimal share(const Decimal &value, const Decimal &part, const Decimal &whole)
+{
+    return Money::round(WideDecimal(value) * WideDecimal(part) / WideDecimal(whole), Money::WeightDecimals);
+}
+
+const Decimal HalfCent = Decimal::fromUnits(Decimal::One / 200);
 
 // Stock issued beyond what was on hand, waiting for the receipt that
 // covers it. Issues of the period are re-valued at that receipt's cost;
-// a shortfall carried in from a closed period (row -1) is not.
+// for a shortfall carried in from a closed period (row -1) the difference
+// becomes the receipt's cost adjustment.
 struct Shortfall
 {
     qsizetype row = -1;
-    double basis = 0;
-    double price = 0;
-    double charged = 0;                 // what the short stock was valued at, still to cover
+    Decimal basis;
+    WideDecimal price;                  // what the short stock was charged per unit
+    Decimal charged;                    // what it was valued at, still to cover
 };
 
 struct Cover
 {
-    double basis = 0;                   // covered by the receipt
-    double value = 0;                   // what the covered stock is worth now
-    double adjustment = 0;              // added to the issues
-    double used = 0;                    // of the receipt's value
+    Decimal basis;                      // covered by the receipt
+    Decimal value;                      // of the receipt's value, used to cover
+    Decimal adjustment;                 // charged to issues and adjustments beyond their first value
 };
 
 class Valuation
 {
 public:
-    Valuation(Method method, bool weightBasis, const Position &opening, double lastPrice, QList<Movement> &rows)
+    Valuation(Method method, bool weightBasis, const Position &opening, const WideDecimal &lastPrice, QList<Movement> &rows)
         : m_method(method), m_weight(weightBasis), m_rows(rows)
     {
         m_pos.mqty = opening.mqty;
         m_pos.qty = opening.qty;
         m_pos.amount = opening.amount;
-        const double onHand = basis(opening.mqty, opening.qty);
-        m_price = onHand > Epsilon ? opening.amount / onHand : lastPrice;
+        const Decimal onHand = basis(opening.mqty, opening.qty);
+        m_price = onHand > Decimal() ? per(opening.amount, onHand) : lastPrice;
+        m_piecePrice = opening.mqty > Decimal() ? per(opening.amount, opening.mqty) : WideDecimal();
         if (method == FirstInFirstOut)
             openLayers(opening, onHand);
-        else if (onHand < -Epsilon)
-            m_short.push_back({-1, -onHand, m_price, -opening.amount});
+        else if (onHand < Decimal())
+            m_short.push_back({-1, -onHand, per(opening.amount, onHand), -opening.amount});
     }
 
     Result run()
     {
+        for (Movement &m : m_rows)
+            if (m.in)
+                m.adjustment = Decimal();
         if (m_method == MonthlyAverage)
             monthly();
         else
@@ -78,63 +92,83 @@ public:
         // shortfall at the end is all there is.
         if (m_method == FirstInFirstOut && !m_short.empty())
             r.closing.layers = {{0, m_pos.mqty, m_pos.qty, m_pos.amount}};
-        const double onHand = basis(m_pos.mqty, m_pos.qty);
-        r.price = onHand > Epsilon ? m_pos.amount / onHand : m_price;
+        const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
+        r.price = onHand > Decimal() ? per(m_pos.amount, onHand) : m_price;
         return r;
     }
 
 private:
-    double basis(double mqty, double qty) const { return m_weight ? qty : mqty; }
-    double basis(const Movement &m) const { return basis(m.mqty, m.qty); }
+    Decimal basis(const Decimal &mqty, const Decimal &qty) const { return m_weight ? qty : mqty; }
+    Decimal basis(const Movement &m) const { return basis(m.mqty, m.qty); }
+    // A row without weight of a key kept by weight goes by its pieces.
+    bool byPieces(const Movement &m) const { return m_weight && m.qty.isZero() && !m.mqty.isZero(); }
+    WideDecimal piecePrice() const { return m_pos.mqty > Decimal() ? per(m_pos.amount, m_pos.mqty) : m_piecePrice; }
 
-    void openLayers(const Position &opening, double onHand)
+    void add(const Decimal &mqty, const Decimal &qty, const Decimal &amount)
     {
-        double layered = 0;
-        double layeredAmount = 0;
+        m_pos.mqty += mqty;
+        m_pos.qty += qty;
+        m_pos.amount += amount;
+    }
+
+    // The averages after a movement: an issue at another cost than the
+    // average (a named batch, rounding) changes what the rest is worth.
+    void reprice()
+    {
+        const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
+        if (onHand > Decimal())
+            m_price = per(m_pos.amount, onHand);
+        if (m_pos.mqty > Decimal())
+            m_piecePrice = per(m_pos.amount, m_pos.mqty);
+    }
+
+    void openLayers(const Position &opening, const Decimal &onHand)
+    {
+        Decimal layered;
+        Decimal layeredAmount;
         for (const Layer &l : opening.layers) {
             layered += basis(l.mqty, l.qty);
             layeredAmount += l.amount;
         }
         // Layers that do not add up to the opening balance (the books were
         // costed otherwise before) give way to one layer of the balance.
-        const bool fits = std::abs(layered - onHand) <= Epsilon * 10 && std::abs(layeredAmount - opening.amount) < 0.005;
+        const bool fits = layered == onHand && (layeredAmount - opening.amount).abs() < HalfCent;
         const QList<Layer> layers = fits ? opening.layers
                                          : QList<Layer>{{0, opening.mqty, opening.qty, opening.amount}};
         for (const Layer &l : layers) {
-            const double b = basis(l.mqty, l.qty);
-            if (b < -Epsilon)
-                m_short.push_back({-1, -b, l.amount / b, -l.amount});
-            else if (b > Epsilon || std::abs(l.amount) >= 0.005)
+            const Decimal b = basis(l.mqty, l.qty);
+            if (b < Decimal())
+                m_short.push_back({-1, -b, per(l.amount, b), -l.amount});
+            else if (b > Decimal() || l.amount.abs() >= HalfCent)
                 m_layers.push_back(l);
         }
-        if (!m_layers.empty() && basis(m_layers.front().mqty, m_layers.front().qty) > Epsilon)
-            m_price = m_layers.front().amount / basis(m_layers.front().mqty, m_layers.front().qty);
+        if (!m_layers.empty() && basis(m_layers.front().mqty, m_layers.front().qty) > Decimal())
+            m_price = per(m_layers.front().amount, basis(m_layers.front().mqty, m_layers.front().qty));
     }
 
     // A receipt first covers what was issued beyond the stock.
-    Cover cover(double incoming, double value)
+    Cover cover(qsizetype receipt, const Decimal &incoming, const Decimal &value)
     {
         Cover c;
-        const double unitCost = value / incoming;
-        while (incoming - c.basis > Epsilon && !m_short.empty()) {
+        const WideDecimal unitCost = per(value, incoming);
+        while (incoming > c.basis && !m_short.empty()) {
             Shortfall &s = m_short.front();
-            const double t = std::min(s.basis, incoming - c.basis);
+            const Decimal t = std::min(s.basis, incoming - c.basis);
             // Used up in parts, the parts add up to the receipt's value.
-            const double worth = incoming - c.basis - t <= Epsilon ? value - c.used : amountOf(t, unitCost);
-            c.used += worth;
+            const Decimal worth = incoming - c.basis == t ? value - c.value : amountOf(t, unitCost);
             // Covered in parts, the parts add up to what was charged.
-            const double charged = t >= s.basis - Epsilon ? s.charged : amountOf(t, s.price);
+            const Decimal charged = t == s.basis ? s.charged : amountOf(t, s.price);
             s.charged -= charged;
-            if (s.row >= 0) {
-                m_rows[s.row].amount += worth - charged;
-                c.adjustment += worth - charged;
-                c.value += worth;
-            } else {
-                c.value += charged;
-            }
+            const Decimal difference = worth - charged;
+            if (s.row >= 0)
+                m_rows[s.row].amount += difference;
+            else
+                m_rows[receipt].adjustment += difference;
+            c.adjustment += difference;
+            c.value += worth;
             c.basis += t;
             s.basis -= t;
-            if (s.basis <= Epsilon)
+            if (s.basis.isZero())
                 m_short.pop_front();
         }
         return c;
@@ -143,97 +177,130 @@ private:
     void receive(qsizetype i)
     {
         Movement &m = m_rows[i];
-        const double b = basis(m);
+        if (byPieces(m)) {
+            if (!m.fixed)
+                m.amount = amountOf(m.mqty, piecePrice());
+            add(m.mqty, m.qty, m.amount);
+            if (m_method == FirstInFirstOut)
+                m_layers.push_back({m.id, m.mqty, m.qty, m.amount});
+            else
+                reprice();
+            return;
+        }
+        const Decimal b = basis(m);
         if (!m.fixed)
             m.amount = amountOf(b, m_price);
-        const double unit = b > Epsilon ? m.amount / b : m_price;
-        const Cover c = b > Epsilon ? cover(b, m.amount) : Cover{};
-        m_pos.amount += m.amount - c.adjustment;
-        m_pos.mqty += m.mqty;
-        m_pos.qty += m.qty;
+        const Cover c = b > Decimal() ? cover(i, b, m.amount) : Cover{};
+        add(m.mqty, m.qty, m.amount - c.adjustment);
         if (m_method == FirstInFirstOut) {
             // Issues take the oldest layer's cost; with no layer left the
             // latest receipt's cost is the one to go on with.
-            if (m_layers.empty() && b > Epsilon)
-                m_price = unit;
-            const double left = b - c.basis;
-            const double value = m.amount - c.value;
-            if (left > Epsilon) {
-                const double share = b > Epsilon ? left / b : 1.0;
-                m_layers.push_back({m.id, m.mqty * share, m.qty * share, value});
-            } else if (std::abs(value) >= 0.005 && m_short.empty()) {
+            if (m_layers.empty() && b > Decimal())
+                m_price = per(m.amount, b);
+            const Decimal left = b - c.basis;
+            const Decimal value = m.amount - c.value;
+            if (left > Decimal()) {
+                Layer l{m.id, m.mqty, m.qty, value};
+                if (left != b)
+                    (m_weight ? l.mqty : l.qty) = share(m_weight ? m.mqty : m.qty, left, b);
+                (m_weight ? l.qty : l.mqty) = left;
+                m_layers.push_back(l);
+            } else if (value.abs() >= HalfCent && m_short.empty()) {
                 // Value without weight (a charge on its own) stays with the stock.
                 if (m_layers.empty())
-                    m_layers.push_back({m.id, 0, 0, value});
+                    m_layers.push_back({m.id, {}, {}, value});
                 else
                     m_layers.back().amount += value;
             }
             return;
         }
-        const double onHand = basis(m_pos.mqty, m_pos.qty);
-        if (onHand > Epsilon)
-            m_price = m_pos.amount / onHand;
-        else if (b > Epsilon)
-            m_price = unit;
+        const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
+        reprice();
+        if (onHand <= Decimal() && b > Decimal())
+            m_price = per(m.amount, b);
     }
 
     void issue(qsizetype i)
     {
         Movement &m = m_rows[i];
-        const double b = basis(m);
         if (m_method == FirstInFirstOut)
-            issueLayers(m, i, b);
+            issueLayers(m, i);
         else if (!m.fixed)
-            m.amount = averageIssue(i, b);
-        m_pos.amount -= m.amount;
-        m_pos.mqty -= m.mqty;
-        m_pos.qty -= m.qty;
+            m.amount = averageIssue(i);
+        add(-m.mqty, -m.qty, -m.amount);
+        if (m_method != FirstInFirstOut)
+            reprice();
     }
 
-    double averageIssue(qsizetype i, double b)
+    Decimal averageIssue(qsizetype i)
     {
         const Movement &m = m_rows[i];
-        const double price = m_method == SpecificIdentification && !std::isnan(m.batchPrice) ? m.batchPrice : m_price;
-        const double onHand = basis(m_pos.mqty, m_pos.qty);
-        if (onHand > Epsilon && std::abs(onHand - b) <= Epsilon)
+        if (byPieces(m)) {
+            if (m.mqty == m_pos.mqty && basis(m_pos.mqty, m_pos.qty) <= Decimal())
+                return m_pos.amount;                        // the last pieces: nothing stays behind
+            return amountOf(m.mqty, piecePrice());
+        }
+        const Decimal b = basis(m);
+        const WideDecimal price = m_method == SpecificIdentification && m.batchPrice ? *m.batchPrice : m_price;
+        const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
+        if (onHand > Decimal() && onHand == b)
             return m_pos.amount;                            // empties the stock: nothing stays behind
-        if (b > onHand + Epsilon) {
-            const double beyond = b - std::max(onHand, 0.0);
-            m_short.push_back({i, beyond, price, amountOf(beyond, price)});
-            return (onHand > Epsilon ? m_pos.amount : 0.0) + amountOf(beyond, price);
+        if (b > onHand) {
+            const Decimal beyond = b - std::max(onHand, Decimal());
+            const Decimal charged = amountOf(beyond, price);
+            m_short.push_back({i, beyond, price, charged});
+            return (onHand > Decimal() ? m_pos.amount : Decimal()) + charged;
         }
         return amountOf(b, price);
     }
 
-    void issueLayers(Movement &m, qsizetype i, double b)
+    void issueLayers(Movement &m, qsizetype i)
     {
-        double left = b;
-        double value = 0;
+        const bool pieces = byPieces(m);
+        Decimal left = pieces ? m.mqty : basis(m);
+        Decimal value;
         m.layer = 0;
-        while (left > Epsilon && !m_layers.empty()) {
-            Layer &l = m_layers.front();
-            const double lb = basis(l.mqty, l.qty);
+        for (auto it = m_layers.begin(); left > Decimal() && it != m_layers.end();) {
+            Layer &l = *it;
+            const Decimal lb = pieces ? l.mqty : basis(l.mqty, l.qty);
+            if (pieces && lb <= Decimal()) {
+                ++it;                                       // bought by weight alone: no pieces to give
+                continue;
+            }
             if (m.layer == 0)
                 m.layer = l.source;
-            if (lb > Epsilon)
-                m_price = l.amount / lb;
-            if (left >= lb - Epsilon) {
+            if (!pieces && lb > Decimal())
+                m_price = per(l.amount, lb);
+            if (left >= lb) {
                 value += l.amount;
                 left -= lb;
-                m_layers.pop_front();
+                it = m_layers.erase(it);
             } else {
-                const double part = amountOf(left, l.amount / lb);
+                const Decimal part = amountOf(left, per(l.amount, lb));
                 value += part;
                 l.amount -= part;
-                const double share = (lb - left) / lb;
-                l.mqty *= share;
-                l.qty *= share;
-                left = 0;
+                // The basis goes down exactly, the other measure in
+                // proportion; pieces without weight leave the weight.
+                const bool mqtyIsBasis = pieces || !m_weight;
+                Decimal &exact = mqtyIsBasis ? l.mqty : l.qty;
+                Decimal &other = mqtyIsBasis ? l.qty : l.mqty;
+                if (!pieces)
+                    other -= share(other, left, lb);
+                exact -= left;
+                left = Decimal();
             }
         }
-        if (left > Epsilon) {
-            m_short.push_back({i, left, m_price, amountOf(left, m_price)});
-            value += amountOf(left, m_price);
+        if (left > Decimal()) {
+            if (pieces) {
+                const Decimal part = amountOf(left, piecePrice());
+                value += part;
+                if (!m_layers.empty())
+                    m_layers.front().amount -= part;
+            } else {
+                const Decimal charged = amountOf(left, m_price);
+                m_short.push_back({i, left, m_price, charged});
+                value += charged;
+            }
         }
         if (m.fixed && !m_layers.empty())
             m_layers.front().amount += value - m.amount;    // the fixed amount leaves; the rest stays in stock
@@ -241,35 +308,55 @@ private:
             m.amount = value;
     }
 
-    // One price for the period: opening and fixed receipts together.
+    // One price for the period: what the opening and the fixed receipts
+    // bring, after the receipts have covered a shortfall carried in.
     void monthly()
     {
-        long double basisIn = basis(m_pos.mqty, m_pos.qty);
-        long double valueIn = m_pos.amount;
-        for (const Movement &m : m_rows)
-            if (m.in && m.fixed) {
-                basisIn += basis(m);
+        Decimal basisIn;
+        Decimal valueIn;
+        Decimal piecesIn;
+        const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
+        if (onHand > Decimal()) {
+            basisIn = onHand;
+            valueIn = m_pos.amount;
+            piecesIn = m_pos.mqty;
+        }
+        for (qsizetype i = 0; i < m_rows.size(); ++i) {
+            const Movement &m = m_rows[i];
+            if (!m.in || !m.fixed)
+                continue;
+            if (byPieces(m)) {
                 valueIn += m.amount;
+                piecesIn += m.mqty;
+                continue;
             }
-        if (basisIn > Epsilon)
-            m_price = double(valueIn / basisIn);
+            const Decimal b = basis(m);
+            const Cover c = b > Decimal() ? cover(i, b, m.amount) : Cover{};
+            basisIn += b - c.basis;
+            valueIn += m.amount - c.value;
+            piecesIn += c.basis == b ? Decimal() : m.mqty;
+        }
+        if (basisIn > Decimal())
+            m_price = per(valueIn, basisIn);
+        const WideDecimal piece = piecesIn > Decimal() ? per(valueIn, piecesIn) : m_piecePrice;
         qsizetype lastIssue = -1;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             Movement &m = m_rows[i];
             if (!m.fixed) {
-                m.amount = amountOf(basis(m), m_price);
+                m.amount = byPieces(m) ? amountOf(m.mqty, piece) : amountOf(basis(m), m_price);
                 if (!m.in)
                     lastIssue = i;
             }
-            m_pos.amount += m.in ? m.amount : -m.amount;
-            m_pos.mqty += m.in ? m.mqty : -m.mqty;
-            m_pos.qty += m.in ? m.qty : -m.qty;
+            if (m.in)
+                add(m.mqty, m.qty, m.amount - m.adjustment);
+            else
+                add(-m.mqty, -m.qty, -m.amount);
         }
         // Rounding leaves cents behind when the stock runs out; the last
         // issue takes them.
-        if (lastIssue >= 0 && std::abs(basis(m_pos.mqty, m_pos.qty)) <= Epsilon) {
+        if (lastIssue >= 0 && basis(m_pos.mqty, m_pos.qty).isZero()) {
             m_rows[lastIssue].amount += m_pos.amount;
-            m_pos.amount = 0;
+            m_pos.amount = Decimal();
         }
     }
 
@@ -277,14 +364,16 @@ private:
     bool m_weight;
     QList<Movement> &m_rows;
     Position m_pos;
-    double m_price = 0;
+    WideDecimal m_price;
+    WideDecimal m_piecePrice;
     std::deque<Layer> m_layers;
     std::deque<Shortfall> m_short;
 };
 
 } // namespace
 
-Result value(Method method, bool weightBasis, const Position &opening, double lastPrice, QList<Movement> &movements)
+Result value(Method method, bool weightBasis, const Position &opening, const WideDecimal &lastPrice,
+             QList<Movement> &movements)
 {
     return Valuation(method, weightBasis, opening, lastPrice, movements).run();
 }

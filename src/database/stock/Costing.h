@@ -1,13 +1,15 @@
 #pragma once
 
+#include "platform/Decimal.h"
+
 #include <QList>
 #include <QString>
 
-#include <cmath>
-#include <limits>
+#include <optional>
 
 // Valuation of one costing key (an item, or an item in a store) over one
-// period: the engine of the costing run, free of SQL.
+// period: the engine of the costing run, free of SQL. Exact: amounts are
+// cents, weights and quantities millionths, prices exact quotients.
 namespace Costing {
 
 enum Method {
@@ -25,11 +27,14 @@ struct Movement
     qint64 id = 0;
     bool in = true;
     bool fixed = false;                 // the bill fixed the amount (receipts)
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;                  // in: the fixed amount; out: set by the run
-    double batchPrice = std::numeric_limits<double>::quiet_NaN(); // specific identification
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;                     // in: the fixed amount; out: set by the run
+    std::optional<WideDecimal> batchPrice; // specific identification, per basis unit of the row
     qint64 layer = 0;                   // FIFO: the receipt row the issue drew on first
+    // Receipts: what covering stock issued short in a closed period cost
+    // beyond what that issue was charged; booked as a cost adjustment.
+    Decimal adjustment;
 };
 
 // A FIFO layer: what is left of one receipt. A shortfall (stock issued
@@ -37,28 +42,30 @@ struct Movement
 struct Layer
 {
     qint64 source = 0;
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
 };
 
 struct Position
 {
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
     QList<Layer> layers;                // FIFO only
 };
 
 struct Result
 {
     Position closing;
-    double price = 0;                   // cost per basis unit at the end
+    WideDecimal price;                  // cost per basis unit at the end
 };
 
 // Values the movements in place. `weightBasis`: costs are per tonne (else
-// per unit, for goods kept by count). `lastPrice`: the cost to use while
-// nothing has been on hand.
-Result value(Method method, bool weightBasis, const Position &opening, double lastPrice, QList<Movement> &movements);
+// per unit, for goods kept by count); a row without weight of a key kept
+// by weight is valued through its pieces. `lastPrice`: the cost to use
+// while nothing has been on hand.
+Result value(Method method, bool weightBasis, const Position &opening, const WideDecimal &lastPrice,
+             QList<Movement> &movements);
 
 } // namespace Costing

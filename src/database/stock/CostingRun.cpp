@@ -6,17 +6,16 @@
 #include "StockProcedures.h"
 
 #include "database/ProcedureRegistry.h"
+#include "platform/Money.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
 
-#include <cmath>
 #include <optional>
+#include <tuple>
 
 namespace Stock {
 namespace {
-
-constexpr double AmountTolerance = 0.00005;
 
 // A costing key: the item, and the store when costs are kept per store.
 struct Key
@@ -31,10 +30,9 @@ struct RowInfo
 {
     int billType = 0;
     QString itemNo;
-    double amount = 0;
+    Decimal amount;
     qint64 batch = 0;
 };
-
 
 // A key valued after the stream.
 struct Deferred
@@ -47,8 +45,8 @@ struct Deferred
 struct PendingRow
 {
     qint64 id;
-    double amount;
-    double price;
+    Decimal amount;
+    Decimal price;
     QVariant batch;
 };
 
@@ -56,8 +54,32 @@ struct PendingLine
 {
     QString table;
     QString itemNo;
-    double price;
+    Decimal price;
 };
+
+// A cost adjustment row: what covering a shortfall carried in from a
+// closed period cost beyond the value its issue was charged. It belongs
+// to the covering receipt's bill (REDETAILBILLFLOWID names the receipt
+// row), so cancelling the receipt takes it away.
+struct Adjustment
+{
+    qint64 id = 0;
+    Decimal amount;
+};
+
+Decimal decimal(const QVariant &v)
+{
+    return Decimal::fromVariant(v);
+}
+
+// Cost per tonne, or per unit when the row has no weight.
+Decimal costPerUnit(const Decimal &amount, const Decimal &mqty, const Decimal &qty)
+{
+    const Decimal &b = !qty.isZero() ? qty : mqty;
+    if (b.isZero())
+        return {};
+    return ::Money::round(WideDecimal(amount) / WideDecimal(b), ::Money::WeightDecimals);
+}
 
 class CostingRun
 {
@@ -72,6 +94,7 @@ public:
         loadGoods();
         loadOpenings();
         loadLayers();
+        loadAdjustments();
         valueMovements();
         // Keys with nothing on hand at the start need the last cost they had,
         // which takes a query: no query may run while the movements stream.
@@ -81,6 +104,7 @@ public:
             if (!m_done.contains(it.key()))
                 valueKey(m_keys.value(it.key()), {}, {}, false);
         writeLedger();
+        writeAdjustments();
         writeBalances();
         writeLayers();
         writeGoodsPrices();
@@ -105,9 +129,9 @@ private:
             const Key key = keyOf(text(q.value(0)), text(q.value(1)));
             Costing::Position &p = m_openings[key.text()];
             m_keys.insert(key.text(), key);
-            p.mqty += number(q.value(2));
-            p.qty += number(q.value(3));
-            p.amount += number(q.value(4));
+            p.mqty += decimal(q.value(2));
+            p.qty += decimal(q.value(3));
+            p.amount += decimal(q.value(4));
         }
     }
 
@@ -141,7 +165,16 @@ private:
         if (!m_openings.contains(key))
             return;                     // layers of another costing mode
         m_openings[key].layers.append(
-            {q.value(2).toLongLong(), number(q.value(3)), number(q.value(4)), number(q.value(5))});
+            {q.value(2).toLongLong(), decimal(q.value(3)), decimal(q.value(4)), decimal(q.value(5))});
+    }
+
+    void loadAdjustments()
+    {
+        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT DETAILBILLFLOWID, REDETAILBILLFLOWID, AMOUNT FROM DETAILBILLFLOW "
+                                                 "WHERE YYYYMM = ? AND COSTFIXED = ?"),
+                                  {m_period, CostAdjustmentFlag});
+        while (q.next())
+            m_adjustments.insert(q.value(1).toLongLong(), {q.value(0).toLongLong(), decimal(q.value(2))});
     }
 
     void valueMovements()
@@ -150,34 +183,42 @@ private:
             QStringLiteral("SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
                            "d.AMOUNT, d.BILLTYPE, d.ITEMNO, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY "
                            "FROM DETAILBILLFLOW d LEFT JOIN DETAILBILLFLOW b ON b.DETAILBILLFLOWID = d.REDETAILBILLFLOWID "
-                           "WHERE d.YYYYMM = ? AND d.BILLTYPE <> ? ORDER BY d.GOODSID, %1d.BILLDATE, d.DETAILBILLFLOWID")
+                           "WHERE d.YYYYMM = ? AND d.BILLTYPE <> ? AND COALESCE(d.COSTFIXED, 0) <> ? "
+                           "ORDER BY d.GOODSID, %1d.BILLDATE, d.DETAILBILLFLOWID")
                 .arg(m_perStore ? QStringLiteral("d.STOREID, ") : QString()));
         q.setForwardOnly(true);
         q.bindValue(0, m_period);
         q.bindValue(1, OpeningBillType);
+        q.bindValue(2, CostAdjustmentFlag);
         m_conn.execPrepared(q);
 
         std::optional<Key> current;
         QList<Costing::Movement> rows;
         QList<RowInfo> infos;
         while (q.next()) {
-            const Key key = keyOf(text(q.value(1)), text(q.value(2)));
-            if (current && current->text() != key.text()) {
-                valueKey(*current, rows, infos, true);
-                rows.clear();
-                infos.clear();
+            const QString goods = text(q.value(1));
+            const QString store = m_perStore ? text(q.value(2)) : QStringLiteral("");
+            if (!current || current->goods != goods || current->store != store) {
+                if (current) {
+                    valueKey(*current, rows, infos, true);
+                    rows.clear();
+                    infos.clear();
+                }
+                current = Key{goods, store};
             }
-            current = key;
             Costing::Movement m;
             m.id = q.value(0).toLongLong();
             m.in = q.value(3).toInt() > 0;
             m.fixed = q.value(4).toInt() == 1;
-            m.mqty = number(q.value(5));
-            m.qty = number(q.value(6));
-            m.amount = number(q.value(7));
-            if (!q.value(11).isNull())
-                m.batchPrice = std::abs(m.qty) > Epsilon ? unitCost(number(q.value(11)), 0, number(q.value(13)))
-                                                         : unitCost(number(q.value(11)), number(q.value(12)), 0);
+            m.mqty = decimal(q.value(5));
+            m.qty = decimal(q.value(6));
+            m.amount = decimal(q.value(7));
+            if (!q.value(11).isNull()) {
+                const Decimal batchAmount = decimal(q.value(11));
+                const Decimal batchBasis = !m.qty.isZero() ? decimal(q.value(13)) : decimal(q.value(12));
+                if (!batchBasis.isZero())
+                    m.batchPrice = WideDecimal(batchAmount) / WideDecimal(batchBasis);
+            }
             rows.append(m);
             infos.append({q.value(8).toInt(), text(q.value(9)), m.amount, q.value(10).toLongLong()});
         }
@@ -185,41 +226,65 @@ private:
             valueKey(*current, rows, infos, true);
     }
 
+    // The cost while nothing is on hand: the latest receipt's, else the
+    // item's cost price.
+    WideDecimal lastCost(const Key &key, bool byWeight)
+    {
+        QString sql = QStringLiteral("SELECT AMOUNT, %1 FROM DETAILBILLFLOW WHERE GOODSID = ? AND INOUTFLAG = 1 AND %1 > 0")
+                          .arg(byWeight ? QStringLiteral("QTY") : QStringLiteral("MQTY"));
+        QVariantList values{key.goods};
+        if (!key.store.isEmpty()) {
+            sql += QStringLiteral(" AND STOREID = ?");
+            values << key.store;
+        }
+        sql += QStringLiteral(" ORDER BY DETAILBILLFLOWID DESC LIMIT 1");
+        QSqlQuery &q = m_conn.execCached(sql, values);
+        if (q.next())
+            return WideDecimal(decimal(q.value(0))) / WideDecimal(decimal(q.value(1)));
+        return decimal(m_conn.scalar(QStringLiteral("SELECT APRICE FROM GOODS WHERE GOODSID = ?"), {key.goods}));
+    }
+
     void valueKey(const Key &key, QList<Costing::Movement> rows, const QList<RowInfo> &infos, bool streaming)
     {
-        m_done.insert(key.text());
-        const Costing::Position opening = m_openings.value(key.text());
+        const QString keyText = key.text();
+        m_done.insert(keyText);
+        const Costing::Position opening = m_openings.value(keyText);
         const Costing::Method method = Costing::methodOf(m_methods.value(key.goods, 1));
-        bool byWeight = std::abs(opening.qty) > Epsilon;
+        bool byWeight = !opening.qty.isZero();
         for (const Costing::Movement &m : rows)
-            byWeight = byWeight || std::abs(m.qty) > Epsilon;
-        const double onHand = byWeight ? opening.qty : opening.mqty;
-        if (onHand <= Epsilon && streaming) {
+            byWeight = byWeight || !m.qty.isZero();
+        const Decimal onHand = byWeight ? opening.qty : opening.mqty;
+        if (onHand <= Decimal() && streaming) {
             m_deferred.append({key, std::move(rows), infos});
             return;
         }
-        const double last = onHand > Epsilon ? 0 : Ledger::lastCost(m_conn, key.goods, key.store, byWeight);
+        const WideDecimal last = onHand > Decimal() ? WideDecimal() : lastCost(key, byWeight);
         const Costing::Result result = Costing::value(method, byWeight, opening, last, rows);
 
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const Costing::Movement &m = rows[i];
             const RowInfo &info = infos[i];
+            if (m.in) {
+                const Adjustment known = m_adjustments.take(m.id);
+                if (known.amount != m.adjustment || (known.id == 0) != m.adjustment.isZero())
+                    m_adjusted.append({m.id, known.id, m.adjustment});
+            }
             const qint64 batch = method == Costing::FirstInFirstOut ? m.layer : info.batch;
-            if (std::abs(m.amount - info.amount) < AmountTolerance && batch == info.batch)
+            if (m.amount == info.amount && batch == info.batch)
                 continue;
-            const double price = unitCost(m.amount, m.mqty, m.qty);
+            const Decimal price = costPerUnit(m.amount, m.mqty, m.qty);
             m_rows.append({m.id, m.amount, price, batch ? QVariant(batch) : QVariant()});
             const QString table = lineTable(info.billType);
             if (!table.isEmpty() && !info.itemNo.isEmpty())
                 m_lines.append({table, info.itemNo, price});
         }
         if (method == Costing::FirstInFirstOut)
-            m_layers.insert(key.text(), result.closing.layers);
+            m_layers.insert(keyText, result.closing.layers);
         auto &[amount, qty] = m_goodsValue[key.goods];
         amount += result.closing.amount;
         qty += byWeight ? result.closing.qty : result.closing.mqty;
         m_lastPrice.insert(key.goods, result.price);
-        m_keys.insert(key.text(), key);
+        m_keys.insert(keyText, key);
     }
 
     void writeLedger()
@@ -227,7 +292,8 @@ private:
         QList<QVariantList> rows;
         rows.reserve(m_rows.size());
         for (const PendingRow &r : std::as_const(m_rows))
-            rows.append({r.id, amountToScale(r.amount), weightToScale(r.price), r.batch.isValid() ? r.batch : QVariant(QMetaType(QMetaType::LongLong))});
+            rows.append({r.id, r.amount.toVariant(), r.price.toVariant(),
+                         r.batch.isValid() ? r.batch : QVariant(QMetaType(QMetaType::LongLong))});
         updateByKey(m_conn, QStringLiteral("DETAILBILLFLOW"), QStringLiteral("DETAILBILLFLOWID"),
                     {{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")},
                      {QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
@@ -235,10 +301,38 @@ private:
                     rows);
         QHash<QString, QList<QVariantList>> byTable;
         for (const PendingLine &l : std::as_const(m_lines))
-            byTable[l.table].append({l.itemNo, weightToScale(l.price)});
+            byTable[l.table].append({l.itemNo, l.price.toVariant()});
         for (auto it = byTable.cbegin(); it != byTable.cend(); ++it)
             updateByKey(m_conn, it.key(), QStringLiteral("ITEMNO"), {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}},
                         it.value());
+    }
+
+    // Adjustment rows follow the run: changed, made for receipts that now
+    // cover a carried shortfall, removed where none is covered any more.
+    void writeAdjustments()
+    {
+        for (auto it = m_adjustments.cbegin(); it != m_adjustments.cend(); ++it)
+            m_adjusted.append({it.key(), it.value().id, Decimal()});
+        QList<QVariantList> changed;
+        for (const auto &[receipt, id, amount] : std::as_const(m_adjusted)) {
+            if (id != 0 && amount.isZero()) {
+                m_conn.execCommand(QStringLiteral("DELETE FROM DETAILBILLFLOW WHERE DETAILBILLFLOWID = ?"), {id});
+            } else if (id != 0) {
+                changed.append({id, amount.toVariant()});
+            } else if (!amount.isZero()) {
+                const qint64 row = reserveNumbers(m_conn, QStringLiteral("DETAILBILLFLOW"), 1);
+                m_conn.execCommand(
+                    QStringLiteral("INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, "
+                                   "GOODSID, STOREID, PARTNERID, INOUTFLAG, MQTY, QTY, PRICETYPE, PRICE, SALEAMT, TAXAMT, "
+                                   "AMOUNT, APRICE, COSTFIXED, REDETAILBILLFLOWID) "
+                                   "SELECT ?, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, GOODSID, STOREID, PARTNERID, -1, "
+                                   "0, 0, PRICETYPE, 0, 0, 0, ?, 0, ?, DETAILBILLFLOWID FROM DETAILBILLFLOW "
+                                   "WHERE DETAILBILLFLOWID = ?"),
+                    {row, amount.toVariant(), CostAdjustmentFlag, receipt});
+            }
+        }
+        updateByKey(m_conn, QStringLiteral("DETAILBILLFLOW"), QStringLiteral("DETAILBILLFLOWID"),
+                    {{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")}}, changed);
     }
 
     void writeBalances()
@@ -262,7 +356,8 @@ private:
             const Key key = m_keys.value(it.key());
             int seq = 0;
             for (const Costing::Layer &l : it.value())
-                rows.append({m_period, key.goods, key.store, ++seq, l.source, l.mqty, l.qty, roundCents(l.amount)});
+                rows.append({m_period, key.goods, key.store, ++seq, l.source, l.mqty.toVariant(), l.qty.toVariant(),
+                             l.amount.toVariant()});
         }
         insertRows(m_conn, QStringLiteral("STOCKLAYER"),
                    {QStringLiteral("YYYYMM"), QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("SEQ"),
@@ -272,14 +367,14 @@ private:
 
     void writeGoodsPrices()
     {
-        QSqlQuery update = m_conn.prepare(QStringLiteral("UPDATE GOODS SET APRICE = ? WHERE GOODSID = ?"));
+        QList<QVariantList> rows;
         for (auto it = m_goodsValue.cbegin(); it != m_goodsValue.cend(); ++it) {
             const auto &[amount, qty] = it.value();
-            const double price = qty > Epsilon ? amount / qty : m_lastPrice.value(it.key());
-            update.bindValue(0, price);
-            update.bindValue(1, it.key());
-            m_conn.execPrepared(update);
+            const WideDecimal price = qty > Decimal() ? WideDecimal(amount) / WideDecimal(qty) : m_lastPrice.value(it.key());
+            rows.append({it.key(), ::Money::round(price, ::Money::WeightDecimals).toVariant()});
         }
+        updateByKey(m_conn, QStringLiteral("GOODS"), QStringLiteral("GOODSID"),
+                    {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}}, rows);
     }
 
     SqlConnection &m_conn;
@@ -292,9 +387,11 @@ private:
     QSet<QString> m_done;
     QList<PendingRow> m_rows;
     QList<PendingLine> m_lines;
+    QHash<qint64, Adjustment> m_adjustments;                    // by receipt row
+    QList<std::tuple<qint64, qint64, Decimal>> m_adjusted;      // receipt row, adjustment row, amount
     QHash<QString, QList<Costing::Layer>> m_layers;
-    QHash<QString, std::pair<double, double>> m_goodsValue;
-    QHash<QString, double> m_lastPrice;
+    QHash<QString, std::pair<Decimal, Decimal>> m_goodsValue;
+    QHash<QString, WideDecimal> m_lastPrice;
 };
 
 // STORE_Calculate_Aprice: 2 when the period was re-costed; 0 when the

@@ -3,6 +3,7 @@
 #include "StockCommon.h"
 
 #include "database/BillKinds.h"
+#include "platform/Money.h"
 #include "platform/SqlConnection.h"
 
 #include <QMap>
@@ -118,27 +119,118 @@ void Ledger::queue(SqlConnection &connection)
     reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), 0);
 }
 
+void Ledger::completeWeights(SqlConnection &connection, const QList<LedgerEntry *> &entries)
+{
+    QStringList goods;
+    for (const LedgerEntry *e : entries)
+        if (e->qty == 0 && e->mqty != 0 && !goods.contains(e->goodsId))
+            goods << e->goodsId;
+    if (goods.isEmpty())
+        return;
+    QSqlQuery q = connection.exec(QStringLiteral("SELECT GOODSID, RATE FROM GOODS WHERE RATE > 0 AND GOODSID IN (%1)")
+                                      .arg(QStringList(goods.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                                  QVariantList(goods.cbegin(), goods.cend()));
+    QHash<QString, Decimal> rates;
+    while (q.next())
+        rates.insert(text(q.value(0)), Decimal::fromVariant(q.value(1)));
+    for (LedgerEntry *e : entries)
+        if (e->qty == 0 && e->mqty != 0 && rates.contains(e->goodsId))
+            e->qty = ::Money::round(Decimal::fromDouble(e->mqty) * rates.value(e->goodsId) / WideDecimal(1000),
+                                    ::Money::WeightDecimals)
+                         .toDouble();
+}
+
+namespace {
+
+// A receipt into stock that is short covers the shortfall first, at its
+// own cost; what that costs beyond the value the short stock was charged
+// is booked as a cost adjustment (an issue of value only) of the receipt's
+// bill. The costing run puts the difference on the period's own short
+// issues and keeps the adjustment for a shortfall carried in.
+QList<LedgerEntry> shortfallCovers(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries,
+                                   const QList<qint64> &ids)
+{
+    QList<LedgerEntry> adjustments;
+    if (bill.billType == OpeningBillType)
+        return adjustments;
+    QStringList goods;
+    for (const LedgerEntry &e : entries)
+        if (e.inOut > 0 && !goods.contains(e.goodsId))
+            goods << e.goodsId;
+    if (goods.isEmpty())
+        return adjustments;
+    const bool perStore = costsPerStore(connection);
+    QHash<QString, OnHand> onHand = Ledger::onHand(connection, bill.period, goods, perStore);
+    for (qsizetype i = 0; i < entries.size(); ++i) {
+        const LedgerEntry &e = entries[i];
+        if (e.inOut <= 0)
+            continue;
+        OnHand &h = onHand[costingKey(e.goodsId, perStore ? e.storeId : QString())];
+        const bool byWeight = e.qty != 0;
+        const Decimal incoming = Decimal::fromDouble(byWeight ? e.qty : e.mqty);
+        const Decimal shortBasis = -Decimal::fromDouble(byWeight ? h.qty : h.mqty);
+        const Decimal value = Decimal::fromDouble(e.amount);
+        Decimal difference;
+        if (incoming > Decimal() && shortBasis > Decimal()) {
+            const Decimal covered = std::min(incoming, shortBasis);
+            const Decimal shortValue = -Decimal::fromDouble(h.amount);
+            const Decimal worth = covered == incoming
+                ? value
+                : ::Money::roundCents(WideDecimal(value) * WideDecimal(covered) / WideDecimal(incoming));
+            const Decimal charged = covered == shortBasis
+                ? shortValue
+                : ::Money::roundCents(WideDecimal(shortValue) * WideDecimal(covered) / WideDecimal(shortBasis));
+            difference = worth - charged;
+        }
+        h.mqty += e.mqty;
+        h.qty += e.qty;
+        h.amount += e.amount - difference.toDouble();
+        if (difference.isZero())
+            continue;
+        LedgerEntry a;
+        a.goodsId = e.goodsId;
+        a.storeId = e.storeId;
+        a.partnerId = e.partnerId;
+        a.inOut = -1;
+        a.priceType = e.priceType;
+        a.amount = difference.toDouble();
+        a.adjustment = true;
+        a.batch = ids[i];
+        adjustments.append(a);
+    }
+    return adjustments;
+}
+
+} // namespace
+
 QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries)
 {
     QList<qint64> ids;
     if (entries.isEmpty())
         return ids;
     qint64 next = reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), int(entries.size()));
+    for (qsizetype i = 0; i < entries.size(); ++i)
+        ids.append(next + i);
+    const QList<LedgerEntry> adjustments = shortfallCovers(connection, bill, entries, ids);
     const QVariant billDate = connection.toDb(bill.billDate);
     QList<QVariantList> rows;
     QMap<BalanceKey, BalanceDelta> in;
     QMap<BalanceKey, BalanceDelta> out;
-    for (const LedgerEntry &e : entries) {
-        rows.append({next, bill.period, billDate, bill.billId, bill.code, bill.billType, e.itemNo, e.goodsId, e.storeId,
-                     e.partnerId, e.inOut, weightToScale(e.mqty), weightToScale(e.qty), e.priceType,
-                     weightToScale(e.price), amountToScale(e.saleAmount), amountToScale(e.taxAmount),
-                     amountToScale(e.amount), weightToScale(unitCost(e.amount, e.mqty, e.qty)), e.costFixed ? 1 : 0,
-                     e.batch});
-        ids.append(next++);
-        BalanceDelta &d = (e.inOut > 0 ? in : out)[{e.goodsId, e.storeId}];
-        d.mqty += e.mqty;
-        d.qty += e.qty;
-        d.amount += e.amount;
+    for (const QList<LedgerEntry> *list : {&entries, &adjustments}) {
+        if (list == &adjustments && !adjustments.isEmpty())
+            next = reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), int(adjustments.size()));
+        for (const LedgerEntry &e : *list) {
+            rows.append({next++, bill.period, billDate, bill.billId, bill.code, bill.billType,
+                         e.adjustment ? QVariant(QMetaType(QMetaType::QString)) : QVariant(e.itemNo), e.goodsId,
+                         e.storeId, e.partnerId, e.inOut, weightToScale(e.mqty), weightToScale(e.qty), e.priceType,
+                         weightToScale(e.price), amountToScale(e.saleAmount), amountToScale(e.taxAmount),
+                         amountToScale(e.amount), weightToScale(unitCost(e.amount, e.mqty, e.qty)),
+                         e.adjustment ? CostAdjustmentFlag : e.costFixed ? 1 : 0, e.batch});
+            BalanceDelta &d = (e.inOut > 0 ? in : out)[{e.goodsId, e.storeId}];
+            d.mqty += e.mqty;
+            d.qty += e.qty;
+            d.amount += e.amount;
+        }
     }
     insertRows(connection, QStringLiteral("DETAILBILLFLOW"),
                {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("YYYYMM"), QStringLiteral("BILLDATE"),
@@ -241,7 +333,9 @@ double Ledger::issueCost(const OnHand &h, double mqty, double qty, const std::fu
     const bool byWeight = std::abs(qty) > Epsilon;
     const double basisOnHand = byWeight ? h.qty : h.mqty;
     const double basisOut = byWeight ? qty : mqty;
-    if (basisOnHand > Epsilon && std::abs(basisOnHand - basisOut) <= Epsilon)
+    // The last of the stock takes all its value; pieces without weight are
+    // the last only when no weight is left either.
+    if (basisOnHand > Epsilon && std::abs(basisOnHand - basisOut) <= Epsilon && (byWeight || std::abs(h.qty) <= Epsilon))
         return h.amount;
     const double price = basisOnHand > Epsilon ? h.amount / basisOnHand : lastCost(byWeight);
     return roundCents(static_cast<long double>(basisOut) * price);

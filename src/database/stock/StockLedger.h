@@ -49,8 +49,12 @@ struct LedgerEntry
     double taxAmount = 0;               // amount with tax
     double amount = 0;                  // cost value
     bool costFixed = false;
+    bool adjustment = false;            // a cost adjustment: value only, no stock
     QVariant batch;                     // the receipt row an issue draws on
 };
+
+// COSTFIXED of a cost adjustment row.
+inline constexpr int CostAdjustmentFlag = 2;
 
 // Stock, weight and value on hand.
 struct OnHand
@@ -73,6 +77,9 @@ void queue(SqlConnection &connection);
 // Writes the rows of one bill in order, numbered in posting order, and
 // books them into the period's balances. Returns the row numbers.
 QList<qint64> post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries);
+// Rows without weight of items with a weight per piece (`GOODS.RATE`, in
+// kilograms) take their weight from it, so the stock's tonnes follow.
+void completeWeights(SqlConnection &connection, const QList<LedgerEntry *> &entries);
 // Removes the bill's rows and takes them out of the balances again; a
 // balance row that only this bill made is removed with them.
 void cancel(SqlConnection &connection, const BillHeader &bill);

@@ -169,6 +169,16 @@ std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind,
     return std::nullopt;
 }
 
+// The stock books' weight of lines entered without one (after pricing:
+// the bill's amounts stay as the form shows them).
+void completeWeights(SqlConnection &conn, QList<Line> &lines)
+{
+    QList<LedgerEntry *> entries;
+    for (Line &line : lines)
+        entries.append(&line.entry);
+    Ledger::completeWeights(conn, entries);
+}
+
 void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<Line> &lines, const QList<qint64> &ids)
 {
     QList<QVariantList> rows;
@@ -215,6 +225,7 @@ TallyAnswer postOpening(const TallyBill &bill)
         e.amount = roundCents(pricedQuantity(e) * e.price);
         e.costFixed = true;
     }
+    completeWeights(conn, lines);
     const QString period = master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM");
     const BillHeader head = header(kind, master, period);
     writeBackLines(conn, kind, lines, postEntries(conn, head, lines));
@@ -362,14 +373,15 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
             e.costFixed = true;
         }
     }
-    if (kind.inOut < 0) {
-        // Stock and cost are read only once the postings ahead are done.
+    // Stock and cost are read only once the postings ahead are done.
+    if (kind.inOut < 0)
         Ledger::queue(conn);
-        costIssues(conn, period, lines);
-    }
     if (kind.orders)
         if (const auto refusal = Orders::execute(conn, *kind.orders, orderExecutions(lines), 1))
             return refused(*refusal);
+    completeWeights(conn, lines);
+    if (kind.inOut < 0)
+        costIssues(conn, period, lines);
 
     const Freight carriage = freight(master, double(weight));
     const bool advanced = freightAdvanced(master);

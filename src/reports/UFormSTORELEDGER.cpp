@@ -34,7 +34,9 @@ void TFormSTORELEDGER::calcFields(DataSet &row)
     const double price = known != m_costPrices.constEnd() ? *known
                          : DmData                         ? DmData->GetCostPrice(goods, queriedStore())
                                                           : 0.0;
-    const Decimal amount = Money::roundLedger(Decimal::fromDouble(number("EQTY")) * Decimal::fromDouble(price));
+    // Goods kept by count have no weight; their cost price is per piece.
+    const double basis = number("EQTY") != 0 ? number("EQTY") : number("UNITQTY");
+    const Decimal amount = Money::roundLedger(Decimal::fromDouble(basis) * Decimal::fromDouble(price));
     set("EPRICE", price);
     set("EAMOUNT", amount.toDouble());
     if (number("MiZhong") != 0)

@@ -77,6 +77,14 @@ TEST_P(StockLedgerForms, ValuedFormAgreesWithTheLedgerAndTotalsItsFooter)
     // Moving average: the weight at the cost on hand is the book value.
     EXPECT_NEAR(rows[B].value(QStringLiteral("EAMOUNT")).toDouble(), expected[B].amount, 0.01);
     EXPECT_NEAR(rows[B].value(QStringLiteral("EPRICE")).toDouble(), 2000, 1e-6);
+    // Goods kept by count are valued per piece: 20 pieces bought for 1000.
+    EXPECT_NEAR(rows[C].value(QStringLiteral("EPRICE")).toDouble(), 50, 1e-6);
+    EXPECT_NEAR(rows[C].value(QStringLiteral("EAMOUNT")).toDouble(), 1000, 1e-9);
+    // Every row is worth what the books hold, so the footer is the books' total.
+    double books = 0;
+    for (const Booked &b : expected)
+        books += b.amount;
+    EXPECT_EQ(ReportFooterNumber(value, 2), ReportFooterNumber(books, 2));
 
     DataGrid *grid = form->grid();
     EXPECT_EQ(grid->footer(QStringLiteral("GOODSNAME")), QStringLiteral("     合       计"));

@@ -7,6 +7,7 @@
 #include "platform/SqlConnection.h"
 
 #include <QMap>
+#include <QSet>
 #include <QStringList>
 
 #include <optional>
@@ -119,20 +120,32 @@ void Ledger::queue(SqlConnection &connection)
     reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), 0);
 }
 
-void Ledger::completeWeights(SqlConnection &connection, const QList<LedgerEntry *> &entries)
+void Ledger::completeWeights(SqlConnection &connection, const QString &period, const QList<LedgerEntry *> &entries)
 {
     QStringList goods;
-    for (const LedgerEntry *e : entries)
-        if (e->qty == 0 && e->mqty != 0 && !goods.contains(e->goodsId))
+    QSet<QString> weighed;              // lines of the bill with a weight
+    for (const LedgerEntry *e : entries) {
+        if (e->qty != 0)
+            weighed.insert(e->goodsId);
+        else if (e->mqty != 0 && !goods.contains(e->goodsId))
             goods << e->goodsId;
+    }
     if (goods.isEmpty())
         return;
-    QSqlQuery q = connection.exec(QStringLiteral("SELECT GOODSID, RATE FROM GOODS WHERE RATE > 0 AND GOODSID IN (%1)")
-                                      .arg(QStringList(goods.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                                  QVariantList(goods.cbegin(), goods.cend()));
+    // Only items kept by weight: weighed in this bill or in the period.
+    QVariantList values{period};
+    for (const QString &g : std::as_const(goods))
+        values << g;
+    QSqlQuery q = connection.exec(
+        QStringLiteral("SELECT g.GOODSID, g.RATE, (SELECT COUNT(*) FROM GOODSINIT i WHERE i.GOODSID = g.GOODSID "
+                       "AND i.YYYYMM = ? AND (i.BQTY <> 0 OR i.INQTY <> 0 OR i.OUTQTY <> 0)) "
+                       "FROM GOODS g WHERE g.RATE > 0 AND g.GOODSID IN (%1)")
+            .arg(QStringList(goods.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+        values);
     QHash<QString, Decimal> rates;
     while (q.next())
-        rates.insert(text(q.value(0)), Decimal::fromVariant(q.value(1)));
+        if (q.value(2).toInt() > 0 || weighed.contains(text(q.value(0))))
+            rates.insert(text(q.value(0)), Decimal::fromVariant(q.value(1)));
     for (LedgerEntry *e : entries)
         if (e->qty == 0 && e->mqty != 0 && rates.contains(e->goodsId))
             e->qty = ::Money::round(Decimal::fromDouble(e->mqty) * rates.value(e->goodsId) / WideDecimal(1000),

@@ -77,9 +77,10 @@ void queue(SqlConnection &connection);
 // Writes the rows of one bill in order, numbered in posting order, and
 // books them into the period's balances. Returns the row numbers.
 QList<qint64> post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries);
-// Rows without weight of items with a weight per piece (`GOODS.RATE`, in
-// kilograms) take their weight from it, so the stock's tonnes follow.
-void completeWeights(SqlConnection &connection, const QList<LedgerEntry *> &entries);
+// Rows without weight of items kept by weight (weighed in the bill or in
+// the period) that have a weight per piece (`GOODS.RATE`, in kilograms)
+// take their weight from it, so the stock's tonnes follow.
+void completeWeights(SqlConnection &connection, const QString &period, const QList<LedgerEntry *> &entries);
 // Removes the bill's rows and takes them out of the balances again; a
 // balance row that only this bill made is removed with them.
 void cancel(SqlConnection &connection, const BillHeader &bill);

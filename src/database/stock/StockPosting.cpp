@@ -171,12 +171,12 @@ std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind,
 
 // The stock books' weight of lines entered without one (after pricing:
 // the bill's amounts stay as the form shows them).
-void completeWeights(SqlConnection &conn, QList<Line> &lines)
+void completeWeights(SqlConnection &conn, const QString &period, QList<Line> &lines)
 {
     QList<LedgerEntry *> entries;
     for (Line &line : lines)
         entries.append(&line.entry);
-    Ledger::completeWeights(conn, entries);
+    Ledger::completeWeights(conn, period, entries);
 }
 
 void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<Line> &lines, const QList<qint64> &ids)
@@ -225,7 +225,7 @@ TallyAnswer postOpening(const TallyBill &bill)
         e.amount = roundCents(pricedQuantity(e) * e.price);
         e.costFixed = true;
     }
-    completeWeights(conn, lines);
+    completeWeights(conn, master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM"), lines);
     const QString period = master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM");
     const BillHeader head = header(kind, master, period);
     writeBackLines(conn, kind, lines, postEntries(conn, head, lines));
@@ -379,7 +379,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     if (kind.orders)
         if (const auto refusal = Orders::execute(conn, *kind.orders, orderExecutions(lines), 1))
             return refused(*refusal);
-    completeWeights(conn, lines);
+    completeWeights(conn, period, lines);
     if (kind.inOut < 0)
         costIssues(conn, period, lines);
 

@@ -10,6 +10,7 @@
 #include <functional>
 #include <utility>
 
+class ComboDialogDelegate;
 class DBCheckBox;
 class DBLookupCombo;
 class QBoxLayout;
@@ -97,6 +98,9 @@ public:
     void ButtonSELECTClick();           // order pick (bills)
     void ButtonzhongzClick();           // 终止执行 (orders)
     void wwDBComboDlg1CustomDlg();      // partner picker
+    void wwDBComboDlg4CustomDlg();      // batch of a line costed by specific identification
+
+    ComboDialogDelegate *wwDBComboDlg4 = nullptr;
 
     DBLookupCombo *wwDBLookupPartner = nullptr;
     DBCheckBox *wwCheckBoxSFLAG = nullptr;
@@ -113,6 +117,8 @@ protected:
     virtual QString questionItem() const;
 
     bool sales() const { return m_trade.side == Freight::Side::Sales; }
+    // The batch cell is usable on lines costed by specific identification.
+    bool batchUsable() const;
 
 private:
     void buildHeader();

@@ -8,6 +8,7 @@
 #include "database/AccountSet.h"
 #include "database/ProcedureRegistry.h"
 #include "database/Procedures.h"
+#include "documents/BatchPick.h"
 #include "documents/DocumentForms.h"
 #include "documents/FreightPanel.h"
 #include "documents/UFormXSCKBILL.h"
@@ -16,7 +17,11 @@
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
 
+#include <QDir>
 #include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QScopeGuard>
+#include <QStyleOptionViewItem>
 #include <QMenu>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -289,6 +294,85 @@ TEST_P(XSCKBillTest, PostingAsksAboutWeightAndPriceFirst)
     EXPECT_EQ(dialogs.shown[dialogs.count() - 2].text, QStringLiteral("此A01螺纹钢吨数高于理论重量限定值, 是否继续记账？"));
     EXPECT_EQ(dialogs.last().text, QStringLiteral("此A01螺纹钢吨价格低于最低售货价, 是否继续记账？"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM WHERE FLAGPOST = 1"), 0);
+}
+
+// An item costed by specific identification: 10 t bought at 100 (RK1) and
+// 10 t at 200 (RK2). Its line names the batch in the batch cell, picked
+// from the receipts still holding stock; 5 t of RK2 cost 1000.00. Lines of
+// other items have no usable batch cell.
+TEST_P(XSCKBillTest, BatchCellNamesTheReceiptOfASpecificIdentificationLine)
+{
+    startBooksWithStock();
+    exec("INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, INF_COSTINGTYPEID) VALUES ('G3', 'A03', '角钢', '50', 2)");
+    exec("INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '宝钢')");
+    int day = 1;
+    for (const auto &[code, price] : {std::pair{"RK1", 100}, std::pair{"RK2", 200}}) {
+        const QString id = QString::fromLatin1(code);
+        conn->exec(QStringLiteral("INSERT INTO STORECGRKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID) VALUES (?, ?, ?, '202603', 'V1')"),
+                   {id, id, QDate(2026, 3, ++day)});
+        conn->exec(QStringLiteral("INSERT INTO STORECGRKD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
+                                  "UNITPRICE, DISC, TAXRATE) VALUES (?, ?, 'G3', 'S1', 0, 10, 1, ?, 100, 13)"),
+                   {id + QStringLiteral("-1"), id, price});
+        const QVariantMap posted = call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), id},
+                                                                        {QStringLiteral("@TABLENAME"), QStringLiteral("STORECGRKM")}});
+        ASSERT_EQ(posted.value(QStringLiteral("@flagreturn00")).toInt(), 2);
+    }
+    dm->RefreshLookups();
+    QStringList listed;
+    int shown = 0;
+    BatchPickDialog::execHook = [&](BatchPickDialog &d) {
+        ++shown;
+        listed.clear();
+        DataSet *l = d.list();
+        for (l->first(); !l->eof(); l->next())
+            listed << l->fieldValue(QStringLiteral("BILLCODE")).toString().trimmed() + QLatin1Char(' ')
+                    + QString::number(l->fieldValue(QStringLiteral("EQTY")).toDouble());
+        l->last();
+        const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+        if (!folder.isEmpty())
+            d.grab().save(QDir(folder).filePath(QStringLiteral("batch-pick.png")));
+        return int(QDialog::Accepted);
+    };
+    const auto restore = qScopeGuard([] { BatchPickDialog::execHook = nullptr; });
+
+    TFormXSCKBILL *f = open();
+    enterBill(f, {{"G1", "S1", 1.0, 4000}, {"G3", "S1", 5.0, 300}});
+    DataSet *d = f->qryDetail;
+    d->first();
+    f->wwDBComboDlg4CustomDlg();
+    EXPECT_EQ(shown, 0);
+    QStyleOptionViewItem option;
+    QWidget parent;
+    EXPECT_EQ(f->wwDBComboDlg4->createEditor(&parent, option, QModelIndex()), nullptr);
+    d->last();
+    QAbstractItemModel *model = f->wwDBGrid1->view()->model();
+    EXPECT_NE(f->wwDBComboDlg4->createEditor(&parent, option, model->index(1, 0)), nullptr);
+    f->wwDBComboDlg4CustomDlg();
+    EXPECT_EQ(shown, 1);
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("RK1 10"), QStringLiteral("RK2 10")}));
+    EXPECT_EQ(d->fieldValue(QStringLiteral("BATCHCODE")).toString(), QStringLiteral("RK2"));
+    d->post();
+    f->ActionPostExecute();
+    f->ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    const QVariant batch = conn->scalar(QStringLiteral("SELECT DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLID = 'RK2'"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT REDETAILBILLFLOWID FROM DETAILBILLFLOW WHERE GOODSID = 'G3' AND INOUTFLAG = -1"))
+                  .toLongLong(),
+              batch.toLongLong());
+    EXPECT_DOUBLE_EQ(conn->scalar(QStringLiteral("SELECT AMOUNT FROM DETAILBILLFLOW WHERE GOODSID = 'G3' AND INOUTFLAG = -1"))
+                         .toDouble(),
+                     1000);
+
+    // RK2 now holds 5 t.
+    enterBill(f, {{"G3", "S1", 1.0, 300}});
+    f->wwDBComboDlg4CustomDlg();
+    EXPECT_EQ(listed, (QStringList{QStringLiteral("RK1 10"), QStringLiteral("RK2 5")}));
+    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    if (!folder.isEmpty()) {
+        f->resize(1400, 700);
+        f->show();
+        f->grab().save(QDir(folder).filePath(QStringLiteral("xsck-batch.png")));
+    }
 }
 
 } // namespace

@@ -1,0 +1,99 @@
+#include "BatchPick.h"
+
+#include "core/UDmData.h"
+#include "platform/DataGrid.h"
+#include "platform/DataSet.h"
+#include "platform/SqlConnection.h"
+
+#include <QApplication>
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+std::function<int(BatchPickDialog &)> BatchPickDialog::execHook;
+
+namespace {
+
+// What is left of each receipt row: its stock less the issues naming it
+// (cost adjustment rows, COSTFIXED 2, move no stock and name no batch).
+const char *const BatchSql =
+    "SELECT r.DETAILBILLFLOWID, r.BILLCODE, r.BILLDATE, r.STOREID, r.APRICE, "
+    "r.MQTY - COALESCE(o.MQTY, 0) AS MEQTY, r.QTY - COALESCE(o.QTY, 0) AS EQTY "
+    "FROM DETAILBILLFLOW r LEFT JOIN (SELECT REDETAILBILLFLOWID, SUM(MQTY) AS MQTY, SUM(QTY) AS QTY "
+    "FROM DETAILBILLFLOW WHERE INOUTFLAG = -1 AND COALESCE(COSTFIXED, 0) <> 2 AND REDETAILBILLFLOWID IS NOT NULL "
+    "GROUP BY REDETAILBILLFLOWID) o ON o.REDETAILBILLFLOWID = r.DETAILBILLFLOWID "
+    "WHERE r.GOODSID = :GOODSID AND r.STOREID = :STOREID AND r.INOUTFLAG = 1 AND COALESCE(r.COSTFIXED, 0) <> 2 "
+    "AND (r.QTY - COALESCE(o.QTY, 0) > 0 OR r.QTY = 0 AND r.MQTY - COALESCE(o.MQTY, 0) > 0) "
+    "ORDER BY r.BILLDATE, r.DETAILBILLFLOWID";
+
+} // namespace
+
+BatchPickDialog::BatchPickDialog(QWidget *parent)
+    : QDialog(parent ? parent : QApplication::activeWindow(), Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+    , m_list(new DataSet(DmData ? DmData->cntRemote : nullptr, QString::fromLatin1(BatchSql), this))
+    , m_grid(new DataGrid(this))
+{
+    setObjectName(QStringLiteral("BatchPickDialog"));
+    setWindowTitle(QStringLiteral("选择批次"));
+    m_grid->setColumnList({QStringLiteral("BILLCODE\t14\t入库单号"), QStringLiteral("BILLDATE\t10\t入库日期"),
+                           QStringLiteral("MEQTY\t9\t剩余数量"), QStringLiteral("EQTY\t10\t剩余重量(吨)"),
+                           QStringLiteral("APRICE\t10\t成本价")});
+    m_grid->setEditable(false);
+    m_grid->setDataSet(m_list);
+    m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    auto *ok = new QPushButton(QStringLiteral("确定"), this);
+    auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+    auto *root = new QVBoxLayout(this);
+    root->addWidget(m_grid, 1);
+    root->addLayout(buttons);
+    resize(560, 320);
+}
+
+void BatchPickDialog::load(const QString &goodsId, const QString &storeId)
+{
+    m_list->close();
+    m_list->setParam(QStringLiteral("GOODSID"), goodsId);
+    m_list->setParam(QStringLiteral("STOREID"), storeId);
+    m_list->open();
+}
+
+bool BatchPickDialog::execPick()
+{
+    const bool ok = (execHook ? execHook(*this) : exec()) == QDialog::Accepted;
+    return ok && m_list->isActive() && !m_list->isEmpty();
+}
+
+namespace TradeBill {
+
+bool pickBatch(DataSet *lines)
+{
+    BatchPickDialog dialog;
+    dialog.load(lines->fieldByName(QStringLiteral("GOODSID"))->asString().trimmed(),
+                lines->fieldByName(QStringLiteral("STOREID"))->asString().trimmed());
+    if (!dialog.execPick())
+        return false;
+    if (!lines->isEditing())
+        lines->edit();
+    lines->setFieldValue(QStringLiteral("REDETAILBILLFLOWID"),
+                         dialog.list()->fieldValue(QStringLiteral("DETAILBILLFLOWID")));
+    return true;
+}
+
+QString batchCode(const QVariant &ledgerRow)
+{
+    if (ledgerRow.isNull() || ledgerRow.toLongLong() == 0 || !DmData || !DmData->cntRemote)
+        return {};
+    return DmData->cntRemote
+        ->scalar(QStringLiteral("SELECT BILLCODE FROM DETAILBILLFLOW WHERE DETAILBILLFLOWID = ?"), {ledgerRow})
+        .toString()
+        .trimmed();
+}
+
+} // namespace TradeBill

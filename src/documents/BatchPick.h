@@ -1,0 +1,40 @@
+#pragma once
+
+#include <QDialog>
+#include <QVariant>
+
+#include <functional>
+
+class DataSet;
+class DataGrid;
+
+// The batches an issue of an item costed by specific identification may
+// name: the receipt rows of the item in the line's store still holding
+// stock, oldest first.
+class BatchPickDialog : public QDialog
+{
+    Q_OBJECT
+public:
+    explicit BatchPickDialog(QWidget *parent = nullptr);
+
+    DataSet *list() const { return m_list; }
+    // Fills the list for the item and store.
+    void load(const QString &goodsId, const QString &storeId);
+    // Modal; true when it ended with OK on a row.
+    bool execPick();
+
+    // Tests answer the dialog here instead of showing it.
+    static std::function<int(BatchPickDialog &)> execHook;
+
+private:
+    DataSet *m_list;
+    DataGrid *m_grid;
+};
+
+namespace TradeBill {
+// Lets the user name the batch of the current line (`REDETAILBILLFLOWID`);
+// true when one was picked.
+bool pickBatch(DataSet *lines);
+// The batch a line names, as the batch cell shows it: the receipt's number.
+QString batchCode(const QVariant &ledgerRow);
+} // namespace TradeBill

@@ -42,14 +42,14 @@ QList<BillKind> catalogue()
     add(kind(3, "其他收入", "其他收入", "STOREQTSRM", "STOREQTSRD"), form("FormStoreDouble2005"), prefix("QS"), inOut(1),
         noStockQuestion, numberKept);
     add(kind(4, "销售收款", "销售收款", "STOREXSSKM", "STOREXSSKD"), form("FormXSSKBILL"), prefix("SK"), relatedBills,
-        advance(5));
+        advance(5), numberKept);
     add(kind(5, "转仓单", "转仓单", "STORECKDBM", "STORECKDBD"), form("FormCKDBBILL"), prefix("DB"), inOut(-1),
         stockLedger, [](BillKind &k) { k.storeInHeader = true; });
     add(kind(6, "仓库盘点", "仓库盘点单", "STORECKPDM", "STORECKPDD"), form("FormCKPDBILL"), prefix("PD"), inOut(-1),
         stockLedger, noStockQuestion);
     add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"), inOut(-1));
     add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), prefix("FK"), relatedBills,
-        advance(2));
+        advance(2), numberKept);
     add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), prefix("QR"), inOut(1),
         stockLedger);
     add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"), prefix("QC"), inOut(-1),
@@ -62,8 +62,8 @@ QList<BillKind> catalogue()
         noStockQuestion, numberKept);
     add(kind(16, "", "运费付款单", "STOREYunFeiFKM", ""), form("FormYunFeiFKBILL"), prefix("YF"), inOut(-1), noLinesNeeded,
         noStockQuestion, numberKept);
-    add(kind(21, "", "采购发票登记", "STORECGFPM", "STORECGFPD"), prefix("CF"), relatedBills);
-    add(kind(22, "", "销售发票登记", "STOREXSFPM", "STOREXSFPD"), prefix("XF"), relatedBills);
+    add(kind(21, "", "采购发票登记", "STORECGFPM", "STORECGFPD"), prefix("CF"), relatedBills, numberKept);
+    add(kind(22, "", "销售发票登记", "STOREXSFPM", "STOREXSFPD"), prefix("XF"), relatedBills, numberKept);
     add(kind(102, "销售订单", "销售订单", "STOREXSDDM", "STOREXSDDD"), form("FormXSDDBILL"), prefix("XD"), inOut(-1),
         [](BillKind &k) { k.listCode = 702; }, [](BillKind &k) { k.periodBill = false; });
     // Opened from its own menu only.

@@ -4,6 +4,8 @@
 #include "UDLGFormSTORELEDGER_BJ.h"
 #include "UDLGFormXSDDMX.h"
 #include "UFormCGDDBILL.h"
+#include "UFormCGFKBILL.h"
+#include "UFormCGFPBILL.h"
 #include "UFormMOVEBILL.h"
 #include "UFormStoreDouble2005.h"
 #include "UFormStoreFYKZBILL.h"
@@ -16,6 +18,8 @@
 #include "UFormCSHBILL.h"
 #include "UFormQTCKBILL.h"
 #include "UFormQTRKBILL.h"
+#include "UFormXSFPBILL.h"
+#include "UFormXSSKBILL.h"
 
 #include "core/FormRegistry.h"
 
@@ -37,6 +41,10 @@ const QList<FormRegistry::FormEntry> &forms()
         FormRegistry::entry<TFormCKDBBILL>("TFormCKDBBILL"),
         FormRegistry::entry<TFormCKPDBILL>("TFormCKPDBILL"),
         FormRegistry::entry<TFormCSHBILL>("TFormCSHBILL"),
+        FormRegistry::entry<TFormXSSKBILL>("TFormXSSKBILL"),
+        FormRegistry::entry<TFormCGFKBILL>("TFormCGFKBILL"),
+        FormRegistry::entry<TFormXSFPBILL>("TFormXSFPBILL"),
+        FormRegistry::entry<TFormCGFPBILL>("TFormCGFPBILL"),
     };
     return list;
 }

@@ -149,6 +149,21 @@ public:
     void SetBillControls();
     void SetComboDlgState();
 
+    // --- related bills of receipts, payments and invoice registrations ---
+    // The partner's open bills as the bill's lines: mode 1 a client's
+    // posted deliveries and opening receivable (−3), mode 0 a vendor's
+    // purchase receipts and opening payable (−2); invoices: the bills that
+    // want an invoice and are not fully invoiced. The partner flag of the
+    // master (ClientFlag / VendorFlag, 0 when it has none) keeps a client
+    // and a vendor of the same key apart. The lines are replaced only when
+    // the query succeeded; a failure is shown and changes nothing.
+    void FillPaymentReBills(DataSet *master, DataSet *lines, const QString &partnerId, int mode);
+    void FillInvoiceReBills(DataSet *master, DataSet *lines, const QString &partnerId, int mode);
+    // Spreads AMT + MianAMT (AllocateReBills: AMT) over the lines from the
+    // first; an amount of 0 takes every open amount and sets AMT to their sum.
+    void AllocateReBillsWithWaiver(DataSet *master, DataSet *lines);
+    void AllocateReBills(DataSet *master, DataSet *lines);
+
     // --- posting ---
     void TallyBillDouble();
     void TallyBillDouble2();

@@ -1,0 +1,201 @@
+#include "DBOperation.h"
+
+#include "core/b_Global.h"
+#include "platform/Decimal.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+namespace {
+
+// One open bill of the partner.
+struct OpenBill
+{
+    QVariant billId, billType, sumAmt, settledAmt, code, billDate;
+};
+
+bool isAdvance(const DataSet *master)
+{
+    const Field *kind = master->findField(QStringLiteral("SFKTYPE"));
+    const int k = kind ? kind->asInteger() : 0;
+    return k == 2 || k == 5;
+}
+
+int partnerFlag(const DataSet *master, int mode)
+{
+    const Field *flag = master->findField(mode == 1 ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag"));
+    return flag ? flag->asInteger() : 0;
+}
+
+Decimal openAmount(const DataSet *lines)
+{
+    return lines->fieldByName(QStringLiteral("REBILLSUMAMT"))->asDecimal()
+           - lines->fieldByName(QStringLiteral("REBILLDISCAMT"))->asDecimal();
+}
+
+} // namespace
+
+void TDBOperation::FillPaymentReBills(DataSet *master, DataSet *lines, const QString &partnerId, int mode)
+{
+    if (!master || !lines)
+        return;
+    const bool client = mode == 1;
+    const int flag = partnerFlag(master, mode);
+    QList<OpenBill> bills;
+    if (!reportErrors([&] {
+            if (!AConnection)
+                throw DatabaseError(QStringLiteral("The bill has no connection"));
+            // The opening balance first, then the bills by date and number.
+            if (flag == 0) {
+                QSqlQuery q = AConnection->exec(
+                    client ? QStringLiteral("SELECT CLIENTID, BEGINAMOUNT, SURAMT FROM CLIENT WHERE CLIENTID = ? AND "
+                                            "COALESCE(BEGINAMOUNT, 0) - COALESCE(SURAMT, 0) <> 0")
+                           : QStringLiteral("SELECT VENDORID, BEGINAMOUNT, SURAMT FROM VENDOR WHERE VENDORID = ? AND "
+                                            "COALESCE(BEGINAMOUNT, 0) - COALESCE(SURAMT, 0) <> 0"),
+                    {partnerId});
+                while (q.next())
+                    bills.append({q.value(0), client ? -3 : -2, q.value(1), q.value(2),
+                                  client ? QStringLiteral("期初应收款") : QStringLiteral("期初应付款"),
+                                  QDate(1999, 12, 12)});
+            }
+            QSqlQuery q = AConnection->exec(
+                client ? QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, DISCAMT, CODE, BILLDATE FROM STOREXSCKM "
+                                        "WHERE SUMAMT - COALESCE(DISCAMT, 0) <> 0 AND FLAGPOST = 1 AND CLIENTID = ? "
+                                        "AND COALESCE(ClientFlag, 0) = ? ORDER BY BILLDATE, CODE")
+                       : QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, DISCAMT, CODE, BILLDATE FROM STORECGRKM "
+                                        "WHERE SUMAMT - COALESCE(DISCAMT, 0) <> 0 AND FLAGPOST = 1 AND VENDORID = ? "
+                                        "AND COALESCE(VendorFlag, 0) = ? ORDER BY BILLDATE, CODE"),
+                {partnerId, flag});
+            while (q.next())
+                bills.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+        }))
+        return;
+    if (isAdvance(master))
+        bills.clear();
+    reportErrors([&] {
+        while (lines->isActive() && !lines->isEmpty()) {
+            lines->first();
+            lines->deleteRecord();
+        }
+        for (const OpenBill &b : std::as_const(bills)) {
+            lines->append();
+            lines->setFieldValue(QStringLiteral("REBILLID"), b.billId);
+            lines->setFieldValue(QStringLiteral("REBILLTYPE"), b.billType);
+            lines->setFieldValue(QStringLiteral("REBILLSUMAMT"), b.sumAmt);
+            lines->setFieldValue(QStringLiteral("REBILLDISCAMT"), b.settledAmt);
+            lines->setFieldValue(QStringLiteral("REBILLCODE"), b.code);
+            lines->setFieldValue(QStringLiteral("REBILLDATE"), b.billDate);
+            lines->post();
+        }
+        if (master->isEditing())
+            lines->edit();
+    });
+    NeedSaveFlag = true;
+}
+
+void TDBOperation::FillInvoiceReBills(DataSet *master, DataSet *lines, const QString &partnerId, int mode)
+{
+    if (!master || !lines)
+        return;
+    const bool client = mode == 1;
+    QList<OpenBill> bills;
+    if (!reportErrors([&] {
+            if (!AConnection)
+                throw DatabaseError(QStringLiteral("The bill has no connection"));
+            QSqlQuery q = AConnection->exec(
+                client ? QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, FaPiaoAMT, CODE, BILLDATE FROM STOREXSCKM "
+                                        "WHERE SUMAMT - COALESCE(FaPiaoAMT, 0) <> 0 AND FLAGPOST = 1 AND YaoPiaoFlag = 1 "
+                                        "AND CLIENTID = ? AND COALESCE(ClientFlag, 0) = 0 ORDER BY BILLDATE, CODE")
+                       : QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, FaPiaoAMT, CODE, BILLDATE FROM STORECGRKM "
+                                        "WHERE SUMAMT - COALESCE(FaPiaoAMT, 0) <> 0 AND FLAGPOST = 1 AND YaoPiaoFlag = 1 "
+                                        "AND VENDORID = ? AND COALESCE(VendorFlag, 0) = 0 ORDER BY BILLDATE, CODE"),
+                {partnerId});
+            while (q.next())
+                bills.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+        }))
+        return;
+    reportErrors([&] {
+        while (lines->isActive() && !lines->isEmpty()) {
+            lines->first();
+            lines->deleteRecord();
+        }
+        for (const OpenBill &b : std::as_const(bills)) {
+            lines->append();
+            lines->setFieldValue(QStringLiteral("REBILLID"), b.billId);
+            lines->setFieldValue(QStringLiteral("REBILLTYPE"), b.billType);
+            lines->setFieldValue(QStringLiteral("REBILLSUMAMT"), b.sumAmt);
+            lines->setFieldValue(QStringLiteral("REBILLDISCAMT"), b.settledAmt);
+            lines->setFieldValue(QStringLiteral("REBILLCODE"), b.code);
+            lines->setFieldValue(QStringLiteral("REBILLDATE"), b.billDate);
+            lines->post();
+        }
+        if (master->isEditing())
+            lines->edit();
+    });
+    NeedSaveFlag = true;
+}
+
+namespace {
+
+// The walk of both allocations, in exact decimals.
+void allocate(DataSet *master, DataSet *lines, Decimal amount)
+{
+    if (!lines->isActive() || lines->isEmpty()) {
+        return;
+    }
+    if (!amount.isZero()) {
+        lines->first();
+        while (!lines->eof()) {
+            lines->edit();
+            const Decimal open = openAmount(lines);
+            if ((amount - open).isNegative()) {
+                lines->fieldByName(QStringLiteral("AMT"))->setAsDecimal(amount);
+                return;
+            }
+            lines->fieldByName(QStringLiteral("AMT"))->setAsDecimal(open);
+            lines->post();
+            amount -= open;
+            lines->next();
+        }
+        return;
+    }
+    Decimal total;
+    lines->first();
+    while (!lines->eof()) {
+        lines->edit();
+        const Decimal open = openAmount(lines);
+        lines->fieldByName(QStringLiteral("AMT"))->setAsDecimal(open);
+        lines->post();
+        total += open;
+        lines->next();
+    }
+    if (!master->isEditing())
+        master->edit();
+    master->fieldByName(QStringLiteral("AMT"))->setAsDecimal(total);
+}
+
+} // namespace
+
+void TDBOperation::AllocateReBillsWithWaiver(DataSet *master, DataSet *lines)
+{
+    if (!master || !lines)
+        return;
+    if (!isAdvance(master)) {
+        const Field *waiver = master->findField(QStringLiteral("MianAMT"));
+        allocate(master, lines,
+                 master->fieldByName(QStringLiteral("AMT"))->asDecimal() + (waiver ? waiver->asDecimal() : Decimal()));
+    }
+    if (master->isEditing())
+        lines->edit();
+    NeedSaveFlag = true;
+}
+
+void TDBOperation::AllocateReBills(DataSet *master, DataSet *lines)
+{
+    if (!master || !lines)
+        return;
+    allocate(master, lines, master->fieldByName(QStringLiteral("AMT"))->asDecimal());
+    if (master->isEditing())
+        lines->edit();
+    NeedSaveFlag = true;
+}

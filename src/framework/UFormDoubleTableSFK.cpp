@@ -1,0 +1,427 @@
+#include "UFormDoubleTableSFK.h"
+
+#include "BillFormBuilder.h"
+#include "DBOperation.h"
+
+#include "core/BillDispatcher.h"
+#include "core/Pickers.h"
+#include "core/SystemInfo.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "core/syspublic.h"
+#include "database/BillKinds.h"
+#include "platform/Money.h"
+#include "platform/Report.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace BillFormBuilder;
+
+namespace {
+
+const QString Total = QStringLiteral("      合     计");
+
+bool handedOver(const QString &sql)
+{
+    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
+}
+
+void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
+{
+    if (Field *f = ds.findField(field))
+        f->setValue(value);
+}
+
+QString fieldText(const DataSet &ds, const char *field)
+{
+    const Field *f = ds.findField(QLatin1String(field));
+    return f ? f->asString().trimmed() : QString();
+}
+
+BillDeclaration completed(BillDeclaration b)
+{
+    if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
+        if (b.title.isEmpty())
+            b.title = kind->name;
+        if (b.masterTable.isEmpty())
+            b.masterTable = kind->master;
+        if (b.detailTable.isEmpty())
+            b.detailTable = kind->detail;
+        if (b.prefix.isEmpty())
+            b.prefix = kind->prefix;
+    }
+    return b;
+}
+
+// Σ of a line field without moving or posting the lines: the line being
+// typed counts with what it holds now.
+Decimal lineSum(const DataSet *lines, const QString &field)
+{
+    const Field *f = lines && lines->isActive() ? lines->findField(field) : nullptr;
+    if (!f)
+        return {};
+    Decimal sum;
+    for (int row = 0; row < lines->recordCount(); ++row)
+        sum += row == lines->recNo() ? f->asDecimal() : Decimal::fromVariant(lines->rowValue(row, f->index()));
+    return sum;
+}
+
+QString settlementName(int kind)
+{
+    static const QStringList names{QStringLiteral("应付帐款"), QStringLiteral("预付帐款"), QStringLiteral("预付冲应付"),
+                                   QStringLiteral("应收帐款"), QStringLiteral("预收帐款"), QStringLiteral("预收冲应收")};
+    return kind >= 1 && kind <= names.size() ? names[kind - 1] : QString();
+}
+
+} // namespace
+
+TFormDoubleTableSFKROOT::TFormDoubleTableSFKROOT(const BillDeclaration &bill, QWidget *parent)
+    : BillFrame(completed(bill).masterTable, completed(bill).detailTable, parent),
+      LookGoodsADQry(new DataSet(this)),
+      ADOCopyRight(new DataSet(this)),
+      m_bill(completed(bill))
+{
+    setObjectName(m_bill.formName);
+    setWindowTitle(m_bill.title);
+}
+
+TFormDoubleTableSFKROOT::~TFormDoubleTableSFKROOT() = default;
+
+void TFormDoubleTableSFKROOT::FormCreate()
+{
+    bindFrame();
+    TDBOperation &e = *DBOperation1;
+    LookGoodsADQry->setConnection(e.AConnection);
+    LookGoodsADQry->setSql(QStringLiteral(" select * from GOODS ORDER BY CODE "));
+    e.OpenDataSet(LookGoodsADQry);
+    ADOCopyRight->setConnection(e.AConnection);
+    e.ADOCopyRight = ADOCopyRight;
+
+    for (const char *name : {"FLAGPOSTNAME", "VENDOR_CLIENT_NAME", "SFKTYPENAME", "BANKNAME", "PAYTYPENAME",
+                             "BUMENNAME", "EMPNAME"})
+        qryMaster->addCalculatedField(QLatin1String(name), FieldType::String, 50);
+    for (const auto &[name, type] : familyMasterFields())
+        qryMaster->addCalculatedField(name, type, 50);
+    qryDetail->addCalculatedField(QStringLiteral("REBILLTYPENAME"), FieldType::String, 20);
+    qryDetail->addCalculatedField(QStringLiteral("REBILL_WS_AMT"), FieldType::Currency);
+    qryMaster->onCalcFields = [this](DataSet &ds) { masterCalcFields(ds); };
+    qryDetail->onCalcFields = [this](DataSet &ds) { lineCalcFields(ds); };
+
+    buildWindow();
+    e.wwDBGridBill = wwDBGrid1->view();
+    e.StrFlagDH = m_bill.prefix;
+    e.INOUTFLAG = 0;
+    e.GetMaxKeyVSql.clear();
+    openQueries();
+}
+
+void TFormDoubleTableSFKROOT::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    buildToolBar();
+    // 记帐 … 关闭 form the second row of the toolbar.
+    auto *tools = new QWidget(this);
+    auto *toolRows = new QVBoxLayout(tools);
+    toolRows->setContentsMargins(0, 0, 0, 0);
+    toolRows->addWidget(ToolBar1);
+    root->addWidget(tools);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("Panel4"));
+    auto *title = new QHBoxLayout(header);
+    Label3 = new QLabel(m_bill.title, header);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont titleFont = Label3->font();
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    titleFont.setBold(true);
+    Label3->setFont(titleFont);
+    title->addWidget(Label3);
+    title->addStretch();
+    wwDBDateTimePicker1 = dateEdit(header, title, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
+                                   QStringLiteral("BILLDATE"));
+    wwDBEdit1 = fieldEdit(header, title, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
+    QLabel *state = fieldLabel(header, title, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
+    state->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    root->addWidget(header);
+    addHeaderEditor(wwDBDateTimePicker1);
+
+    Panel7 = new QWidget(this);
+    Panel7->setObjectName(QStringLiteral("Panel7"));
+    auto *fields = new QVBoxLayout(Panel7);
+    fields->setContentsMargins(0, 0, 0, 0);
+    buildHeader(fields);
+    root->addWidget(Panel7);
+
+    auto *lineButtons = new QWidget(this);
+    auto *lines = new QHBoxLayout(lineButtons);
+    lines->setContentsMargins(0, 0, 0, 0);
+    ButtonDEL = button(lineButtons, lines, "ButtonDEL", QStringLiteral("删除明细"), [this] { ActionDeleteSubExecute(); });
+    ButtonSelectMB = button(lineButtons, lines, "ButtonSelectMB", allocateCaption(), [this] { allocate(); });
+    lines->addStretch();
+    root->addWidget(lineButtons);
+
+    wwDBGrid1 = new DataGrid(this);
+    wwDBGrid1->setObjectName(QStringLiteral("wwDBGrid1"));
+    wwDBGrid1->setDataSet(qryDetail);
+    wwDBGrid1->setColumnList(m_bill.lineColumns);
+    wwDBGrid1->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    connect(wwDBGrid1, &DataGrid::editFailed, this, [](const QString &message) {
+        if (Global)
+            Global->Dialog.ShowError(message);
+    });
+    root->addWidget(wwDBGrid1, 2);
+
+    auto *footerPanel = new QWidget(this);
+    footerPanel->setObjectName(QStringLiteral("Panel3"));
+    auto *footer = new QHBoxLayout(footerPanel);
+    addHeaderEditor(fieldEdit(footerPanel, footer, QStringLiteral("备注："), "wwDBEdit2", dsMaster, QStringLiteral("MEMO")));
+    fieldEdit(footerPanel, footer, QStringLiteral("制单："), "wwDBEdit3", dsMaster, QStringLiteral("MAKEMAN"), true);
+    wwDBComboDlgYEWUYUAN = fieldEdit(footerPanel, footer, QStringLiteral("经手人："), "wwDBComboDlgYEWUYUAN", dsMaster,
+                                     QStringLiteral("EMPNAME"), true);
+    QAction *employ = wwDBComboDlgYEWUYUAN->addAction(QIcon(), QLineEdit::TrailingPosition);
+    employ->setText(QStringLiteral("..."));
+    connect(employ, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlgYEWUYUANCustomDlg(); }); });
+    fieldEdit(footerPanel, footer, QStringLiteral("记帐："), "wwDBEdit5", dsMaster, QStringLiteral("POSTMAN"), true);
+    button(footerPanel, footer, "ButtonXian", QStringLiteral("显示/隐藏单据列表"), [this] { ButtonXianClick(); });
+    root->addWidget(footerPanel);
+
+    PanelBILLM = new QWidget(this);
+    PanelBILLM->setObjectName(QStringLiteral("PanelBILLM"));
+    auto *list = new QVBoxLayout(PanelBILLM);
+    list->setContentsMargins(0, 0, 0, 0);
+    DetailGrid = new DataGrid(PanelBILLM);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setDataSet(qryMaster);
+    DetailGrid->setColumnList(m_bill.listColumns);
+    DetailGrid->setEditable(false);
+    DetailGrid->setFooterVisible(false);
+    list->addWidget(DetailGrid);
+    root->addWidget(PanelBILLM, 1);
+}
+
+void TFormDoubleTableSFKROOT::addPostingTools()
+{
+    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
+         [this] { ActionAccountExecute(); });
+    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [this] { ToolButton2Click(); });
+}
+
+void TFormDoubleTableSFKROOT::addBrowseTools()
+{
+    tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButtonSearchClick(); })
+        ->setToolTip(QStringLiteral("单据查找"));
+}
+
+void TFormDoubleTableSFKROOT::openQueries()
+{
+    const bool handed = Global && handedOver(Global->OpenMasterSQL);
+    QString master = handed ? Global->OpenMasterSQL : m_bill.masterSql;
+    QString detail = handed ? Global->OpenDetailSQL : m_bill.detailSql;
+    if (master.isEmpty())
+        master = QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.masterTable);
+    if (detail.isEmpty())
+        detail = QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.detailTable);
+    qryMaster->disableControls();
+    qryDetail->disableControls();
+    qryMaster->setSql(master);
+    qryDetail->setSql(detail);
+    if (qryMaster->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))
+        qryMaster->setParam(QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    DBOperation1->OpenDataSet(qryMaster);
+    DBOperation1->OpenDataSet(qryDetail);
+    qryMaster->enableControls();
+    qryDetail->enableControls();
+    DBOperation1->SetBillControls();
+    showEditingState();
+}
+
+void TFormDoubleTableSFKROOT::FormShow()
+{
+    TFormRoot::FormShow();
+    UpdateFooters();
+    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
+}
+
+bool TFormDoubleTableSFKROOT::canCloseWithoutLoss()
+{
+    try {
+        DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
+    } catch (const SilentAbort &) {
+        return false;
+    }
+    return !DBOperation1->NeedSaveFlag;
+}
+
+// --- rows ---
+
+void TFormDoubleTableSFKROOT::newBill(DataSet &ds)
+{
+    const QDateTime date = SystemInfo.LoginDate;
+    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(m_bill.masterTable));
+    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    setIfPresent(ds, QStringLiteral("CODE"),
+                 DmData->GetBillNo(m_bill.masterTable, date.toString(QStringLiteral("yyyyMMdd")), m_bill.prefix));
+    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
+    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
+    if (m_bill.billType)
+        setIfPresent(ds, QStringLiteral("BILLTYPE"), m_bill.billType);
+}
+
+void TFormDoubleTableSFKROOT::newLine(DataSet &ds)
+{
+    setIfPresent(ds, QStringLiteral("ITEMNO"), DmData->GetKeyValue(m_bill.detailTable));
+    setIfPresent(ds, QStringLiteral("BILLID"), qryMaster->fieldValue(QStringLiteral("BILLID")));
+}
+
+void TFormDoubleTableSFKROOT::masterCalcFields(DataSet &master)
+{
+    setIfPresent(master, QStringLiteral("FLAGPOSTNAME"),
+                 master.fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1 ? QStringLiteral("已记帐")
+                                                                                   : QStringLiteral("      "));
+    setIfPresent(master, QStringLiteral("SFKTYPENAME"), settlementName(master.fieldByName(QStringLiteral("SFKTYPE"))->asInteger()));
+    if (DmData) {
+        setIfPresent(master, QStringLiteral("EMPNAME"), DmData->GetEmployName(fieldText(master, "EMPID")));
+        setIfPresent(master, QStringLiteral("BANKNAME"), DmData->GetBankName(fieldText(master, "bankid")));
+        setIfPresent(master, QStringLiteral("BUMENNAME"), DmData->GetBumenName(fieldText(master, "BUMENID")));
+        setIfPresent(master, QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(fieldText(master, "PAYTYPEID")));
+    }
+    masterNames(master);
+}
+
+void TFormDoubleTableSFKROOT::lineCalcFields(DataSet &lines)
+{
+    FillBillTypeName(&lines, QStringLiteral("REBILLTYPE"), QStringLiteral("REBILLTYPENAME"));
+    const Decimal open = lines.fieldByName(QStringLiteral("REBILLSUMAMT"))->asDecimal()
+                         - lines.fieldByName(QStringLiteral("REBILLDISCAMT"))->asDecimal();
+    lines.fieldByName(QStringLiteral("REBILL_WS_AMT"))->setAsDecimal(Money::roundLedger(open));
+}
+
+// --- the unallocated amount and the footers ---
+
+void TFormDoubleTableSFKROOT::RecomputeUnallocated()
+{
+    if (!qryMaster->isEditing())
+        return;
+    Decimal amount = qryMaster->fieldByName(QStringLiteral("AMT"))->asDecimal();
+    if (const Field *waiver = qryMaster->findField(QStringLiteral("MianAMT")))
+        amount += waiver->asDecimal();
+    qryMaster->fieldByName(QStringLiteral("WFPAMT"))->setAsDecimal(amount - lineSum(qryDetail, QStringLiteral("AMT")));
+}
+
+void TFormDoubleTableSFKROOT::lineFieldChanged(Field &)
+{
+    UpdateFooters();
+    RecomputeUnallocated();
+}
+
+void TFormDoubleTableSFKROOT::UpdateFooters()
+{
+    if (!wwDBGrid1)
+        return;
+    wwDBGrid1->clearFooters();
+    wwDBGrid1->setFooter(QStringLiteral("REBILLCODE"), Total);
+    wwDBGrid1->setFooter(QStringLiteral("AMT"),
+                         Money::footerText(Money::roundCents(lineSum(qryDetail, QStringLiteral("AMT"))), 2));
+}
+
+void TFormDoubleTableSFKROOT::linesOpened()
+{
+    if (!qryMaster->isEditing())
+        UpdateFooters();
+}
+
+void TFormDoubleTableSFKROOT::editingChanged(bool editing)
+{
+    for (QWidget *w : std::as_const(m_headerEditors))
+        w->setEnabled(editing);
+    ButtonSelectMB->setEnabled(editing);
+    ButtonDEL->setEnabled(editing);
+    if (editing && qryDetail->isActive() && !qryDetail->isEmpty() && !qryDetail->isEditing())
+        qryDetail->edit();
+}
+
+// --- commands ---
+
+void TFormDoubleTableSFKROOT::ActionEditExecute()
+{
+    BeforeEditBill();
+    if (!qryMaster->isActive() || qryMaster->isEmpty())
+        AbortWithWarning(QStringLiteral("没有单据可以修改"));
+    DBOperation1->EditBillDouble();
+}
+
+void TFormDoubleTableSFKROOT::ActionDeleteSubExecute()
+{
+    BeforeDeleteLine();
+    DBOperation1->DeleteDetailLine();
+    UpdateFooters();
+    RecomputeUnallocated();
+    if (qryMaster->isEditing())
+        qryDetail->edit();
+}
+
+void TFormDoubleTableSFKROOT::commitTyping()
+{
+    wwDBGrid1->commitEditor();
+    wwDBEdit1->setFocus();
+}
+
+void TFormDoubleTableSFKROOT::ToolButtonSearchClick()
+{
+    if (!DBOperation1->FindBillSFK())
+        return;
+    qryMaster->disableControls();
+    qryDetail->disableControls();
+    DBOperation1->CloseDataSet(qryDetail);
+    DBOperation1->CloseDataSet(qryMaster);
+    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
+    qryDetail->setSql(DBOperation1->qryDetailSQLFIND);
+    DBOperation1->OpenDataSet(qryMaster);
+    DBOperation1->OpenDataSet(qryDetail);
+    qryMaster->enableControls();
+    qryDetail->enableControls();
+    DBOperation1->SetBillControls();
+}
+
+void TFormDoubleTableSFKROOT::ToolButton10Click()
+{
+    DBOperation1->ReopenBillDouble();
+}
+
+void TFormDoubleTableSFKROOT::ButtonXianClick()
+{
+    PanelBILLM->setVisible(PanelBILLM->isHidden());
+}
+
+void TFormDoubleTableSFKROOT::wwDBComboDlgYEWUYUANCustomDlg()
+{
+    if (qryMaster->isEditing())
+        SelectEmploy(qryMaster, QStringLiteral("EMPID"));
+}
+
+void TFormDoubleTableSFKROOT::printVariables(Report &report, bool)
+{
+    const Decimal amount = qryMaster->isActive() && qryMaster->recNo() >= 0
+                               ? qryMaster->fieldByName(QStringLiteral("AMT"))->asDecimal()
+                               : Decimal();
+    report.setVariable(QStringLiteral("金额大写"), MoneyToChinese(WideDecimal(amount)));
+    report.setVariable(QStringLiteral("金额合计"), amount.toString());
+}
+
+// --- the template ---
+
+TFormDoubleTableSFK::TFormDoubleTableSFK(const BillDeclaration &bill, QWidget *parent)
+    : TFormDoubleTableSFKROOT(bill, parent)
+{
+}

@@ -1,0 +1,285 @@
+#include "support/StartedBooks.h"
+
+#include "core/BillDispatcher.h"
+#include "database/BillKinds.h"
+#include "core/FormRegistry.h"
+#include "core/Pickers.h"
+#include "documents/DocumentForms.h"
+#include "documents/UFormCGFKBILL.h"
+#include "documents/UFormXSFPBILL.h"
+#include "documents/UFormXSSKBILL.h"
+#include "framework/DBOperation.h"
+#include "platform/DataGrid.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+#include "platform/Money.h"
+#include "platform/Report.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+namespace {
+
+Decimal dec(const char *text)
+{
+    return *Decimal::parse(QString::fromLatin1(text));
+}
+
+// A pick dialog that confirms the row of its list with the given key.
+class KeyPick : public PickDialog
+{
+public:
+    KeyPick(SqlConnection *connection, const QString &sql, QString key) : m_list(connection, sql), m_key(std::move(key))
+    {
+        m_list.open();
+    }
+    DataSet *list() override { return &m_list; }
+    void setCaption(const QString &) override {}
+    bool execPick() override
+    {
+        for (m_list.first(); !m_list.eof(); m_list.next())
+            if (m_list.field(0)->asString().trimmed() == m_key)
+                return true;
+        return false;
+    }
+
+private:
+    DataSet m_list;
+    QString m_key;
+};
+
+// Receipts, payments and invoice registrations entered, allocated, saved,
+// posted, cancelled and printed through their forms.
+class SettlementBillFormsTest : public StartedBooksTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedBooksTest::SetUp();
+        for (const char *sql : {
+                 "INSERT INTO BANK (BANKID, CODE, BANKNAME) VALUES ('B1', '01', '现金')",
+                 "INSERT INTO PAYTYPE (PAYTYPEID, CODE, PAYTYPENAME) VALUES ('P1', '01', '转帐')",
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME) VALUES ('G1', 'A01', '螺纹钢')",
+                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
+                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME, BEGINAMOUNT) VALUES ('C1', 'C01', '鑫达钢铁', 500)",
+                 // A vendor acting as client, under the client's key.
+                 "INSERT INTO VENDOR (VENDORID, CODE, NAME, HeSuanFlag) VALUES ('C1', 'V01', '首钢', 1)",
+             })
+            exec(sql);
+        connectDataModule();
+        registerDocumentForms();
+        startBooks(QStringLiteral("G1"), QStringLiteral("S1"), 100, 3000);
+        // Deliveries of 600, 300 and 500 (no tax) to the client, and one
+        // of 700 to the vendor acting as client.
+        int n = 0;
+        for (const auto &[party, flag, price, invoice] :
+             {std::tuple{"C1", 0, 600, 1}, std::tuple{"C1", 0, 300, 0}, std::tuple{"C1", 0, 500, 1},
+              std::tuple{"C1", 1, 700, 1}}) {
+            const QString id = QStringLiteral("D%1").arg(++n);
+            conn->exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, ClientFlag, "
+                                      "YaoPiaoFlag) VALUES (?, ?, ?, '202603', ?, ?, ?)"),
+                       {id, QStringLiteral("XK-%1").arg(n), QDate(2026, 3, n), QLatin1String(party), flag, invoice});
+            conn->exec(QStringLiteral("INSERT INTO STOREXSCKD (ITEMNO, BILLID, GOODSID, STOREID, QUANTITY, PRICETYPE, "
+                                      "UNITPRICE, TAXRATE) VALUES (?, ?, 'G1', 'S1', 1, 1, ?, 0)"),
+                       {id + QStringLiteral("-1"), id, price});
+            const QVariantMap r = call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), id},
+                                                                       {QStringLiteral("@TABLENAME"), QStringLiteral("STOREXSCKM")}});
+            ASSERT_EQ(r.value(QStringLiteral("@flagreturn00")).toInt(), 2);
+        }
+        SqlConnection *c = dm->cntRemote;
+        PickDialogs::registerDialog(QStringLiteral("TDlgFrmCLIENT_2011"), [c] {
+            return std::make_unique<KeyPick>(c, QStringLiteral("SELECT CLIENTID, CLIENTFlag FROM VIEWCLIENT WHERE CLIENTFlag = 0"),
+                                             QStringLiteral("C1"));
+        });
+    }
+
+    void TearDown() override
+    {
+        PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmCLIENT_2011"));
+        unregisterDocumentForms();
+        StartedBooksTest::TearDown();
+    }
+
+    Decimal money(const char *sql, const QVariantList &values = {})
+    {
+        return Money::roundLedger(Decimal::fromVariant(conn->scalar(QString::fromUtf8(sql), values)));
+    }
+    Decimal open(const char *bill)
+    {
+        return money("SELECT SUMAMT - DISCAMT FROM STOREXSCKM WHERE BILLID = ?", {QLatin1String(bill)});
+    }
+    Decimal clientBalance()
+    {
+        return money("SELECT BEGINAMOUNT FROM CLIENT WHERE CLIENTID = 'C1'")
+               + money("SELECT COALESCE(SUM(INAMOUNT - OUTAMOUNT), 0) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1' "
+                       "AND ClientFlag = 0");
+    }
+    static QStringList column(DataSet *d, const char *field)
+    {
+        QStringList values;
+        for (d->first(); !d->eof(); d->next())
+            values << d->fieldByName(QLatin1String(field))->asDecimal().toString();
+        return values;
+    }
+
+    void shoot(BillFrame &f, const QString &name)
+    {
+        Report &report = f.preparePrint(1);
+        const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+        const QString path = QDir(folder.isEmpty() ? m_dir.path() : folder).filePath(name + QStringLiteral(".pdf"));
+        QString error;
+        ASSERT_TRUE(report.printToPdf(path, &error)) << error.toStdString();
+        EXPECT_GT(QFileInfo(path).size(), 1000);
+        if (!folder.isEmpty()) {
+            f.resize(1150, 560);
+            f.show();
+            f.grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        }
+    }
+
+    QTemporaryDir m_dir;
+};
+
+TEST_P(SettlementBillFormsTest, AutomaticReceiptWithWaiverPostsAndCancelRestores)
+{
+    TFormXSSKBILL f;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("销售收款"));
+    EXPECT_EQ(f.ButtonSelectMB->text(), QStringLiteral("自动收款"));
+    f.ActionNewExecute();
+    EXPECT_TRUE(f.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("SK")));
+    EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("BILLTYPE")).toInt(), 4);
+    f.wwDBComboDlgVENDOR_CLIENTCustomDlg();
+    EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("VENDOR_CLIENT_NAME")).toString(), QStringLiteral("鑫达钢铁"));
+    // The opening receivable first, then the client's own deliveries by
+    // date: not the 700 of the vendor under the same key.
+    EXPECT_EQ(column(f.qryDetail, "REBILL_WS_AMT"), (QStringList{"500", "600", "300", "500"}));
+    f.qryDetail->first();
+    EXPECT_EQ(f.qryDetail->fieldValue(QStringLiteral("REBILLCODE")).toString(), QStringLiteral("期初应收款"));
+    EXPECT_EQ(f.qryDetail->fieldValue(QStringLiteral("REBILLTYPE")).toInt(), -3);
+
+    // 1700 received and 50 waived: 500, 600, 300 and 350 of the last.
+    f.qryMaster->setFieldValue(QStringLiteral("AMT"), 1700);
+    f.qryMaster->setFieldValue(QStringLiteral("MianAMT"), 50);
+    f.qryMaster->setFieldValue(QStringLiteral("PAYTYPEID"), QStringLiteral("P1"));
+    f.qryMaster->setFieldValue(QStringLiteral("bankid"), QStringLiteral("B1"));
+    f.ButtonSelectMBClick();
+    EXPECT_EQ(column(f.qryDetail, "AMT"), (QStringList{"500", "600", "300", "350"}));
+    EXPECT_EQ(f.qryMaster->fieldByName(QStringLiteral("WFPAMT"))->asDecimal(), dec("0"));
+    EXPECT_EQ(f.wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("1,750.00"));
+
+    // One cent too much on a line refuses the save with the waiver counted.
+    f.qryDetail->last();
+    f.qryDetail->edit();
+    f.qryDetail->setFieldValue(QStringLiteral("AMT"), 350.01);
+    f.qryDetail->post();
+    EXPECT_EQ(f.qryMaster->fieldByName(QStringLiteral("WFPAMT"))->asDecimal(), dec("-0.01"));
+    EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("收款金额和收款明细项总金额不相等。"));
+    f.qryDetail->edit();
+    f.qryDetail->setFieldValue(QStringLiteral("AMT"), 350);
+    f.qryDetail->post();
+    f.ActionPostExecute();
+    ASSERT_FALSE(f.DBOperation1->NeedSaveFlag);
+
+    f.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(open("D1"), dec("0"));
+    EXPECT_EQ(open("D2"), dec("0"));
+    EXPECT_EQ(open("D3"), dec("150"));
+    EXPECT_EQ(money("SELECT SURAMT FROM CLIENT WHERE CLIENTID = 'C1'"), dec("500"));
+    // 500 + 1400 owed − 1750 settled = 150, what D3 still has open.
+    EXPECT_EQ(clientBalance(), dec("150"));
+    EXPECT_EQ(money("SELECT SUM(INAMOUNT) FROM BANKBILLFLOW WHERE BANKID = 'B1'"), dec("1700"));
+    EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("FLAGPOSTNAME")).toString(), QStringLiteral("已记帐"));
+    EXPECT_EQ(f.preparePrint(1).variable(QStringLiteral("金额大写")).toString(), QStringLiteral("壹仟柒佰圆整"));
+    EXPECT_EQ(f.preparePrint(1).variable(QStringLiteral("金额合计")).toString(), QStringLiteral("1700"));
+    shoot(f, QStringLiteral("STOREXSSKM"));
+
+    f.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    for (const auto &[bill, left] : {std::pair{"D1", "600"}, std::pair{"D2", "300"}, std::pair{"D3", "500"}})
+        EXPECT_EQ(open(bill), dec(left)) << bill;
+    EXPECT_EQ(money("SELECT SURAMT FROM CLIENT WHERE CLIENTID = 'C1'"), dec("0"));
+    EXPECT_EQ(clientBalance(), dec("1900"));
+}
+
+TEST_P(SettlementBillFormsTest, AdvanceReceiptSavesWithoutLinesAndPosts)
+{
+    TFormXSSKBILL f;
+    f.ActionNewExecute();
+    f.qryMaster->setFieldValue(QStringLiteral("SFKTYPE"), 5);
+    f.wwDBComboDlgVENDOR_CLIENTCustomDlg();
+    // An advance lists no bills and the allocation leaves it alone.
+    f.ButtonSelectMBClick();
+    f.qryMaster->setFieldValue(QStringLiteral("AMT"), 800);
+    f.qryMaster->setFieldValue(QStringLiteral("PAYTYPEID"), QStringLiteral("P1"));
+    f.qryMaster->setFieldValue(QStringLiteral("bankid"), QStringLiteral("B1"));
+    f.ActionPostExecute();
+    ASSERT_FALSE(f.DBOperation1->NeedSaveFlag) << dialogs.last().text.toStdString();
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM STOREXSSKD")).toInt(), 0);
+    EXPECT_EQ(money("SELECT WFPAMT FROM STOREXSSKM"), dec("800"));
+    f.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(clientBalance(), dec("1100"));
+
+    // A plain receipt without lines is still refused.
+    f.ActionNewExecute();
+    f.qryMaster->setFieldValue(QStringLiteral("VENDOR_CLIENT_ID"), QStringLiteral("NOBODY"));
+    f.qryMaster->setFieldValue(QStringLiteral("PAYTYPEID"), QStringLiteral("P1"));
+    f.qryMaster->setFieldValue(QStringLiteral("bankid"), QStringLiteral("B1"));
+    EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("单据明细不能为空，不能保存单据，请重新修改单据保存或取消单据"));
+    f.ActionCancelExecute();
+}
+
+TEST_P(SettlementBillFormsTest, InvoiceRegistrationMarksItsBills)
+{
+    TFormXSFPBILL f;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("销售发票登记"));
+    EXPECT_EQ(f.ButtonSelectMB->text(), QStringLiteral("自动开票"));
+    f.ActionNewExecute();
+    f.qryMaster->setFieldValue(QStringLiteral("VENDOR_CLIENT_ID"), QStringLiteral("C1"));
+    // Only the client's deliveries that want an invoice.
+    EXPECT_EQ(column(f.qryDetail, "REBILLSUMAMT"), (QStringList{"600", "500"}));
+    f.qryMaster->setFieldValue(QStringLiteral("AMT"), 700);
+    f.ButtonSelectMBClick();
+    EXPECT_EQ(column(f.qryDetail, "AMT"), (QStringList{"600", "100"}));
+    EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("发票日期不能为空。"));
+    f.qryMaster->setFieldValue(QStringLiteral("INVOICEDATE"), QDate(2026, 3, 5));
+    f.qryMaster->setFieldValue(QStringLiteral("INVOICECODE"), QStringLiteral("  "));
+    EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("发票号不能为空。"));
+    f.qryMaster->setFieldValue(QStringLiteral("INVOICECODE"), QStringLiteral("No.0012345"));
+    f.qryMaster->setFieldValue(QStringLiteral("INVOICEFLAG"), 3);
+    f.ActionPostExecute();
+    ASSERT_FALSE(f.DBOperation1->NeedSaveFlag) << dialogs.last().text.toStdString();
+    EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("INVOICENAME")).toString(), QStringLiteral("增值税发票"));
+    f.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(money("SELECT FaPiaoAMT FROM STOREXSCKM WHERE BILLID = 'D1'"), dec("600"));
+    EXPECT_EQ(money("SELECT FaPiaoAMT FROM STOREXSCKM WHERE BILLID = 'D3'"), dec("100"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT STATUS FROM STOREXSCKM WHERE BILLID = 'D1'")).toInt(), 1);
+    shoot(f, QStringLiteral("STOREXSFPM"));
+}
+
+TEST_P(SettlementBillFormsTest, DispatcherOpensReceiptsAndPaymentsButNotInvoices)
+{
+    EXPECT_EQ(BillKinds::byCode(4)->form, QStringLiteral("FormXSSKBILL"));
+    EXPECT_EQ(BillKinds::byCode(8)->form, QStringLiteral("FormCGFKBILL"));
+    EXPECT_TRUE(BillKinds::byCode(21)->form.isEmpty());
+    EXPECT_TRUE(BillKinds::byCode(22)->form.isEmpty());
+    TFormCGFKBILL payment;
+    EXPECT_EQ(payment.ButtonSelectMB->text(), QStringLiteral("自动付款"));
+    payment.ActionNewExecute();
+    EXPECT_EQ(payment.qryMaster->fieldValue(QStringLiteral("SFKTYPE")).toInt(), 1);
+    payment.ActionCancelExecute();
+    shoot(payment, QStringLiteral("STORECGFKM"));
+}
+
+NORVIK_ENGINE_TESTS(SettlementBillFormsTest);
+
+} // namespace

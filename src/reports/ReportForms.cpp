@@ -1,5 +1,6 @@
 #include "ReportForms.h"
 
+#include "OpenItemsReport.h"
 #include "UFormSTORELEDGER.h"
 #include "UFormSTORELEDGER_QTY.h"
 #include "UFormSTORELEDGER_XIAN.h"
@@ -21,4 +22,6 @@ void registerReportForms()
     add<TFormSTORELEDGER>("TFormSTORELEDGER");
     add<TFormSTORELEDGER_QTY>("TFormSTORELEDGER_QTY");
     add<TFormSTORELEDGER_XIAN>("TFormSTORELEDGER_XIAN");
+    add<TFormCGWFBILL>("TFormCGWFBILL");
+    add<TFormXSWSBILL>("TFormXSWSBILL");
 }

@@ -47,7 +47,8 @@ QList<BillKind> catalogue()
         stockLedger, [](BillKind &k) { k.storeInHeader = true; });
     add(kind(6, "仓库盘点", "仓库盘点单", "STORECKPDM", "STORECKPDD"), form("FormCKPDBILL"), prefix("PD"), inOut(-1),
         stockLedger, noStockQuestion);
-    add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"), inOut(-1));
+    add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"), prefix("CT"), inOut(-1),
+        stockLedger);
     add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), prefix("FK"), relatedBills,
         advance(2), numberKept);
     add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), prefix("QR"), inOut(1),
@@ -56,8 +57,8 @@ QList<BillKind> catalogue()
         stockLedger);
     add(kind(11, "银行存取款", "银行存取款单", "STOREMOVEM", ""), form("FormMOVEBILL"), prefix("MV"), inOut(-1),
         noLinesNeeded, noStockQuestion, numberKept);
-    add(kind(12, "销售退货", "销售退货", "STOREXSTHM", "STOREXSTHD"), form("FormXSTHBILL"), inOut(1),
-        noStockQuestion);
+    add(kind(12, "销售退货", "销售退货", "STOREXSTHM", "STOREXSTHD"), form("FormXSTHBILL"), prefix("XT"), inOut(1),
+        noStockQuestion, stockLedger);
     add(kind(13, "费用开支", "费用开支", "STOREFYKZM", "STOREFYKZD"), form("FormStoreFYKZBILL"), prefix("FY"), inOut(1),
         noStockQuestion, numberKept);
     add(kind(16, "", "运费付款单", "STOREYunFeiFKM", ""), form("FormYunFeiFKBILL"), prefix("YF"), inOut(-1), noLinesNeeded,

@@ -43,6 +43,23 @@ Costing::Position position(const char *qty, const char *amount, const char *mqty
     return {dec(mqty), dec(qty), dec(amount), {}};
 }
 
+// Goods a client brings back: valued by the run at the current cost.
+Movement returned(const char *qty)
+{
+    Movement m = receipt(qty, "0");
+    m.fixed = false;
+    return m;
+}
+
+// Goods sent back to a vendor: they leave at what they were bought for.
+Movement sentBack(const char *qty, const char *amount)
+{
+    Movement m = issue(qty);
+    m.fixed = true;
+    m.amount = dec(amount);
+    return m;
+}
+
 struct CostingCase
 {
     const char *name;
@@ -115,6 +132,17 @@ TEST(StockCostingEngine, HandComputedPeriods)
         {"moving average, residue", Costing::MovingAverage, three, 0, {issue("1"), issue("1"), issue("1")}, {"33.33", "33.34", "33.33"}, "0"},
         // One price for the period; the last issue takes the cent.
         {"monthly average, residue", Costing::MonthlyAverage, three, 0, {issue("1"), issue("1"), issue("1")}, {"33.33", "33.33", "33.34"}, "0"},
+        // Returns: 18 t worth 1960 after 2 t go back for 240; 3 t come back
+        // at 1960 / 18 (326.67); the last issue empties the stock.
+        {"moving average, returns", Costing::MovingAverage, ten, 0,
+         {receipt("10", "1200"), sentBack("2", "240"), returned("3"), issue("21")}, {"240", "2286.67"}, "0"},
+        // 110 for the period from the opening and the fixed receipt: the
+        // issue 550 and the return 330.
+        {"monthly average, returns", Costing::MonthlyAverage, ten, 0,
+         {receipt("10", "1200"), issue("5"), returned("3"), sentBack("2", "240")}, {"550", "240"}, "1740"},
+        // The return at the cost of the layer issues draw on: 300.
+        {"first in first out, returns", Costing::FirstInFirstOut, ten, 0,
+         {receipt("10", "1200"), issue("5"), returned("3")}, {"500"}, "2000"},
     };
     for (const CostingCase &c : cases) {
         QList<Movement> rows = c.rows;

@@ -2,8 +2,9 @@
 
 #include <random>
 
-// Random periods of receipts, deliveries beyond the stock, back-dated bills
-// and cancelled postings, with the books checked after every step.
+// Random periods of receipts, deliveries beyond the stock, returns of both
+// kinds, back-dated bills and cancelled postings, with the books checked
+// after every step.
 class StockInvariantTest : public CashBillFixture
 {
 protected:
@@ -37,9 +38,22 @@ protected:
                     number("SELECT COALESCE(SUM(EQTY), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), 1e-5);
         EXPECT_NEAR(number("SELECT COALESCE(SUM(AMOUNT), 0) FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}),
                     number("SELECT COALESCE(SUM(EAMOUNT), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), 0.011);
-        // Issue values written into the delivery lines are the ledger's.
-        EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKD l JOIN DETAILBILLFLOW d ON d.DETAILBILLFLOWID = l.DETAILBILLFLOWID "
-                         "WHERE ABS(l.APRICE - d.APRICE) > 0.0001").toInt(), 0);
+        // Values written into the lines the run re-values are the ledger's.
+        for (const char *lines : {"STOREXSCKD", "STOREXSTHD"})
+            EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 l JOIN DETAILBILLFLOW d ON d.DETAILBILLFLOWID = "
+                                            "l.DETAILBILLFLOWID WHERE ABS(l.APRICE - d.APRICE) > 0.0001")
+                                 .arg(QLatin1String(lines)).toUtf8()).toInt(), 0) << lines;
+    }
+
+    // The kinds a step writes, by the letter its posted bills are kept under.
+    static const char *table(QChar kind)
+    {
+        switch (kind.toLatin1()) {
+        case 'R': return Receipt;
+        case 'D': return Delivery;
+        case 'S': return SalesReturn;
+        default: return PurchaseReturn;
+        }
     }
 
     // Each issue is worth its weight at the method's cost: G1 at the moving
@@ -108,10 +122,10 @@ protected:
     {
         QStringList posted;
         for (int step = 0; step < steps; ++step) {
-            const int action = pick(0, 9);
+            const int action = pick(0, 11);
             if (action == 0 && !posted.isEmpty()) {
                 const QString id = posted.takeAt(pick(0, int(posted.size()) - 1));
-                const char *table = id.startsWith(QLatin1Char('R')) ? Receipt : Delivery;
+                const char *table = StockInvariantTest::table(id.front());
                 const TallyResult r = cancel(table, id.mid(1));
                 ASSERT_EQ(r.flag, 2) << r.reason.toStdString();
                 // The user then deletes the bill, or the month-end would wait for it.
@@ -119,8 +133,8 @@ protected:
                 exec(QStringLiteral("DELETE FROM %1 WHERE BILLID = ?").arg(master.chopped(1) + QLatin1Char('D')).toUtf8(), {id.mid(1)});
                 exec(QStringLiteral("DELETE FROM %1 WHERE BILLID = ?").arg(master).toUtf8(), {id.mid(1)});
             } else {
-                const bool in = action <= 4;
-                const char *table = in ? Receipt : Delivery;
+                const QChar kind = QLatin1Char(action <= 4 ? 'R' : action <= 8 ? 'D' : action == 9 ? 'S' : 'P');
+                const char *table = StockInvariantTest::table(kind);
                 StockBillOptions o;
                 o.date = QDate(p.left(4).toInt(), p.mid(4).toInt(), pick(1, 28));     // often before bills posted earlier
                 o.cash = pick(0, 3) == 0;
@@ -136,7 +150,7 @@ protected:
                 }
                 const TallyResult r = post(table, id);
                 ASSERT_EQ(r.flag, 2) << r.reason.toStdString();
-                posted << QLatin1Char(in ? 'R' : 'D') + id;
+                posted << kind + id;
             }
             expectBalancesMatchLedger(p);
             if (step % 10 == 9) {

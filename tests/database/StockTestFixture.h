@@ -41,6 +41,7 @@ struct StockBillOptions
     double forkliftPrice = 0;
     QString forklift;
     double otherFees = 0;
+    int partnerFlag = 0;                // ClientFlag / VendorFlag as stored
 };
 
 struct TallyResult
@@ -55,6 +56,8 @@ protected:
     static constexpr const char *Opening = "STORECSHM";
     static constexpr const char *Receipt = "STORECGRKM";
     static constexpr const char *Delivery = "STOREXSCKM";
+    static constexpr const char *SalesReturn = "STOREXSTHM";
+    static constexpr const char *PurchaseReturn = "STORECGTHM";
 
     void SetUp() override
     {
@@ -136,9 +139,15 @@ protected:
             conn->exec(QStringLiteral("INSERT INTO STORECSHM (BILLID, CODE, BILLDATE, YYYYMM) VALUES (?, ?, ?, ?)"),
                        {id, id, conn->toDb(date), billPeriod});
         } else {
-            const bool sale = master == QLatin1String(Delivery);
+            const bool sale = master == QLatin1String(Delivery) || master == QLatin1String(SalesReturn);
             const QString partyColumn = sale ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
             const QString party = o.partner.isEmpty() ? (sale ? QStringLiteral("C1") : QStringLiteral("V1")) : o.partner;
+            if (isReturn(master))
+                conn->exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, %2, %3, SFLAG, BANKID) "
+                                          "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
+                               .arg(master, partyColumn, sale ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag")),
+                           {id, id, conn->toDb(date), billPeriod, party, o.partnerFlag, o.cash ? 1 : 0, o.account});
+            else
             conn->exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, %2, SFLAG, BANKID, YunFeiZhiFuFX, "
                                       "ChaChePrice, ChaCheSID, QiTaFeiYong) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                            .arg(master, partyColumn),
@@ -155,15 +164,23 @@ protected:
                            {item, id, l.goods, l.store, l.unitQty, l.qty, l.priceType, l.price});
             else
                 conn->exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
-                                          "UNITPRICE, DISC, TAXRATE, YunFeiFT%2) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?%3)")
-                               .arg(detail, l.batch ? QStringLiteral(", REDETAILBILLFLOWID") : QString(),
+                                          "UNITPRICE, DISC, TAXRATE%2%3) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?%4%5)")
+                               .arg(detail, isReturn(master) ? QString() : QStringLiteral(", YunFeiFT"),
+                                    l.batch ? QStringLiteral(", REDETAILBILLFLOWID") : QString(),
+                                    isReturn(master) ? QString() : QStringLiteral(", ?"),
                                     l.batch ? QStringLiteral(", ?") : QString()),
                            QVariantList{item, id, l.goods, l.store, l.unitQty, l.qty, l.priceType, l.price, l.disc,
-                                        l.taxRate, l.freight}
+                                        l.taxRate}
+                               + (isReturn(master) ? QVariantList{} : QVariantList{l.freight})
                                + (l.batch ? QVariantList{l.batch} : QVariantList{}));
         }
         scope.commit();
         return id;
+    }
+
+    static bool isReturn(const QString &master)
+    {
+        return master == QLatin1String(SalesReturn) || master == QLatin1String(PurchaseReturn);
     }
 
     TallyResult tally(const char *procedure, const char *table, const QString &billId)
@@ -231,6 +248,8 @@ protected:
     {
         return {QStringLiteral("STORECSHM"), QStringLiteral("STORECSHD"), QStringLiteral("STORECGRKM"),
                 QStringLiteral("STORECGRKD"), QStringLiteral("STOREXSCKM"), QStringLiteral("STOREXSCKD"),
+                QStringLiteral("STOREXSTHM"), QStringLiteral("STOREXSTHD"), QStringLiteral("STORECGTHM"),
+                QStringLiteral("STORECGTHD"),
                 QStringLiteral("DETAILBILLFLOW"), QStringLiteral("GOODSINIT"), QStringLiteral("CLIENTBILLFLOW"),
                 QStringLiteral("VENDORBILLFLOW"), QStringLiteral("YunShuDWBILLFLOW"), QStringLiteral("BANKBILLFLOW"),
                 QStringLiteral("STOCKLAYER"), QStringLiteral("STOCKCLOSE"), QStringLiteral("GOODS"),

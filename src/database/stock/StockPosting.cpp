@@ -1,5 +1,5 @@
-// Posting of the opening stock, the purchase receipt and the sales delivery
-// into the stock and money ledgers, and its exact reversal.
+// Posting of the opening stock, the purchase receipt, the sales delivery and
+// the two returns into the stock and money ledgers, and its exact reversal.
 #include "OrderPosting.h"
 #include "StockCommon.h"
 #include "StockLedger.h"
@@ -66,6 +66,9 @@ struct StockBillKind
     bool carriersWhenAdvanced = false;
     // The orders whose lines this kind's lines may execute.
     std::optional<Orders::Side> orders;
+    // A return takes back what a receipt or delivery booked: the partner's
+    // balance goes down, and the partner is a plain client or vendor.
+    bool isReturn = false;
 };
 
 const StockBillKind &openingStock()
@@ -98,6 +101,30 @@ const StockBillKind &salesDelivery()
 {
     static const StockBillKind kind = tradeKind(2, MoneyLedger::Client, "CLIENTID", "ClientFlag",
                                                 QStringLiteral("客户不能为空，不能记帐"), true, Orders::Side::Sales);
+    return kind;
+}
+
+StockBillKind returnKind(int code, MoneyLedger ledger, const char *partyColumn, const QString &missingPartyText)
+{
+    StockBillKind k(code);
+    k.partnerLedger = ledger;
+    k.partyColumn = QLatin1String(partyColumn);
+    k.missingPartyText = missingPartyText;
+    k.isReturn = true;
+    return k;
+}
+
+const StockBillKind &salesReturn()
+{
+    static const StockBillKind kind =
+        returnKind(12, MoneyLedger::Client, "CLIENTID", QStringLiteral("客户不能为空，不能记帐"));
+    return kind;
+}
+
+const StockBillKind &purchaseReturn()
+{
+    static const StockBillKind kind =
+        returnKind(7, MoneyLedger::Vendor, "VENDORID", QStringLiteral("供应商不能为空，不能记帐"));
     return kind;
 }
 
@@ -296,8 +323,19 @@ std::optional<double> batchCost(SqlConnection &conn, const QVariant &batch, cons
     return roundCents(static_cast<long double>(byWeight ? e.qty : e.mqty) * price);
 }
 
-// Issues take the cost on hand now; the costing run of the period sets the
-// final one.
+// What goods coming back cost until the costing run: the average on hand
+// now, or the last known cost when nothing is on hand.
+double returnCost(const OnHand &h, const LedgerEntry &e, const std::function<double(bool byWeight)> &lastCost)
+{
+    const bool byWeight = std::abs(e.qty) > Epsilon;
+    const double onHand = byWeight ? h.qty : h.mqty;
+    const double in = byWeight ? e.qty : e.mqty;
+    const double price = onHand > Epsilon ? h.amount / onHand : lastCost(byWeight);
+    return roundCents(static_cast<long double>(in) * price);
+}
+
+// Issues, and returns taken back into stock, take the cost on hand now;
+// the costing run of the period sets the final one.
 void costIssues(SqlConnection &conn, const QString &period, QList<Line> &lines)
 {
     const bool perStore = costsPerStore(conn);
@@ -311,18 +349,19 @@ void costIssues(SqlConnection &conn, const QString &period, QList<Line> &lines)
         LedgerEntry &e = line.entry;
         const QString store = perStore ? e.storeId : QString();
         OnHand &h = onHand[costingKey(e.goodsId, store)];
-        const QVariant batch = line.row.value("REDETAILBILLFLOWID");
-        if (const auto cost = batchCost(conn, batch, e)) {
+        const auto last = [&](bool byWeight) { return Ledger::lastCost(conn, e.goodsId, store, byWeight); };
+        const QVariant batch = e.inOut < 0 ? line.row.value("REDETAILBILLFLOWID") : QVariant();
+        if (e.inOut > 0) {
+            e.amount = returnCost(h, e, last);
+        } else if (const auto cost = batchCost(conn, batch, e)) {
             e.batch = batch;
             e.amount = *cost;
         } else {
-            e.amount = Ledger::issueCost(h, e.mqty, e.qty, [&](bool byWeight) {
-                return Ledger::lastCost(conn, e.goodsId, store, byWeight);
-            });
+            e.amount = Ledger::issueCost(h, e.mqty, e.qty, last);
         }
-        h.mqty -= e.mqty;
-        h.qty -= e.qty;
-        h.amount -= e.amount;
+        h.mqty += e.inOut * e.mqty;
+        h.qty += e.inOut * e.qty;
+        h.amount += e.inOut * e.amount;
     }
 }
 
@@ -367,35 +406,50 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
         priceTradeLine(e, line.row);
         weight += e.qty;
         withTax += e.taxAmount;
-        if (kind.inOut > 0) {
+        if (kind.inOut > 0 && !kind.isReturn) {
             // The freight share is part of what the goods cost.
             e.amount = roundCents(static_cast<long double>(e.saleAmount) + line.row.number("YunFeiFT"));
             e.costFixed = true;
+        } else if (kind.inOut < 0 && kind.isReturn) {
+            // Goods sent back to the vendor leave at what they were bought for.
+            e.amount = e.saleAmount;
+            e.costFixed = true;
         }
     }
-    // Stock and cost are read only once the postings ahead are done.
-    if (kind.inOut < 0)
+    // Deliveries and sales returns move stock at the cost on hand; it is
+    // read only once the postings ahead are done.
+    const bool costedNow = (kind.inOut < 0) != kind.isReturn;
+    if (costedNow)
         Ledger::queue(conn);
     if (kind.orders)
         if (const auto refusal = Orders::execute(conn, *kind.orders, orderExecutions(lines), 1))
             return refused(*refusal);
     completeWeights(conn, period, lines);
-    if (kind.inOut < 0)
+    if (costedNow)
         costIssues(conn, period, lines);
 
-    const Freight carriage = freight(master, double(weight));
-    const bool advanced = freightAdvanced(master);
-    const double billed = roundCents(withTax + master.number("QiTaFeiYong") + (advanced ? carriage.total() : 0));
+    // Returns carry neither freight nor fees.
+    const Freight carriage = kind.isReturn ? Freight{} : freight(master, double(weight));
+    const bool advanced = !kind.isReturn && freightAdvanced(master);
+    const double fees = kind.isReturn ? 0.0 : master.number("QiTaFeiYong");
+    const double billed = roundCents(withTax + fees + (advanced ? carriage.total() : 0));
     const BillHeader head = header(kind, master, period);
     const QString department = master.text("BUMENID");
-    const int partyFlag = master.integer(kind.partyFlagColumn);
+    // A return's partner is a plain client or vendor, whatever flag an
+    // older bill stored.
+    const int partyFlag = kind.isReturn ? 0 : master.integer(kind.partyFlagColumn);
+    // What the partner owes (or is owed) goes up with a bill, down with a
+    // return; a cash settlement books the opposite at once.
+    const double raised = kind.isReturn ? 0.0 : billed;
+    const double lowered = kind.isReturn ? billed : 0.0;
 
     // The ledger rows first: their counter row queues concurrent postings
     // before they touch anything else.
     writeBackLines(conn, kind, lines, postEntries(conn, head, lines));
-    Money::book(conn, kind.partnerLedger, head, party, partyFlag, billed, 0, department);
+    Money::book(conn, kind.partnerLedger, head, party, partyFlag, raised, lowered, department);
     if (cash) {
-        Money::book(conn, kind.partnerLedger, head, party, partyFlag, 0, billed, department);
+        Money::book(conn, kind.partnerLedger, head, party, partyFlag, lowered, raised, department);
+        // Goods going out bring money in: deliveries and purchase returns.
         const bool moneyIn = kind.inOut < 0;
         Money::book(conn, MoneyLedger::Bank, head, account, 0, moneyIn ? billed : 0, moneyIn ? 0 : billed, department);
     }
@@ -468,5 +522,7 @@ void installStockPosting()
     TallyHandlers::install(openingStock().master, TallyHandler{postOpening, cancelOpening});
     TallyHandlers::install(purchaseReceipt().master, tradeHandler(purchaseReceipt()));
     TallyHandlers::install(salesDelivery().master, tradeHandler(salesDelivery()));
+    TallyHandlers::install(salesReturn().master, tradeHandler(salesReturn()));
+    TallyHandlers::install(purchaseReturn().master, tradeHandler(purchaseReturn()));
     installOrderPosting();
 }

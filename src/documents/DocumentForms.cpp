@@ -6,6 +6,7 @@
 #include "UFormCGDDBILL.h"
 #include "UFormCGFKBILL.h"
 #include "UFormCGFPBILL.h"
+#include "UFormCGTHBILL.h"
 #include "UFormMOVEBILL.h"
 #include "UFormStoreDouble2005.h"
 #include "UFormStoreFYKZBILL.h"
@@ -20,6 +21,7 @@
 #include "UFormQTRKBILL.h"
 #include "UFormXSFPBILL.h"
 #include "UFormXSSKBILL.h"
+#include "UFormXSTHBILL.h"
 
 #include "core/FormRegistry.h"
 
@@ -45,6 +47,8 @@ const QList<FormRegistry::FormEntry> &forms()
         FormRegistry::entry<TFormCGFKBILL>("TFormCGFKBILL"),
         FormRegistry::entry<TFormXSFPBILL>("TFormXSFPBILL"),
         FormRegistry::entry<TFormCGFPBILL>("TFormCGFPBILL"),
+        FormRegistry::entry<TFormXSTHBILL>("TFormXSTHBILL"),
+        FormRegistry::entry<TFormCGTHBILL>("TFormCGTHBILL"),
     };
     return list;
 }

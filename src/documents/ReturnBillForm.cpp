@@ -1,0 +1,154 @@
+#include "ReturnBillForm.h"
+
+#include "TradeBillForm.h"
+#include "TradeLineMath.h"
+
+#include "core/Pickers.h"
+#include "core/PublicPickers.h"
+#include "core/SysParams.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "framework/BillFormBuilder.h"
+#include "framework/UFormSingleTable.h"
+
+#include <QAction>
+#include <QBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+namespace {
+
+QString text(const DataSet &ds, const char *field)
+{
+    const Field *f = ds.isActive() && ds.recNo() >= 0 ? ds.findField(QLatin1String(field)) : nullptr;
+    return f ? f->asString() : QString();
+}
+
+// The declaration with the trade-line arithmetic and the master's names.
+BillDeclaration completed(const ReturnBillDeclaration &r)
+{
+    BillDeclaration b = r.bill;
+    b.masterCalcFields = {{QStringLiteral("PAYTYPENAME"), FieldType::String},
+                          {QStringLiteral("BANKNAME"), FieldType::String},
+                          {QStringLiteral("INVOICENAME"), FieldType::String}};
+    b.masterCalc = [](DataSet &master) {
+        master.setFieldValue(QStringLiteral("INVOICENAME"),
+                             TDmData::GetInvoiceTypeName(master.fieldByName(QStringLiteral("INVOICEFLAG"))->asInteger()));
+        if (DmData) {
+            master.setFieldValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(text(master, "PAYTYPEID")));
+            master.setFieldValue(QStringLiteral("BANKNAME"), DmData->GetBankName(text(master, "BANKID")));
+        }
+    };
+    b.lineCalcFields = TradeLineMath::calculatedFields(false);
+    b.lineCalc = [](DataSet &lines) { TradeLineMath::calculate(lines, false); };
+    return b;
+}
+
+} // namespace
+
+ReturnBillForm::ReturnBillForm(const ReturnBillDeclaration &declaration, QWidget *parent)
+    : TFormDoubleTable(completed(declaration), parent), m_side(declaration.side)
+{
+    buildHeader();
+    connect(dsMaster, &DataSource::dataChanged, this, [this] { showRefundFields(); });
+    editingChanged(qryMaster->isEditing());
+    showRefundFields();
+}
+
+void ReturnBillForm::buildHeader()
+{
+    const bool isSales = sales();
+    TradeBill::HeaderRows rows(Panel7, dsMaster);
+    QHBoxLayout *first = rows.row();
+    const QString partnerField = isSales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
+    // The plain lists: a return's partner is a client or a vendor itself.
+    wwDBLookupPartner = rows.lookup(first, isSales ? QStringLiteral("客户：") : QStringLiteral("供应商："),
+                                    isSales ? "wwDBLookupClient" : "wwDBLookupVendor",
+                                    DmData ? (isSales ? DmData->Look_CLIENT : DmData->Look_VENDOR) : nullptr,
+                                    partnerField, partnerField, QStringLiteral("NAME"))
+                            .second;
+    wwDBComboDlg1 = rows.pickEdit(first, isSales ? QStringLiteral("客户名称：") : QStringLiteral("供应商名称："),
+                                  "wwDBComboDlg1", isSales ? QStringLiteral("CLIENTNAME") : QStringLiteral("VENDORName"),
+                                  [this] { runGuarded([this] { wwDBComboDlg1CustomDlg(); }); });
+    wwCheckBoxSFLAG = rows.check(first, QStringLiteral("退还现款"), "wwCheckBox1", QStringLiteral("SFLAG"));
+    rows.editable << wwCheckBoxSFLAG;
+    connect(wwCheckBoxSFLAG, &QCheckBox::clicked, this, [this] { showRefundFields(); });
+    auto [payLabel, pay] = rows.lookup(first, isSales ? QStringLiteral("付款方式：") : QStringLiteral("收款方式："),
+                                       "wwDBLookupPayType", DmData ? DmData->LOOK_PAYTYPE : nullptr,
+                                       QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));
+    auto [bankLabel, bank] = rows.lookup(first, isSales ? QStringLiteral("付款来源：") : QStringLiteral("收款帐户："),
+                                         "wwDBLookupBank", DmData ? DmData->LOOK_BANK : nullptr, QStringLiteral("BANKID"),
+                                         QStringLiteral("BANKID"), QStringLiteral("BANKNAME"));
+    m_refundFields << payLabel << pay << bankLabel << bank;
+
+    QHBoxLayout *invoice = rows.row();
+    rows.edit(invoice, QStringLiteral("发票号："), "wwDBEditInvoice", QStringLiteral("INVOICECODE"));
+    rows.date(invoice, QStringLiteral("发票日期："), "wwDBDateInvoice", QStringLiteral("INVOICEDATE"));
+    rows.lookup(invoice, QStringLiteral("发票类型："), "wwDBLookupInvoiceType", DmData ? DmData->LOOK_INvoiceTYPE : nullptr,
+                QStringLiteral("INVOICEFLAG"), QStringLiteral("INVOICEFLAG"), QStringLiteral("NAME"));
+    wwCheckBoxYaoPiao = rows.check(invoice, isSales ? QStringLiteral("要票") : QStringLiteral("要  票："), "wwCheckBox3",
+                                   QStringLiteral("YaoPiaoFlag"));
+    rows.editable << wwCheckBoxYaoPiao;
+    connect(wwCheckBoxYaoPiao, &QCheckBox::clicked, this, [this] { showRefundFields(); });
+    rows.edit(invoice, QStringLiteral("原始单号："), "wwDBEditOldCode", QStringLiteral("OLDBILLCODE"));
+    if (!isSales) {
+        QHBoxLayout *carriage = rows.row();
+        rows.edit(carriage, QStringLiteral("运输方式："), "wwDBEditTransport", QStringLiteral("REFERBILLCODE"));
+        rows.edit(carriage, QStringLiteral("车号："), "wwDBEditCarCode", QStringLiteral("CARCODE"));
+        carriage->addStretch();
+    }
+    m_masterControls = rows.editable;
+
+    auto *footer = static_cast<QBoxLayout *>(footerPanel()->layout());
+    wwDBComboDlgBuMen = BillFormBuilder::fieldEdit(footerPanel(), footer, QStringLiteral("部门："), "wwDBComboDlgBuMen",
+                                                   dsMaster, QStringLiteral("BUMENNAME"), true);
+    QAction *department = wwDBComboDlgBuMen->addAction(QIcon(), QLineEdit::TrailingPosition);
+    department->setText(QStringLiteral("..."));
+    connect(department, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlgBuMenClick(); }); });
+}
+
+void ReturnBillForm::editingChanged(bool editing)
+{
+    TFormDoubleTable::editingChanged(editing);
+    for (QWidget *w : m_masterControls)
+        w->setEnabled(editing);
+}
+
+void ReturnBillForm::showRefundFields()
+{
+    const bool refund = qryMaster->isActive() && qryMaster->recNo() >= 0
+                        && qryMaster->fieldByName(QStringLiteral("SFLAG"))->asInteger() == 1;
+    for (QWidget *w : m_refundFields)
+        w->setVisible(refund);
+}
+
+void ReturnBillForm::newBill(DataSet &master)
+{
+    TFormDoubleTable::newBill(master);
+    // The partner comes from the plain list: flag 0 (1 would name a
+    // partner of the other kind in every view keyed by id and flag).
+    master.setFieldValue(sales() ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag"), 0);
+}
+
+void ReturnBillForm::newLine(DataSet &lines)
+{
+    TFormDoubleTable::newLine(lines);
+    const double rate = !DmData ? 0.0 : sales() ? GetSalesTaxRate() : GetPurchaseTaxRate();
+    TradeLineMath::applyNewLineDefaults(lines, rate);
+}
+
+void ReturnBillForm::wwDBComboDlg1CustomDlg()
+{
+    if (!qryMaster->isEditing())
+        return;
+    if (sales())
+        SelectClient(qryMaster, QStringLiteral("CLIENTID"));
+    else
+        SelectVendor(qryMaster, QStringLiteral("VENDORID"));
+}
+
+void ReturnBillForm::wwDBComboDlgBuMenClick()
+{
+    if (qryMaster->isEditing())
+        SelectBumen(qryMaster, QStringLiteral("BUMENID"));
+}

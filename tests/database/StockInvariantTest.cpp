@@ -88,17 +88,16 @@ protected:
         const Decimal cent = Decimal::fromUnits(Decimal::One / 100);
         Decimal qty = opening("G1", "BQTY");
         Decimal value = opening("G1", "BAMOUNT");
-        int checked = 0;
         for (const Row &r : rows("G1")) {
-            if (!r.in && r.fixed != 2 && qty >= r.qty && qty > Decimal()) {
+            // Purchase returns (fixed) leave at their own value.
+            if (!r.in && r.fixed == 0 && qty >= r.qty && qty > Decimal()) {
                 const Decimal expected = qty == r.qty ? value : Money::roundCents(WideDecimal(value) * r.qty / qty);
                 EXPECT_LE((r.amount - expected).abs(), cent) << "G1 issue of " << r.qty.toString().toStdString();
-                ++checked;
+                ++issuesChecked;
             }
             qty += r.in ? r.qty : -r.qty;
             value += r.in ? r.amount : -r.amount;
         }
-        EXPECT_GT(checked, 0);
 
         qty = opening("G3", "BQTY");
         value = opening("G3", "BAMOUNT");
@@ -163,6 +162,7 @@ protected:
     }
 
     std::mt19937 rng{20260312};
+    int issuesChecked = 0;              // over the whole run: early runs may have none
 };
 
 TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
@@ -187,6 +187,7 @@ TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
     ASSERT_EQ(recost(QStringLiteral("202604")), 2);
     expectBalancesMatchLedger(QStringLiteral("202604"));
     expectLayersMatchStock(QStringLiteral("202604"));
+    EXPECT_GT(issuesChecked, 0);
 }
 
 // Random transfers, freight payments, expenses and incomes, cash purchases

@@ -9,6 +9,7 @@
 #include "documents/UFormXSFPBILL.h"
 #include "documents/UFormXSSKBILL.h"
 #include "framework/DBOperation.h"
+#include "framework/UFormSingleTable.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
@@ -264,6 +265,35 @@ TEST_P(SettlementBillFormsTest, InvoiceRegistrationMarksItsBills)
     EXPECT_EQ(money("SELECT FaPiaoAMT FROM STOREXSCKM WHERE BILLID = 'D3'"), dec("100"));
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT STATUS FROM STOREXSCKM WHERE BILLID = 'D1'")).toInt(), 1);
     shoot(f, QStringLiteral("STOREXSFPM"));
+}
+
+TEST_P(SettlementBillFormsTest, KindChangeRefillsTheLinesAndAnOffsetNeedsNoAccount)
+{
+    TFormXSSKBILL f;
+    f.ActionNewExecute();
+    f.wwDBComboDlgVENDOR_CLIENTCustomDlg();
+    EXPECT_EQ(f.qryDetail->recordCount(), 4);
+    // An advance settles no bill: the list goes, only the empty line stays.
+    f.qryMaster->setFieldValue(QStringLiteral("SFKTYPE"), 5);
+    EXPECT_EQ(f.qryDetail->recordCount(), 1);
+    EXPECT_TRUE(f.qryDetail->fieldByName(QStringLiteral("REBILLID"))->asString().isEmpty());
+    // An offset lists the bills again and moves no money.
+    f.qryMaster->setFieldValue(QStringLiteral("SFKTYPE"), 6);
+    EXPECT_EQ(f.qryDetail->recordCount(), 4);
+    EXPECT_TRUE(f.wwDBLookupComboBANK->isHidden());
+    EXPECT_TRUE(f.wwDBLookupComboPAYTYPE->isHidden());
+    f.ButtonSelectMBClick();
+    // Amount 0: everything open is taken, 500 + 600 + 300 + 500.
+    EXPECT_EQ(f.qryMaster->fieldByName(QStringLiteral("AMT"))->asDecimal(), dec("1900"));
+    f.ActionPostExecute();
+    EXPECT_FALSE(f.DBOperation1->NeedSaveFlag) << dialogs.last().text.toStdString();
+    // Back to a plain receipt: the method is asked for again.
+    f.ActionEditExecute();
+    f.qryMaster->setFieldValue(QStringLiteral("SFKTYPE"), 4);
+    EXPECT_FALSE(f.wwDBLookupComboBANK->isHidden());
+    EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("收款方式不能为空。"));
+    f.ActionCancelExecute();
 }
 
 TEST_P(SettlementBillFormsTest, DispatcherOpensReceiptsAndPaymentsButNotInvoices)

@@ -165,6 +165,45 @@ TEST_P(WarehousePostingTest, TransferWithCostsOverAllStoresAndRefusals)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLTYPE = 5").toInt(), 4);
 }
 
+TEST_P(WarehousePostingTest, CostingRunCarriesTheSourceStoresCostToTheTransferIn)
+{
+    // Costs per store. S1 opens with 10 t worth 9000, S2 with 5 t worth 5000.
+    exec("UPDATE ACCINFO SET STOREHSFS = 1");
+    startBooks({{.qty = 10, .price = 900}, {.store = QStringLiteral("S2"), .qty = 5, .price = 1000}});
+    // Either way round: the run meets S1 before S2, so a transfer into S1
+    // waits for S2.
+    struct Case
+    {
+        const char *from;
+        const char *to;
+        double tonnes;
+        double receiptPrice;       // a back-dated receipt into the source store
+        double value;               // the transfer's value after the run
+    };
+    // S1: (9000 + 10 × 1200) / 20 t = 1050 a tonne, 4 t = 4200.
+    // S2: (5000 + 10 × 1200) / 15 t = 1133.333.., 3 t = 3400.
+    const Case cases[] = {{"S1", "S2", 4, 1200, 4200}, {"S2", "S1", 3, 1200, 3400}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.from);
+        const QString transfer = wpost(Transfer, {{.store = QStringLiteral("000000"), .qty = c.tonnes}},
+                                       QString::fromLatin1(c.from), QString::fromLatin1(c.to));
+        StockBillOptions earlier;
+        earlier.date = QDate(2026, 3, 5);
+        const QString receipt = postNew(Receipt, {{.store = QString::fromLatin1(c.from), .qty = 10, .price = c.receiptPrice}}, earlier);
+        EXPECT_EQ(recost(QStringLiteral("202603")), 2);
+        EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = -1", {transfer}), c.value);
+        EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = 1", {transfer}), c.value);
+        EXPECT_NEAR(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 9000 + 5000 + 10 * c.receiptPrice, 1e-6);
+        expectBalancesMatchLedger(QStringLiteral("202603"));
+        // A second run changes nothing.
+        const std::string once = snapshot(tables());
+        EXPECT_EQ(recost(QStringLiteral("202603")), 2);
+        EXPECT_EQ(snapshot(tables()), once);
+        EXPECT_EQ(cancel(Receipt, receipt).flag, 2);
+        EXPECT_EQ(cancel(Transfer, transfer).flag, 2);
+    }
+}
+
 TEST_P(WarehousePostingTest, CountLeavesTheCountedStockWhenStockMovedSinceEntering)
 {
     startBooks({{.unitQty = 100, .qty = 10, .price = 900}, {.goods = QStringLiteral("G2"), .unitQty = 50, .qty = 5, .price = 800}});

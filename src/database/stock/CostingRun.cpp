@@ -17,6 +17,8 @@
 namespace Stock {
 namespace {
 
+constexpr int TransferBillType = 5;
+
 // A costing key: the item, and the store when costs are kept per store.
 struct Key
 {
@@ -98,8 +100,15 @@ public:
         valueMovements();
         // Keys with nothing on hand at the start need the last cost they had,
         // which takes a query: no query may run while the movements stream.
-        for (Deferred &d : m_deferred)
+        // Keys receiving transfers wait for the stores they come from; a
+        // circle of transfers keeps the values they were posted with.
+        while (!m_deferred.isEmpty()) {
+            qsizetype next = 0;
+            while (next < m_deferred.size() && !transfersKnown(m_deferred[next].rows, m_deferred[next].infos))
+                ++next;
+            Deferred d = m_deferred.takeAt(next < m_deferred.size() ? next : 0);
             valueKey(d.key, std::move(d.rows), d.infos, false);
+        }
         for (auto it = m_openings.cbegin(); it != m_openings.cend(); ++it)
             if (!m_done.contains(it.key()))
                 valueKey(m_keys.value(it.key()), {}, {}, false);
@@ -244,8 +253,31 @@ private:
         return decimal(m_conn.scalar(QStringLiteral("SELECT APRICE FROM GOODS WHERE GOODSID = ?"), {key.goods}));
     }
 
+    static bool isTransferIn(const Costing::Movement &m, const RowInfo &info)
+    {
+        return m.in && info.billType == TransferBillType && info.batch != 0;
+    }
+
+    bool transfersKnown(const QList<Costing::Movement> &rows, const QList<RowInfo> &infos) const
+    {
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (isTransferIn(rows[i], infos[i]) && !m_transferOut.contains(infos[i].batch))
+                return false;
+        return true;
+    }
+
     void valueKey(const Key &key, QList<Costing::Movement> rows, const QList<RowInfo> &infos, bool streaming)
     {
+        // A transfer-in takes the value its issue from the other store got.
+        if (streaming && !transfersKnown(rows, infos)) {
+            m_deferred.append({key, std::move(rows), infos});
+            return;
+        }
+        for (qsizetype i = 0; i < rows.size(); ++i)
+            if (isTransferIn(rows[i], infos[i]) && m_transferOut.contains(infos[i].batch)) {
+                rows[i].amount = m_transferOut.value(infos[i].batch);
+                rows[i].fixed = true;
+            }
         const QString keyText = key.text();
         m_done.insert(keyText);
         const Costing::Position opening = m_openings.value(keyText);
@@ -264,6 +296,8 @@ private:
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const Costing::Movement &m = rows[i];
             const RowInfo &info = infos[i];
+            if (!m.in && info.billType == TransferBillType)
+                m_transferOut.insert(m.id, m.amount);
             if (m.in) {
                 const Adjustment known = m_adjustments.take(m.id);
                 if (known.amount != m.adjustment || (known.id == 0) != m.adjustment.isZero())
@@ -392,6 +426,7 @@ private:
     QHash<QString, QList<Costing::Layer>> m_layers;
     QHash<QString, std::pair<Decimal, Decimal>> m_goodsValue;
     QHash<QString, WideDecimal> m_lastPrice;
+    QHash<qint64, Decimal> m_transferOut;       // transfer issues valued: row -> amount
 };
 
 // STORE_Calculate_Aprice: 2 when the period was re-costed; 0 when the

@@ -296,6 +296,38 @@ TEST_P(SettlementBillFormsTest, KindChangeRefillsTheLinesAndAnOffsetNeedsNoAccou
     f.ActionCancelExecute();
 }
 
+TEST_P(SettlementBillFormsTest, PaymentSettlesTheVendorsReceiptOnly)
+{
+    // The vendor C1 (the client C1 is someone else) with one receipt of 400.
+    conn->exec(QStringLiteral("INSERT INTO STORECGRKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID, VendorFlag) "
+                              "VALUES ('R1', 'RK-1', ?, '202603', 'C1', 0)"),
+               {QDate(2026, 3, 4)});
+    conn->exec(QStringLiteral("INSERT INTO STORECGRKD (ITEMNO, BILLID, GOODSID, STOREID, QUANTITY, PRICETYPE, UNITPRICE, "
+                              "TAXRATE) VALUES ('R1-1', 'R1', 'G1', 'S1', 1, 1, 400, 0)"));
+    call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("R1")},
+                                         {QStringLiteral("@TABLENAME"), QStringLiteral("STORECGRKM")}});
+    SqlConnection *c = dm->cntRemote;
+    PickDialogs::registerDialog(QStringLiteral("TDlgFrmVENDOR_2011"), [c] {
+        return std::make_unique<KeyPick>(c, QStringLiteral("SELECT VENDORID, VendorFlag FROM VIEWVENDOR"), QStringLiteral("C1"));
+    });
+    TFormCGFKBILL f;
+    f.ActionNewExecute();
+    f.wwDBComboDlgVENDOR_CLIENTCustomDlg();
+    PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmVENDOR_2011"));
+    EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("VENDOR_CLIENT_NAME")).toString(), QStringLiteral("首钢"));
+    EXPECT_EQ(column(f.qryDetail, "REBILLSUMAMT"), (QStringList{"400"}));
+    f.qryMaster->setFieldValue(QStringLiteral("PAYTYPEID"), QStringLiteral("P1"));
+    f.qryMaster->setFieldValue(QStringLiteral("bankid"), QStringLiteral("B1"));
+    f.ButtonSelectMBClick();
+    f.ActionPostExecute();
+    ASSERT_FALSE(f.DBOperation1->NeedSaveFlag) << dialogs.last().text.toStdString();
+    f.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(money("SELECT DISCAMT FROM STORECGRKM WHERE BILLID = 'R1'"), dec("400"));
+    EXPECT_EQ(money("SELECT SUM(OUTAMOUNT) FROM BANKBILLFLOW WHERE BANKID = 'B1'"), dec("400"));
+    EXPECT_EQ(open("D1"), dec("600"));
+}
+
 TEST_P(SettlementBillFormsTest, DispatcherOpensReceiptsAndPaymentsButNotInvoices)
 {
     EXPECT_EQ(BillKinds::byCode(4)->form, QStringLiteral("FormXSSKBILL"));

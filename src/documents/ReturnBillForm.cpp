@@ -13,6 +13,7 @@
 
 #include <QAction>
 #include <QBoxLayout>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -105,6 +106,19 @@ void ReturnBillForm::buildHeader()
     QAction *department = wwDBComboDlgBuMen->addAction(QIcon(), QLineEdit::TrailingPosition);
     department->setText(QStringLiteral("..."));
     connect(department, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlgBuMenClick(); }); });
+    // A double-click on the partner's name and a click on the department
+    // open their pickers too.
+    wwDBComboDlg1->installEventFilter(this);
+    wwDBComboDlgBuMen->installEventFilter(this);
+}
+
+bool ReturnBillForm::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == wwDBComboDlg1 && event->type() == QEvent::MouseButtonDblClick)
+        runGuarded([this] { wwDBComboDlg1CustomDlg(); });
+    else if (watched == wwDBComboDlgBuMen && event->type() == QEvent::MouseButtonRelease)
+        runGuarded([this] { wwDBComboDlgBuMenClick(); });
+    return TFormDoubleTable::eventFilter(watched, event);
 }
 
 void ReturnBillForm::editingChanged(bool editing)

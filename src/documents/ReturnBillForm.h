@@ -36,6 +36,7 @@ public:
     QLineEdit *wwDBComboDlgBuMen = nullptr;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void newBill(DataSet &master) override;
     void newLine(DataSet &lines) override;
     void editingChanged(bool editing) override;

@@ -2,6 +2,7 @@
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
+#include "core/Pickers.h"
 #include "core/syspublic.h"
 #include "documents/DocumentForms.h"
 #include "documents/UFormCGTHBILL.h"
@@ -13,10 +14,29 @@
 
 #include <QFileInfo>
 #include <QLabel>
+#include <QLineEdit>
+#include <QTest>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
+
+// A pick dialog that confirms the first row of its query.
+class FirstRowPick : public PickDialog
+{
+public:
+    FirstRowPick(SqlConnection *connection, const QString &sql) : m_list(connection, sql) { m_list.open(); }
+    DataSet *list() override { return &m_list; }
+    void setCaption(const QString &) override {}
+    bool execPick() override
+    {
+        m_list.first();
+        return true;
+    }
+
+private:
+    DataSet m_list;
+};
 
 class ReturnBillTest : public StartedBooksTest
 {
@@ -249,6 +269,57 @@ TEST_P(ReturnBillTest, LineWithoutStoreIsRefusedAndNothingIsWritten)
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(k.master))), 0);
         EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(k.lines))), 0);
     }
+}
+
+// The partner comes from the plain lists, by the drop-down, the picker or a
+// double-click on the name: the flag stays 0 (a vendor with the client's id
+// would otherwise be named by every view keyed by id and flag).
+TEST_P(ReturnBillTest, PartnerAndDepartmentPickersKeepThePlainFlag)
+{
+    exec("INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('C1', 'V99', '同号供应商')");
+    exec("INSERT INTO BUMEN (BUMENID, CODE, BUMENNAME) VALUES ('D1', '01', '销售部')");
+    dm->RefreshLookups();
+    SqlConnection *c = conn.get();
+    const struct
+    {
+        const char *dialog;
+        const char *sql;
+    } pickers[] = {{"TDlgFrmCLIENT", "SELECT * FROM CLIENT WHERE CLIENTID = 'C1'"},
+                   {"TDlgFrmVENDOR", "SELECT * FROM VENDOR WHERE VENDORID = 'V1'"},
+                   {"TDlgFrmBUMEN", "SELECT * FROM BUMEN"}};
+    for (const auto &p : pickers) {
+        const QString sql = QString::fromLatin1(p.sql);
+        PickDialogs::registerDialog(QLatin1String(p.dialog), [c, sql] { return std::make_unique<FirstRowPick>(c, sql); });
+    }
+    const struct
+    {
+        std::function<ReturnBillForm *()> make;
+        const char *partnerField;
+        const char *flagField;
+        const char *nameField;
+        const char *partner;
+        const char *name;
+    } kinds[] = {{[] { return new TFormXSTHBILL; }, "CLIENTID", "ClientFlag", "CLIENTNAME", "C1", "鑫达钢铁"},
+                 {[] { return new TFormCGTHBILL; }, "VENDORID", "VendorFlag", "VENDORName", "V1", "华北钢厂"}};
+    for (const auto &k : kinds) {
+        SCOPED_TRACE(k.partnerField);
+        form.reset(k.make());
+        ReturnBillForm *f = form.get();
+        f->show();
+        f->ActionNewExecute();
+        DataSet *m = f->qryMaster;
+        QTest::mouseDClick(f->wwDBComboDlg1, Qt::LeftButton);
+        EXPECT_EQ(m->fieldValue(QLatin1String(k.partnerField)).toString(), QLatin1String(k.partner));
+        EXPECT_EQ(m->fieldValue(QLatin1String(k.nameField)).toString(), QString::fromUtf8(k.name));
+        EXPECT_EQ(m->fieldValue(QLatin1String(k.flagField)).toInt(), 0);
+        ASSERT_TRUE(f->wwDBLookupPartner->choose(QStringLiteral("C1")));
+        EXPECT_EQ(m->fieldValue(QLatin1String(k.flagField)).toInt(), 0);
+        QTest::mouseClick(f->wwDBComboDlgBuMen, Qt::LeftButton);
+        EXPECT_EQ(m->fieldValue(QStringLiteral("BUMENNAME")).toString(), QStringLiteral("销售部"));
+        f->ActionCancelExecute();
+    }
+    for (const auto &p : pickers)
+        PickDialogs::unregisterDialog(QLatin1String(p.dialog));
 }
 
 } // namespace

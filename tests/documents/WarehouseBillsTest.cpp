@@ -1,5 +1,6 @@
 #include "support/StartedBooks.h"
 
+#include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
@@ -288,6 +289,47 @@ TEST_P(WarehouseBillsTest, CountLeavesTheCountedStockEvenWhenStockMovedMeanwhile
     f.ToolButton2Click();
     EXPECT_NEAR(stock("EQTY", "G1", "S1"), 8, 1e-9);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6"), {count}).toInt(), 0);
+}
+
+TEST_P(WarehouseBillsTest, ShortStockIsCheckedInTheFromStoreAndTheDispatcherOpensEachKind)
+{
+    startBooksWithStock();
+    connectDataModule();
+    registerDocumentForms();
+    {
+        // 12 t leave S1, which holds 10: the question names the item; No stops.
+        conn->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'FuKuCunOUTQty'"));
+        TFormCKDBBILL transfer;
+        enter(&transfer, {{QStringLiteral("CLIENTID"), QStringLiteral("S1")}, {QStringLiteral("VENDORID"), QStringLiteral("S2")}},
+              {{.store = nullptr, .units = 120, .tonnes = 12}});
+        dialogs.answer(DialogButton::No);
+        EXPECT_THROW(transfer.ActionAccountExecute(), SilentAbort);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("货品:螺纹钢不够出库的！是否继续记帐?"));
+        EXPECT_EQ(transfer.qryMaster->fieldValue(QStringLiteral("FLAGPOST")).toInt(), 0);
+        TFormCKPDBILL count;
+        enter(&count, {}, {{.units = 90, .tonnes = 9}});
+        TFormQTRKBILL in;
+        enter(&in, {}, {{.tonnes = 1, .price = 10}});
+        TFormQTCKBILL out;
+        enter(&out, {}, {{.tonnes = 1}});
+    }
+    const struct
+    {
+        int code;
+        const char *table;
+        const char *form;
+    } kinds[] = {{5, "STORECKDBM", "FormCKDBBILL"}, {6, "STORECKPDM", "FormCKPDBILL"},
+                 {9, "STOREQTRKM", "FormQTRKBILL"}, {10, "STOREQTCKM", "FormQTCKBILL"}};
+    for (const auto &k : kinds) {
+        const QString id = conn->scalar(QStringLiteral("SELECT MAX(BILLID) FROM %1").arg(QLatin1String(k.table))).toString();
+        OpenBillByType(k.code, id);
+        auto *form = qobject_cast<BillFrame *>(FindOpenForm(QLatin1String(k.form)));
+        ASSERT_NE(form, nullptr) << k.form;
+        EXPECT_EQ(form->qryMaster->recordCount(), 1) << k.form;
+        EXPECT_EQ(form->qryDetail->recordCount(), 1) << k.form;
+        delete form;
+    }
+    unregisterDocumentForms();
 }
 
 // The chooser as a test answers it.

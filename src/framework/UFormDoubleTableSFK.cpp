@@ -129,12 +129,7 @@ void TFormDoubleTableSFKROOT::buildWindow()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     buildToolBar();
-    // 记帐 … 关闭 form the second row of the toolbar.
-    auto *tools = new QWidget(this);
-    auto *toolRows = new QVBoxLayout(tools);
-    toolRows->setContentsMargins(0, 0, 0, 0);
-    toolRows->addWidget(ToolBar1);
-    root->addWidget(tools);
+    root->addWidget(ToolBar1);
 
     auto *header = new QWidget(this);
     header->setObjectName(QStringLiteral("Panel4"));
@@ -392,11 +387,6 @@ void TFormDoubleTableSFKROOT::ToolButtonSearchClick()
     qryMaster->enableControls();
     qryDetail->enableControls();
     DBOperation1->SetBillControls();
-}
-
-void TFormDoubleTableSFKROOT::ToolButton10Click()
-{
-    DBOperation1->ReopenBillDouble();
 }
 
 void TFormDoubleTableSFKROOT::ButtonXianClick()

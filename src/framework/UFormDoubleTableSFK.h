@@ -30,7 +30,6 @@ public:
     void ActionEditExecute() override;
     void ActionDeleteSubExecute();      // 删除明细
     void ToolButtonSearchClick();       // 查找
-    void ToolButton10Click();           // 刷新
     void ButtonXianClick();
     void wwDBComboDlgYEWUYUANCustomDlg();
 
@@ -93,7 +92,8 @@ private:
     QList<QWidget *> m_headerEditors;
 };
 
-// The template the four bills stand on.
+// The template the four bills stand on. The concrete family runs
+// FormCreate() at the end of its constructor, once its steps are in place.
 class TFormDoubleTableSFK : public TFormDoubleTableSFKROOT
 {
     Q_OBJECT

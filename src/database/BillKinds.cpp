@@ -70,10 +70,12 @@ QList<BillKind> catalogue()
     // Opened from its own menu only.
     add(kind(103, "采购订单", "采购订单", "STORECGDDM", "STORECGDDD"), prefix("CD"), inOut(1),
         [](BillKind &k) { k.listCode = 701; }, [](BillKind &k) { k.periodBill = false; });
-    add(kind(201, "", "加工单", "STOREJGDM", "STOREJGDD"), form("FormJGDBILL"));
-    add(kind(202, "", "切割单", "STOREQGDM", "STOREQGDD"), form("FormQGDBILL"),
-        [](BillKind &k) { k.subDetail = QStringLiteral("STOREQGDS"); });
-    add(kind(203, "", "A型切割单", "STOREQGADM", "STOREQGADD"), form("FormQGADBILL"));
+    add(kind(201, "", "加工单", "STOREJGDM", "STOREJGDD"), form("FormJGDBILL"), prefix("JG"), inOut(1), stockLedger);
+    // The cutting bills book their materials out and their pieces in.
+    add(kind(202, "", "切割单", "STOREQGDM", "STOREQGDD"), form("FormQGDBILL"), prefix("QG"), inOut(1), stockLedger,
+        [](BillKind &k) { k.subDetail = QStringLiteral("STOREQGDS"); }, noStockQuestion, numberKept,
+        [](BillKind &k) { k.linesNeedStore = false; });
+    add(kind(203, "", "A型切割单", "STOREQGADM", "STOREQGADD"), form("FormQGADBILL"), prefix("QA"), inOut(1), stockLedger);
     // Named in the lists; their bills are not kept yet.
     for (const auto &[code, name] : {std::pair{205, "产品进仓"}, std::pair{213, "估价入库"}, std::pair{215, "领料单"},
                                      std::pair{216, "退料单"}, std::pair{217, "报损单"}}) {

@@ -13,4 +13,6 @@ void registerStockProcedures(ProcedureRegistry &registry)
     registerBatchPriceProcedures(registry);
     installWarehousePosting();
     registerGoodsChooserQuery(registry);
+    installProductionPosting();
+    registerCuttingProcedures(registry);
 }

@@ -20,3 +20,5 @@ void registerAlarmProcedures(ProcedureRegistry &registry);        // the start-u
 void registerBatchPriceProcedures(ProcedureRegistry &registry);   // prices per purchase batch
 void installWarehousePosting();                         // transfer, count, other in and out
 void registerGoodsChooserQuery(ProcedureRegistry &registry);      // GETGOODSSQL
+void installProductionPosting();                        // cutting, type-A cutting, processing
+void registerCuttingProcedures(ProcedureRegistry &registry);      // CREAT_QGD, MRP_MAKEBOMTREE

@@ -154,10 +154,7 @@ TEST_P(AccountSetMaintenanceTest, BillExamplesFollowTheNumberingAndCloseWritesNo
 TEST_P(AccountSetMaintenanceTest, RebuildClearsBillsAndLedgersAndRereadsThePeriod)
 {
     conn->execCommand(QStringLiteral("UPDATE ACCINFO SET STARTDATE = ? WHERE GUID = '0001'"), {conn->toDb(QDate(2016, 1, 1))});
-    // The type-A cutting bill's tables, as its bill kind brings them.
-    conn->execCommand(QStringLiteral("CREATE TABLE STOREQGADM (BILLID VARCHAR(20) PRIMARY KEY, CODE VARCHAR(20), "
-                                     "BILLDATE DATE, YYYYMM VARCHAR(6), FLAGPOST INTEGER)"));
-    conn->execCommand(QStringLiteral("CREATE TABLE STOREQGADD (BILLID VARCHAR(20), ITEMNO VARCHAR(20))"));
+    // A type-A cutting bill with a line.
     addBill("STOREQGADM", QStringLiteral("QA1"));
     conn->execCommand(QStringLiteral("INSERT INTO STOREQGADD (BILLID, ITEMNO) VALUES ('QA1', '1')"));
     addBill("STOREXSCKM", QStringLiteral("XK1"));

@@ -234,8 +234,18 @@ TEST_P(WarehousePostingTest, CountLeavesTheCountedStockWhenStockMovedSinceEnteri
     // A count equal to the book moves nothing; pieces up and tonnes down
     // cannot be one movement.
     const QString equal = wpost(Count, {{.unitQty = 80, .qty = 8}});
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ?", {equal}).toInt(), 0);
-    const TallyResult mixed = post(Count, wbill(Count, {{.unitQty = 81, .qty = 7.5}}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6", {equal}).toInt(), 0);
+    // Two piles of one item in one store add up: 50 / 5 t and 30 / 3 t are
+    // the 80 / 8 t on the books.
+    const QString piles = wpost(Count, {{.unitQty = 50, .qty = 5}, {.unitQty = 30, .qty = 3}});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6", {piles}).toInt(), 0);
+    EXPECT_DOUBLE_EQ(number("SELECT SUM(PRICE) FROM STORECKPDD WHERE BILLID = ?", {piles}), 8);
+    // 50 / 5 t and 40 / 4 t: 1 t and 10 pieces gained, on the first line.
+    const QString gain = wpost(Count, {{.unitQty = 50, .qty = 5}, {.unitQty = 40, .qty = 4}});
+    EXPECT_DOUBLE_EQ(number("SELECT QTY FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6 AND INOUTFLAG = 1", {gain}), 1);
+    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 9, 1e-9);
+    EXPECT_NEAR(stock("EMQTY", "G1", "S1"), 90, 1e-9);
+    const TallyResult mixed = post(Count, wbill(Count, {{.unitQty = 91, .qty = 8.5}}));
     EXPECT_EQ(mixed.reason, QStringLiteral("货品:Steel G1的盘点数量和重量一盈一亏，不能记帐"));
 }
 

@@ -274,23 +274,36 @@ TallyAnswer postCount(const TallyBill &bill)
     // The difference is taken against the stock as it is now, not as it was
     // when the line was typed, so that the stock afterwards is what was
     // counted. The book figures are written back with it.
+    // Several lines of one item and store are piles counted apart: the book
+    // stands against the first line, the others show none, and the whole
+    // difference is booked on the first.
     Ledger::queue(conn);
-    QHash<QString, OnHand> booked;
+    QHash<QString, qsizetype> firstLine;
+    QList<OnHand> counted;
     QList<QVariantList> bookRows;
-    QList<Line> moving;
-    for (Line &l : lines) {
-        LedgerEntry &e = l.entry;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LedgerEntry &e = lines[i].entry;
         const QString key = costingKey(e.goodsId, e.storeId);
-        if (!booked.contains(key))
-            booked.insert(key, Ledger::onHand(conn, o.period, e.goodsId, e.storeId));
-        OnHand &book = booked[key];
+        if (firstLine.contains(key)) {
+            OnHand &c = counted[firstLine.value(key)];
+            c.mqty += e.mqty;
+            c.qty += e.qty;
+            bookRows.append({e.itemNo, 0.0, 0.0});
+            counted.append(OnHand{});
+            continue;
+        }
+        firstLine.insert(key, i);
+        const OnHand book = Ledger::onHand(conn, o.period, e.goodsId, e.storeId);
         bookRows.append({e.itemNo, weightToScale(book.mqty), weightToScale(book.qty)});
-        const double mqty = weightToScale(e.mqty - book.mqty);
-        const double qty = weightToScale(e.qty - book.qty);
-        // Later lines of the same item and store count against what this
-        // one leaves.
-        book.mqty = e.mqty;
-        book.qty = e.qty;
+        counted.append(OnHand{e.mqty - book.mqty, e.qty - book.qty, 0});
+    }
+    QList<Line> moving;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        LedgerEntry &e = lines[i].entry;
+        if (firstLine.value(costingKey(e.goodsId, e.storeId)) != i)
+            continue;
+        const double mqty = weightToScale(counted[i].mqty);
+        const double qty = weightToScale(counted[i].qty);
         if (std::abs(mqty) <= Epsilon && std::abs(qty) <= Epsilon)
             continue;
         if ((mqty > Epsilon && qty < -Epsilon) || (mqty < -Epsilon && qty > Epsilon))
@@ -300,7 +313,7 @@ TallyAnswer postCount(const TallyBill &bill)
         e.mqty = std::abs(mqty);
         e.qty = std::abs(qty);
         e.amount = 0;
-        moving.append(l);
+        moving.append(lines[i]);
     }
     updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),
                 {{QStringLiteral("UNITPRICE"), QStringLiteral("NUMERIC(18,6)")},

@@ -19,6 +19,7 @@
 #include "UFormCSHBILL.h"
 #include "UFormQTCKBILL.h"
 #include "UFormQTRKBILL.h"
+#include "UFormQGDBILL.h"
 #include "UFormXSFPBILL.h"
 #include "UFormXSSKBILL.h"
 #include "UFormXSTHBILL.h"
@@ -43,6 +44,7 @@ const QList<FormRegistry::FormEntry> &forms()
         FormRegistry::entry<TFormCKDBBILL>("TFormCKDBBILL"),
         FormRegistry::entry<TFormCKPDBILL>("TFormCKPDBILL"),
         FormRegistry::entry<TFormCSHBILL>("TFormCSHBILL"),
+        FormRegistry::entry<TFormQGDBILL>("TFormQGDBILL"),
         FormRegistry::entry<TFormXSSKBILL>("TFormXSSKBILL"),
         FormRegistry::entry<TFormCGFKBILL>("TFormCGFKBILL"),
         FormRegistry::entry<TFormXSFPBILL>("TFormXSFPBILL"),

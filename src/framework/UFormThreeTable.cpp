@@ -1,0 +1,479 @@
+#include "UFormThreeTable.h"
+
+#include "BillFormBuilder.h"
+#include "DBOperation.h"
+
+#include "core/SystemInfo.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "core/b_Global.h"
+#include "core/syspublic.h"
+#include "database/BillKinds.h"
+#include "platform/Money.h"
+#include "platform/Report.h"
+
+#include <QAction>
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+using namespace BillFormBuilder;
+
+namespace {
+
+const QString Total = QStringLiteral("      合     计");
+
+const QList<QPair<QString, FieldType>> MasterNameFields = {
+    {QStringLiteral("FLAGPOSTNAME"), FieldType::String}, {QStringLiteral("EMPNAME"), FieldType::String},
+    {QStringLiteral("BUMENNAME"), FieldType::String},
+};
+
+void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
+{
+    if (Field *f = ds.findField(field))
+        f->setValue(value);
+}
+
+bool handedOver(const QString &sql)
+{
+    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
+}
+
+bool isEmptyList(const DataSet *ds)
+{
+    return !ds->isActive() || ds->isEmpty();
+}
+
+} // namespace
+
+TFormThreeTableROOT::TFormThreeTableROOT(const ThreeLevelDeclaration &bill, QWidget *parent)
+    : BillFrame(BillKinds::byCode(bill.billType) ? BillKinds::byCode(bill.billType)->master : QString(),
+                BillKinds::byCode(bill.billType) ? BillKinds::byCode(bill.billType)->detail : QString(), parent),
+      qrySDetail(new DataSet(this)),
+      dsSDetail(new DataSource(qrySDetail, this)),
+      LookGoodsADQry(new DataSet(this)),
+      m_bill(bill)
+{
+    setObjectName(m_bill.formName);
+    if (kind())
+        setWindowTitle(kind()->name);
+    qrySDetail->setObjectName(QStringLiteral("qrySDetail"));
+    dsSDetail->setObjectName(QStringLiteral("dsSDetail"));
+    LookGoodsADQry->setObjectName(QStringLiteral("LookGoodsADQry"));
+    // The print's lines are the sub-lines.
+    AcReport_BILL_DOUBLE->setDataSet(QStringLiteral("单据从表"), qrySDetail);
+}
+
+TFormThreeTableROOT::~TFormThreeTableROOT() = default;
+
+void TFormThreeTableROOT::FormCreate()
+{
+    bindFrame();
+    TDBOperation &e = *DBOperation1;
+    e.SDataSet = qrySDetail;
+    e.SDetailTableName = kind() ? kind()->subDetail : QString();
+    e.StrFlagDH = kind() ? kind()->prefix : QString();
+    e.INOUTFLAG = kind() ? kind()->inOut : 0;
+    e.GetMaxKeyVSql.clear();
+    e.accessDB().SetSaveParamsSub(qryMaster, qryDetail, e.AConnection, qrySDetail);
+    qrySDetail->setWriteMode(WriteMode::Cached);
+    qrySDetail->setConnection(e.AConnection);
+    qrySDetail->setUpdateTable(e.SDetailTableName, {QStringLiteral("ITEMNO")});
+    qrySDetail->setMasterSource(dsMaster);
+    qrySDetail->afterInsert = [this](DataSet &ds) { newSubLine(ds); };
+    LookGoodsADQry->setConnection(e.AConnection);
+    LookGoodsADQry->setSql(QStringLiteral(" select *  from Goods order by code "));
+    e.OpenDataSet(LookGoodsADQry);
+    buildDataSets();
+    buildWindow();
+    e.wwDBGridBill = wwDBGrid1->view();
+    openQueries();
+}
+
+void TFormThreeTableROOT::buildDataSets()
+{
+    for (const auto &[name, type] : MasterNameFields + m_bill.masterCalcFields)
+        qryMaster->addCalculatedField(name, type, 50);
+    for (const auto &[name, type] : m_bill.lineCalcFields)
+        qryDetail->addCalculatedField(name, type, 50);
+    for (const auto &[name, type] : m_bill.subLineCalcFields)
+        qrySDetail->addCalculatedField(name, type, 50);
+    qryMaster->onCalcFields = [this](DataSet &ds) {
+        setIfPresent(ds, QStringLiteral("FLAGPOSTNAME"),
+                     ds.fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1 ? QStringLiteral("已记帐")
+                                                                               : QStringLiteral("      "));
+        if (DmData) {
+            if (const Field *emp = ds.findField(QStringLiteral("EMPID")))
+                setIfPresent(ds, QStringLiteral("EMPNAME"), DmData->GetEmployName(emp->asString()));
+            if (const Field *dept = ds.findField(QStringLiteral("BUMENID")))
+                setIfPresent(ds, QStringLiteral("BUMENNAME"), DmData->GetBumenName(dept->asString()));
+        }
+        if (m_bill.masterCalc)
+            m_bill.masterCalc(ds);
+    };
+    qryDetail->onCalcFields = [this](DataSet &ds) {
+        if (m_bill.lineCalc)
+            m_bill.lineCalc(ds);
+    };
+    qrySDetail->onCalcFields = [this](DataSet &ds) {
+        if (m_bill.subLineCalc)
+            m_bill.subLineCalc(ds);
+    };
+    connect(qryDetail, &DataSet::stateChanged, this, [this] { DBOperation1->SetComboDlgState(); });
+    connect(qrySDetail, &DataSet::stateChanged, this, [this] { DBOperation1->SetComboDlgState(); });
+}
+
+QPushButton *TFormThreeTableROOT::addButton(QWidget *row, const char *name, const QString &caption,
+                                            std::function<void()> command)
+{
+    auto *layout = static_cast<QBoxLayout *>(row->layout());
+    // Before the stretch at the end.
+    QPushButton *b = button(row, layout, name, caption, std::move(command));
+    layout->removeWidget(b);
+    layout->insertWidget(layout->count() - 1, b);
+    return b;
+}
+
+void TFormThreeTableROOT::buildWindow()
+{
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(2, 2, 2, 2);
+    buildToolBar();
+    // The buttons call their handlers; there are no shortcuts on these bills.
+    for (QAction *a : actions())
+        a->setShortcut({});
+    root->addWidget(ToolBar1);
+
+    PageControl1 = new QTabWidget(this);
+    PageControl1->setObjectName(QStringLiteral("PageControl1"));
+    root->addWidget(PageControl1, 1);
+
+    // --- entry page ---
+    auto *entry = new QWidget(PageControl1);
+    entry->setObjectName(QStringLiteral("TabSheet1"));
+    auto *entryLayout = new QVBoxLayout(entry);
+    auto *header = new QWidget(entry);
+    header->setObjectName(QStringLiteral("Panel4"));
+    auto *headerLayout = new QHBoxLayout(header);
+    Label3 = new QLabel(kind() ? kind()->name : QStringLiteral("单据类别"), header);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont titleFont = Label3->font();
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    titleFont.setBold(true);
+    Label3->setFont(titleFont);
+    headerLayout->addWidget(Label3);
+    headerLayout->addStretch();
+    wwDBDateTimePicker1 = dateEdit(header, headerLayout, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
+                                   QStringLiteral("BILLDATE"));
+    wwDBEdit1 = fieldEdit(header, headerLayout, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
+    fcLabel4 = fieldLabel(header, headerLayout, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
+    fcLabel4->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    entryLayout->addWidget(header);
+    Panel7 = new QWidget(entry);
+    Panel7->setObjectName(QStringLiteral("Panel7"));
+    new QVBoxLayout(Panel7);
+    Panel7->layout()->setContentsMargins(0, 0, 0, 0);
+    entryLayout->addWidget(Panel7);
+
+    PageControl2 = new QTabWidget(entry);
+    PageControl2->setObjectName(QStringLiteral("PageControl2"));
+    entryLayout->addWidget(PageControl2, 1);
+
+    auto linePage = [this](const char *name, const QString &caption, QWidget *&buttons, DataGrid *&grid,
+                           const char *gridName, DataSet *rows, const QStringList &columns) {
+        auto *page = new QWidget(PageControl2);
+        page->setObjectName(QLatin1String(name));
+        auto *layout = new QVBoxLayout(page);
+        buttons = new QWidget(page);
+        auto *row = new QHBoxLayout(buttons);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addStretch();
+        layout->addWidget(buttons);
+        grid = new DataGrid(page);
+        grid->setObjectName(QLatin1String(gridName));
+        grid->setDataSet(rows);
+        grid->setColumnList(columns);
+        grid->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
+        connect(grid, &DataGrid::editFailed, this, [](const QString &message) {
+            if (Global)
+                Global->Dialog.ShowError(message);
+        });
+        layout->addWidget(grid, 1);
+        PageControl2->addTab(page, caption);
+    };
+    linePage("TabSheet3", m_bill.detailPage, DetailButtons, wwDBGrid1, "wwDBGrid1", qryDetail, m_bill.lineColumns);
+    linePage("TabSheet4", m_bill.subDetailPage, SubDetailButtons, wwDBGrid2, "wwDBGrid2", qrySDetail,
+             m_bill.subLineColumns);
+    addButton(DetailButtons, "ButtonADD", QStringLiteral("增加明细"), [this] { ButtonADDClick(); });
+    addButton(DetailButtons, "ButtonDEL", QStringLiteral("删除明细"), [this] { ButtonDELClick(); });
+    addButton(DetailButtons, "ButtonFIND", QStringLiteral("货品查找"), [this] { ButtonFINDClick(); });
+    addButton(SubDetailButtons, "Button4", QStringLiteral("增加明细"), [this] { Button4Click(); });
+    addButton(SubDetailButtons, "Button5", QStringLiteral("删除明细"), [this] { Button5Click(); });
+    addButton(SubDetailButtons, "Button6", QStringLiteral("货品查找"), [this] { Button6Click(); });
+
+    DataSet *goods = DmData && DmData->LOOK_GOODSDanJu ? DmData->LOOK_GOODSDanJu : LookGoodsADQry;
+    const QStringList goodsColumns{QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")};
+    wwDBLookupCombo1 = new LookupComboDelegate(goods, QStringLiteral("GOODSID"), goodsColumns, this);
+    wwDBLookupCombo1->setObjectName(QStringLiteral("wwDBLookupCombo1"));
+    wwDBLookupComboGoodsID = new LookupComboDelegate(goods, QStringLiteral("GOODSID"), goodsColumns, this);
+    wwDBLookupComboGoodsID->setObjectName(QStringLiteral("wwDBLookupComboGoodsID"));
+    wwDBLookupComboStoreID = new LookupComboDelegate(DmData ? DmData->Look_stock : nullptr, QStringLiteral("STOREID"),
+                                                     {QStringLiteral("CODE"), QStringLiteral("STORENAME")}, this);
+    wwDBLookupComboStoreID->setObjectName(QStringLiteral("wwDBLookupComboStoreID"));
+    wwDBGrid1->setFieldDelegate(QStringLiteral("GOODSID"), wwDBLookupCombo1);
+    wwDBGrid2->setFieldDelegate(QStringLiteral("GOODSID"), wwDBLookupComboGoodsID);
+    wwDBGrid2->setFieldDelegate(QStringLiteral("STOREID"), wwDBLookupComboStoreID);
+
+    FooterPanel = new QWidget(entry);
+    FooterPanel->setObjectName(QStringLiteral("Panel3"));
+    auto *footer = new QHBoxLayout(FooterPanel);
+    fieldEdit(FooterPanel, footer, QStringLiteral("备注："), "wwDBEdit2", dsMaster, QStringLiteral("MEMO"));
+    fieldEdit(FooterPanel, footer, QStringLiteral("制单："), "wwDBEdit3", dsMaster, QStringLiteral("MAKEMAN"), true);
+    fieldEdit(FooterPanel, footer, QStringLiteral("经手人："), "wwDBEdit4", dsMaster, QStringLiteral("EMPNAME"), true);
+    fieldEdit(FooterPanel, footer, QStringLiteral("记帐："), "wwDBEdit5", dsMaster, QStringLiteral("POSTMAN"), true);
+    entryLayout->addWidget(FooterPanel);
+    PageControl1->addTab(entry, QStringLiteral("填制单据"));
+
+    // --- list page ---
+    PanelBILLM = new QWidget(PageControl1);
+    PanelBILLM->setObjectName(QStringLiteral("PanelBILLM"));
+    auto *list = new QVBoxLayout(PanelBILLM);
+    Label1 = new QLabel(m_bill.listTitle.isEmpty() ? QStringLiteral("单据类别") : m_bill.listTitle, PanelBILLM);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Label1->setFont(titleFont);
+    Label1->setAlignment(Qt::AlignCenter);
+    list->addWidget(Label1);
+    DetailGrid = new DataGrid(PanelBILLM);
+    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
+    DetailGrid->setDataSet(qryMaster);
+    DetailGrid->setColumnList(m_bill.listColumns);
+    DetailGrid->setEditable(false);
+    DetailGrid->setFooterVisible(false);
+    connect(DetailGrid->view(), &QAbstractItemView::doubleClicked, this, [this] { DetailGridDblClick(); });
+    list->addWidget(DetailGrid, 1);
+    PageControl1->addTab(PanelBILLM, QStringLiteral("单据列表"));
+}
+
+void TFormThreeTableROOT::addPostingTools()
+{
+    tool("ToolButton1", "ActionAccount", QStringLiteral("记账"), {}, [this] { ActionAccountExecute(); });
+    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记账"), {}, [this] { ToolButton2Click(); });
+}
+
+void TFormThreeTableROOT::addBrowseTools()
+{
+    tool("ToolButtonTxtInToBill", "ActionTxtInToBill", QStringLiteral("导入明细"), {},
+         [this] { ToolButtonTxtInToBillClick(); });
+    tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [this] { ToolButtonDataToClick(); })
+        ->setVisible(false);
+    tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButtonSearchClick(); });
+    tool("ToolButton10", "ActionRefresh", QStringLiteral("刷新"), {}, [this] { ToolButton10Click(); });
+}
+
+void TFormThreeTableROOT::openQueries()
+{
+    const bool handed = Global && handedOver(Global->OpenMasterSQL);
+    const QString master = kind() ? kind()->master : QString();
+    QString m = handed ? Global->OpenMasterSQL : m_bill.masterSql;
+    QString d = handed ? Global->OpenDetailSQL : m_bill.detailSql;
+    QString s = handed ? Global->OpenSubDetailSQL : m_bill.subDetailSql;
+    if (m.isEmpty())
+        m = QStringLiteral(" select * from %1 ORDER BY CODE").arg(master);
+    if (d.isEmpty())
+        d = QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->DetailTableName);
+    if (s.isEmpty())
+        s = QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->SDetailTableName);
+    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
+        ds->disableControls();
+    qryMaster->setSql(m);
+    qryDetail->setSql(d);
+    qrySDetail->setSql(s);
+    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
+        DBOperation1->OpenDataSet(ds);
+    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
+        ds->enableControls();
+    DBOperation1->SetBillControls();
+    showEditingState();
+}
+
+void TFormThreeTableROOT::FormShow()
+{
+    TFormRoot::FormShow();
+    UpdateFooters();
+    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
+}
+
+bool TFormThreeTableROOT::canCloseWithoutLoss()
+{
+    try {
+        DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
+    } catch (const SilentAbort &) {
+        return false;
+    }
+    return !DBOperation1->NeedSaveFlag;
+}
+
+// --- rows ---
+
+void TFormThreeTableROOT::newBill(DataSet &ds)
+{
+    const QDateTime date = SystemInfo.LoginDate;
+    const QString master = DBOperation1->MasterTableName;
+    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(master));
+    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    setIfPresent(ds, QStringLiteral("CODE"),
+                 DmData->GetBillNo(master, date.toString(QStringLiteral("yyyyMMdd")), DBOperation1->StrFlagDH));
+    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
+    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
+    if (m_bill.billType)
+        setIfPresent(ds, QStringLiteral("BILLTYPE"), m_bill.billType);
+}
+
+void TFormThreeTableROOT::newLine(DataSet &ds)
+{
+    setIfPresent(ds, QStringLiteral("ITEMNO"), DmData->GetKeyValue(DBOperation1->DetailTableName));
+    setIfPresent(ds, QStringLiteral("BILLID"), qryMaster->fieldValue(QStringLiteral("BILLID")));
+}
+
+void TFormThreeTableROOT::newSubLine(DataSet &ds)
+{
+    // The sub-lines draw their keys from their own table's sequence.
+    setIfPresent(ds, QStringLiteral("ITEMNO"), DmData->GetKeyValue(DBOperation1->SDetailTableName));
+    setIfPresent(ds, QStringLiteral("BILLID"), qryMaster->fieldValue(QStringLiteral("BILLID")));
+}
+
+void TFormThreeTableROOT::editingChanged(bool editing)
+{
+    dsSDetail->setAutoEdit(editing);
+    DBOperation1->SetComboDlgState();
+}
+
+void TFormThreeTableROOT::UpdateFooters()
+{
+    if (!wwDBGrid1)
+        return;
+    wwDBGrid1->clearFooters();
+    wwDBGrid1->setFooter(QStringLiteral("GOODSNAME"), Total);
+    wwDBGrid1->setFooter(QStringLiteral("UNITQTY"),
+                         Money::footerText(Decimal::fromDouble(SumDataSetField(qryDetail, QStringLiteral("UNITQTY"))), 2));
+}
+
+// --- commands ---
+
+void TFormThreeTableROOT::ActionNewExecute()
+{
+    DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
+    if (DBOperation1->NeedSaveFlag)
+        throw SilentAbort();
+    EditFlag = 0;
+    PageControl1->setCurrentIndex(0);
+    DBOperation1->NewBillThree();
+}
+
+void TFormThreeTableROOT::ActionEditExecute()
+{
+    BeforeEditBill();
+    if (isEmptyList(qryMaster))
+        AbortWithWarning(QStringLiteral("没有单据可以修改"));
+    EditFlag = 1;
+    DBOperation1->EditBillThree();
+}
+
+void TFormThreeTableROOT::ActionDeleteExecute()
+{
+    BeforeDeleteBill();
+    DBOperation1->DeleteBillThree();
+}
+
+void TFormThreeTableROOT::ActionCancelExecute()
+{
+    EditFlag = 0;
+    DBOperation1->CancelBillThree();
+    UpdateFooters();
+}
+
+void TFormThreeTableROOT::ActionPostExecute()
+{
+    commitTyping();
+    BeforeSaveBill();
+    saveBill();
+    // The lists stay as they are after a save.
+    if (!DBOperation1->NeedSaveFlag)
+        EditFlag = 0;
+    UpdateFooters();
+}
+
+void TFormThreeTableROOT::saveBill()
+{
+    DBOperation1->SaveBillThree();
+}
+
+void TFormThreeTableROOT::commitTyping()
+{
+    wwDBGrid1->commitEditor();
+    wwDBGrid2->commitEditor();
+    wwDBEdit1->setFocus();
+}
+
+void TFormThreeTableROOT::ConfirmTallyBill()
+{
+    if (!Global->Dialog.AskYesNo(QStringLiteral("请认真审核数据，审核后将不能修改。确定审核吗？"), ApplicationTitle()))
+        throw SilentAbort();
+}
+
+void TFormThreeTableROOT::ToolButton10Click()
+{
+    DBOperation1->ReopenBillThree();
+}
+
+void TFormThreeTableROOT::Button4Click()
+{
+    DBOperation1->AppendRecord(qrySDetail);
+}
+
+void TFormThreeTableROOT::Button5Click()
+{
+    if (!qryMaster->isEditing() || isEmptyList(qrySDetail))
+        return;
+    DBOperation1->DeleteRecord(qrySDetail);
+    DBOperation1->NeedSaveFlag = true;
+}
+
+void TFormThreeTableROOT::DetailGridDblClick()
+{
+    PageControl1->setCurrentIndex(0);
+}
+
+// --- print ---
+
+void TFormThreeTableROOT::SetPrintVariables(Report &report, bool preview)
+{
+    UpdateFooters();
+    const auto footer = [this](const char *field) { return wwDBGrid1->footer(QLatin1String(field)); };
+    report.setVariable(QStringLiteral("数量合计"), footer("UNITQTY"));
+    report.setVariable(QStringLiteral("理论重量合计"), footer("LLZhongLiang"));
+    report.setVariable(QStringLiteral("金额合计"), footer("AMT"));
+    report.setVariable(QStringLiteral("价税合计"), footer("TAXAMT"));
+    if (preview)
+        report.setVariable(QStringLiteral("重量合计"), footer("QUANTITY"));
+    report.setVariable(QStringLiteral("税金合计"), footer("TAXJIN"));
+    const bool taxed = qryDetail->findField(QStringLiteral("TAXAMT"));
+    const bool priced = qryDetail->findField(QStringLiteral("AMT"));
+    report.setVariable(QStringLiteral("价税合计大写"), MoneyToChinese(taxed ? SumTaxAmtField(qryDetail) : 0.0));
+    report.setVariable(QStringLiteral("金额大写"),
+                       MoneyToChinese(priced ? DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("AMT")) : 0.0));
+}
+
+// --- the template ---
+
+TFormThreeTableMB::TFormThreeTableMB(const ThreeLevelDeclaration &bill, QWidget *parent)
+    : TFormThreeTableROOT(bill, parent)
+{
+    FormCreate();
+}

@@ -1,0 +1,282 @@
+#include "support/StartedBooks.h"
+
+#include "core/FormRegistry.h"
+#include "core/syspublic.h"
+#include "documents/DocumentForms.h"
+#include "documents/UFormQGDBILL.h"
+#include "framework/DBOperation.h"
+#include "platform/DataGrid.h"
+#include "platform/DataSet.h"
+#include "platform/Exceptions.h"
+#include "platform/Report.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolButton>
+
+namespace {
+
+class CuttingBillsTest : public StartedBooksTest
+{
+protected:
+    void SetUp() override
+    {
+        StartedBooksTest::SetUp();
+        // A plate G1 of 6000 × 2000 (1 t a piece) and three sizes cut from it.
+        for (const char *sql : {
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, INF_COSTINGTYPEID, QieSpecName, modelNAME, "
+                 "ChangCaiFlag, QieChangDu, QieKuanDu) VALUES ('G1', 'P01', '钢板', '10×2000×6000', 1000, 1, '10', "
+                 "'Q235', 0, 6000, 2000)",
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, INF_COSTINGTYPEID, QieSpecName, modelNAME, "
+                 "ChangCaiFlag, QieChangDu, QieKuanDu) VALUES ('G3', 'C01', '钢板条', '10×1000×2000', 0, 1, '10', "
+                 "'Q235', 0, 2000, 1000)",
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, INF_COSTINGTYPEID, QieSpecName, modelNAME, "
+                 "ChangCaiFlag, QieChangDu, QieKuanDu) VALUES ('G4', 'C02', '钢板块', '10×2000×3000', 0, 1, '10', "
+                 "'Q235', 0, 3000, 2000)",
+                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, INF_COSTINGTYPEID, QieSpecName, modelNAME, "
+                 "ChangCaiFlag, QieChangDu, QieKuanDu) VALUES ('G5', 'C03', '垫板', '10×500×1500', 0, 1, '10', "
+                 "'Q235', 0, 1500, 500)",
+                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '原料库')",
+                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S2', '02', '成品库')",
+                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'K01', '华东机械')",
+             })
+            exec(sql);
+        // 10 plates, 10 t at 900.37 a tonne in S1; the books start in March.
+        exec("INSERT INTO STORECSHM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('O1', 'O1', '1999-12-12', '202603')");
+        exec("INSERT INTO STORECSHD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE) "
+             "VALUES ('O1-1', 'O1', 'G1', 'S1', 10, 10, 1, 900.37)");
+        call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("O1")},
+                                             {QStringLiteral("@TABLENAME"), QStringLiteral("STORECSHM")}});
+        call(QStringLiteral("SM_Data_START"), {{QStringLiteral("@START_YYYYMM"), QStringLiteral("202603")},
+                                               {QStringLiteral("@START_YYYYMMDD"), QDateTime(QDate(2026, 3, 1), QTime())}});
+        connectDataModule();
+    }
+
+    struct Piece
+    {
+        const char *goods;
+        double units;
+        double tonnes;
+        double price = 0;
+    };
+
+    // A new cutting bill for C1 into S2 with a fee, its pieces entered.
+    void enter(TFormQGDBILL &f, const QList<Piece> &pieces)
+    {
+        f.ActionNewExecute();
+        f.qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+        f.qryMaster->setFieldValue(QStringLiteral("VENDORID"), QStringLiteral("S2"));
+        f.qryMaster->setFieldValue(QStringLiteral("INVOICEAMT"), 150.005);
+        bool first = true;
+        for (const Piece &p : pieces) {
+            if (!first)
+                f.ButtonADDClick();
+            first = false;
+            DataSet *d = f.qryDetail;
+            d->setFieldValue(QStringLiteral("GOODSID"), QString::fromLatin1(p.goods));
+            d->setFieldValue(QStringLiteral("UNITQTY"), p.units);
+            d->setFieldValue(QStringLiteral("QUANTITY"), p.tonnes);
+            d->setFieldValue(QStringLiteral("UNITPRICE"), p.price);
+            d->post();
+        }
+    }
+
+    double scalar(const char *sql, const QVariantList &values = {})
+    {
+        return conn->scalar(QString::fromUtf8(sql), values).toDouble();
+    }
+    QString billId(TFormQGDBILL &f) { return f.qryMaster->fieldValue(QStringLiteral("BILLID")).toString(); }
+
+    // A PDF of the bill (and a picture of the window) into
+    // NORVIK_SCREENSHOT_DIR, else beside the test.
+    Report &printed(TFormQGDBILL &f, const char *name)
+    {
+        Report &report = f.preparePrint(1);
+        const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+        const QString dir = folder.isEmpty() ? m_dir.path() : folder;
+        QString error;
+        const QString pdf = QDir(dir).filePath(QLatin1String(name) + QStringLiteral(".pdf"));
+        EXPECT_TRUE(report.printToPdf(pdf, &error)) << error.toStdString();
+        EXPECT_GT(QFileInfo(pdf).size(), 1000);
+        if (!folder.isEmpty() && GetParam() == SqlEngine::SQLite) {
+            f.resize(1280, 640);
+            f.show();
+            for (int page = 0; page < 2; ++page) {
+                f.PageControl2->setCurrentIndex(page);
+                f.grab().save(QDir(folder).filePath(QLatin1String(name) + QStringLiteral("-%1.png").arg(page)));
+            }
+            f.PageControl2->setCurrentIndex(0);
+        }
+        return report;
+    }
+
+    QTemporaryDir m_dir;
+};
+
+} // namespace
+
+TEST_P(CuttingBillsTest, OneMaterialIntoThreeSizesBuildsItsListPostsCancelsAndPrints)
+{
+    registerDocumentForms();
+    EXPECT_TRUE(FormRegistry::isRegistered(QStringLiteral("TFormQGDBILL")));
+    unregisterDocumentForms();
+
+    TFormQGDBILL f;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("切割单"));
+    f.ActionNewExecute();
+    // A new bill starts with one piece (quantity 1) and one material line,
+    // each keyed from its own table.
+    EXPECT_TRUE(f.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("QG")));
+    EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("BILLTYPE")).toInt(), 202);
+    EXPECT_EQ(f.qryDetail->recordCount(), 1);
+    EXPECT_DOUBLE_EQ(f.qryDetail->fieldValue(QStringLiteral("UNITQTY")).toDouble(), 1);
+    EXPECT_EQ(f.qrySDetail->recordCount(), 1);
+    EXPECT_FALSE(f.qrySDetail->fieldValue(QStringLiteral("ITEMNO")).toString().isEmpty());
+    // Price 12.5 on 3 pieces and no price type: 数量, 37.50; the button
+    // prices the weight instead: 1.6 t × 12.5 = 20.00.
+    DataSet *d = f.qryDetail;
+    d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G3"));
+    d->setFieldValue(QStringLiteral("UNITQTY"), 3);
+    d->setFieldValue(QStringLiteral("QUANTITY"), 1.6);
+    d->setFieldValue(QStringLiteral("UNITPRICE"), 12.5);
+    d->post();
+    EXPECT_EQ(d->fieldValue(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("数量"));
+    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 37.5);
+    f.TogglePriceType();
+    d->post();
+    EXPECT_EQ(d->fieldValue(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("重量"));
+    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 20);
+    f.ActionCancelExecute();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDM"), 0);
+
+    enter(f, {{"G3", 3, 1.6, 12.5}, {"G4", 3, 2.7}, {"G5", 20, 0.9}});
+    f.qryDetail->first();
+    f.TogglePriceType();
+    f.qryDetail->post();
+    // The empty material line goes with the save; the list stays as it is.
+    f.ActionPostExecute();
+    EXPECT_FALSE(f.DBOperation1->NeedSaveFlag);
+    const QString id = billId(f);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDD WHERE BILLID = ?", {id}), 3);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS WHERE BILLID = ?", {id}), 0);
+
+    // 生成材料表: one G1 plate gives 6 × G3, 2 × G4 or 16 × G5, so 1, 2 and 2
+    // plates from S1.
+    dialogs.answer(DialogButton::Yes);
+    f.ToolButtonDataToClick();
+    EXPECT_EQ(dialogs.shown[dialogs.shown.size() - 2].text, QStringLiteral("生成此") + f.qryMaster->fieldValue(QStringLiteral("CODE")).toString() + QStringLiteral("单据的材料表吗？"));
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("生成完毕！"));
+    ASSERT_EQ(f.qrySDetail->recordCount(), 3);
+    QStringList materials;
+    for (f.qrySDetail->first(); !f.qrySDetail->eof(); f.qrySDetail->next())
+        materials << f.qrySDetail->fieldValue(QStringLiteral("Cheng_GoodsName")).toString() + QLatin1Char(':')
+                         + f.qrySDetail->fieldValue(QStringLiteral("GOODSNAME")).toString() + QLatin1Char('@')
+                         + f.qrySDetail->fieldValue(QStringLiteral("STORENAME")).toString() + QLatin1Char('x')
+                         + QString::number(f.qrySDetail->fieldValue(QStringLiteral("UNITQTY")).toDouble());
+    EXPECT_EQ(materials.join(QLatin1Char(' ')),
+              QStringLiteral("钢板条:钢板@原料库x1 钢板块:钢板@原料库x2 垫板:钢板@原料库x2"));
+
+    // A material edit survives the save question of 刷新 (Yes saves all three
+    // levels; the pieces have no store of their own).
+    f.ActionEditExecute();
+    f.qrySDetail->last();
+    f.qrySDetail->edit();
+    f.qrySDetail->setFieldValue(QStringLiteral("MEMO"), QStringLiteral("边角料留用"));
+    f.qrySDetail->post();
+    dialogs.answer(DialogButton::Yes);
+    f.ToolButton10Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("当前数据资料已被修改，是否需要保存？"));
+    EXPECT_FALSE(f.DBOperation1->NeedSaveFlag);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM STOREQGDS WHERE BILLID = ? AND MEMO = ?"),
+                           {id, QStringLiteral("边角料留用")})
+                  .toInt(),
+              1);
+
+    // 记账: 5 t of plate at 900.37 (900.37 + 1800.74 + 1800.74 = 4501.85) into
+    // the pieces by weight 1.6 : 2.7 : 0.9; the fee 150.005 on the client.
+    f.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("FLAGPOSTNAME")).toString(), QStringLiteral("已记帐"));
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1", {id}), 4501.85);
+    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G3'", {id}), 1385.18);
+    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G4'", {id}), 2337.50);
+    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G5'", {id}), 779.17);
+    EXPECT_DOUBLE_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 5);
+    EXPECT_DOUBLE_EQ(scalar("SELECT EMQTY FROM GOODSINIT WHERE GOODSID = 'G5' AND STOREID = 'S2'"), 20);
+    EXPECT_DOUBLE_EQ(scalar("SELECT INAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ?", {id}), 150.01);
+
+    // A posted bill is neither edited nor given a new list.
+    EXPECT_THROW(f.ActionEditExecute(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("此单据已经记帐不能修改！"));
+    EXPECT_THROW(f.ToolButtonDataToClick(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("此单据已经记账，不能生成"));
+
+    // The print lists the materials; the totals are the pieces'.
+    Report &report = printed(f, "cutting-bill");
+    EXPECT_EQ(report.variable(QStringLiteral("数量合计")).toString(), QStringLiteral("26.00"));
+    EXPECT_EQ(report.variable(QStringLiteral("金额合计")).toString(), QString());
+    EXPECT_EQ(report.variable(QStringLiteral("金额大写")).toString(), MoneyToChinese(20.0));
+    EXPECT_EQ(report.variable(QStringLiteral("价税合计大写")).toString(), MoneyToChinese(0.0));
+
+    f.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    EXPECT_DOUBLE_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 10);
+    EXPECT_DOUBLE_EQ(scalar("SELECT EAMOUNT FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 9003.70);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTBILLFLOW WHERE BILLID = ?", {id}), 0);
+}
+
+TEST_P(CuttingBillsTest, FirstBillMovesAndTheTreeHasItsButton)
+{
+    TFormQGDBILL f;
+    enter(f, {{"G3", 6, 1}});
+    f.ActionPostExecute();
+    const QString first = billId(f);
+    enter(f, {{"G5", 16, 1}});
+    f.ActionPostExecute();
+    const QString second = billId(f);
+    ASSERT_NE(first, second);
+
+    f.ActionFirstExecute();
+    EXPECT_EQ(billId(f), first);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BOMTREE"), 0);
+    f.ActionLastExecute();
+    ASSERT_NE(f.ToolButtonBOMTREE, nullptr);
+    f.ToolButtonBOMTREE->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("树型结构维护完毕"));
+    EXPECT_EQ(billId(f), second);
+    // G3 from G1 or G4, G4 from G1, G5 from G1, G3 or G4.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM BOMTREE"), 6);
+    EXPECT_EQ(scalar("SELECT MeiQTY FROM BOMTREE WHERE GOODSID = 'G5' AND MGOODSID = 'G1'"), 16);
+}
+
+TEST_P(CuttingBillsTest, SaveNeedsAPieceAndDeleteTakesTheMaterials)
+{
+    TFormQGDBILL f;
+    f.ActionNewExecute();
+    // Only a material: refused, nothing stored.
+    f.qrySDetail->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G1"));
+    f.qrySDetail->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
+    f.qrySDetail->post();
+    EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("单据明细不能为空，不能保存单据，请重新修改单据保存或取消单据"));
+    EXPECT_TRUE(f.DBOperation1->NeedSaveFlag);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS"), 0);
+
+    f.ButtonADDClick();
+    f.qryDetail->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G3"));
+    f.qryDetail->post();
+    f.ActionPostExecute();
+    EXPECT_FALSE(f.DBOperation1->NeedSaveFlag);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS"), 1);
+
+    dialogs.answer(DialogButton::Yes);
+    f.ActionDeleteExecute();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDM"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDD"), 0);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS"), 0);
+}
+
+NORVIK_ENGINE_TESTS(CuttingBillsTest);

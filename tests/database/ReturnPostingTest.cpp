@@ -112,4 +112,18 @@ TEST_P(ReturnPostingTest, CancelRestoresEveryRowUnlessSettled)
     }
 }
 
+// The month-end waits for returns as for every other bill of the period.
+TEST_P(ReturnPostingTest, UnpostedReturnHoldsTheMonthEnd)
+{
+    startBooks({{.qty = 10, .price = 100}});
+    for (const char *table : {SalesReturn, PurchaseReturn}) {
+        const QString id = bill(table, {{.qty = 1, .price = 100}});
+        EXPECT_EQ(call(QStringLiteral("SM_DataToNext"), {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202603")}})
+                      .value(QStringLiteral("@IsSuccess")).toInt(), 0) << table;
+        ASSERT_EQ(post(table, id).flag, 2) << table;
+    }
+    EXPECT_EQ(call(QStringLiteral("SM_DataToNext"), {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202603")}})
+                  .value(QStringLiteral("@IsSuccess")).toInt(), 1);
+}
+
 NORVIK_ENGINE_TESTS(ReturnPostingTest);

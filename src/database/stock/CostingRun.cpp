@@ -31,7 +31,7 @@ struct Key
 struct RowInfo
 {
     int billType = 0;
-    QString itemNo;
+    QString store;                      // of the balance row
     Decimal amount;
     qint64 batch = 0;
 };
@@ -44,19 +44,21 @@ struct Deferred
     QList<RowInfo> infos;
 };
 
+// One balance row's values: its opening and what the run valued.
+struct Balance
+{
+    Decimal opening;
+    Decimal in;
+    Decimal out;
+};
+
 struct PendingRow
 {
     qint64 id;
     Decimal amount;
     Decimal price;
-    QVariant batch;
-};
-
-struct PendingLine
-{
-    QString table;
-    QString itemNo;
-    Decimal price;
+    qint64 batch;
+    bool batchChanged;
 };
 
 // A cost adjustment row: what covering a shortfall carried in from a
@@ -96,7 +98,6 @@ public:
         loadGoods();
         loadOpenings();
         loadLayers();
-        loadAdjustments();
         valueMovements();
         // Keys with nothing on hand at the start need the last cost they had,
         // which takes a query: no query may run while the movements stream.
@@ -135,6 +136,7 @@ private:
         QSqlQuery q = m_conn.exec(QStringLiteral("SELECT GOODSID, STOREID, BMQTY, BQTY, BAMOUNT FROM GOODSINIT WHERE YYYYMM = ?"),
                                   {m_period});
         while (q.next()) {
+            m_balances[{text(q.value(0)), text(q.value(1))}].opening = decimal(q.value(4));
             const Key key = keyOf(text(q.value(0)), text(q.value(1)));
             Costing::Position &p = m_openings[key.text()];
             m_keys.insert(key.text(), key);
@@ -145,7 +147,7 @@ private:
     }
 
     // The layers the last period ended with; in the period the books start,
-    // the opening stock rows.
+    // the opening stock rows (read with the movements).
     void loadLayers()
     {
         QSqlQuery q = m_conn.exec(QStringLiteral("SELECT GOODSID, STOREID, DETAILBILLFLOWID, MQTY, QTY, AMOUNT FROM STOCKLAYER "
@@ -153,52 +155,36 @@ private:
                                   {previousPeriod(m_period)});
         while (q.next())
             addLayer(text(q.value(0)), text(q.value(1)), q);
-        QSqlQuery opening = m_conn.exec(QStringLiteral("SELECT GOODSID, STOREID, DETAILBILLFLOWID, MQTY, QTY, AMOUNT FROM "
-                                                       "DETAILBILLFLOW WHERE YYYYMM = ? AND BILLTYPE = ? "
-                                                       "ORDER BY DETAILBILLFLOWID"),
-                                        {m_period, OpeningBillType});
-        QSet<QString> carried;
         for (auto it = m_openings.cbegin(); it != m_openings.cend(); ++it)
             if (!it.value().layers.isEmpty())
-                carried.insert(it.key());
-        while (opening.next()) {
-            const Key key = keyOf(text(opening.value(0)), text(opening.value(1)));
-            if (!carried.contains(key.text()))
-                addLayer(key.goods, key.store, opening);
-        }
+                m_carried.insert(it.key());
     }
 
-    void addLayer(const QString &goods, const QString &store, const QSqlQuery &q)
+    // A layer from a row of STOCKLAYER, or from an opening row of the stream
+    // (`stream`: its columns are the stream's).
+    void addLayer(const QString &goods, const QString &store, const QSqlQuery &q, int stream = -1)
     {
         const QString key = Key{goods, store}.text();
         if (!m_openings.contains(key))
             return;                     // layers of another costing mode
-        m_openings[key].layers.append(
-            {q.value(2).toLongLong(), decimal(q.value(3)), decimal(q.value(4)), decimal(q.value(5))});
-    }
-
-    void loadAdjustments()
-    {
-        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT DETAILBILLFLOWID, REDETAILBILLFLOWID, AMOUNT FROM DETAILBILLFLOW "
-                                                 "WHERE YYYYMM = ? AND COSTFIXED = ?"),
-                                  {m_period, CostAdjustmentFlag});
-        while (q.next())
-            m_adjustments.insert(q.value(1).toLongLong(), {q.value(0).toLongLong(), decimal(q.value(2))});
+        if (stream < 0)
+            m_openings[key].layers.append(
+                {q.value(2).toLongLong(), decimal(q.value(3)), decimal(q.value(4)), decimal(q.value(5))});
+        else
+            m_openings[key].layers.append(
+                {q.value(0).toLongLong(), decimal(q.value(5)), decimal(q.value(6)), decimal(q.value(7))});
     }
 
     void valueMovements()
     {
         QSqlQuery q = m_conn.prepare(
             QStringLiteral("SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
-                           "d.AMOUNT, d.BILLTYPE, d.ITEMNO, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY "
+                           "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY "
                            "FROM DETAILBILLFLOW d LEFT JOIN DETAILBILLFLOW b ON b.DETAILBILLFLOWID = d.REDETAILBILLFLOWID "
-                           "WHERE d.YYYYMM = ? AND d.BILLTYPE <> ? AND COALESCE(d.COSTFIXED, 0) <> ? "
-                           "ORDER BY d.GOODSID, %1d.BILLDATE, d.DETAILBILLFLOWID")
+                           "WHERE d.YYYYMM = ? ORDER BY d.GOODSID, %1d.BILLDATE, d.DETAILBILLFLOWID")
                 .arg(m_perStore ? QStringLiteral("d.STOREID, ") : QString()));
         q.setForwardOnly(true);
         q.bindValue(0, m_period);
-        q.bindValue(1, OpeningBillType);
-        q.bindValue(2, CostAdjustmentFlag);
         m_conn.execPrepared(q);
 
         std::optional<Key> current;
@@ -215,21 +201,34 @@ private:
                 }
                 current = Key{goods, store};
             }
+            const int billType = q.value(8).toInt();
+            const int costFixed = q.value(4).toInt();
+            if (billType == OpeningBillType) {
+                // The opening: layers of the start period, not a movement.
+                if (!m_carried.contains(current->text()))
+                    addLayer(current->goods, current->store, q, 0);
+                continue;
+            }
+            if (costFixed == CostAdjustmentFlag) {
+                // Made again from the receipts when their key is valued.
+                m_adjustments.insert(q.value(9).toLongLong(), {q.value(0).toLongLong(), decimal(q.value(7))});
+                continue;
+            }
             Costing::Movement m;
             m.id = q.value(0).toLongLong();
             m.in = q.value(3).toInt() > 0;
-            m.fixed = q.value(4).toInt() == 1;
+            m.fixed = costFixed == 1;
             m.mqty = decimal(q.value(5));
             m.qty = decimal(q.value(6));
             m.amount = decimal(q.value(7));
-            if (!q.value(11).isNull()) {
-                const Decimal batchAmount = decimal(q.value(11));
-                const Decimal batchBasis = !m.qty.isZero() ? decimal(q.value(13)) : decimal(q.value(12));
+            if (!q.value(10).isNull()) {
+                const Decimal batchAmount = decimal(q.value(10));
+                const Decimal batchBasis = !m.qty.isZero() ? decimal(q.value(12)) : decimal(q.value(11));
                 if (!batchBasis.isZero())
                     m.batchPrice = WideDecimal(batchAmount) / WideDecimal(batchBasis);
             }
             rows.append(m);
-            infos.append({q.value(8).toInt(), text(q.value(9)), m.amount, q.value(10).toLongLong()});
+            infos.append({billType, text(q.value(2)), m.amount, q.value(9).toLongLong()});
         }
         if (current)
             valueKey(*current, rows, infos, true);
@@ -298,6 +297,9 @@ private:
             const RowInfo &info = infos[i];
             if (!m.in && info.billType == TransferBillType)
                 m_transferOut.insert(m.id, m.amount);
+            Balance &balance = m_balances[{key.goods, info.store}];
+            (m.in ? balance.in : balance.out) += m.amount;
+            balance.out += m.adjustment;
             if (m.in) {
                 const Adjustment known = m_adjustments.take(m.id);
                 if (known.amount != m.adjustment || (known.id == 0) != m.adjustment.isZero())
@@ -307,10 +309,8 @@ private:
             if (m.amount == info.amount && batch == info.batch)
                 continue;
             const Decimal price = costPerUnit(m.amount, m.mqty, m.qty);
-            m_rows.append({m.id, m.amount, price, batch ? QVariant(batch) : QVariant()});
-            const QString table = lineTable(info.billType);
-            if (!table.isEmpty() && !info.itemNo.isEmpty())
-                m_lines.append({table, info.itemNo, price});
+            m_rows.append({m.id, m.amount, price, batch, batch != info.batch});
+            m_lineBillTypes.insert(info.billType);
         }
         if (method == Costing::FirstInFirstOut)
             m_layers.insert(keyText, result.closing.layers);
@@ -323,22 +323,35 @@ private:
 
     void writeLedger()
     {
+        // Most rows keep the batch they had: they carry one value less.
         QList<QVariantList> rows;
+        QList<QVariantList> batched;
         rows.reserve(m_rows.size());
-        for (const PendingRow &r : std::as_const(m_rows))
-            rows.append({r.id, r.amount.toVariant(), r.price.toVariant(),
-                         r.batch.isValid() ? r.batch : QVariant(QMetaType(QMetaType::LongLong))});
-        updateByKey(m_conn, QStringLiteral("DETAILBILLFLOW"), QStringLiteral("DETAILBILLFLOWID"),
-                    {{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")},
-                     {QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
-                     {QStringLiteral("REDETAILBILLFLOWID"), QStringLiteral("INTEGER")}},
-                    rows);
-        QHash<QString, QList<QVariantList>> byTable;
-        for (const PendingLine &l : std::as_const(m_lines))
-            byTable[l.table].append({l.itemNo, l.price.toVariant()});
-        for (auto it = byTable.cbegin(); it != byTable.cend(); ++it)
-            updateByKey(m_conn, it.key(), QStringLiteral("ITEMNO"), {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}},
-                        it.value());
+        for (const PendingRow &r : std::as_const(m_rows)) {
+            if (r.batchChanged)
+                batched.append({r.id, r.amount.toVariant(), r.price.toVariant(),
+                                r.batch ? QVariant(r.batch) : QVariant(QMetaType(QMetaType::LongLong))});
+            else
+                rows.append({r.id, r.amount.toVariant(), r.price.toVariant()});
+        }
+        const TypedColumn key{QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")};
+        QList<TypedColumn> columns{{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")},
+                                   {QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}};
+        updateFromValues(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, rows);
+        columns.append({QStringLiteral("REDETAILBILLFLOWID"), QStringLiteral("INTEGER")});
+        updateFromValues(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, batched);
+        // The lines show their ledger row's cost (the gross-profit reports
+        // read it): one statement per line table, for the changed ones.
+        QSet<QString> tables;
+        for (int billType : std::as_const(m_lineBillTypes))
+            if (const QString table = lineTable(billType); !table.isEmpty())
+                tables.insert(table);
+        for (const QString &table : std::as_const(tables))
+            m_conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = d.APRICE FROM DETAILBILLFLOW d "
+                                              "WHERE d.DETAILBILLFLOWID = %1.DETAILBILLFLOWID AND d.YYYYMM = ? "
+                                              "AND (%1.APRICE IS NULL OR %1.APRICE <> d.APRICE)")
+                                   .arg(table),
+                               {m_period});
     }
 
     // Adjustment rows follow the run: changed, made for receipts that now
@@ -369,17 +382,24 @@ private:
                     {{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")}}, changed);
     }
 
+    // The period's values of every balance row, from what the run valued.
     void writeBalances()
     {
-        const QString sum = QStringLiteral("(SELECT ROUND(COALESCE(SUM(d.AMOUNT), 0), 4) FROM DETAILBILLFLOW d "
-                                           "WHERE d.YYYYMM = GOODSINIT.YYYYMM AND d.GOODSID = GOODSINIT.GOODSID "
-                                           "AND d.STOREID = GOODSINIT.STOREID AND d.INOUTFLAG = %1 AND d.BILLTYPE <> %2)");
-        m_conn.execCommand(QStringLiteral("UPDATE GOODSINIT SET INAMOUNT = %1, OUTAMOUNT = %2 WHERE YYYYMM = ?")
-                               .arg(sum.arg(1).arg(OpeningBillType), sum.arg(-1).arg(OpeningBillType)),
-                           {m_period});
-        m_conn.execCommand(QStringLiteral("UPDATE GOODSINIT SET EAMOUNT = ROUND(BAMOUNT + INAMOUNT - OUTAMOUNT, 4) "
-                                          "WHERE YYYYMM = ?"),
-                           {m_period});
+        QList<QVariantList> rows;
+        rows.reserve(m_balances.size());
+        for (auto it = m_balances.cbegin(); it != m_balances.cend(); ++it) {
+            const Balance &b = it.value();
+            rows.append({m_period, it.key().first, it.key().second, b.in.toVariant(), b.out.toVariant(),
+                         (b.opening + b.in - b.out).toVariant()});
+        }
+        updateFromValues(m_conn, QStringLiteral("GOODSINIT"),
+                         {{QStringLiteral("YYYYMM"), QStringLiteral("VARCHAR(6)")},
+                          {QStringLiteral("GOODSID"), QStringLiteral("VARCHAR(25)")},
+                          {QStringLiteral("STOREID"), QStringLiteral("VARCHAR(10)")}},
+                         {{QStringLiteral("INAMOUNT"), QStringLiteral("NUMERIC(18,4)")},
+                          {QStringLiteral("OUTAMOUNT"), QStringLiteral("NUMERIC(18,4)")},
+                          {QStringLiteral("EAMOUNT"), QStringLiteral("NUMERIC(18,4)")}},
+                         rows);
     }
 
     void writeLayers()
@@ -419,8 +439,10 @@ private:
     QHash<QString, Key> m_keys;
     QHash<QString, Costing::Position> m_openings;
     QSet<QString> m_done;
+    QSet<QString> m_carried;            // keys whose layers the period before left
     QList<PendingRow> m_rows;
-    QList<PendingLine> m_lines;
+    QHash<std::pair<QString, QString>, Balance> m_balances;   // by goods and store
+    QSet<int> m_lineBillTypes;         // of the changed rows
     QHash<qint64, Adjustment> m_adjustments;                    // by receipt row
     QList<std::tuple<qint64, qint64, Decimal>> m_adjusted;      // receipt row, adjustment row, amount
     QHash<QString, QList<Costing::Layer>> m_layers;

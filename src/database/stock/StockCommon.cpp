@@ -174,4 +174,41 @@ void updateByKey(SqlConnection &connection, const QString &table, const QString 
         });
 }
 
+void updateFromValues(SqlConnection &connection, const QString &table, const TypedColumn &key,
+                      const QList<TypedColumn> &columns, const QList<QVariantList> &rows)
+{
+    updateFromValues(connection, table, QList<TypedColumn>{key}, columns, rows);
+}
+
+void updateFromValues(SqlConnection &connection, const QString &table, const QList<TypedColumn> &keys,
+                      const QList<TypedColumn> &columns, const QList<QVariantList> &rows)
+{
+    QStringList casts;
+    QStringList matches;
+    QStringList sets;
+    for (const TypedColumn &k : keys) {
+        casts << QStringLiteral("CAST(? AS %1)").arg(k.type);
+        matches << QStringLiteral("%1.%2 = v.column%3").arg(table, k.name).arg(casts.size());
+    }
+    for (const TypedColumn &c : columns) {
+        casts << QStringLiteral("CAST(? AS %1)").arg(c.type);
+        sets << QStringLiteral("%1 = v.column%2").arg(c.name).arg(casts.size());
+    }
+    const QString row = QLatin1Char('(') + casts.join(QStringLiteral(", ")) + QLatin1Char(')');
+    inChunks(
+        connection, rows.size(), casts.size(),
+        [&](qsizetype count) {
+            return QStringLiteral("UPDATE %1 SET %2 FROM (VALUES %3) AS v WHERE %4")
+                .arg(table, sets.join(QStringLiteral(", ")), QStringList(count, row).join(QStringLiteral(", ")),
+                     matches.join(QStringLiteral(" AND ")));
+        },
+        [&](qsizetype from, qsizetype count) {
+            QVariantList values;
+            values.reserve(count * casts.size());
+            for (qsizetype r = from; r < from + count; ++r)
+                values += rows[r];
+            return values;
+        });
+}
+
 } // namespace Stock

@@ -58,6 +58,13 @@ struct TypedColumn
 };
 void updateByKey(SqlConnection &connection, const QString &table, const QString &keyColumn,
                  const QList<TypedColumn> &columns, const QList<QVariantList> &rows);
+// The same for many rows: each statement joins a list of values to the
+// table by its typed key, so the work per row stays constant.
+void updateFromValues(SqlConnection &connection, const QString &table, const TypedColumn &key,
+                      const QList<TypedColumn> &columns, const QList<QVariantList> &rows);
+// The same with a key of several columns (each row: the keys, then the values).
+void updateFromValues(SqlConnection &connection, const QString &table, const QList<TypedColumn> &keys,
+                      const QList<TypedColumn> &columns, const QList<QVariantList> &rows);
 
 // What a column keeps: amounts 4 decimals, weights, quantities and prices 6,
 // by the amounts' rounding rule. Written through these, SQLite stores what

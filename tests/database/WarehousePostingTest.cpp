@@ -204,6 +204,30 @@ TEST_P(WarehousePostingTest, CostingRunCarriesTheSourceStoresCostToTheTransferIn
     }
 }
 
+TEST_P(WarehousePostingTest, TransferOverAllStoresStaysValueNeutralUnderFirstInFirstOut)
+{
+    // One costing key over both stores; the transfer was posted at the
+    // average (14000 / 15 t × 4 = 3733.33), FIFO issues it from the oldest
+    // layer (S1's 10 t worth 9000): 3600, and the receipt follows.
+    setMethod(QStringLiteral("G1"), 6);
+    startBooks({{.qty = 10, .price = 900}, {.store = QStringLiteral("S2"), .qty = 5, .price = 1000}});
+    const QString transfer = wpost(Transfer, {{.store = QStringLiteral("000000"), .qty = 4}}, QStringLiteral("S1"),
+                                   QStringLiteral("S2"));
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = 1", {transfer}), 3733.33);
+    EXPECT_EQ(recost(QStringLiteral("202603")), 2);
+    for (const int direction : {-1, 1})
+        EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = ?",
+                                {transfer, direction}),
+                         3600);
+    EXPECT_NEAR(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 14000, 1e-6);
+    EXPECT_NEAR(number("SELECT SUM(AMOUNT) FROM STOCKLAYER WHERE YYYYMM = '202603'"), 14000, 1e-6);
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+    // The receipt still names its issue, so a second run finds it again.
+    const std::string once = snapshot(tables());
+    EXPECT_EQ(recost(QStringLiteral("202603")), 2);
+    EXPECT_EQ(snapshot(tables()), once);
+}
+
 TEST_P(WarehousePostingTest, CountLeavesTheCountedStockWhenStockMovedSinceEntering)
 {
     startBooks({{.unitQty = 100, .qty = 10, .price = 900}, {.goods = QStringLiteral("G2"), .unitQty = 50, .qty = 5, .price = 800}});

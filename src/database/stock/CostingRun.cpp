@@ -10,6 +10,7 @@
 #include "platform/SqlConnection.h"
 
 #include <QHash>
+#include <QSet>
 
 #include <optional>
 #include <tuple>
@@ -257,10 +258,17 @@ private:
         return m.in && info.billType == TransferBillType && info.batch != 0;
     }
 
+    // Whether every transfer-in of the key can learn its issue's value: valued
+    // already, or an issue of the key itself.
     bool transfersKnown(const QList<Costing::Movement> &rows, const QList<RowInfo> &infos) const
     {
+        QSet<qint64> issues;
+        for (const Costing::Movement &m : rows)
+            if (!m.in)
+                issues.insert(m.id);
         for (qsizetype i = 0; i < rows.size(); ++i)
-            if (isTransferIn(rows[i], infos[i]) && !m_transferOut.contains(infos[i].batch))
+            if (isTransferIn(rows[i], infos[i]) && !m_transferOut.contains(infos[i].batch)
+                && !issues.contains(infos[i].batch))
                 return false;
         return true;
     }
@@ -290,7 +298,27 @@ private:
             return;
         }
         const WideDecimal last = onHand > Decimal() ? WideDecimal() : lastCost(key, byWeight);
-        const Costing::Result result = Costing::value(method, byWeight, opening, last, rows);
+        const QList<Costing::Movement> unvalued = rows;
+        Costing::Result result = Costing::value(method, byWeight, opening, last, rows);
+        // Transfers within the key (costs over all stores): the receipts take
+        // what their issues got, and the key is valued again.
+        QHash<qint64, Decimal> issued;
+        for (const Costing::Movement &m : std::as_const(rows))
+            if (!m.in)
+                issued.insert(m.id, m.amount);
+        QList<Costing::Movement> again = unvalued;
+        bool changed = false;
+        for (qsizetype i = 0; i < again.size(); ++i)
+            if (isTransferIn(again[i], infos[i]) && issued.contains(infos[i].batch)
+                && again[i].amount != issued.value(infos[i].batch)) {
+                again[i].amount = issued.value(infos[i].batch);
+                again[i].fixed = true;
+                changed = true;
+            }
+        if (changed) {
+            rows = again;
+            result = Costing::value(method, byWeight, opening, last, rows);
+        }
 
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const Costing::Movement &m = rows[i];
@@ -305,7 +333,8 @@ private:
                 if (known.amount != m.adjustment || (known.id == 0) != m.adjustment.isZero())
                     m_adjusted.append({m.id, known.id, m.adjustment});
             }
-            const qint64 batch = method == Costing::FirstInFirstOut ? m.layer : info.batch;
+            // A transfer-in keeps naming its issue.
+            const qint64 batch = method == Costing::FirstInFirstOut && !isTransferIn(m, info) ? m.layer : info.batch;
             if (m.amount == info.amount && batch == info.batch)
                 continue;
             const Decimal price = costPerUnit(m.amount, m.mqty, m.qty);

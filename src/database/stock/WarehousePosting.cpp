@@ -223,12 +223,10 @@ TallyAnswer postTransfer(const TallyBill &bill)
     QList<Line> lines;
     if (const auto refusal = readLines(conn, kind, bill.billId, false, lines))
         return refused(*refusal);
-    // Over all stores a transfer stays within one costing key: both rows
-    // keep the value it left with, so the run neither gains nor loses by it.
-    // Per store the issue is costed by the run like any other, and the
-    // receipt keeps the value its issue was posted with.
+    // The issue is costed like any other (the typed amount fixes it); the
+    // receipt takes the issue's value, and the costing run carries the
+    // issue's final value over to it.
     const bool typed = o.master.value(QStringLiteral("SFLAG")).toInt() == 1;
-    const bool perStore = costsPerStore(conn);
     for (Line &l : lines) {
         l.entry.storeId = from;
         l.entry.inOut = -1;
@@ -240,8 +238,6 @@ TallyAnswer postTransfer(const TallyBill &bill)
     Ledger::queue(conn);
     if (!typed)
         costAtHand(conn, o.period, entriesOf(lines));
-    for (Line &l : lines)
-        l.entry.costFixed = typed || !perStore;
     const QList<qint64> outIds = Ledger::post(conn, o.head, copies(lines));
     // Each receipt takes its issue's value and names the issue's row.
     QList<LedgerEntry> ins;

@@ -111,6 +111,27 @@ bool SelectStoreGoods(DataSet *lines)
     return true;
 }
 
+bool SelectStoreGoods(DataSet *row, const QString &pieceField, const QString &weightField)
+{
+    auto dialog = pickGoods(row, false);
+    if (!dialog)
+        return false;
+    ensureEditing(row);
+    row->fieldByName(QStringLiteral("GOODSID"))->setAsString(currentText(dialog->list(), QStringLiteral("GOODSID")));
+    if (dialog->pieceQty() != 0)
+        row->fieldByName(pieceField)->setAsFloat(dialog->pieceQty());
+    if (dialog->weight() != 0)
+        row->fieldByName(weightField)->setAsFloat(dialog->weight());
+    DataSet *stores = dialog->stores();
+    if (!stores || !stores->isActive() || stores->isEmpty()) {
+        if (DmData)
+            DmData->FillGoodsStore(row);
+    } else {
+        row->fieldByName(QStringLiteral("StoreID"))->setAsString(currentText(stores, QStringLiteral("STOREID")));
+    }
+    return true;
+}
+
 bool SelectGoods(DataSet *lines)
 {
     auto dialog = pickGoods(lines, false);

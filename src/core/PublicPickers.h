@@ -35,6 +35,9 @@ void WriteGoodsPick(DataSet *lines, DataSet *goods, DataSet *stores, double piec
 // The steel item, its amounts and its store into a bill line. False (and
 // nothing written) when the dialog was cancelled or listed no item.
 bool SelectStoreGoods(DataSet *lines);
+// The same into a row that keeps the amounts under other names (the type-A
+// cutting bill's header: SumQTY and INVOICEAMT); no 添加到单据.
+bool SelectStoreGoods(DataSet *row, const QString &pieceField, const QString &weightField);
 // The steel item alone.
 bool SelectGoods(DataSet *lines);
 

@@ -20,6 +20,8 @@
 #include "UFormQTCKBILL.h"
 #include "UFormQTRKBILL.h"
 #include "UFormQGDBILL.h"
+#include "UFormQGADBILL.h"
+#include "UFormJGDBILL.h"
 #include "UFormXSFPBILL.h"
 #include "UFormXSSKBILL.h"
 #include "UFormXSTHBILL.h"
@@ -45,6 +47,8 @@ const QList<FormRegistry::FormEntry> &forms()
         FormRegistry::entry<TFormCKPDBILL>("TFormCKPDBILL"),
         FormRegistry::entry<TFormCSHBILL>("TFormCSHBILL"),
         FormRegistry::entry<TFormQGDBILL>("TFormQGDBILL"),
+        FormRegistry::entry<TFormQGADBILL>("TFormQGADBILL"),
+        FormRegistry::entry<TFormJGDBILL>("TFormJGDBILL"),
         FormRegistry::entry<TFormXSSKBILL>("TFormXSSKBILL"),
         FormRegistry::entry<TFormCGFKBILL>("TFormCGFKBILL"),
         FormRegistry::entry<TFormXSFPBILL>("TFormXSFPBILL"),

@@ -3,6 +3,8 @@
 #include "core/FormRegistry.h"
 #include "core/syspublic.h"
 #include "documents/DocumentForms.h"
+#include "documents/UFormJGDBILL.h"
+#include "documents/UFormQGADBILL.h"
 #include "documents/UFormQGDBILL.h"
 #include "framework/DBOperation.h"
 #include "platform/DataGrid.h"
@@ -16,6 +18,8 @@
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolButton>
+
+#include <type_traits>
 
 namespace {
 
@@ -42,6 +46,7 @@ protected:
                  "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '原料库')",
                  "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S2', '02', '成品库')",
                  "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'K01', '华东机械')",
+                 "INSERT INTO VENDOR (VENDORID, CODE, NAME, HeSuanFlag) VALUES ('V9', 'G09', '北方钢厂', 1)",
              })
             exec(sql);
         // 10 plates, 10 t at 900.37 a tonne in S1; the books start in March.
@@ -92,7 +97,7 @@ protected:
 
     // A PDF of the bill (and a picture of the window) into
     // NORVIK_SCREENSHOT_DIR, else beside the test.
-    Report &printed(TFormQGDBILL &f, const char *name)
+    template<typename Form> Report &printed(Form &f, const char *name)
     {
         Report &report = f.preparePrint(1);
         const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
@@ -104,11 +109,15 @@ protected:
         if (!folder.isEmpty() && GetParam() == SqlEngine::SQLite) {
             f.resize(1280, 640);
             f.show();
-            for (int page = 0; page < 2; ++page) {
-                f.PageControl2->setCurrentIndex(page);
-                f.grab().save(QDir(folder).filePath(QLatin1String(name) + QStringLiteral("-%1.png").arg(page)));
+            if constexpr (std::is_same_v<Form, TFormQGDBILL>) {
+                for (int page = 0; page < 2; ++page) {
+                    f.PageControl2->setCurrentIndex(page);
+                    f.grab().save(QDir(folder).filePath(QLatin1String(name) + QStringLiteral("-%1.png").arg(page)));
+                }
+                f.PageControl2->setCurrentIndex(0);
+            } else {
+                f.grab().save(QDir(folder).filePath(QLatin1String(name) + QStringLiteral(".png")));
             }
-            f.PageControl2->setCurrentIndex(0);
         }
         return report;
     }
@@ -277,6 +286,92 @@ TEST_P(CuttingBillsTest, SaveNeedsAPieceAndDeleteTakesTheMaterials)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDM"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDD"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS"), 0);
+}
+
+TEST_P(CuttingBillsTest, TypeACuttingAndProcessingThroughTheirForms)
+{
+    registerDocumentForms();
+    EXPECT_TRUE(FormRegistry::isRegistered(QStringLiteral("TFormQGADBILL")));
+    EXPECT_TRUE(FormRegistry::isRegistered(QStringLiteral("TFormJGDBILL")));
+    unregisterDocumentForms();
+    const auto line = [](TFormDoubleTableROOT &f, const char *goods, const char *store, double units, double tonnes,
+                         double price = 0, int priceType = 1) {
+        DataSet *d = f.qryDetail;
+        if (!d->isEditing())
+            f.ButtonADDClick();
+        d->setFieldValue(QStringLiteral("GOODSID"), QString::fromLatin1(goods));
+        d->setFieldValue(QStringLiteral("STOREID"), QString::fromLatin1(store));
+        d->setFieldValue(QStringLiteral("UNITQTY"), units);
+        d->setFieldValue(QStringLiteral("QUANTITY"), tonnes);
+        d->setFieldValue(QStringLiteral("UNITPRICE"), price);
+        d->setFieldValue(QStringLiteral("PRICETYPE"), priceType);
+        d->post();
+    };
+
+    TFormQGADBILL a;
+    EXPECT_EQ(a.windowTitle(), QStringLiteral("A型切割单"));
+    // The material's price type is unset on a new bill; the lines start by weight.
+    auto *materialPick = a.findChild<QWidget *>(QStringLiteral("wwDBComboDlg1"));
+    ASSERT_NE(materialPick, nullptr);
+    EXPECT_FALSE(materialPick->isEnabled());
+    a.ActionNewExecute();
+    EXPECT_TRUE(materialPick->isEnabled());
+    EXPECT_TRUE(a.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("QA")));
+    EXPECT_EQ(a.qryMaster->fieldValue(QStringLiteral("BILLTYPE")).toInt(), 203);
+    EXPECT_EQ(a.qryMaster->fieldValue(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("数量"));
+    a.wwDBComboDlg2CustomDlg();
+    EXPECT_EQ(a.qryMaster->fieldValue(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("重量"));
+    EXPECT_EQ(a.qryDetail->fieldValue(QStringLiteral("PRICETYPE")).toInt(), 1);
+    EXPECT_DOUBLE_EQ(a.qryDetail->fieldValue(QStringLiteral("DISC")).toDouble(), 100);
+    for (const auto &[field, value] : {std::pair<const char *, QVariant>{"GOODSID", QStringLiteral("G1")},
+                                       {"StoreID", QStringLiteral("S1")}, {"SumQTY", 3}, {"INVOICEAMT", 3},
+                                       {"SumAMT", 900}, {"DISCAMT", 99.995}})
+        a.qryMaster->setFieldValue(QLatin1String(field), value);
+    EXPECT_EQ(a.qryMaster->fieldValue(QStringLiteral("GOODSNAME")).toString(), QStringLiteral("钢板"));
+    line(a, "G3", "S2", 10, 1.2);
+    line(a, "G4", "S2", 2, 1.5);
+    line(a, "G5", "S1", 4, 0.3);
+    a.ActionPostExecute();
+    ASSERT_FALSE(a.DBOperation1->NeedSaveFlag);
+    a.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    // 3 t of plate (2701.11) and the fee 100.00 into the pieces by weight.
+    const QString aId = a.qryMaster->fieldValue(QStringLiteral("BILLID")).toString();
+    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1", {aId}), 2701.11);
+    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G3'", {aId}), 1120.44);
+    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G4'", {aId}), 1400.56);
+    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G5'", {aId}), 280.11);
+    printed(a, "type-a-cutting-bill");
+    a.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    EXPECT_DOUBLE_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 10);
+
+    TFormJGDBILL p;
+    EXPECT_EQ(p.windowTitle(), QStringLiteral("加工单"));
+    p.ActionNewExecute();
+    EXPECT_TRUE(p.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("JG")));
+    EXPECT_EQ(p.qryMaster->fieldValue(QStringLiteral("BILLTYPE")).toInt(), 201);
+    // A vendor acting as client keeps its flag.
+    p.qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("V9"));
+    EXPECT_EQ(p.qryMaster->fieldValue(QStringLiteral("ClientFlag")).toInt(), 1);
+    p.qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+    EXPECT_EQ(p.qryMaster->fieldValue(QStringLiteral("ClientFlag")).toInt(), 0);
+    p.qryMaster->setFieldValue(QStringLiteral("INVOICEAMT"), 80);
+    // 1.25 t × 820.4 = 1025.50 by weight; 3 × 10.125 = 30.38 by quantity.
+    line(p, "G3", "S2", 5, 1.25, 820.4, 1);
+    line(p, "G4", "S1", 3, 0, 10.125, 0);
+    p.ActionPostExecute();
+    ASSERT_FALSE(p.DBOperation1->NeedSaveFlag);
+    p.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    const QString pId = p.qryMaster->fieldValue(QStringLiteral("BILLID")).toString();
+    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {pId}), 1055.88);
+    EXPECT_DOUBLE_EQ(scalar("SELECT INAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ? AND CLIENTID = 'C1'", {pId}), 80);
+    Report &report = printed(p, "processing-bill");
+    EXPECT_EQ(report.variable(QStringLiteral("金额合计")).toString(), QStringLiteral("1,055.88"));
+    p.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTBILLFLOW WHERE BILLID = ?", {pId}), 0);
 }
 
 NORVIK_ENGINE_TESTS(CuttingBillsTest);

@@ -1,0 +1,130 @@
+#include "UFormJGDBILL.h"
+
+#include "framework/BillFormBuilder.h"
+#include "framework/UFormSingleTable.h"
+
+#include "core/Pickers.h"
+#include "core/SysParams.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+
+#include <QDateEdit>
+#include <QHBoxLayout>
+#include <QPushButton>
+
+using namespace BillFormBuilder;
+
+namespace {
+
+QStringList lineColumns()
+{
+    QStringList c = WarehouseBillForm::stockLineColumns(true);
+    c.removeIf([](const QString &entry) { return entry.startsWith(QLatin1String("STORENAME\t")); });
+    for (QString &entry : c)
+        if (entry.startsWith(QLatin1String("STOREID\t")))
+            entry = QStringLiteral("STOREID\t10\t仓库名称\tF");
+    return c;
+}
+
+} // namespace
+
+BillDeclaration TFormJGDBILL::declaration()
+{
+    BillDeclaration d;
+    d.formName = QStringLiteral("FormJGDBILL");
+    d.billType = 201;
+    d.lineColumns = lineColumns();
+    d.listColumns = {
+        QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
+        QStringLiteral("BUMENNAME\t10\t部门名称\tT"), QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"),
+        QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"), QStringLiteral("MEMO\t16\t备注\tT"),
+        QStringLiteral("EMPNAME\t8\t业务员\tT"),      QStringLiteral("MAKEMAN\t8\t制单人\tT"),
+        QStringLiteral("POSTMAN\t8\t记帐人\tT"),
+    };
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalc = lineAmount;
+    d.masterCalcFields = {{QStringLiteral("ClientCONTATOR"), FieldType::String},
+                          {QStringLiteral("ClientPHONE"), FieldType::String}};
+    d.masterCalc = [](DataSet &m) {
+        if (DmData)
+            DmData->FillClientFields(&m);
+    };
+    return d;
+}
+
+TFormJGDBILL::TFormJGDBILL(QWidget *parent)
+    : WarehouseBillForm(declaration(), parent)
+{
+    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
+    headerCombo(QStringLiteral("客户名称："), "wwDBLookupClient", DmData ? DmData->LOOK_VIEWCLIENT : nullptr,
+                QStringLiteral("CLIENTID"), QStringLiteral("CLIENTID"), QStringLiteral("NAME"))
+        ->setMinimumWidth(160);
+    QPushButton *pick = button(Panel7, row, "wwDBComboDlg2", QStringLiteral("..."), [this] { wwDBComboDlg2CustomDlg(); });
+    pick->setMaximumWidth(30);
+    departmentPicker();
+    QList<QWidget *> editors{
+        pick,
+        fieldEdit(Panel7, row, QStringLiteral("加工费用："), "wwDBEdit6", dsMaster, QStringLiteral("INVOICEAMT")),
+        dateEdit(Panel7, row, QStringLiteral("交货日期："), "wwDBDateTimePicker2", dsMaster, QStringLiteral("INVOICEDATE")),
+    };
+    for (QWidget *w : editors)
+        w->setEnabled(qryMaster->isEditing());
+    connect(dsMaster, &DataSource::stateChanged, this, [this, editors] {
+        for (QWidget *w : editors)
+            w->setEnabled(qryMaster->isEditing());
+    });
+    connect(dsMaster, &DataSource::dataChanged, this, [this](Field *field) {
+        if (field && field->fieldName().compare(QLatin1String("CLIENTID"), Qt::CaseInsensitive) == 0)
+            runGuarded([this] { clientChosen(); });
+    });
+    DBOperation1->SetComboDlgState();
+}
+
+void TFormJGDBILL::newLine(DataSet &lines)
+{
+    WarehouseBillForm::newLine(lines);
+    lines.setFieldValue(QStringLiteral("DISC"), 100);
+    lines.setFieldValue(QStringLiteral("UNITQTY"), 1);
+    lines.setFieldValue(QStringLiteral("TAXRATE"), GetPurchaseTaxRate());
+}
+
+void TFormJGDBILL::wwDBComboDlg2CustomDlg()
+{
+    if (!qryMaster->isEditing())
+        return;
+    m_choosingClient = true;
+    try {
+        SelectClientView(qryMaster, QStringLiteral("CLIENTID"));
+    } catch (...) {
+        m_choosingClient = false;
+        throw;
+    }
+    m_choosingClient = false;
+}
+
+// A client chosen from the drop-down keeps the flag of its row: a vendor
+// acting as client keeps 1.
+void TFormJGDBILL::clientChosen()
+{
+    if (m_choosingClient || !qryMaster->isEditing() || !DmData || !DmData->LOOK_VIEWCLIENT)
+        return;
+    DataSet *view = DmData->LOOK_VIEWCLIENT;
+    const QString client = qryMaster->fieldValue(QStringLiteral("CLIENTID")).toString().trimmed();
+    const Field *id = view->isActive() ? view->findField(QStringLiteral("CLIENTID")) : nullptr;
+    const Field *flag = view->isActive() ? view->findField(QStringLiteral("CLIENTFlag")) : nullptr;
+    if (client.isEmpty() || !id || !flag)
+        return;
+    const QVariant current = qryMaster->fieldValue(QStringLiteral("ClientFlag"));
+    int first = -1;
+    for (int row = 0; row < view->recordCount(); ++row) {
+        if (view->rowValue(row, id->index()).toString().trimmed() != client)
+            continue;
+        const int rowFlag = view->rowValue(row, flag->index()).toInt();
+        if (!current.isNull() && rowFlag == current.toInt())
+            return;
+        if (first < 0)
+            first = rowFlag;
+    }
+    if (first >= 0)
+        qryMaster->setFieldValue(QStringLiteral("ClientFlag"), first);
+}

@@ -1,0 +1,141 @@
+#include "UFormQGADBILL.h"
+
+#include "framework/BillFormBuilder.h"
+#include "framework/UFormSingleTable.h"
+
+#include "core/PublicPickers.h"
+#include "core/SysParams.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+
+#include <QAction>
+#include <QHBoxLayout>
+#include <QLineEdit>
+
+using namespace BillFormBuilder;
+
+namespace {
+
+QStringList lineColumns()
+{
+    QStringList c = WarehouseBillForm::stockLineColumns(true);
+    for (QString &entry : c) {
+        if (entry.startsWith(QLatin1String("STOREID\t")))
+            entry = QStringLiteral("STOREID\t8\t完工仓库编码\tF");
+        else if (entry.startsWith(QLatin1String("STORENAME\t")))
+            entry = QStringLiteral("STORENAME\t10\t完工仓库名称\tT");
+    }
+    return c;
+}
+
+void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
+{
+    if (Field *f = ds.findField(field))
+        f->setValue(value);
+}
+
+} // namespace
+
+BillDeclaration TFormQGADBILL::declaration()
+{
+    BillDeclaration d;
+    d.formName = QStringLiteral("FormQGADBILL");
+    d.billType = 203;
+    d.lineColumns = lineColumns();
+    d.listColumns = {
+        QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
+        QStringLiteral("BUMENNAME\t10\t部门名称\tT"), QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"),
+        QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"), QStringLiteral("MEMO\t16\t备注\tT"),
+        QStringLiteral("EMPNAME\t8\t业务员\tT"),      QStringLiteral("MAKEMAN\t8\t制单人\tT"),
+        QStringLiteral("POSTMAN\t8\t记帐人\tT"),
+    };
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalc = lineAmount;
+    // The material's data, its store and its price type.
+    d.masterCalcFields = {
+        {QStringLiteral("GoodsCode"), FieldType::String}, {QStringLiteral("GOODSNAME"), FieldType::String},
+        {QStringLiteral("SPECNAME"), FieldType::String},  {QStringLiteral("ChangDu"), FieldType::String},
+        {QStringLiteral("UNIT"), FieldType::String},      {QStringLiteral("MODELNAME"), FieldType::String},
+        {QStringLiteral("MAKEAREA"), FieldType::String},  {QStringLiteral("LSRATE"), FieldType::Float},
+        {QStringLiteral("Unit1"), FieldType::String},     {QStringLiteral("Rate1"), FieldType::Float},
+        {QStringLiteral("StoreName"), FieldType::String}, {QStringLiteral("PRICETYPENAME"), FieldType::String},
+        {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("MaxRate"), FieldType::Float},
+        {QStringLiteral("MinRate"), FieldType::Float},    {QStringLiteral("DMAXPPRICE"), FieldType::Float},
+        {QStringLiteral("DMINSPRICE"), FieldType::Float}, {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float},
+        {QStringLiteral("MQTYMINSPRICE"), FieldType::Float}, {QStringLiteral("USERNAME1"), FieldType::String},
+        {QStringLiteral("USERNAME2"), FieldType::String},
+    };
+    d.masterCalc = [](DataSet &m) {
+        const Field *type = m.findField(QStringLiteral("PRICETYPE"));
+        setIfPresent(m, QStringLiteral("PRICETYPENAME"),
+                     type && !type->isNull() && type->asInteger() == 1 ? QStringLiteral("重量") : QStringLiteral("数量"));
+        if (!DmData)
+            return;
+        DmData->FillGoodsFieldsById(&m);
+        setIfPresent(m, QStringLiteral("StoreName"), DmData->GetStoreName(m.fieldValue(QStringLiteral("StoreID")).toString()));
+    };
+    return d;
+}
+
+TFormQGADBILL::TFormQGADBILL(QWidget *parent)
+    : WarehouseBillForm(declaration(), parent)
+{
+    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
+    QLineEdit *goods = fieldEdit(Panel7, row, QStringLiteral("钢材编码："), "wwDBComboDlg1", dsMaster,
+                                 QStringLiteral("GoodsCode"), true);
+    QAction *pick = goods->addAction(QIcon(), QLineEdit::TrailingPosition);
+    pick->setText(QStringLiteral("..."));
+    connect(pick, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlg1CustomDlg(); }); });
+    fieldEdit(Panel7, row, QStringLiteral("钢材名称："), "wwDBEdit6", dsMaster, QStringLiteral("GOODSNAME"), true);
+    fieldEdit(Panel7, row, QStringLiteral("钢材规格："), "wwDBEdit7", dsMaster, QStringLiteral("SPECNAME"), true);
+    fieldEdit(Panel7, row, QStringLiteral("钢材长度："), "wwDBEdit8", dsMaster, QStringLiteral("ChangDu"), true);
+    headerCombo(QStringLiteral("领料仓库："), "wwDBLookupCombo3", DmData ? DmData->Look_stock : nullptr,
+                QStringLiteral("StoreID"), QStringLiteral("STOREID"), QStringLiteral("STORENAME"));
+    auto *amounts = new QWidget(this);
+    auto *second = new QHBoxLayout(amounts);
+    second->setContentsMargins(0, 0, 0, 0);
+    static_cast<QBoxLayout *>(layout())->insertWidget(layout()->indexOf(Panel7) + 1, amounts);
+    QList<QWidget *> editors{
+        fieldEdit(amounts, second, QStringLiteral("数量："), "wwDBEdit9", dsMaster, QStringLiteral("SumQTY")),
+        fieldEdit(amounts, second, QStringLiteral("单位："), "wwDBEdit10", dsMaster, QStringLiteral("UNIT"), true),
+        fieldEdit(amounts, second, QStringLiteral("重量(吨)："), "wwDBEdit11", dsMaster, QStringLiteral("INVOICEAMT")),
+    };
+    QLineEdit *priceType = fieldEdit(amounts, second, QStringLiteral("计价类别："), "wwDBComboDlg2", dsMaster,
+                                     QStringLiteral("PRICETYPENAME"), true);
+    QAction *toggle = priceType->addAction(QIcon(), QLineEdit::TrailingPosition);
+    toggle->setText(QStringLiteral("..."));
+    connect(toggle, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlg2CustomDlg(); }); });
+    editors << fieldEdit(amounts, second, QStringLiteral("单价："), "wwDBEdit12", dsMaster, QStringLiteral("SumAMT"))
+            << fieldEdit(amounts, second, QStringLiteral("加工费用："), "wwDBEdit13", dsMaster, QStringLiteral("DISCAMT"));
+    second->addStretch();
+    for (QWidget *w : editors)
+        w->setEnabled(qryMaster->isEditing());
+    connect(dsMaster, &DataSource::stateChanged, this, [this, editors] {
+        for (QWidget *w : editors)
+            w->setEnabled(qryMaster->isEditing());
+    });
+    oldBillCode();
+    DBOperation1->SetComboDlgState();
+}
+
+void TFormQGADBILL::newLine(DataSet &lines)
+{
+    WarehouseBillForm::newLine(lines);
+    lines.setFieldValue(QStringLiteral("DISC"), 100);
+    lines.setFieldValue(QStringLiteral("UNITQTY"), 1);
+    lines.setFieldValue(QStringLiteral("TAXRATE"), GetPurchaseTaxRate());
+}
+
+void TFormQGADBILL::wwDBComboDlg1CustomDlg()
+{
+    if (qryMaster->isEditing())
+        SelectStoreGoods(qryMaster, QStringLiteral("SumQTY"), QStringLiteral("INVOICEAMT"));
+}
+
+void TFormQGADBILL::wwDBComboDlg2CustomDlg()
+{
+    if (!qryMaster->isEditing())
+        return;
+    const Field *type = qryMaster->fieldByName(QStringLiteral("PRICETYPE"));
+    qryMaster->setFieldValue(QStringLiteral("PRICETYPE"), !type->isNull() && type->asInteger() == 1 ? 0 : 1);
+}

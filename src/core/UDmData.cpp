@@ -11,6 +11,9 @@
 #include "platform/StoredProc.h"
 
 #include <cmath>
+#include <map>
+#include <optional>
+#include <tuple>
 
 TDmData *DmData = nullptr;
 
@@ -138,8 +141,8 @@ QString nameOf(DataSet *lookup, const char *keyField, const char *nameField, con
 
 // Copies the look-up row whose key columns (";"-separated) equal the row's
 // into the row; writes nothing when there is none.
-void fillFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char *rowKeys,
-              const FieldCopies &copies)
+void fillFromCurrent(DataSet *lookup, const char *lookupKeys, DataSet &row, const char *rowKeys,
+                     const FieldCopies &copies)
 {
     QVariantList key;
     for (const QString &field : QString::fromLatin1(rowKeys).split(QLatin1Char(';')))
@@ -155,6 +158,126 @@ void fillFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char 
         case Copy::Integer: to->setAsInteger(from->asInteger()); break;
         }
     }
+}
+
+bool isNumeric(FieldType type)
+{
+    return type == FieldType::Float || type == FieldType::Currency || type == FieldType::Integer;
+}
+
+// How one column of a fill-in is copied from a look-up row, with the result
+// of the text or number copy of the current row.
+enum class Take {
+    AsItIs,         // the same type: the value itself
+    NumberOrZero,   // a number column: the value, null as 0
+    TextAsNumber,   // a text column read as a number, null or bad text as 0
+    TextAsInteger,
+    Rounded,        // a fractional number read as a whole one
+};
+
+QVariant take(Take how, const QVariant &v)
+{
+    switch (how) {
+    case Take::AsItIs: return v;
+    case Take::NumberOrZero: return v.isNull() ? QVariant(0.0) : v;
+    case Take::TextAsNumber: return v.isNull() ? 0.0 : v.toString().trimmed().toDouble();
+    case Take::TextAsInteger: return v.isNull() ? 0 : QVariant(v.toString()).toInt();
+    case Take::Rounded: return v.isNull() ? 0 : int(qRound64(v.toDouble()));
+    }
+    return v;
+}
+
+// A fill-in's fields, found once per pair of field layouts: a report runs
+// its fill-ins for every row. Not `direct` when some column needs the
+// current-row copy (a date or flag shown as text, say).
+struct FillPlan
+{
+    quint64 lookupLayout = 0;
+    quint64 rowLayout = 0;
+    QList<Field *> rowKeys;
+    QList<Field *> lookupKeys;
+    struct Column
+    {
+        int from;
+        Field *to;
+        Take how;
+    };
+    QList<Column> columns;
+    bool direct = true;
+};
+
+std::optional<Take> howToTake(Copy kind, FieldType from)
+{
+    switch (kind) {
+    case Copy::Text:
+        if (from == FieldType::String)
+            return Take::AsItIs;
+        break;
+    case Copy::Float:
+        if (isNumeric(from))
+            return Take::NumberOrZero;
+        if (from == FieldType::String)
+            return Take::TextAsNumber;
+        break;
+    case Copy::Integer:
+        if (from == FieldType::Integer)
+            return Take::NumberOrZero;
+        if (from == FieldType::Float || from == FieldType::Currency)
+            return Take::Rounded;
+        if (from == FieldType::String)
+            return Take::TextAsInteger;
+        break;
+    }
+    return std::nullopt;
+}
+
+const FillPlan &fillPlan(DataSet *lookup, const char *lookupKeys, DataSet &row, const char *rowKeys,
+                         const FieldCopies &copies)
+{
+    static std::map<std::tuple<const void *, const void *, const void *>, FillPlan> plans;
+    const auto key = std::make_tuple(static_cast<const void *>(lookup), static_cast<const void *>(&row),
+                                     static_cast<const void *>(&copies));
+    auto it = plans.find(key);
+    if (it != plans.end() && it->second.lookupLayout == lookup->layoutId() && it->second.rowLayout == row.layoutId())
+        return it->second;
+    // Plans of data sets long gone are dropped now and then.
+    if (it == plans.end() && plans.size() > 256)
+        plans.clear();
+    FillPlan plan;
+    plan.lookupLayout = lookup->layoutId();
+    plan.rowLayout = row.layoutId();
+    for (const QString &field : QString::fromLatin1(rowKeys).split(QLatin1Char(';')))
+        plan.rowKeys << row.fieldByName(field);
+    for (const QString &field : QString::fromLatin1(lookupKeys).split(QLatin1Char(';')))
+        plan.lookupKeys << lookup->fieldByName(field);
+    for (const FieldCopy &c : copies) {
+        const Field *from = lookup->fieldByName(c.from);
+        const std::optional<Take> how = howToTake(c.kind, from->dataType());
+        plan.direct = plan.direct && how;
+        plan.columns.append({from->index(), row.fieldByName(c.to), how.value_or(Take::AsItIs)});
+    }
+    return plans.insert_or_assign(key, std::move(plan)).first->second;
+}
+
+void fillFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char *rowKeys,
+              const FieldCopies &copies)
+{
+    if (!lookup->isActive())
+        return;
+    const FillPlan &plan = fillPlan(lookup, lookupKeys, row, rowKeys, copies);
+    if (!plan.direct) {
+        fillFromCurrent(lookup, lookupKeys, row, rowKeys, copies);
+        return;
+    }
+    QVariantList key;
+    key.reserve(plan.rowKeys.size());
+    for (const Field *f : plan.rowKeys)
+        key.append(f->value());
+    const int r = lookup->findRow(plan.lookupKeys, key);
+    if (r < 0)
+        return;
+    for (const FillPlan::Column &c : plan.columns)
+        c.to->setValue(take(c.how, lookup->rowValue(r, c.from)));
 }
 
 void openIfClosed(DataSet *dataSet)

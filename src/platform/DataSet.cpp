@@ -1,5 +1,7 @@
 #include "DataSet.h"
 
+#include <atomic>
+
 #include "Decimal.h"
 #include "Money.h"
 #include "SqlConnection.h"
@@ -322,6 +324,13 @@ struct DataSet::Private
         QHash<QString, QList<int>> rows;
     };
     mutable QHash<QString, KeyIndex> keyIndexes;
+    // Changes whenever the fields are made again; never shared by two sets.
+    quint64 layout = nextLayout();
+    static quint64 nextLayout()
+    {
+        static std::atomic<quint64> last{0};
+        return ++last;
+    }
     std::optional<bool> readOnly;
     int pendingRows = 0;                // live rows not Unmodified
     std::vector<Sent> sent;
@@ -451,6 +460,7 @@ struct DataSet::Private
         for (const CalcDef &def : calcDefs)
             addField(def.name, def.type, def.size, true);
         writableKnown = false;
+        layout = nextLayout();
     }
 
     void buildFields(const RowSet &set)
@@ -1751,6 +1761,31 @@ void appendKeyText(QString &out, const QVariant &v, FieldType type)
     out += QChar(0x1f);
 }
 
+// Whether row `r` holds the (converted) key values.
+bool keyMatches(const DataSet &set, int r, const QList<Field *> &keys, const QVariantList &wanted,
+                LocateOptions options)
+{
+    const Qt::CaseSensitivity cs = options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive
+                                                                                     : Qt::CaseSensitive;
+    for (int k = 0; k < keys.size(); ++k) {
+        const QVariant v = set.rowValue(r, keys[k]->index());
+        bool match;
+        if (isBlank(v) || isBlank(wanted[k])) {
+            match = isBlank(v) == isBlank(wanted[k]);
+        } else if (keys[k]->dataType() == FieldType::String) {
+            const QString text = v.toString();
+            const QString target = wanted[k].toString();
+            match = options.testFlag(LocateOption::PartialKey) ? text.startsWith(target, cs)
+                                                               : text.compare(target, cs) == 0;
+        } else {
+            match = v == wanted[k];
+        }
+        if (!match)
+            return false;
+    }
+    return true;
+}
+
 } // namespace
 
 bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOptions options)
@@ -1763,30 +1798,10 @@ bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOp
         throw DatabaseError(QStringLiteral("Locate needs one value per field"));
     if (isEditing())
         post();
-    const Qt::CaseSensitivity cs = options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive
-                                                                                     : Qt::CaseSensitive;
     QVariantList wanted;
     for (int k = 0; k < keys.size(); ++k)
         wanted << keys[k]->convert(values[k]);
-    const auto matches = [&](int r) {
-        for (int k = 0; k < keys.size(); ++k) {
-            const QVariant v = rowValue(r, keys[k]->index());
-            bool match;
-            if (isBlank(v) || isBlank(wanted[k])) {
-                match = isBlank(v) == isBlank(wanted[k]);
-            } else if (keys[k]->dataType() == FieldType::String) {
-                const QString text = v.toString();
-                const QString target = wanted[k].toString();
-                match = options.testFlag(LocateOption::PartialKey) ? text.startsWith(target, cs)
-                                                                   : text.compare(target, cs) == 0;
-            } else {
-                match = v == wanted[k];
-            }
-            if (!match)
-                return false;
-        }
-        return true;
-    };
+    const auto matches = [&](int r) { return keyMatches(*this, r, keys, wanted, options); };
     const auto found = [&](int r) {
         if (r != m_current)
             d->moveTo(r);
@@ -1799,6 +1814,13 @@ bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOp
                 return found(r);
         return false;
     }
+    const int r = indexedRow(keys, wanted, matches);
+    return r >= 0 && found(r);
+}
+
+int DataSet::indexedRow(const QList<Field *> &keys, const QVariantList &wanted,
+                        const std::function<bool(int)> &matches) const
+{
     const auto keyText = [&keys](const auto &valueOf) {
         QString text;
         for (int k = 0; k < keys.size(); ++k)
@@ -1820,11 +1842,27 @@ bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOp
     }
     const auto candidates = index->rows.constFind(keyText([&](int k) { return wanted[k]; }));
     if (candidates == index->rows.constEnd())
-        return false;
+        return -1;
     for (int r : *candidates)
         if (matches(r))
-            return found(r);
-    return false;
+            return r;
+    return -1;
+}
+
+int DataSet::findRow(const QList<Field *> &keys, const QVariantList &values) const
+{
+    if (!isActive() || keys.size() != values.size() || keys.isEmpty())
+        return -1;
+    QVariantList wanted;
+    wanted.reserve(values.size());
+    for (int k = 0; k < keys.size(); ++k)
+        wanted << keys[k]->convert(values[k]);
+    return indexedRow(keys, wanted, [&](int r) { return keyMatches(*this, r, keys, wanted, {}); });
+}
+
+quint64 DataSet::layoutId() const
+{
+    return d->layout;
 }
 
 bool DataSet::locate(const QString &field, const QVariant &value, LocateOptions options)

@@ -185,6 +185,12 @@ public:
     // In-memory search; fields separated by ';'. Moves to the row found.
     bool locate(const QString &fields, const QVariantList &values, LocateOptions options = {});
     bool locate(const QString &field, const QVariant &value, LocateOptions options = {});
+    // The row locate() would find by exact match, without moving; -1 when
+    // none. For look-ups run once per row of a long list.
+    int findRow(const QList<Field *> &keys, const QVariantList &values) const;
+    // Names the current set of field objects: it changes whenever they are
+    // made again (an open), so Field pointers kept with it stay valid.
+    quint64 layoutId() const;
 
     Bookmark bookmark() const;
     bool bookmarkValid(Bookmark bookmark) const;
@@ -258,6 +264,9 @@ private:
     friend class Field;
     friend class DataSource;
     void writeField(Field *field, const QVariant &value);
+    // The row with the key among those key-indexed under `keys`, or -1.
+    int indexedRow(const QList<Field *> &keys, const QVariantList &wanted,
+                   const std::function<bool(int)> &matches) const;
     void fire(const Event &event) { if (event) event(*this); }
     struct Private;
     std::unique_ptr<Private> d;

@@ -251,6 +251,35 @@ TEST_P(DmDataTest, GoodsFillInsCopyTheItemAndLeaveUnknownKeysEmpty)
             EXPECT_TRUE(f->isNull()) << f->fieldName().toStdString();
 }
 
+TEST_P(DmDataTest, GoodsFillInFollowsTheLookupWhenItIsReadAgain)
+{
+    const QString goodsId = scalarText(QStringLiteral("SELECT MIN(GOODSID) FROM GOODS"));
+    conn->exec(QStringLiteral("UPDATE GOODS SET NAME = '旧名', RATE = NULL, ChangDu = '6' WHERE GOODSID = ?"), {goodsId});
+    dm->RefreshLookups();
+    MemoryDataSet lines({QStringLiteral("GoodsID")}, {{goodsId}});
+    for (const char *f : {"goodsCODE", "goodsname", "unit", "SPECNAME", "USERNAME1", "USERNAME2", "MODELNAME",
+                          "MAKEAREA", "UNIT1", "ChangDu"})
+        lines.addCalculatedField(QLatin1String(f), FieldType::String, 50);
+    for (const char *f : {"Dmaxpprice", "DMINSprice", "MQTYmaxpprice", "MQTYMINSprice", "LSRATE", "MaxRate", "MinRate",
+                          "Rate1"})
+        lines.addCalculatedField(QLatin1String(f), FieldType::Float);
+    lines.addCalculatedField(QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer);
+    lines.onCalcFields = [this](DataSet &ds) { dm->FillGoodsFieldsById(&ds); };
+    lines.open();
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("goodsname")).toString(), QStringLiteral("旧名"));
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("ChangDu")).toString(), QStringLiteral("6"));
+    // A missing number is copied as nought, not left empty.
+    EXPECT_FALSE(lines.fieldByName(QStringLiteral("LSRATE"))->isNull());
+    EXPECT_EQ(lines.fieldByName(QStringLiteral("LSRATE"))->asFloat(), 0.0);
+
+    conn->exec(QStringLiteral("UPDATE GOODS SET NAME = '新名', RATE = 2.5 WHERE GOODSID = ?"), {goodsId});
+    dm->RefreshLookups();
+    lines.close();
+    lines.open();
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("goodsname")).toString(), QStringLiteral("新名"));
+    EXPECT_EQ(lines.fieldByName(QStringLiteral("LSRATE"))->asFloat(), 2.5);
+}
+
 TEST_P(DmDataTest, GoodsStoreFillsOnlyABlankWarehouse)
 {
     const QString goodsId = scalarText(QStringLiteral("SELECT MIN(GOODSID) FROM GOODS"));

@@ -141,8 +141,8 @@ void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
             DmData->FillGoodsFieldsById(&row);
     }
     TDmData::FillFuZhuQty(&row);
-    auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asFloat(); };
-    auto set = [&row](const char *field, double value) { row.fieldByName(QLatin1String(field))->setAsFloat(value); };
+    auto number = [this](const char *field) { return rowField(field)->asFloat(); };
+    auto set = [this](const char *field, double value) { rowField(field)->setAsFloat(value); };
     set("LLZhongLiang", number("LSRATE") * 0.001 * number("UNITQTY"));
     set("KeYongQuanTity", number("EQTY") + number("ZaiTuQuanTity"));
     set("KeYongUnitQty", number("UNITQTY") + number("ZaiTuUNITQTY"));

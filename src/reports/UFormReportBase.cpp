@@ -123,6 +123,18 @@ QAction *TFormReportBase::action(const QString &caption) const
     return nullptr;
 }
 
+Field *TFormReportBase::rowField(const char *name) const
+{
+    if (m_rowFieldsLayout != m_dataSet->layoutId()) {
+        m_rowFields.clear();
+        m_rowFieldsLayout = m_dataSet->layoutId();
+    }
+    auto it = m_rowFields.constFind(name);
+    if (it == m_rowFields.constEnd())
+        it = m_rowFields.insert(name, m_dataSet->fieldByName(QLatin1String(name)));
+    return *it;
+}
+
 void TFormReportBase::prepareQuery() {}
 void TFormReportBase::calcFields(DataSet &) {}
 void TFormReportBase::addQueryVariables(QVariantMap &) const {}

@@ -143,6 +143,10 @@ protected:
     virtual void prepareQuery();
     // Per-row calculated fields; the base fills none.
     virtual void calcFields(DataSet &row);
+    // A field of the report's data set by its name, found once per open:
+    // calcFields runs for every row. `name` is a string literal.
+    Field *rowField(const char *name) const;
+
     // Print variables the query sets besides the panel's (for example a
     // choice list's text); the base adds none.
     virtual void addQueryVariables(QVariantMap &variables) const;
@@ -164,4 +168,6 @@ private:
     TDBOperation *m_operation;
     QVariantMap m_shown;
     QString m_lastWhere;
+    mutable QHash<const char *, Field *> m_rowFields;
+    mutable quint64 m_rowFieldsLayout = 0;
 };

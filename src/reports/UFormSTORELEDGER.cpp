@@ -27,9 +27,9 @@ void TFormSTORELEDGER::prepareQuery()
 void TFormSTORELEDGER::calcFields(DataSet &row)
 {
     fillStockRow(row, true);
-    auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asFloat(); };
-    auto set = [&row](const char *field, double value) { row.fieldByName(QLatin1String(field))->setAsFloat(value); };
-    const QString goods = row.fieldByName(QStringLiteral("GOODSID"))->asString();
+    auto number = [this](const char *field) { return rowField(field)->asFloat(); };
+    auto set = [this](const char *field, double value) { rowField(field)->setAsFloat(value); };
+    const QString goods = rowField("GOODSID")->asString();
     const auto known = m_costPrices.constFind(goods);
     const double price = known != m_costPrices.constEnd() ? *known
                          : DmData                         ? DmData->GetCostPrice(goods, queriedStore())

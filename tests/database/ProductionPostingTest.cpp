@@ -275,4 +275,41 @@ TEST_P(ProductionPostingTest, TypeACuttingAndProcessing)
               QStringLiteral("客户不能为空，不能记帐"));
 }
 
+TEST_P(ProductionPostingTest, CostingRunValuesThePiecesFromTheirMaterials)
+{
+    startBooks({{.unitQty = 10, .qty = 10, .price = 900}});
+    // Posted at 900 a tonne; a receipt dated before them (10 t at 1000)
+    // makes the plate 950 a tonne: 5 t 4750, 2 t and 3 t of pieces 1900 and
+    // 2850; the type-A fee 100 stays with its pieces (1940 and 2910).
+    const QString cut = cutting({{"G3", 2, 2}, {"G4", 3, 3}}, {{"G1", 5, 5, "S1"}});
+    ASSERT_EQ(post(Cut, cut).flag, 2);
+    EXPECT_DOUBLE_EQ(amount(cut, "G3", 1), 1800);
+    EXPECT_DOUBLE_EQ(amount(cut, "G4", 1), 2700);
+    const QString typeA = cuttingA({"G1", 5, 5, "S1"}, 100, {{"G3", 2, 2, "S2"}, {"G4", 3, 3, "S2"}});
+    ASSERT_EQ(post(CutA, typeA).flag, 2);
+    StockBillOptions earlier;
+    earlier.date = QDate(2026, 3, 5);
+    postNew(Receipt, {{.unitQty = 10, .qty = 10, .price = 1000}}, earlier);
+
+    ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+    const struct
+    {
+        QString bill;
+        double material, g3, g4;
+    } cases[] = {{cut, 4750, 1900, 2850}, {typeA, 4750, 1940, 2910}};
+    for (const auto &c : cases) {
+        EXPECT_DOUBLE_EQ(amount(c.bill, "G1", -1), c.material) << c.bill.toStdString();
+        EXPECT_DOUBLE_EQ(amount(c.bill, "G3", 1), c.g3) << c.bill.toStdString();
+        EXPECT_DOUBLE_EQ(amount(c.bill, "G4", 1), c.g4) << c.bill.toStdString();
+    }
+    // 20 t worth 19000 less 10 t at 950.
+    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 9500, 1e-6);
+    EXPECT_NEAR(stock("EAMOUNT", "G3", "S2"), 1900 + 1940, 1e-6);
+    EXPECT_DOUBLE_EQ(number("SELECT APRICE FROM STOREQGDS WHERE BILLID = ?", {cut}), 950);
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+    const std::string once = snapshot(tables());
+    ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+    EXPECT_EQ(snapshot(tables()), once);
+}
+
 NORVIK_ENGINE_TESTS(ProductionPostingTest);

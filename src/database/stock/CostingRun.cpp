@@ -5,6 +5,7 @@
 #include "StockLedger.h"
 #include "StockProcedures.h"
 
+#include "database/BillKinds.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Money.h"
 #include "platform/SqlConnection.h"
@@ -19,6 +20,17 @@ namespace Stock {
 namespace {
 
 constexpr int TransferBillType = 5;
+
+// A cutting bill of the period: its pieces take what the run gives the
+// materials they were cut from, plus what the bill added to them (the
+// type-A fee), shared by weight as at posting.
+struct Cut
+{
+    QList<qint64> materials;            // issue rows
+    QList<qint64> pieces;               // receipt rows, in posting order
+    QList<Decimal> shares;              // the pieces' weights (quantities when none weighs)
+    Decimal added;                      // posted pieces less posted materials
+};
 
 // A costing key: the item, and the store when costs are kept per store.
 struct Key
@@ -99,6 +111,7 @@ public:
         loadGoods();
         loadOpenings();
         loadLayers();
+        loadCuts();
         valueMovements();
         // Keys with nothing on hand at the start need the last cost they had,
         // which takes a query: no query may run while the movements stream.
@@ -174,6 +187,76 @@ private:
         else
             m_openings[key].layers.append(
                 {q.value(0).toLongLong(), decimal(q.value(5)), decimal(q.value(6)), decimal(q.value(7))});
+    }
+
+    void loadCuts()
+    {
+        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT DETAILBILLFLOWID, BILLID, BILLTYPE, INOUTFLAG, MQTY, QTY, AMOUNT "
+                                                 "FROM DETAILBILLFLOW WHERE YYYYMM = ? AND BILLTYPE IN (202, 203) "
+                                                 "ORDER BY DETAILBILLFLOWID"),
+                                  {m_period});
+        QHash<QString, std::pair<QList<Decimal>, QList<Decimal>>> basis;    // weights, quantities
+        while (q.next()) {
+            const qint64 id = q.value(0).toLongLong();
+            const QString cut = text(q.value(1)) + QLatin1Char('/') + text(q.value(2));
+            Cut &c = m_cuts[cut];
+            m_cutOf.insert(id, cut);
+            if (q.value(3).toInt() > 0) {
+                c.pieces.append(id);
+                c.added += decimal(q.value(6));
+                basis[cut].first.append(decimal(q.value(5)));
+                basis[cut].second.append(decimal(q.value(4)));
+            } else {
+                c.materials.append(id);
+                c.added -= decimal(q.value(6));
+            }
+        }
+        for (auto it = m_cuts.begin(); it != m_cuts.end(); ++it) {
+            const auto &[weights, quantities] = basis.value(it.key());
+            bool weighed = false;
+            for (const Decimal &w : weights)
+                weighed = weighed || w > Decimal();
+            it->shares = weighed ? weights : quantities;
+        }
+    }
+
+    bool isPiece(const Costing::Movement &m) const { return m.in && m_cutOf.contains(m.id); }
+
+    bool cutKnown(qint64 piece) const
+    {
+        for (qint64 material : m_cuts.value(m_cutOf.value(piece)).materials)
+            if (!m_cutIssued.contains(material))
+                return false;
+        return true;
+    }
+
+    // The piece's share of its materials' value as the run gave it, to the
+    // cent; the last piece takes what rounding leaves.
+    Decimal pieceValue(qint64 piece) const
+    {
+        const Cut c = m_cuts.value(m_cutOf.value(piece));
+        Decimal total = c.added;
+        for (qint64 material : c.materials)
+            total += m_cutIssued.value(material);
+        Decimal basis;
+        qsizetype last = -1;
+        for (qsizetype i = 0; i < c.shares.size(); ++i) {
+            basis += c.shares[i];
+            if (!c.shares[i].isZero())
+                last = i;
+        }
+        Decimal given;
+        for (qsizetype i = 0; i < c.pieces.size(); ++i) {
+            Decimal value;
+            if (i == last)
+                value = total - given;
+            else if (!c.shares[i].isZero() && !basis.isZero())
+                value = ::Money::roundCents(WideDecimal(total) * WideDecimal(c.shares[i]) / WideDecimal(basis));
+            if (c.pieces[i] == piece)
+                return value;
+            given += value;
+        }
+        return {};
     }
 
     void valueMovements()
@@ -266,10 +349,13 @@ private:
         for (const Costing::Movement &m : rows)
             if (!m.in)
                 issues.insert(m.id);
-        for (qsizetype i = 0; i < rows.size(); ++i)
+        for (qsizetype i = 0; i < rows.size(); ++i) {
             if (isTransferIn(rows[i], infos[i]) && !m_transferOut.contains(infos[i].batch)
                 && !issues.contains(infos[i].batch))
                 return false;
+            if (isPiece(rows[i]) && !cutKnown(rows[i].id))
+                return false;
+        }
         return true;
     }
 
@@ -283,6 +369,9 @@ private:
         for (qsizetype i = 0; i < rows.size(); ++i)
             if (isTransferIn(rows[i], infos[i]) && m_transferOut.contains(infos[i].batch)) {
                 rows[i].amount = m_transferOut.value(infos[i].batch);
+                rows[i].fixed = true;
+            } else if (isPiece(rows[i]) && cutKnown(rows[i].id)) {
+                rows[i].amount = pieceValue(rows[i].id);
                 rows[i].fixed = true;
             }
         const QString keyText = key.text();
@@ -325,6 +414,8 @@ private:
             const RowInfo &info = infos[i];
             if (!m.in && info.billType == TransferBillType)
                 m_transferOut.insert(m.id, m.amount);
+            if (!m.in && m_cutOf.contains(m.id))
+                m_cutIssued.insert(m.id, m.amount);
             Balance &balance = m_balances[{key.goods, info.store}];
             (m.in ? balance.in : balance.out) += m.amount;
             balance.out += m.adjustment;
@@ -373,8 +464,12 @@ private:
         // read it): one statement per line table, for the changed ones.
         QSet<QString> tables;
         for (int billType : std::as_const(m_lineBillTypes))
-            if (const QString table = lineTable(billType); !table.isEmpty())
+            if (const QString table = lineTable(billType); !table.isEmpty()) {
                 tables.insert(table);
+                // The cutting bill's materials are its sub-lines.
+                if (const BillKind *kind = BillKinds::byCode(billType); kind && !kind->subDetail.isEmpty())
+                    tables.insert(kind->subDetail);
+            }
         for (const QString &table : std::as_const(tables))
             m_conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = d.APRICE FROM DETAILBILLFLOW d "
                                               "WHERE d.DETAILBILLFLOWID = %1.DETAILBILLFLOWID AND d.YYYYMM = ? "
@@ -477,6 +572,9 @@ private:
     QHash<QString, QList<Costing::Layer>> m_layers;
     QHash<QString, std::pair<Decimal, Decimal>> m_goodsValue;
     QHash<QString, WideDecimal> m_lastPrice;
+    QHash<QString, Cut> m_cuts;                 // cutting bills: BILLID/BILLTYPE -> rows
+    QHash<qint64, QString> m_cutOf;             // their rows -> cut
+    QHash<qint64, Decimal> m_cutIssued;         // their material rows valued: row -> amount
     QHash<qint64, Decimal> m_transferOut;       // transfer issues valued: row -> amount
 };
 

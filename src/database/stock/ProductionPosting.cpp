@@ -81,8 +81,8 @@ QList<LedgerEntry> readEntries(SqlConnection &conn, const QString &table, const 
 }
 
 // The issues of a bill at the cost on hand now, each seeing what the
-// earlier ones left. They stay as posted: the pieces cut from them carry
-// the same value, so the run keeps both sides (value neither made nor lost).
+// earlier ones left. They are provisional: the costing run values them
+// again and the pieces cut from them follow.
 void issueAtCost(SqlConnection &conn, const QString &period, QList<LedgerEntry> &issues)
 {
     const bool perStore = costsPerStore(conn);
@@ -97,7 +97,6 @@ void issueAtCost(SqlConnection &conn, const QString &period, QList<LedgerEntry> 
         e.amount = Ledger::issueCost(h, e.mqty, e.qty, [&](bool byWeight) {
             return Ledger::lastCost(conn, e.goodsId, store, byWeight);
         });
-        e.costFixed = true;
         h.mqty -= e.mqty;
         h.qty -= e.qty;
         h.amount -= e.amount;

@@ -1,5 +1,6 @@
 #include "support/StartedBooks.h"
 
+#include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
 #include "core/syspublic.h"
 #include "documents/DocumentForms.h"
@@ -286,6 +287,30 @@ TEST_P(CuttingBillsTest, SaveNeedsAPieceAndDeleteTakesTheMaterials)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDM"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDD"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS"), 0);
+}
+
+TEST_P(CuttingBillsTest, TheDispatcherOpensTheBillWithItsMaterials)
+{
+    registerDocumentForms();
+    {
+        TFormQGDBILL f;
+        enter(f, {{"G3", 6, 1}});
+        f.ActionPostExecute();
+        dialogs.answer(DialogButton::Yes);
+        f.ToolButtonDataToClick();
+        enter(f, {{"G5", 16, 1}});
+        f.ActionPostExecute();
+    }
+    const QString id = conn->scalar(QStringLiteral("SELECT MIN(BILLID) FROM STOREQGDM")).toString();
+    OpenBillByType(202, id);
+    auto *form = qobject_cast<TFormQGDBILL *>(FindOpenForm(QStringLiteral("FormQGDBILL")));
+    ASSERT_NE(form, nullptr);
+    EXPECT_EQ(form->qryMaster->recordCount(), 1);
+    EXPECT_EQ(billId(*form), id);
+    EXPECT_EQ(form->qrySDetail->recordCount(), 1);
+    EXPECT_EQ(form->qrySDetail->fieldValue(QStringLiteral("GOODSID")).toString(), QStringLiteral("G1"));
+    delete form;
+    unregisterDocumentForms();
 }
 
 TEST_P(CuttingBillsTest, TypeACuttingAndProcessingThroughTheirForms)

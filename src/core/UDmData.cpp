@@ -134,9 +134,29 @@ bool find(DataSet *lookup, const char *fields, const QVariantList &values)
 
 QString nameOf(DataSet *lookup, const char *keyField, const char *nameField, const QString &key)
 {
-    if (!find(lookup, keyField, {key}))
+    if (!lookup->isActive())
         return {};
-    return rowText(*lookup, nameField);
+    // The two fields, found once per layout: reports name every row.
+    struct Names
+    {
+        quint64 layout = 0;
+        QList<Field *> key;
+        const Field *name = nullptr;
+    };
+    static std::map<std::tuple<const void *, const char *, const char *>, Names> cache;
+    Names &names = cache[std::make_tuple(static_cast<const void *>(lookup), keyField, nameField)];
+    if (names.layout != lookup->layoutId()) {
+        names.layout = lookup->layoutId();
+        names.key = {lookup->fieldByName(QLatin1String(keyField))};
+        names.name = lookup->fieldByName(QLatin1String(nameField));
+    }
+    if (names.name->dataType() != FieldType::String) {
+        if (!find(lookup, keyField, {key}))
+            return {};
+        return rowText(*lookup, nameField);
+    }
+    const int r = lookup->findRow(names.key, {key});
+    return r < 0 ? QString() : lookup->rowValue(r, names.name->index()).toString();
 }
 
 // Copies the look-up row whose key columns (";"-separated) equal the row's

@@ -42,11 +42,14 @@ BatchPickDialog::BatchPickDialog(QWidget *parent)
     m_grid->setDataSet(m_list);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    auto *none = new QPushButton(QStringLiteral("不指定批次"), this);
     auto *ok = new QPushButton(QStringLiteral("确定"), this);
     auto *cancel = new QPushButton(QStringLiteral("取消"), this);
+    connect(none, &QPushButton::clicked, this, [this] { done(ClearResult); });
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto *buttons = new QHBoxLayout;
+    buttons->addWidget(none);
     buttons->addStretch();
     buttons->addWidget(ok);
     buttons->addWidget(cancel);
@@ -64,10 +67,12 @@ void BatchPickDialog::load(const QString &goodsId, const QString &storeId)
     m_list->open();
 }
 
-bool BatchPickDialog::execPick()
+BatchPickDialog::Answer BatchPickDialog::execPick()
 {
-    const bool ok = (execHook ? execHook(*this) : exec()) == QDialog::Accepted;
-    return ok && m_list->isActive() && !m_list->isEmpty();
+    const int result = execHook ? execHook(*this) : exec();
+    if (result == ClearResult)
+        return Cleared;
+    return result == QDialog::Accepted && m_list->isActive() && !m_list->isEmpty() ? Picked : None;
 }
 
 namespace TradeBill {
@@ -77,12 +82,14 @@ bool pickBatch(DataSet *lines)
     BatchPickDialog dialog;
     dialog.load(lines->fieldByName(QStringLiteral("GOODSID"))->asString().trimmed(),
                 lines->fieldByName(QStringLiteral("STOREID"))->asString().trimmed());
-    if (!dialog.execPick())
+    const BatchPickDialog::Answer answer = dialog.execPick();
+    if (answer == BatchPickDialog::None)
         return false;
     if (!lines->isEditing())
         lines->edit();
     lines->setFieldValue(QStringLiteral("REDETAILBILLFLOWID"),
-                         dialog.list()->fieldValue(QStringLiteral("DETAILBILLFLOWID")));
+                         answer == BatchPickDialog::Picked ? dialog.list()->fieldValue(QStringLiteral("DETAILBILLFLOWID"))
+                                                           : QVariant());
     return true;
 }
 

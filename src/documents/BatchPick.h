@@ -20,8 +20,11 @@ public:
     DataSet *list() const { return m_list; }
     // Fills the list for the item and store.
     void load(const QString &goodsId, const QString &storeId);
-    // Modal; true when it ended with OK on a row.
-    bool execPick();
+    // Modal: Picked with OK on a row, Cleared by 不指定批次, else None.
+    enum Answer { None, Picked, Cleared };
+    Answer execPick();
+    // The result the 不指定批次 button ends the dialog with.
+    static constexpr int ClearResult = 2;
 
     // Tests answer the dialog here instead of showing it.
     static std::function<int(BatchPickDialog &)> execHook;
@@ -32,8 +35,8 @@ private:
 };
 
 namespace TradeBill {
-// Lets the user name the batch of the current line (`REDETAILBILLFLOWID`);
-// true when one was picked.
+// Lets the user name the batch of the current line (`REDETAILBILLFLOWID`),
+// or name none again; true when the line changed.
 bool pickBatch(DataSet *lines);
 // The batch a line names, as the batch cell shows it: the receipt's number.
 QString batchCode(const QVariant &ledgerRow);

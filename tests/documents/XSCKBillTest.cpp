@@ -363,10 +363,15 @@ TEST_P(XSCKBillTest, BatchCellNamesTheReceiptOfASpecificIdentificationLine)
                          .toDouble(),
                      1000);
 
-    // RK2 now holds 5 t.
+    // RK2 now holds 5 t. 不指定批次 names none again.
     enterBill(f, {{"G3", "S1", 1.0, 300}});
     f->wwDBComboDlg4CustomDlg();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("RK1 10"), QStringLiteral("RK2 5")}));
+    EXPECT_EQ(d->fieldValue(QStringLiteral("BATCHCODE")).toString(), QStringLiteral("RK2"));
+    BatchPickDialog::execHook = [](BatchPickDialog &) { return BatchPickDialog::ClearResult; };
+    f->wwDBComboDlg4CustomDlg();
+    EXPECT_TRUE(d->fieldValue(QStringLiteral("REDETAILBILLFLOWID")).isNull());
+    EXPECT_EQ(d->fieldValue(QStringLiteral("BATCHCODE")).toString(), QString());
     const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
     if (!folder.isEmpty()) {
         f->resize(1400, 700);

@@ -683,11 +683,13 @@ void TDmData::FillFuZhuQty(DataSet *DataSet)
     if (rate != 0) {
         const qint64 bundles = qint64(std::trunc(rest / rate));
         if (bundles > 0)
-            text = QString::number(bundles) + rowText(*DataSet, "unit1");
+            text = QString::number(bundles) + DataSet->fieldByName(QStringLiteral("unit1"))->asString();
         rest -= rate * double(bundles);
     }
+    // A whole count reads the same as FloatText writes it, at a fraction of the cost.
     if (rest != 0)
-        text += FloatText(rest) + rowText(*DataSet, "Unit");
+        text += (rest == std::trunc(rest) && rest < 1e15 ? QString::number(qint64(rest)) : FloatText(rest))
+                + DataSet->fieldByName(QStringLiteral("Unit"))->asString();
     if (quantity < 0)
         text.prepend(QLatin1Char('-'));
     DataSet->fieldByName(QStringLiteral("FuZhuQTY"))->setAsString(text);

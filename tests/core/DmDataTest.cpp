@@ -612,6 +612,7 @@ TEST(DmDataRules, BundlesAndPieces)
         {0, 10, ""},
         {20.5, 10, "2捆0.5支"},
         {1.0 / 3.0, 0, "0.333333333333333支"},
+        {123456789012345, 0, "123456789012345支"},
     };
     MemoryDataSet row({QStringLiteral("UnitQTY"), QStringLiteral("Rate1"), QStringLiteral("unit1"),
                        QStringLiteral("Unit"), QStringLiteral("FuZhuQTY")},

@@ -20,6 +20,7 @@
 #include <QTemporaryDir>
 #include <QToolButton>
 
+#include <functional>
 #include <type_traits>
 
 namespace {
@@ -287,6 +288,43 @@ TEST_P(CuttingBillsTest, SaveNeedsAPieceAndDeleteTakesTheMaterials)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDM"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDD"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS"), 0);
+}
+
+TEST_P(CuttingBillsTest, EverySaveQuestionSavesTheMaterialsToo)
+{
+    TFormQGDBILL f;
+    enter(f, {{"G3", 6, 1}});
+    f.ActionPostExecute();
+    dialogs.answer(DialogButton::Yes);
+    f.ToolButtonDataToClick();
+    const QString id = billId(f);
+    const struct
+    {
+        const char *command;
+        std::function<void()> run;
+    } commands[] = {
+        {"刷新", [&] { f.ToolButton10Click(); }},
+        {"第一单", [&] { f.ActionFirstExecute(); }},
+        {"新增", [&] { f.ActionNewExecute(); }},
+        {"记账", [&] { f.ActionAccountExecute(); }},
+    };
+    int n = 0;
+    for (const auto &c : commands) {
+        f.ActionCancelExecute();
+        f.ActionLastExecute();
+        ASSERT_EQ(billId(f), id) << c.command;
+        f.ActionEditExecute();
+        f.qrySDetail->first();
+        f.qrySDetail->edit();
+        const QString memo = QStringLiteral("改%1").arg(++n);
+        f.qrySDetail->setFieldValue(QStringLiteral("MEMO"), memo);
+        f.qrySDetail->post();
+        dialogs.answer(DialogButton::Yes);
+        c.run();
+        EXPECT_EQ(conn->scalar(QStringLiteral("SELECT MEMO FROM STOREQGDS WHERE BILLID = ?"), {id}).toString(), memo)
+            << c.command;
+    }
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT FLAGPOST FROM STOREQGDM WHERE BILLID = ?"), {id}).toInt(), 1);
 }
 
 TEST_P(CuttingBillsTest, TheDispatcherOpensTheBillWithItsMaterials)

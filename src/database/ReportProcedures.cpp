@@ -299,4 +299,5 @@ void registerReportProcedures(ProcedureRegistry &registry)
                    textParam("@ModelName", 20)},
                   false,
                   storeLedgerFifo});
+    registerSalesReportProcedures(registry);
 }

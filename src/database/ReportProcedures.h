@@ -6,3 +6,7 @@ class ProcedureRegistry;
 // with the sales quotations (STORELEDGER), and the current stock valued
 // first in, first out (STORELEDGER_XIAN).
 void registerReportProcedures(ProcedureRegistry &registry);
+
+// The procedures of the sales reports: the sales lines by a WHERE text
+// (GOODSXSCKMXB, CLIENTXSCKMXB).
+void registerSalesReportProcedures(ProcedureRegistry &registry);

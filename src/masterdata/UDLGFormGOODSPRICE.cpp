@@ -74,9 +74,11 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString &goodsId, SqlConnection *co
 
     const auto lines = [&](const char *view, bool purchase) {
         auto *ds = new DataSet(connection,
-                               QStringLiteral(" SELECT * FROM %1 WHERE GOODSID=:GOODSID order by billdate desc, CODE desc "
+                               QStringLiteral(" SELECT * FROM %1 WHERE GOODSID=:GOODSID%2 order by billdate desc, CODE desc "
                                               "LIMIT 10")
-                                   .arg(QLatin1String(view)),
+                                   .arg(QLatin1String(view),
+                                        // the sales view holds returns too; the reference shows sales
+                                        purchase ? QString() : QStringLiteral(" AND BILLTYPE = 2")),
                                this);
         ds->setReadOnly(true);
         ds->setMasterSource(m_goodsSource);

@@ -1,6 +1,7 @@
 #include "ReportForms.h"
 
 #include "OpenItemsReport.h"
+#include "SalesLineReports.h"
 #include "UFormSTORELEDGER.h"
 #include "UFormSTORELEDGER_QTY.h"
 #include "UFormSTORELEDGER_XIAN.h"
@@ -24,4 +25,7 @@ void registerReportForms()
     add<TFormSTORELEDGER_XIAN>("TFormSTORELEDGER_XIAN");
     add<TFormCGWFBILL>("TFormCGWFBILL");
     add<TFormXSWSBILL>("TFormXSWSBILL");
+    add<TFormXSMXB>("TFormXSMXB");
+    add<TFormXSCKBILLMXB>("TFormXSCKBILLMXB");
+    add<TFormCLIENTXSCKMXB>("TFormCLIENTXSCKMXB");
 }

@@ -1,0 +1,128 @@
+#include "ReportProcedures.h"
+
+#include "ProcedureRegistry.h"
+#include "platform/SqlConnection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace {
+
+struct Column
+{
+    const char *name;
+    QMetaType::Type type;
+    const char *expression;
+};
+
+QVariant typed(const QVariant &value, QMetaType::Type type)
+{
+    if (value.isNull())
+        return QVariant(QMetaType(type));
+    switch (type) {
+    case QMetaType::Double: return value.toDouble();
+    case QMetaType::Int: return value.toInt();
+    case QMetaType::QDate:
+        if (value.typeId() == QMetaType::QDate)
+            return value;
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    default: return value.toString();
+    }
+}
+
+// Runs the form's WHERE text, whole, inside the query over the sales-line
+// view and hands the rows back with the columns typed as the forms declare.
+void whereReport(ProcedureContext &c, const QList<Column> &columns, const QString &orderBy)
+{
+    QStringList select;
+    RowSet rows;
+    for (const Column &col : columns) {
+        select << QStringLiteral("%1 AS %2").arg(QString::fromUtf8(col.expression), QLatin1String(col.name));
+        rows.columns << QLatin1String(col.name);
+        rows.types << col.type;
+    }
+    const QString where = c.text(QStringLiteral("@WHERESTING"));
+    QSqlQuery q = c.connection().exec(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
+                                      + QStringLiteral(" FROM VIEWXSCK ") + where + QLatin1Char(' ') + orderBy);
+    while (q.next()) {
+        QVariantList row;
+        for (int i = 0; i < columns.size(); ++i)
+            row << typed(q.value(i), columns[i].type);
+        rows.rows << row;
+    }
+    c.setResult(rows);
+}
+
+const char *const PriceTypeName = "CASE VIEWXSCK.PRICETYPE WHEN 1 THEN '重量' WHEN 0 THEN '数量' ELSE '' END";
+const char *const ClientName =
+    "CASE WHEN COALESCE(VIEWXSCK.ClientFlag, 0) = 1 "
+    "THEN (SELECT pv.NAME FROM VENDOR pv WHERE pv.VENDORID = VIEWXSCK.CLIENTID) "
+    "ELSE (SELECT pc.NAME FROM CLIENT pc WHERE pc.CLIENTID = VIEWXSCK.CLIENTID) END";
+const char *const GoodsCode = "(SELECT pg.CODE FROM GOODS pg WHERE pg.GOODSID = VIEWXSCK.GOODSID)";
+
+// GOODSXSCKMXB: the lines with the client's name, the quantity and the
+// weight apart, and the figures of the bill.
+void goodsSalesLines(ProcedureContext &c)
+{
+    whereReport(c,
+                {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
+                 {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
+                 {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
+                 {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
+                 {"CLIENTNAME", QMetaType::QString, ClientName},
+                 {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
+                 {"GOODSCODE", QMetaType::QString, GoodsCode},
+                 {"UNIT", QMetaType::QString, "(SELECT pu.UNIT FROM GOODS pu WHERE pu.GOODSID = VIEWXSCK.GOODSID)"},
+                 {"QUANTITY", QMetaType::Double, "VIEWXSCK.UNITQTY"},
+                 {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
+                 {"DunQTY", QMetaType::Double, "VIEWXSCK.QUANTITY"},
+                 {"PRICETYPENAME", QMetaType::QString, PriceTypeName},
+                 {"PRICE", QMetaType::Double, "VIEWXSCK.UNITPRICE"},
+                 {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"},
+                 {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
+                 {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"}},
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"));
+}
+
+// CLIENTXSCKMXB: the lines with the goods code and the quantity the line
+// is priced by (weight or pieces).
+void clientSalesLines(ProcedureContext &c)
+{
+    whereReport(c,
+                {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
+                 {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
+                 {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
+                 {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
+                 {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
+                 {"CLIENTNAME", QMetaType::QString, ClientName},
+                 {"GOODSCODE", QMetaType::QString, GoodsCode},
+                 {"ChanDi", QMetaType::QString, "VIEWXSCK.ChanDi"},
+                 {"CaiZhi", QMetaType::QString, "VIEWXSCK.CaiZhi"},
+                 {"QUANTITY", QMetaType::Double,
+                  "CASE WHEN VIEWXSCK.PRICETYPE = 0 THEN VIEWXSCK.UNITQTY ELSE VIEWXSCK.QUANTITY END"},
+                 {"PRICETYPENAME", QMetaType::QString, PriceTypeName},
+                 {"PRICE", QMetaType::Double, "VIEWXSCK.UNITPRICE"},
+                 {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"},
+                 {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
+                 {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"},
+                 {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
+                 {"SpecNameD", QMetaType::QString, "VIEWXSCK.SpecNameD"}},
+                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"));
+}
+
+ProcedureParam whereParam(int size)
+{
+    return {QStringLiteral("@WHERESTING"), ParamDirection::Input, QMetaType::QString, size};
+}
+
+} // namespace
+
+void registerSalesReportProcedures(ProcedureRegistry &registry)
+{
+    // The declared sizes are the forms'; the body takes the whole text.
+    registry.add({QStringLiteral("GOODSXSCKMXB"), {whereParam(300)}, false, goodsSalesLines});
+    registry.add({QStringLiteral("CLIENTXSCKMXB"), {whereParam(500)}, false, clientSalesLines});
+}

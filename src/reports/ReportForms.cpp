@@ -2,6 +2,7 @@
 
 #include "OpenItemsReport.h"
 #include "SalesLineReports.h"
+#include "SalesSummaryReports.h"
 #include "UFormSTORELEDGER.h"
 #include "UFormSTORELEDGER_QTY.h"
 #include "UFormSTORELEDGER_XIAN.h"
@@ -28,4 +29,8 @@ void registerReportForms()
     add<TFormXSMXB>("TFormXSMXB");
     add<TFormXSCKBILLMXB>("TFormXSCKBILLMXB");
     add<TFormCLIENTXSCKMXB>("TFormCLIENTXSCKMXB");
+    add<TFormXSCKBILLHZTJB>("TFormXSCKBILLHZTJB");
+    add<TFormCLIENTXSCKHZTJB>("TFormCLIENTXSCKHZTJB");
+    add<TFormXSCKDayBB>("TFormXSCKDayBB");
+    add<TFormXSCKMonthBB>("TFormXSCKMonthBB");
 }

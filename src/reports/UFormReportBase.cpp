@@ -25,6 +25,20 @@ QString ReportFooterNumber(double value, int decimals)
     return Money::footerText(Decimal::fromDouble(value), decimals);
 }
 
+QString ReportFullFooterNumber(const Decimal &value, int decimals)
+{
+    QString text = Money::round(value, decimals).toString(decimals);
+    const bool negative = text.startsWith(QLatin1Char('-'));
+    if (negative)
+        text.remove(0, 1);
+    qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = text.size();
+    for (qsizetype at = point - 3; at > 0; at -= 3)
+        text.insert(at, QLatin1Char(','));
+    return negative ? QLatin1Char('-') + text : text;
+}
+
 TFormReportBase::TFormReportBase(QWidget *parent)
     : TFormRoot(parent),
       m_toolBar(new QToolBar(this)),
@@ -219,6 +233,16 @@ double TFormReportBase::sum(const ReportTotal &total) const
     return SumDataSetField(m_dataSet, total.field);
 }
 
+Decimal TFormReportBase::exactSum(const ReportTotal &total) const
+{
+    switch (total.sum) {
+    case ReportTotal::Sum::Rounded: return Money::roundLedger(SumFieldDecimal(m_dataSet, total.field));
+    case ReportTotal::Sum::Cents: return Money::roundCents(SumFieldDecimal(m_dataSet, total.field));
+    case ReportTotal::Sum::Plain: break;
+    }
+    return SumFieldDecimal(m_dataSet, total.field);
+}
+
 void TFormReportBase::writeFooters(QVariantMap &variables)
 {
     m_grid->clearFooters();
@@ -227,7 +251,8 @@ void TFormReportBase::writeFooters(QVariantMap &variables)
     if (!m_definition.totalLabelField.isEmpty())
         m_grid->setFooter(m_definition.totalLabelField, ReportTotalLabel);
     for (const ReportTotal &t : m_definition.totals) {
-        const QString text = ReportFooterNumber(sum(t), t.decimals);
+        const QString text = m_definition.fullValueFooters ? ReportFullFooterNumber(exactSum(t), t.decimals)
+                                                           : ReportFooterNumber(sum(t), t.decimals);
         m_grid->setFooter(t.field, text);
         if (!t.variable.isEmpty())
             variables.insert(t.variable, text);

@@ -83,6 +83,9 @@ struct ReportDefinition
     QString notQueriedText;         // print refusal before a query; empty: none
     bool drillDown = false;         // rows are bills: "单据" and double-click
     bool columnLayout = true;       // "设置列" and the stored layout
+    // Footers show the whole total at their decimals, not cut to ten
+    // significant digits.
+    bool fullValueFooters = false;
 };
 
 // The footer label of the name column.
@@ -91,6 +94,8 @@ inline const QString ReportTotalLabel = QStringLiteral("     合       计");
 // A footer number: rounded to 10 significant digits, then written with
 // thousands separators and the decimals given.
 QString ReportFooterNumber(double value, int decimals);
+// The whole value rounded half up to the decimals, thousands separated.
+QString ReportFullFooterNumber(const Decimal &value, int decimals);
 
 // The report form: toolbar, condition panel, grid with footer, the data
 // set of its style, print and print format through its report component,
@@ -157,6 +162,7 @@ private:
     // Also hands the footer texts to the totals' print variables.
     void writeFooters(QVariantMap &variables);
     double sum(const ReportTotal &total) const;
+    Decimal exactSum(const ReportTotal &total) const;
     void applyVariables(const QVariantMap &variables);
 
     ReportDefinition m_definition;

@@ -88,7 +88,7 @@ TEST_P(SalesLineReports, ProcedureFormsShowTheBillsFigures)
     goods.query();
     // The amounts are those the bills posted: the return's own cents, negative.
     EXPECT_EQ(rows(goods, "BILLCODE"), (QStringList{d1 + " 3421.4", d1 + " 570", d2 + " 9841.2", r1 + " -2468.14"}));
-    EXPECT_EQ(rows(goods, "CLIENTNAME", "DunQTY"), (QStringList{"Client 0.858", "Client 1.5", "二号客户 2.4", "Client -0.5"}));
+    EXPECT_EQ(rows(goods, "CLIENTNAME", "DunQTY"), (QStringList{"Client 0.858", "Client 3.5", "二号客户 2.4", "Client -0.5"}));
     EXPECT_EQ(rows(goods, "PRICETYPENAME", "QUANTITY"), (QStringList{"重量 2", "数量 3", "重量 4", "重量 -1"}));
     EXPECT_EQ(rows(goods, "UNIT", "TAXAMT"), (QStringList{"件 3866.19", "支 644.1", "件 11120.56", "件 -2788.99"}));
 

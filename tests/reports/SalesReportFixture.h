@@ -6,15 +6,16 @@
 //
 //  bill  date        client     emp dept  line  goods store  pcs  tonnes  price     disc tax priced
 //  D1    2026-03-05  C1         E1  D1    a     G1    S1     2    0.858   3987.65   100  13  per tonne
-//                                         b     G2    S2     3    1.5     200       95   13  per piece
+//                                         b     G2    S2     3    3.5     200       95   13  per piece
 //  D2    2026-03-20  C2         E2        a     G1    S1     4    2.4     4100.5    100  13  per tonne
 //  R1    2026-03-25  C1 return  E1  D1    a     G1    S1     1    0.5     4936.274  100  13  per tonne
 //  U1    2026-03-06  C1 not posted                G1    S1     1    1       9999      100  13
 //
 // Posted amounts (goods / with tax): D1a 3421.40 / 3866.19, D1b 570.00 /
 // 644.10, D2 9841.20 / 11120.56, R1 2468.14 / 2788.99 (a return shows them
-// negative). G1 has code "G1", category "01", grade "Q235"; G2 "G2", "02",
-// "Q345".
+// negative). G1 has code "G1", category "01", grade "Q235", 2 pieces a
+// bundle; G2 "G2", "02", "Q345". The deliveries' goods money (VendorHKSum)
+// is D1 4510.29 and D2 11120.56; the return takes off its SUMAMT 2788.99.
 #include "database/StockTestFixture.h"
 #include "support/ScriptedDialogs.h"
 
@@ -35,7 +36,8 @@ protected:
     void SetUp() override
     {
         StockFixture::SetUp();
-        exec("UPDATE GOODS SET LCODE = '01', modelNAME = 'Q235', UNIT = '件', SPECNAME = '12*1500' WHERE GOODSID = 'G1'");
+        exec("UPDATE GOODS SET LCODE = '01', modelNAME = 'Q235', UNIT = '件', SPECNAME = '12*1500', UNIT1 = '捆', Rate1 = 2 "
+             "WHERE GOODSID = 'G1'");
         exec("UPDATE GOODS SET LCODE = '02', modelNAME = 'Q345', UNIT = '支', SPECNAME = 'Φ20' WHERE GOODSID = 'G2'");
         exec("INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C2', 'C2', '二号客户')");
         exec("INSERT INTO EMPLOY (EMPID, CODE, NAME) VALUES ('E1', 'E1', '张三')");
@@ -46,7 +48,7 @@ protected:
 
         d1 = sale(Delivery, QDate(2026, 3, 5), "C1", "E1", "D1",
                   {{.goods = QStringLiteral("G1"), .unitQty = 2, .qty = 0.858, .price = 3987.65},
-                   {.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .unitQty = 3, .qty = 1.5, .price = 200,
+                   {.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .unitQty = 3, .qty = 3.5, .price = 200,
                     .priceType = 0, .disc = 95}});
         d2 = sale(Delivery, QDate(2026, 3, 20), "C2", "E2", "", {{.unitQty = 4, .qty = 2.4, .price = 4100.5}});
         r1 = sale(SalesReturn, QDate(2026, 3, 25), "C1", "E1", "D1", {{.unitQty = 1, .qty = 0.5, .price = 4936.274}});
@@ -56,12 +58,11 @@ protected:
         exec("UPDATE STOREXSCKD SET ChanDi = '鞍钢', CaiZhi = 'Q235B', FuZhuQTY = '2件', SpecNameD = '12x1500' "
              "WHERE BILLID = ? AND GOODSID = 'G1'", {d1});
         exec("UPDATE STOREXSCKM SET OLDBILLCODE = 'Y-001' WHERE BILLID = ?", {d1});
+        // What the delivery form writes: the amounts with tax plus other fees.
+        exec("UPDATE STOREXSCKM SET VendorHKSum = 4510.29 WHERE BILLID = ?", {d1});
+        exec("UPDATE STOREXSCKM SET VendorHKSum = 11120.56 WHERE BILLID = ?", {d2});
 
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&registry);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = period();
+        login();
         Report::setPresenter([this](QDialog &dialog) { presented << dialog.windowTitle(); });
     }
 
@@ -77,6 +78,17 @@ protected:
         Report::setPresenter({});
         SystemInfo.clear();
         StockFixture::TearDown();
+    }
+
+    // The data module as after login: its look-up lists read now.
+    void login()
+    {
+        dm.reset();
+        dm = std::make_unique<TDmData>();
+        dm->cntRemote->setProcedureHost(&registry);
+        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
+        dm->ConnectDatabase();
+        SystemInfo.CurYYYYMM = period();
     }
 
     // A posted sales bill; the employee and department are on its master.

@@ -186,8 +186,15 @@ bool selectOrderLine(DataSet *lines, const QString &partnerId, const char *kind,
     orders->open();
     orderLines->open();
     dialog->setPartner(partnerId);
-    if (!dialog->execPick() || !hasCurrentGoods(orderLines))
+    if (!dialog->execPick())
         return false;
+    // Confirmed without an open order line: the line being entered is
+    // dropped, as with every picker confirmed on an empty list.
+    if (!hasCurrentGoods(orderLines)) {
+        if (lines->isEditing())
+            lines->cancel();
+        return false;
+    }
     WriteOrderLine(lines, orders, orderLines);
     return true;
 }

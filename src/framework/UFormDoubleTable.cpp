@@ -16,6 +16,7 @@
 #include "platform/StoredProc.h"
 
 #include <QAbstractItemDelegate>
+#include <QAction>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -273,6 +274,7 @@ void TFormDoubleTableROOT::buildWindow()
     QAction *employ = wwDBComboDlg3->addAction(QIcon(), QLineEdit::TrailingPosition);
     employ->setText(QStringLiteral("..."));
     connect(employ, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlg3CustomDlg(); }); });
+    addMasterPicker(employ);
     fieldEdit(m_footerPanel, footer, QStringLiteral("记帐："), "wwDBEdit5", dsMaster, QStringLiteral("POSTMAN"), true);
     button(m_footerPanel, footer, "ButtonXian", QStringLiteral("显示/隐藏单据列表"), [this] { ButtonXianClick(); });
     root->addWidget(m_footerPanel);
@@ -431,9 +433,17 @@ void TFormDoubleTableROOT::lineFieldChanged(Field &field)
     m_fillingPieces = false;
 }
 
-void TFormDoubleTableROOT::editingChanged(bool)
+void TFormDoubleTableROOT::editingChanged(bool editing)
 {
     DBOperation1->SetComboDlgState();
+    for (QAction *pick : m_masterPickers)
+        pick->setEnabled(editing);
+}
+
+void TFormDoubleTableROOT::addMasterPicker(QAction *pick)
+{
+    m_masterPickers << pick;
+    pick->setEnabled(qryMaster->isEditing());
 }
 
 // --- footers ---
@@ -615,6 +625,9 @@ void TFormDoubleTableROOT::ButtonXianClick()
 
 void TFormDoubleTableROOT::wwDBComboDlg3CustomDlg()
 {
+    // The pickers write into the bill: while browsing there is none to write.
+    if (!qryMaster->isEditing())
+        return;
     SelectEmploy(qryMaster, QStringLiteral("EMPID"));
 }
 

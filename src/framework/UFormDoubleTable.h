@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QDateEdit;
@@ -123,6 +124,8 @@ protected:
     // edited); refuses with the warning when the factor is 0.
     bool prepareConversion(const QString &factorField, const QString &warning);
     QPushButton *addLineButton(const char *name, const QString &caption, std::function<void()> command);
+    // A picker button of a master field: usable only while the bill is edited.
+    void addMasterPicker(QAction *pick);
     QWidget *footerPanel() const { return m_footerPanel; }
 
 private:
@@ -137,6 +140,7 @@ private:
 
     BillDeclaration m_bill;
     QWidget *m_footerPanel = nullptr;
+    QList<QAction *> m_masterPickers;
     bool m_fillingPieces = false;
 };
 

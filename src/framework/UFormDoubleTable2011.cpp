@@ -22,6 +22,7 @@ TFormDoubleTable2011::TFormDoubleTable2011(const BillDeclaration &bill, QWidget 
     QAction *pick = wwDBComboDlgBuMen->addAction(QIcon(), QLineEdit::TrailingPosition);
     pick->setText(QStringLiteral("..."));
     connect(pick, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlgBuMenClick(); }); });
+    addMasterPicker(pick);
 }
 
 QList<QPair<QString, FieldType>> TFormDoubleTable2011::templateLineFields() const
@@ -87,5 +88,7 @@ void TFormDoubleTable2011::ButtonMiChangClick()
 
 void TFormDoubleTable2011::wwDBComboDlgBuMenClick()
 {
+    if (!qryMaster->isEditing())
+        return;
     SelectBumen(qryMaster, QStringLiteral("BUMENID"));
 }

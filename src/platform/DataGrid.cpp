@@ -234,8 +234,9 @@ void DataGridView::currentChanged(const QModelIndex &current, const QModelIndex 
         return;
     int target = current.row();
     try {
-        // A row the user opened and never typed into is not a line.
-        if (ds->state() == DataSetState::Insert && !m_model->insertedRowTouched()) {
+        // A row the user opened and nothing wrote into is not a line; one a
+        // picker filled is.
+        if (ds->state() == DataSetState::Insert && !m_model->insertedRowTouched() && !ds->isModified()) {
             const int dropped = ds->recNo();
             ds->cancel();
             if (target > dropped)

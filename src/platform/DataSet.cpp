@@ -300,6 +300,7 @@ struct DataSet::Private
     std::vector<Row> deleted;
     QVector<QVariant> buffer;
     bool newRow = false;
+    bool modified = false;
     QVector<QVariant> *calcRow = nullptr;
     DataSetState stateBeforeCalc = DataSetState::Browse;
 
@@ -598,6 +599,7 @@ struct DataSet::Private
         q->m_current = pos;
         q->m_bof = q->m_eof = false;
         newRow = true;
+        modified = false;
         buffer = rows[size_t(pos)].values;
         q->m_state = DataSetState::Insert;
         if (!quiet())
@@ -620,6 +622,7 @@ struct DataSet::Private
         emitState();
         relinkDetails(Link::Follow);
         q->fire(q->afterInsert);
+        modified = false;
         q->fire(q->afterScroll);
     }
 
@@ -1531,6 +1534,11 @@ void DataSet::insert()
     d->addRow(false);
 }
 
+bool DataSet::isModified() const
+{
+    return isEditing() && d->modified;
+}
+
 void DataSet::edit()
 {
     d->checkActive();
@@ -1543,6 +1551,7 @@ void DataSet::edit()
     }
     fire(beforeEdit);
     d->buffer = d->rows[size_t(m_current)].values;
+    d->modified = false;
     m_state = DataSetState::Edit;
     d->emitState();
     fire(afterEdit);
@@ -1971,8 +1980,10 @@ void DataSet::writeField(Field *field, const QVariant &value)
                                 .arg(value.toString(), field->fieldName()));
     d->checkDetailsForField(field, converted);
     d->buffer[field->index()] = converted;
-    if (!field->isCalculated())
+    if (!field->isCalculated()) {
+        d->modified = true;
         d->runCalc(d->buffer);
+    }
     d->emitRowChanged(field);
     if (field->onChange)
         field->onChange(*field);

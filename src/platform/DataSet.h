@@ -164,6 +164,9 @@ public:
     void refresh();
     DataSetState state() const { return m_state; }
     bool isEditing() const { return m_state == DataSetState::Edit || m_state == DataSetState::Insert; }
+    // A field of the row being edited was written since its edit began; the
+    // defaults a new row gets in afterInsert do not count.
+    bool isModified() const;
 
     // --- rows ---
     void append();          // new row at the end, insert state

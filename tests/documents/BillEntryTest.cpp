@@ -12,8 +12,35 @@
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
+#include "core/Pickers.h"
+#include "documents/UDLGFormXSDDMX.h"
+#include "framework/FrameworkForms.h"
+#include "framework/UDLGFormSTOREGOODS.h"
+
+#include <QAction>
+#include <QLineEdit>
 
 namespace {
+
+// A record picker that confirms on the first row of its list.
+class FirstRowPick : public PickDialog
+{
+public:
+    explicit FirstRowPick(SqlConnection *c) : m_list(c, QString()) {}
+    DataSet *list() override { return &m_list; }
+    void setCaption(const QString &) override {}
+    bool execPick() override
+    {
+        ++shown;
+        if (m_list.isActive())
+            m_list.first();
+        return true;
+    }
+    static inline int shown = 0;
+
+private:
+    DataSet m_list;
+};
 
 class BillEntryTest : public StartedBooksTest
 {
@@ -38,6 +65,11 @@ protected:
     void TearDown() override
     {
         form.reset();
+        TDLGFormSTOREGOODS::execHook = nullptr;
+        TDLGFormXSDDMX::execHook = nullptr;
+        PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmBUMEN"));
+        PickDialogs::unregisterDialog(QStringLiteral("TDLGFormSTOREGOODS"));
+        unregisterOrderLineDialogs();
         StartedBooksTest::TearDown();
     }
 
@@ -181,6 +213,95 @@ TEST_P(BillEntryTest, ARefusedSaveKeepsTheNumber)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM STOREXSCKM WHERE CODE <> ? AND BILLID NOT LIKE 'OTHER%'"),
                     {drawn}),
               1);
+}
+
+// A line the goods-and-stock picker filled is the user's line: clicking
+// another line posts it into the bill instead of dropping it.
+TEST_P(BillEntryTest, APickedLineStaysWhenAnotherLineIsClicked)
+{
+    registerFrameworkForms();
+    QString wanted;
+    TDLGFormSTOREGOODS::execHook = [&](TDLGFormSTOREGOODS &dialog) {
+        dialog.filter();
+        dialog.list()->locate(QStringLiteral("GOODSID"), wanted);
+        dialog.setAmounts(0, 2);
+        return int(QDialog::Accepted);
+    };
+    auto *f = open<TFormXSCKBILL>();
+    f->ActionNewExecute();
+    wanted = QStringLiteral("00000052");
+    f->ButtonFINDClick();
+    f->ButtonADDClick();
+    wanted = QStringLiteral("00000053");
+    f->ButtonFINDClick();
+    ASSERT_EQ(f->qryDetail->recordCount(), 2);
+    ASSERT_EQ(f->qryDetail->state(), DataSetState::Insert);
+
+    QAbstractItemView *grid = f->wwDBGrid1->view();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    ASSERT_EQ(f->qryDetail->recordCount(), 2);
+    f->qryDetail->last();
+    EXPECT_EQ(f->qryDetail->fieldValue(QStringLiteral("GOODSID")).toString(), QStringLiteral("00000053"));
+    EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble(), 2);
+
+    // A line opened by 增加明细 and left empty still goes.
+    f->ButtonADDClick();
+    grid->setCurrentIndex(grid->model()->index(0, 1));
+    EXPECT_EQ(f->qryDetail->recordCount(), 2);
+}
+
+// The department and handler pickers write into the bill being edited;
+// while browsing they are not offered and do nothing.
+TEST_P(BillEntryTest, MasterPickersWorkOnlyWhileEditing)
+{
+    exec("INSERT INTO BUMEN (BUMENID, CODE, BUMENNAME) VALUES ('B1', '01', '销售部')");
+    dm->RefreshLookups();
+    SqlConnection *c = dm->cntRemote;
+    PickDialogs::registerDialog(QStringLiteral("TDlgFrmBUMEN"), [c] { return std::make_unique<FirstRowPick>(c); });
+    FirstRowPick::shown = 0;
+    auto *f = open<TFormXSCKBILL>();
+    f->ActionNewExecute();
+    f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+    line(f, "00000052", 1, 1000);
+    f->ActionPostExecute();
+
+    QAction *pick = f->wwDBComboDlgBuMen->actions().value(0);
+    ASSERT_NE(pick, nullptr);
+    EXPECT_FALSE(pick->isEnabled());
+    const int boxes = dialogs.count();
+    EXPECT_NO_THROW(f->wwDBComboDlgBuMenClick());
+    EXPECT_NO_THROW(f->wwDBComboDlg3CustomDlg());
+    EXPECT_EQ(dialogs.count(), boxes);
+    EXPECT_EQ(FirstRowPick::shown, 0);
+    EXPECT_EQ(f->qryMaster->state(), DataSetState::Browse);
+
+    f->ActionEditExecute();
+    EXPECT_TRUE(pick->isEnabled());
+    pick->trigger();
+    EXPECT_EQ(FirstRowPick::shown, 1);
+    EXPECT_EQ(f->qryMaster->fieldValue(QStringLiteral("BUMENID")).toString(), QStringLiteral("B1"));
+    EXPECT_EQ(f->wwDBComboDlgBuMen->text(), QStringLiteral("销售部"));
+}
+
+// OK in the order pick without an open order line cancels the line being
+// entered: what was typed into it goes, as with Cancel on a new line.
+TEST_P(BillEntryTest, AnOrderPickWithoutALineCancelsTheLine)
+{
+    registerOrderLineDialogs();
+    TDLGFormXSDDMX::execHook = [](TDLGFormXSDDMX &) { return int(QDialog::Accepted); };
+    auto *f = open<TFormXSCKBILL>();
+    f->ActionNewExecute();
+    f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+    line(f, "00000052", 1, 1000);
+    f->ActionPostExecute();
+
+    f->ActionEditExecute();
+    f->qryDetail->edit();
+    f->qryDetail->setFieldValue(QStringLiteral("QUANTITY"), 7);
+    f->ButtonSELECTClick();
+    EXPECT_EQ(f->qryDetail->state(), DataSetState::Browse);
+    EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble(), 1);
+    EXPECT_EQ(f->qryDetail->recordCount(), 1);
 }
 
 } // namespace

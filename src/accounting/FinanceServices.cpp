@@ -142,10 +142,12 @@ void SelectZhaiYao(DataSet *dataSet, const QString &fieldName)
     picker.reopen();
     if (ModalDialogs::run(picker) != QDialog::Accepted)
         return;
+    // A pick without a text (an empty list, a summary without a name) is no
+    // pick: the line being typed stays as it is.
     const QString summary = picker.currentSummary();
-    dataSet->fieldByName(fieldName)->setAsString(summary);
     if (summary.isEmpty())
-        dataSet->cancel();
+        return;
+    dataSet->fieldByName(fieldName)->setAsString(summary);
 }
 
 void ShowChartOfAccounts(int mode)

@@ -207,6 +207,9 @@ void TFormCWPingZBILL::lineFieldChanged(Field &field)
         throw;
     }
     m_settingAmounts = false;
+    // The totals follow every amount as it is typed.
+    if (name == QLatin1String("debit") || name == QLatin1String("credit"))
+        UpdateFooters();
 }
 
 void TFormCWPingZBILL::focusGrid()

@@ -30,9 +30,23 @@ namespace {
 const QString TotalLabel = QStringLiteral("           合     计:");
 
 // Thousands separators and two decimals, at most ten significant digits.
-QString footerAmount(double value)
+QString footerAmount(const Decimal &value)
 {
-    return Money::footerText(Decimal::fromDouble(value), Money::Cents);
+    return Money::footerText(value, Money::Cents);
+}
+
+// The column's total over the lines, the one being typed included as it
+// stands, rounded half up to cents. Reads the rows without moving or
+// posting, so the footers can follow every amount typed.
+Decimal linesTotal(const DataSet *lines, const QString &fieldName)
+{
+    const Field *field = lines && lines->isActive() ? lines->findField(fieldName) : nullptr;
+    if (!field)
+        return {};
+    Decimal sum;
+    for (int row = 0; row < lines->recordCount(); ++row)
+        sum += Decimal::fromVariant(lines->rowValue(row, field->index()));
+    return Money::roundCents(sum);
 }
 
 } // namespace
@@ -190,8 +204,7 @@ void TFormDoublePing::UpdateFooters()
     wwDBGrid1->clearFooters();
     wwDBGrid1->setFooter(QStringLiteral("brief"), TotalLabel);
     for (const char *side : {"debit", "credit"})
-        wwDBGrid1->setFooter(QLatin1String(side),
-                             footerAmount(DBOperation1->SumFieldToCents(qryDetail, QLatin1String(side))));
+        wwDBGrid1->setFooter(QLatin1String(side), footerAmount(linesTotal(qryDetail, QLatin1String(side))));
 }
 
 void TFormDoublePing::saveBill()

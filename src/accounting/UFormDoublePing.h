@@ -64,6 +64,7 @@ protected:
     void newBill(DataSet &master) override;
     void newLine(DataSet &lines) override;
     void linesOpened() override;
+    void linePosted() override { UpdateFooters(); }
     void saveBill() override;
     void addPostingTools() override;
 

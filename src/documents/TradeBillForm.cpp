@@ -407,6 +407,7 @@ void TradeBillForm::wwDBComboDlg4CustomDlg()
 
 void TradeBillForm::linePosted()
 {
+    TFormDoubleTable2011::linePosted();
     freight->linesChanged();
 }
 

@@ -82,7 +82,7 @@ void BillFrame::bindFrame()
 
     qryMaster->beforeInsert = [this](DataSet &) { beforeNewBill(); };
     qryMaster->afterInsert = [this](DataSet &ds) { newBill(ds); };
-    qryDetail->afterInsert = [this](DataSet &ds) { newLine(ds); };
+    qryDetail->afterInsert = [this](DataSet &ds) { guarded(m_inNewLine, [this, &ds] { newLine(ds); }); };
     qryDetail->afterPost = [this](DataSet &) { guarded(m_inLinePosted, [this] { linePosted(); }); };
     qryDetail->afterOpen = [this](DataSet &ds) {
         watchLines(ds);
@@ -276,6 +276,10 @@ void BillFrame::ActionAccountExecute()
         AbortWithWarning(QStringLiteral("没有单据可以记帐"));
     if (qryMaster->fieldByName(QStringLiteral("FLAGPOST"))->asString().toInt() == 1)
         AbortWithWarning(QStringLiteral("此单据已经记帐，不能重复记帐"));
+    // A kind the posting procedure does not post (the voucher goes to the
+    // books by its own posting) is refused here, not by the database.
+    if (m_kind && !m_kind->posted)
+        AbortWithWarning(m_kind->name + QStringLiteral("不能在此记帐"));
     checkPosting();
     DBOperation1->TallyBillDouble();
 }
@@ -309,8 +313,9 @@ void BillFrame::ButtonDELClick()
 QString BillFrame::printTemplate(int format) const
 {
     const QString table = DBOperation1->MasterTableName;
-    return Report::templatePath(printFormats() > 1 ? table + QStringLiteral("%1").arg(format, 2, 10, QLatin1Char('0'))
-                                                   : table);
+    return Report::templatePath(printFormats() > 1 && format >= 1
+                                    ? table + QStringLiteral("%1").arg(format, 2, 10, QLatin1Char('0'))
+                                    : table);
 }
 
 Report &BillFrame::preparePrint(int format, bool preview)

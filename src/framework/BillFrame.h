@@ -55,7 +55,9 @@ public:
     virtual void ActionPostExecute();           // 保存
     virtual void ActionAccountExecute();        // 记帐, Ctrl+J
     virtual void ToolButton2Click();            // 取消记帐, Ctrl+Q
-    void ToolButtonPRINTClick() { print(1, true); }
+    // 打印: the template named after the master table; a bill with several
+    // formats offers each from the button's menu.
+    void ToolButtonPRINTClick() { print(0, true); }
     void ToolButtonPrintStyleClick() { print(1, false); }
     void ToolButtonSETCOLClick();
     void ButtonADDClick();
@@ -63,7 +65,8 @@ public:
 
     // The grid footers from the current lines.
     virtual void UpdateFooters() {}
-    // Loads print format `format` (1, 2...) with its variables.
+    // Loads print format `format` (1, 2...; 0 the plain template) with its
+    // variables.
     Report &preparePrint(int format, bool preview = true);
 
     // --- components (names are the engine's contract) ---
@@ -85,6 +88,8 @@ protected:
     // A new bill's row and a new line's row, after the frame's defaults.
     virtual void newBill(DataSet &) {}
     virtual void newLine(DataSet &) {}
+    // True while a new line takes its defaults.
+    bool fillingNewLine() const { return m_inNewLine; }
     // The goods of the current line changed.
     virtual void goodsChanged() {}
     // One of watchedLineFields() changed.
@@ -110,7 +115,8 @@ protected:
     // print-setup commands offer each. Set before the toolbar is built.
     int printFormats() const { return m_printFormats; }
     void setPrintFormats(int formats) { m_printFormats = formats; }
-    // The template file of a format.
+    // The template file of a format: the master table's name, with the
+    // format's number appended when the bill has several (0: without).
     virtual QString printTemplate(int format) const;
 
     // --- building ---
@@ -135,5 +141,6 @@ private:
 
     const BillKind *m_kind = nullptr;
     bool m_inLinePosted = false;
+    bool m_inNewLine = false;
     int m_printFormats = 1;
 };

@@ -172,6 +172,11 @@ QStringList TFormDoubleTableROOT::watchedLineFields() const
     return {QStringLiteral("JianShu"), QStringLiteral("LingTou"), QStringLiteral("UNITQTY")};
 }
 
+void TFormDoubleTableROOT::linePosted()
+{
+    UpdateFooters();
+}
+
 void TFormDoubleTableROOT::linesOpened()
 {
     if (!qryMaster->isEditing())
@@ -426,6 +431,12 @@ void TFormDoubleTableROOT::lineFieldChanged(Field &field)
                                          + qryDetail->fieldByName(QStringLiteral("LingTou"))->asFloat());
         if (qryDetail->findField(QStringLiteral("FuZhuQTY")))
             TDmData::FillFuZhuQty(qryDetail);
+        // The line goes into the bill at once and is edited on, so that
+        // the totals follow the quantity typed.
+        if (!fillingNewLine()) {
+            qryDetail->post();
+            qryDetail->edit();
+        }
     } catch (...) {
         m_fillingPieces = false;
         throw;

@@ -106,6 +106,7 @@ protected:
     QStringList watchedLineFields() const override;
     void lineFieldChanged(Field &field) override;
     void linesOpened() override;
+    void linePosted() override;
     void editingChanged(bool editing) override;
     void checkPosting() override;
     void commitTyping() override;

@@ -107,7 +107,8 @@ TEST_P(FinanceServicesTest, CreateStatementPassesTheTemplateAndThePeriodChosen)
     EXPECT_EQ(calls, (QStringList{"T1 201403", "T1 2014", "T1 201412"}));
 }
 
-TEST_P(FinanceServicesTest, SummaryPickerWritesThePickOrCancelsOnAnEmptyList)
+// A pick without a text leaves the line being typed as it is.
+TEST_P(FinanceServicesTest, SummaryPickerWritesThePickAndAnEmptyPickKeepsTheLine)
 {
     const auto line = newRow(QStringLiteral("CW_PingZhengD"), QStringLiteral("ITEMNO"));
     DataSet &lines = *line;
@@ -127,8 +128,8 @@ TEST_P(FinanceServicesTest, SummaryPickerWritesThePickOrCancelsOnAnEmptyList)
     conn->execCommand(QStringLiteral("DELETE FROM CW_ZhaiYao"));
     onDialog([](QDialog &) { return int(QDialog::Accepted); });
     SelectZhaiYao(&lines, QStringLiteral("brief"));
-    EXPECT_EQ(lines.state(), DataSetState::Browse);
-    EXPECT_EQ(lines.recordCount(), 0);
+    EXPECT_EQ(lines.state(), DataSetState::Insert);
+    EXPECT_EQ(lines.fieldByName(QStringLiteral("brief"))->asString(), QStringLiteral("提取现金"));
 }
 
 TEST_P(FinanceServicesTest, SummaryFilterMatchesTypedTextLiterally)

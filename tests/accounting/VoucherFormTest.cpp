@@ -1,6 +1,8 @@
 #include "AccountingFixture.h"
 
+#include "accounting/ModalDialogs.h"
 #include "accounting/MoneyCells.h"
+#include "platform/Report.h"
 #include "accounting/UFormCWPingZBILL.h"
 #include "core/UDMSystem.h"
 #include "framework/DBOperation.h"
@@ -270,6 +272,50 @@ TEST_P(VoucherFormTest, TypingIntoAnAmountCellStartsTheMoneyEditor)
     QTest::keyClick(editor, Qt::Key_Tab);
     EXPECT_DOUBLE_EQ(lines().fieldByName(QStringLiteral("debit"))->asFloat(), 250.5);
     EXPECT_EQ(view->currentIndex().column(), debit + 1);
+}
+
+// The debit and credit totals follow the amounts as they are typed; Ctrl+J
+// is refused in Chinese (the finance books post vouchers); a summary pick
+// that brings no text leaves the line being typed alone.
+TEST_P(VoucherFormTest, TotalsFollowTypingAndRefusalsKeepTheLine)
+{
+    enter({{"1001", 1000, 0}});
+    EXPECT_EQ(form->wwDBGrid1->footer(QStringLiteral("debit")), QStringLiteral("1,000.00"));
+    form->ButtonADDClick();
+    setLine({"1002", 0, 234.505});
+    EXPECT_EQ(form->wwDBGrid1->footer(QStringLiteral("credit")), QStringLiteral("234.51"));
+    lines().fieldByName(QStringLiteral("debit"))->setAsFloat(0.25);
+    EXPECT_EQ(form->wwDBGrid1->footer(QStringLiteral("debit")), QStringLiteral("1,000.25"));
+    EXPECT_EQ(form->wwDBGrid1->footer(QStringLiteral("credit")), QStringLiteral("0.00"));
+
+    const auto previous = ModalDialogs::setRunner([](QDialog &) { return int(QDialog::Accepted); });
+    form->BriefCustomDlg();
+    ModalDialogs::setRunner(previous);
+    EXPECT_EQ(lines().recordCount(), 2);
+    EXPECT_TRUE(lines().isEditing());
+    EXPECT_EQ(lines().fieldByName(QStringLiteral("ItemBM"))->asString(), QStringLiteral("1002"));
+
+    lines().fieldByName(QStringLiteral("debit"))->setAsFloat(0);
+    lines().fieldByName(QStringLiteral("credit"))->setAsFloat(1000);
+    save();
+    ASSERT_FALSE(form->DBOperation1->NeedSaveFlag);
+    press([this] { form->ActionAccountExecute(); });
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("会计凭证不能在此记帐"));
+    EXPECT_EQ(stored("FLAGPOST").toInt(), 0);
+}
+
+// The voucher prints with its own template: its title, words, accounts
+// and totals, every field resolved.
+TEST_P(VoucherFormTest, TheVoucherPrintsOnItsOwnTemplate)
+{
+    enter({{"1001", 1234.5, 0, "提取现金"}, {"1002", 0, 1234.5}});
+    save();
+    ASSERT_FALSE(form->DBOperation1->NeedSaveFlag);
+    Report &report = form->preparePrint(0);
+    const QString text = report.layout().texts().join(QLatin1Char('|'));
+    for (const char *wanted : {"记 账 凭 证", "提取现金", "1001", "1,234.50", "制单：张会计"})
+        EXPECT_TRUE(text.contains(QString::fromUtf8(wanted))) << wanted;
+    EXPECT_FALSE(text.contains(QLatin1Char('['))) << text.toStdString();
 }
 
 TEST_P(VoucherFormTest, AuditKeepsAnEarlierAuditor)

@@ -17,8 +17,12 @@
 #include "framework/FrameworkForms.h"
 #include "framework/UDLGFormSTOREGOODS.h"
 
+#include "platform/Report.h"
+
 #include <QAction>
+#include <QDir>
 #include <QLineEdit>
+#include <QProcessEnvironment>
 
 namespace {
 
@@ -302,6 +306,53 @@ TEST_P(BillEntryTest, AnOrderPickWithoutALineCancelsTheLine)
     EXPECT_EQ(f->qryDetail->state(), DataSetState::Browse);
     EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble(), 1);
     EXPECT_EQ(f->qryDetail->recordCount(), 1);
+}
+
+// Every trade bill prints on its own template: its own title and partner,
+// the totals in Chinese capitals, and every field the template names
+// resolved against the bill's own datasets.
+TEST_P(BillEntryTest, EachBillPrintsItsOwnTemplate)
+{
+    using Opener = std::function<TFormDoubleTableROOT *()>;
+    const struct
+    {
+        const char *file;
+        Opener open;
+        const char *partnerField;
+        const char *partnerId;
+        int format;
+        const char *title;
+        const char *partner;
+        const char *foreign;        // the other side's partner caption
+    } cases[] = {
+        {"xsck", [this] { return open<TFormXSCKBILL>(); }, "CLIENTID", "C1", 0, "销售出库单", "客户：鑫达钢铁", "供应商"},
+        {"xsck01", [this] { return open<TFormXSCKBILL>(); }, "CLIENTID", "C1", 1, "销售出库单", "客户：鑫达钢铁", "供应商"},
+        {"xsck02", [this] { return open<TFormXSCKBILL>(); }, "CLIENTID", "C1", 2, "销售出库单", "客户：鑫达钢铁", "供应商"},
+        {"xsdd", [this] { return open<TFormXSDDBILL>(); }, "CLIENTID", "C1", 0, "销售订单", "客户：鑫达钢铁", "供应商"},
+        {"cgrk", [this] { return open<TFormStoreDouble>(); }, "VENDORID", "V1", 0, "采购入库单", "供应商：华北钢厂", "客户"},
+        {"cgdd", [this] { return open<TFormCGDDBILL>(); }, "VENDORID", "V1", 0, "采购订单", "供应商：华北钢厂", "客户"},
+    };
+    const QString pdfFolder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.file);
+        TFormDoubleTableROOT *f = c.open();
+        f->ActionNewExecute();
+        f->qryMaster->setFieldValue(QLatin1String(c.partnerField), QLatin1String(c.partnerId));
+        // 2 t at 1000 a tonne, 13 % tax: 2260.00 with tax.
+        line(f, "00000052", 2, 1000);
+        f->ActionPostExecute();
+        ASSERT_FALSE(f->DBOperation1->NeedSaveFlag) << dialogs.last().text.toStdString();
+        Report &report = f->preparePrint(c.format);
+        const QString text = report.layout().texts().join(QLatin1Char('|'));
+        for (const QString &wanted : {QString::fromUtf8(c.title), QString::fromUtf8(c.partner),
+                                      QStringLiteral("010100019"), QStringLiteral("2,260.00"),
+                                      QStringLiteral("贰仟贰佰陆拾圆整")})
+            EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString() << "\n" << text.toStdString();
+        EXPECT_FALSE(text.contains(QString::fromUtf8(c.foreign))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1Char('['))) << text.toStdString();
+        if (!pdfFolder.isEmpty() && GetParam() == SqlEngine::SQLite)
+            EXPECT_TRUE(report.printToPdf(QDir(pdfFolder).filePath(QLatin1String(c.file) + QStringLiteral(".pdf"))));
+    }
 }
 
 } // namespace

@@ -33,6 +33,13 @@ GridColumn col(const char *field, int width, const char *caption, bool readOnly 
 
 // --- the shared dialog ---
 
+std::function<int(ColumnLayoutDialog &)> ColumnLayoutDialog::execHook;
+
+int ColumnLayoutDialog::run()
+{
+    return execHook ? execHook(*this) : exec();
+}
+
 ColumnLayoutDialog::ColumnLayoutDialog(SqlConnection *connection, const Recipe &recipe, const QString &billName,
                                        const QString &programName, QWidget *parent)
     : QDialog(parent),
@@ -93,7 +100,11 @@ void ColumnLayoutDialog::accept()
 void ColumnLayoutDialog::restoreDefaults()
 {
     m_grid->commitEditor();
-    const int current = m_query->recNo();
+    if (!m_query->isActive() || m_query->isEmpty())
+        return;
+    if (m_query->isEditing())
+        m_query->post();
+    const int current = qMax(m_query->recNo(), 0);
     m_query->disableControls();
     try {
         for (int row = 0; row < m_query->recordCount(); ++row) {
@@ -214,6 +225,37 @@ TDlgFrmSETCOL::TDlgFrmSETCOL(SqlConnection *connection, const QString &billName,
         columns.removeLast();
         grid()->setColumns(columns);
     }
+}
+
+void TDlgFrmSETCOL::offerColumns(const QStringList &entries)
+{
+    DataSet *rows = query();
+    if (!rows->isActive() || !rows->isEmpty())
+        return;
+    const QList<GridColumn> columns = parseColumnList(entries);
+    bool grouped = false;
+    for (const GridColumn &c : columns)
+        grouped = grouped || !c.group.isEmpty();
+    rows->disableControls();
+    int position = 0;
+    for (const GridColumn &c : columns) {
+        if (c.field.isEmpty())
+            continue;
+        const QString id = QStringLiteral("%1").arg(++position, 2, 10, QLatin1Char('0'));
+        const QString width = QString::number(c.width > 0 ? c.width : 10);
+        rows->append();
+        const QList<QPair<const char *, QVariant>> values{
+            {"BILLNAME", billName()},   {"ProgramName", programName()}, {"ID", id},
+            {"FEILDNAME", c.field},     {"LEN", width},                 {"CHINESENAME", c.caption},
+            {"FABC", c.readOnly ? QStringLiteral("T") : QStringLiteral("F")},
+            {"FGROUP", c.group},        {"SHOWFLAG", 1},                {"HAVEGROUP", grouped ? 1 : 0},
+            {"QSLEN", width},           {"QSCHINESENAME", c.caption},   {"QSSHOWFLAG", 1}};
+        for (const auto &[field, value] : values)
+            rows->setFieldValue(QLatin1String(field), value);
+        rows->post();
+    }
+    rows->first();
+    rows->enableControls();
 }
 
 // --- SETCOLDBTREE ---

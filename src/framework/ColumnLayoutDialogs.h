@@ -5,6 +5,8 @@
 #include <QDialog>
 #include <QPointer>
 
+#include <functional>
+
 #include <memory>
 
 class DataSet;
@@ -45,6 +47,10 @@ public:
     void moveUp();
     void moveDown();
 
+    // Shows the dialog modally; tests install a hook that does not block.
+    int run();
+    static std::function<int(ColumnLayoutDialog &)> execHook;
+
 protected:
     void reopenOn(const QVariant &position);
     SqlConnection *connection() const { return m_connection; }
@@ -71,6 +77,10 @@ class TDlgFrmSETCOL : public ColumnLayoutDialog
 public:
     TDlgFrmSETCOL(SqlConnection *connection, const QString &billName, const QString &programName,
                   QWidget *parent = nullptr);
+    // A bill without a stored layout lists the grid's own columns (as
+    // column-list entries), their defaults those same columns; they are
+    // stored only with 确定 or a move.
+    void offerColumns(const QStringList &entries);
 };
 
 // 自定义列 of a tree list (SETCOLDBTREE). Each posted row is written at once.

@@ -162,7 +162,16 @@ void TDBOperation::EditColumnLayout()
     if (!AConnection)
         return;
     TDlgFrmSETCOL dialog(AConnection, MasterTableName, ProgName, FORMCOM);
-    dialog.exec();
+    if (DataGrid *grid = DataGrid::ofView(wwDBGridBill)) {
+        // The columns the grid can show: those of fields the lines have.
+        const DataSet *lines = dDataSet;
+        QStringList own;
+        for (const QString &entry : grid->columnList())
+            if (!lines || !lines->isActive() || lines->findField(GridColumn::parse(entry).field))
+                own << entry;
+        dialog.offerColumns(own);
+    }
+    dialog.run();
 }
 
 void TDBOperation::ShowColumnImport()

@@ -14,6 +14,7 @@
 #include "platform/Exceptions.h"
 #include "core/Pickers.h"
 #include "documents/UDLGFormXSDDMX.h"
+#include "framework/ColumnLayoutDialogs.h"
 #include "framework/FrameworkForms.h"
 #include "framework/UDLGFormSTOREGOODS.h"
 
@@ -71,6 +72,7 @@ protected:
         form.reset();
         TDLGFormSTOREGOODS::execHook = nullptr;
         TDLGFormXSDDMX::execHook = nullptr;
+        ColumnLayoutDialog::execHook = nullptr;
         PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmBUMEN"));
         PickDialogs::unregisterDialog(QStringLiteral("TDLGFormSTOREGOODS"));
         unregisterOrderLineDialogs();
@@ -353,6 +355,56 @@ TEST_P(BillEntryTest, EachBillPrintsItsOwnTemplate)
         if (!pdfFolder.isEmpty() && GetParam() == SqlEngine::SQLite)
             EXPECT_TRUE(report.printToPdf(QDir(pdfFolder).filePath(QLatin1String(c.file) + QStringLiteral(".pdf"))));
     }
+}
+
+// 设置单据列 on a bill without a stored layout lists the bill's own
+// columns; 恢复缺省值 brings back their captions; 确定 stores the layout,
+// which the form takes the next time it opens.
+TEST_P(BillEntryTest, ColumnSetUpListsTheBillsColumnsAndRestoresDefaults)
+{
+    auto *f = open<TFormXSCKBILL>();
+    QStringList own;
+    for (const GridColumn &c : parseColumnList(f->wwDBGrid1->columnList()))
+        if (f->qryDetail->findField(c.field))
+            own << c.field;
+    ASSERT_GT(own.size(), 10);
+    QStringList listed;
+    QString renamedField;
+    ColumnLayoutDialog::execHook = [&](ColumnLayoutDialog &d) {
+        DataSet *rows = d.query();
+        for (rows->first(); !rows->eof(); rows->next())
+            listed << rows->fieldValue(QStringLiteral("FEILDNAME")).toString();
+        rows->setRecNo(4);
+        renamedField = rows->fieldValue(QStringLiteral("FEILDNAME")).toString();
+        const QString caption = rows->fieldValue(QStringLiteral("QSCHINESENAME")).toString();
+        rows->edit();
+        rows->setFieldValue(QStringLiteral("CHINESENAME"), QStringLiteral("改名"));
+        rows->setFieldValue(QStringLiteral("LEN"), QStringLiteral("30"));
+        rows->post();
+        d.restoreDefaults();
+        rows->setRecNo(4);
+        EXPECT_EQ(rows->fieldValue(QStringLiteral("CHINESENAME")).toString(), caption);
+        rows->edit();
+        rows->setFieldValue(QStringLiteral("CHINESENAME"), QStringLiteral("钢材名称甲"));
+        rows->post();
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+    f->ToolButtonSETCOLClick();
+    ColumnLayoutDialog::execHook = nullptr;
+    EXPECT_EQ(listed, own);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM SETCOL WHERE BILLNAME = 'STOREXSCKM'")), own.size());
+
+    f = open<TFormXSCKBILL>();
+    QString shown;
+    for (const GridColumn &c : parseColumnList(f->wwDBGrid1->columnList()))
+        if (c.field == renamedField)
+            shown = c.caption;
+    EXPECT_EQ(shown, QStringLiteral("钢材名称甲"));
+
+    // A layout dialog with nothing to list restores nothing and says nothing.
+    TDlgFrmSETCOL empty(dm->cntRemote, QStringLiteral("FormNothing"), QStringLiteral("NORVIKXP"));
+    EXPECT_NO_THROW(empty.restoreDefaults());
 }
 
 } // namespace

@@ -198,6 +198,10 @@ public:
     // queries in qryMasterSQLFIND / qryDetailSQLFIND.
     bool FindBill();
     bool FindBillSFK();
+    // Reopens the bills and lines on the found queries. A query the
+    // database refuses is reported, and the list is opened again on the
+    // queries it had, so the form goes on as before; false then.
+    bool OpenFoundBills();
     // The field summed over every row, rounded half up to cents / to four
     // decimals; 0 for a closed dataset. The current row is kept.
     double SumFieldToCents(DataSet *dataSet, const QString &fieldName);

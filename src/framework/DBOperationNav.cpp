@@ -11,6 +11,7 @@
 #include "platform/Money.h"
 
 #include <QAbstractItemView>
+#include <QScopeGuard>
 
 // --- moving, refreshing, reopening ---
 
@@ -109,6 +110,45 @@ bool TDBOperation::FindBill()
 bool TDBOperation::FindBillSFK()
 {
     return findBill(*this, FindVariant::ReceiptsPayments);
+}
+
+bool TDBOperation::OpenFoundBills()
+{
+    DataSet *master = mDataSet;
+    DataSet *lines = dDataSet;
+    if (!master)
+        return false;
+    const QString oldMaster = master->sql();
+    const QString oldLines = lines ? lines->sql() : QString();
+    QVariantMap oldParams;
+    for (const QString &name : master->paramNames())
+        oldParams.insert(name, master->param(name));
+    const auto openOn = [&](const QString &masterSql, const QString &linesSql, const QVariantMap &params) {
+        master->disableControls();
+        if (lines)
+            lines->disableControls();
+        const auto resume = qScopeGuard([&] {
+            master->enableControls();
+            if (lines)
+                lines->enableControls();
+        });
+        if (lines)
+            lines->close();
+        master->close();
+        master->setSql(masterSql);
+        for (auto it = params.cbegin(); it != params.cend(); ++it)
+            master->setParam(it.key(), it.value());
+        if (lines)
+            lines->setSql(linesSql);
+        master->open();
+        if (lines)
+            lines->open();
+    };
+    const bool opened = reportErrors([&] { openOn(qryMasterSQLFIND, qryDetailSQLFIND, {}); });
+    if (!opened)
+        reportErrors([&] { openOn(oldMaster, oldLines, oldParams); });
+    SetBillControls();
+    return opened;
 }
 
 // The editor lives with the dictionaries; they register it as a command.

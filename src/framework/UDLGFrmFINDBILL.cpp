@@ -2,6 +2,7 @@
 
 #include "core/b_Global.h"
 #include "platform/DataSet.h"
+#include "platform/Exceptions.h"
 #include "platform/DialogService.h"
 #include "platform/SqlConnection.h"
 
@@ -18,6 +19,8 @@
 #include <QLocale>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QStackedWidget>
 #include <QTableWidget>
 #include <QVBoxLayout>
@@ -71,7 +74,7 @@ QList<FindPage> FindPages(FindVariant variant, const QString &baseName)
         page(K::Text, "货品名称", "货品名称", detail + l("goodsid in (select goodsid from goods where name "), "))"),
         page(K::Text, "开单人", "开单人", l("makeman")),
         page(K::Text, "货品类别", "货品类别",
-             detail + l("goodsid in (select goodsid from goods where lcode in(select lcode from goodstype where name "), ")))"),
+             detail + l("goodsid in (select goodsid from goods where lcode in(select lcode from GoodsTypeNew where name "), ")))"),
         page(K::Text, "货品规格", "货品规格", detail + l("goodsid in (select goodsid from goods where specname "), "))"),
         page(K::Inert, "货品条码"),
         page(K::Text, "客户编码", "客户编码",
@@ -125,6 +128,25 @@ QList<FindPage> FindPages(FindVariant variant, const QString &baseName)
                       detail + l("StoreID in (select StoreID from Store where StoreName "), "))");
     }
     return pages;
+}
+
+FindPageColumn FindPageNeeds(const FindPage &page, const QString &baseName)
+{
+    if (page.column.isEmpty())
+        return {};
+    static const QRegularExpression identifier(QStringLiteral("^\\s*([A-Za-z_][A-Za-z0-9_]*)"));
+    const QString lines = QStringLiteral("billid in (select billid from ") + baseName + QStringLiteral("D where ");
+    const QString master = QStringLiteral("billid in (select billid from ") + baseName + QStringLiteral("M where ");
+    FindPageColumn needs;
+    QString rest = page.column;
+    if (rest.startsWith(lines, Qt::CaseInsensitive)) {
+        needs.onLines = true;
+        rest = rest.mid(lines.size());
+    } else if (rest.startsWith(master, Qt::CaseInsensitive)) {
+        rest = rest.mid(master.size());
+    }
+    needs.name = identifier.match(rest).captured(1);
+    return needs;
 }
 
 // --- conditions ---
@@ -366,11 +388,36 @@ void TDLGFrmFINDBILL::buildPage(int index, const FindPage &page)
 void TDLGFrmFINDBILL::loadItems(const QString &masterTable)
 {
     m_items->clear();
+    // Only conditions the bill can answer: an item whose column its master
+    // or lines lack would make a query the database refuses.
+    const auto columnsOf = [this](const QString &table) {
+        QSet<QString> names;
+        try {
+            DataSet probe(m_connection, QStringLiteral("SELECT * FROM %1 WHERE 1=0").arg(table));
+            probe.open();
+            for (int i = 0; i < probe.fieldCount(); ++i)
+                names.insert(probe.field(i)->fieldName().toUpper());
+        } catch (const Exception &) {
+        }
+        return names;
+    };
+    const QString base = masterTable.chopped(1);
+    const QSet<QString> masterColumns = columnsOf(masterTable);
+    const QSet<QString> lineColumns = columnsOf(base + QStringLiteral("D"));
+    const QList<FindPage> &pages = m_conditions.pages();
     DataSet items(m_connection,
-                  QStringLiteral("select str from BillSeeAbout where %1=1 order by SunXu").arg(masterTable));
+                  QStringLiteral("select str, PageControl from BillSeeAbout where %1=1 order by SunXu").arg(masterTable));
     items.open();
-    for (items.first(); !items.eof(); items.next())
+    for (items.first(); !items.eof(); items.next()) {
+        const int index = items.fieldByName(QStringLiteral("PageControl"))->asInteger();
+        if (index > 0 && index < pages.size()) {
+            const FindPageColumn needs = FindPageNeeds(pages.at(index), base);
+            const QSet<QString> &columns = needs.onLines ? lineColumns : masterColumns;
+            if (!needs.name.isEmpty() && !columns.isEmpty() && !columns.contains(needs.name.toUpper()))
+                continue;
+        }
         m_items->addItem(items.fieldByName(QStringLiteral("str"))->asString());
+    }
 }
 
 QStringList TDLGFrmFINDBILL::items() const

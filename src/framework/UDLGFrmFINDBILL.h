@@ -41,6 +41,15 @@ struct FindPage
 // The condition pages of a dialog variant, index as in BillSeeAbout.PageControl.
 QList<FindPage> FindPages(FindVariant variant, const QString &baseName);
 
+// The column a page's condition needs, and whether it is one of the lines
+// (else of the master); empty for a page that adds no condition.
+struct FindPageColumn
+{
+    QString name;
+    bool onLines = false;
+};
+FindPageColumn FindPageNeeds(const FindPage &page, const QString &baseName);
+
 enum class NumberOp { Any, Equal, Less, Greater };
 
 // The conditions put together in a find dialog and the query they make.

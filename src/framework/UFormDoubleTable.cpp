@@ -555,17 +555,7 @@ void TFormDoubleTableROOT::ToolButtonSearchClick()
 {
     if (!DBOperation1->FindBill())
         return;
-    qryMaster->disableControls();
-    qryDetail->disableControls();
-    DBOperation1->CloseDataSet(qryDetail);
-    DBOperation1->CloseDataSet(qryMaster);
-    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
-    qryDetail->setSql(DBOperation1->qryDetailSQLFIND);
-    DBOperation1->OpenDataSet(qryMaster);
-    DBOperation1->OpenDataSet(qryDetail);
-    qryMaster->enableControls();
-    qryDetail->enableControls();
-    DBOperation1->SetBillControls();
+    DBOperation1->OpenFoundBills();
 }
 
 void TFormDoubleTableROOT::SetPrintVariables(Report &report, bool preview)

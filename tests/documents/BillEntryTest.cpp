@@ -16,6 +16,7 @@
 #include "documents/UDLGFormXSDDMX.h"
 #include "framework/ColumnLayoutDialogs.h"
 #include "framework/FrameworkForms.h"
+#include "framework/UDLGFrmFINDBILL.h"
 #include "framework/UDLGFormSTOREGOODS.h"
 
 #include "platform/Report.h"
@@ -73,6 +74,7 @@ protected:
         TDLGFormSTOREGOODS::execHook = nullptr;
         TDLGFormXSDDMX::execHook = nullptr;
         ColumnLayoutDialog::execHook = nullptr;
+        TDLGFrmFINDBILL::execHook = nullptr;
         PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmBUMEN"));
         PickDialogs::unregisterDialog(QStringLiteral("TDLGFormSTOREGOODS"));
         unregisterOrderLineDialogs();
@@ -405,6 +407,76 @@ TEST_P(BillEntryTest, ColumnSetUpListsTheBillsColumnsAndRestoresDefaults)
     // A layout dialog with nothing to list restores nothing and says nothing.
     TDlgFrmSETCOL empty(dm->cntRemote, QStringLiteral("FormNothing"), QStringLiteral("NORVIKXP"));
     EXPECT_NO_THROW(empty.restoreDefaults());
+}
+
+// 查找 offers only conditions the bill's own tables can answer, finds by
+// the goods category, and a query the database refuses leaves the list
+// open as it was, with 新增 and 刷新 working on it.
+TEST_P(BillEntryTest, FindOffersTheBillsConditionsAndARefusedQueryKeepsTheList)
+{
+    using Opener = std::function<TFormDoubleTableROOT *()>;
+    const struct
+    {
+        const char *what;
+        Opener open;
+        QStringList offered;
+        QStringList withheld;
+    } offers[] = {
+        {"delivery", [this] { return open<TFormXSCKBILL>(); }, {"单号", "总金额", "数量", "货品类别"}, {}},
+        {"receipt", [this] { return open<TFormStoreDouble>(); }, {"单号", "数量"}, {"单价"}},
+        {"sales order", [this] { return open<TFormXSDDBILL>(); }, {"单号", "数量"}, {"单价", "总金额"}},
+        {"purchase order", [this] { return open<TFormCGDDBILL>(); }, {"单号"}, {"单价", "总金额"}},
+    };
+    QStringList items;
+    TDLGFrmFINDBILL::execHook = [&items](TDLGFrmFINDBILL &d) {
+        items = d.items();
+        return int(QDialog::Rejected);
+    };
+    for (const auto &o : offers) {
+        SCOPED_TRACE(o.what);
+        o.open()->ToolButtonSearchClick();
+        for (const QString &item : o.offered)
+            EXPECT_TRUE(items.contains(item)) << item.toStdString();
+        for (const QString &item : o.withheld)
+            EXPECT_FALSE(items.contains(item)) << item.toStdString();
+    }
+
+    exec("INSERT INTO GoodsTypeNew (LCODE, NAME, Prevno, FullName) VALUES ('01', '圆钢类', '00', '圆钢类')");
+    exec("UPDATE GOODS SET LCODE = '01' WHERE GOODSID = '00000052'");
+    auto *f = open<TFormXSCKBILL>();
+    for (const char *goods : {"00000052", "00000053"}) {
+        f->ActionNewExecute();
+        f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
+        line(f, goods, 1, 1000);
+        f->ActionPostExecute();
+    }
+    ASSERT_EQ(f->qryMaster->recordCount(), 2);
+    TDLGFrmFINDBILL::execHook = [](TDLGFrmFINDBILL &d) {
+        d.chooseItem(QStringLiteral("货品类别"));
+        d.setPageText(QStringLiteral("圆钢"));
+        d.find();
+        return d.result();
+    };
+    f->ToolButtonSearchClick();
+    ASSERT_EQ(f->qryMaster->recordCount(), 1);
+    f->qryDetail->first();
+    EXPECT_EQ(f->qryDetail->fieldValue(QStringLiteral("GOODSID")).toString(), QStringLiteral("00000052"));
+
+    TDLGFrmFINDBILL::execHook = [](TDLGFrmFINDBILL &d) {
+        d.EditRETURNSTR = QStringLiteral("select * from STOREXSCKM where NOSUCHCOLUMN = 1 ORDER BY CODE");
+        d.accept();
+        return int(QDialog::Accepted);
+    };
+    const int boxes = dialogs.count();
+    EXPECT_NO_THROW(f->ToolButtonSearchClick());
+    EXPECT_EQ(dialogs.count(), boxes + 1);
+    ASSERT_TRUE(f->qryMaster->isActive());
+    EXPECT_EQ(f->qryMaster->recordCount(), 1);
+    EXPECT_TRUE(f->findChild<QWidget *>(QStringLiteral("ToolButtonNEW"))->isEnabled());
+    f->ToolButton10Click();
+    EXPECT_EQ(f->qryMaster->recordCount(), 1);
+    f->ActionNewExecute();
+    EXPECT_TRUE(f->qryMaster->isEditing());
 }
 
 } // namespace

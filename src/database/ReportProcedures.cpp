@@ -194,8 +194,17 @@ Lots lots(SqlConnection &conn, const QString &sql, const QVariantList &values)
 {
     Lots result;
     QSqlQuery q = conn.exec(sql, values);
-    while (q.next())
-        result[text(q.value(0))].append({number(q.value(1)), number(q.value(2)), number(q.value(3))});
+    // The rows come by item: the item's list is looked up once per item.
+    QString item;
+    QList<Lot> *lotsOfItem = nullptr;
+    while (q.next()) {
+        QString id = text(q.value(0));
+        if (!lotsOfItem || id != item) {
+            lotsOfItem = &result[id];
+            item = std::move(id);
+        }
+        lotsOfItem->append({number(q.value(1)), number(q.value(2)), number(q.value(3))});
+    }
     return result;
 }
 

@@ -153,17 +153,21 @@ QDateEdit *BillFormBuilder::dateEdit(QWidget *parent, QBoxLayout *layout, const 
     edit->setCalendarPopup(true);
     edit->setDisplayFormat(QStringLiteral("yyyy-MM-dd"));
     layout->addWidget(edit);
+    // An empty date shows blank (the lowest date stands for it) instead of
+    // the editor's own 2000-01-01.
+    edit->setMinimumDate(QDate(1900, 1, 1));
+    edit->setSpecialValueText(QStringLiteral(" "));
     follow(edit, source, field, [edit](Field *f) {
-        const QDate date = f ? f->asDate() : QDate();
-        if (date.isValid() && edit->date() != date) {
+        const QDate date = f && f->asDate().isValid() ? f->asDate() : edit->minimumDate();
+        if (edit->date() != date) {
             const QSignalBlocker quiet(edit);
             edit->setDate(date);
         }
     });
     // Only a date the user picks is written, and only while the bill is edited.
-    QObject::connect(edit, &QDateEdit::userDateChanged, edit, [source, field](const QDate &date) {
+    QObject::connect(edit, &QDateEdit::userDateChanged, edit, [edit, source, field](const QDate &date) {
         if (source->dataSet() && source->dataSet()->isEditing())
-            write(source, field, date);
+            write(source, field, date == edit->minimumDate() ? QVariant() : QVariant(date));
     });
     return edit;
 }

@@ -22,6 +22,7 @@
 #include "platform/Report.h"
 
 #include <QAction>
+#include <QDateEdit>
 #include <QDir>
 #include <QLineEdit>
 #include <QProcessEnvironment>
@@ -477,6 +478,22 @@ TEST_P(BillEntryTest, FindOffersTheBillsConditionsAndARefusedQueryKeepsTheList)
     EXPECT_EQ(f->qryMaster->recordCount(), 1);
     f->ActionNewExecute();
     EXPECT_TRUE(f->qryMaster->isEditing());
+}
+
+// An invoice date nobody entered shows blank and stays empty when saved.
+TEST_P(BillEntryTest, AnEmptyDateShowsBlankAndStaysEmpty)
+{
+    auto *f = open<TFormStoreDouble>();
+    f->ActionNewExecute();
+    f->qryMaster->setFieldValue(QStringLiteral("VENDORID"), QStringLiteral("V1"));
+    line(f, "00000052", 1, 1000);
+    auto *invoiceDate = f->findChild<QDateEdit *>(QStringLiteral("wwDBDateInvoice"));
+    ASSERT_NE(invoiceDate, nullptr);
+    EXPECT_EQ(invoiceDate->text().trimmed(), QString());
+    f->ActionPostExecute();
+    ASSERT_FALSE(f->DBOperation1->NeedSaveFlag);
+    EXPECT_TRUE(conn->scalar(QStringLiteral("SELECT INVOICEDATE FROM STORECGRKM")).isNull());
+    EXPECT_EQ(invoiceDate->text().trimmed(), QString());
 }
 
 } // namespace

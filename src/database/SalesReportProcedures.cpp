@@ -113,6 +113,32 @@ void clientSalesLines(ProcedureContext &c)
                 QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"));
 }
 
+// GOODSXSCKMLRMXB: the lines with their cost at the line's cost price per
+// tonne, the gross profit (each rounded to cents) and the margin.
+void grossProfitLines(ProcedureContext &c)
+{
+    whereReport(c,
+                {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
+                 {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
+                 {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
+                 {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
+                 {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
+                 {"CLIENTNAME", QMetaType::QString, ClientName},
+                 {"GOODSCODE", QMetaType::QString, GoodsCode},
+                 {"UNIT", QMetaType::QString, "(SELECT pu.UNIT FROM GOODS pu WHERE pu.GOODSID = VIEWXSCK.GOODSID)"},
+                 {"QUANTITY", QMetaType::Double, "VIEWXSCK.QUANTITY"},
+                 {"PRICE", QMetaType::Double, "VIEWXSCK.UNITPRICE"},
+                 {"APRICE", QMetaType::Double, "COALESCE(VIEWXSCK.APRICE, 0)"},
+                 {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
+                 {"XSCBAMT", QMetaType::Double, "ROUND(VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2)"},
+                 {"MLRAMT", QMetaType::Double, "ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2)"},
+                 {"MLV", QMetaType::Double,
+                  "CASE WHEN VIEWXSCK.AMT = 0 THEN NULL ELSE ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * "
+                  "COALESCE(VIEWXSCK.APRICE, 0), 2) * 100 / VIEWXSCK.AMT END"},
+                 {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"));
+}
+
 ProcedureParam whereParam(int size)
 {
     return {QStringLiteral("@WHERESTING"), ParamDirection::Input, QMetaType::QString, size};
@@ -125,4 +151,5 @@ void registerSalesReportProcedures(ProcedureRegistry &registry)
     // The declared sizes are the forms'; the body takes the whole text.
     registry.add({QStringLiteral("GOODSXSCKMXB"), {whereParam(300)}, false, goodsSalesLines});
     registry.add({QStringLiteral("CLIENTXSCKMXB"), {whereParam(500)}, false, clientSalesLines});
+    registry.add({QStringLiteral("GOODSXSCKMLRMXB"), {whereParam(300)}, false, grossProfitLines});
 }

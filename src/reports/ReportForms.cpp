@@ -1,6 +1,7 @@
 #include "ReportForms.h"
 
 #include "OpenItemsReport.h"
+#include "GrossProfitReports.h"
 #include "SalesLineReports.h"
 #include "SalesSummaryReports.h"
 #include "UFormSTORELEDGER.h"
@@ -33,4 +34,8 @@ void registerReportForms()
     add<TFormCLIENTXSCKHZTJB>("TFormCLIENTXSCKHZTJB");
     add<TFormXSCKDayBB>("TFormXSCKDayBB");
     add<TFormXSCKMonthBB>("TFormXSCKMonthBB");
+    add<TFormCLIENTXSCKMLR>("TFormCLIENTXSCKMLR");
+    add<TFormXSCKBILLMLR>("TFormXSCKBILLMLR");
+    add<TFormXSCKBILLMLRHZB>("TFormXSCKBILLMLRHZB");
+    add<TFormGOODSXSCKMLRMXB>("TFormGOODSXSCKMLRMXB");
 }

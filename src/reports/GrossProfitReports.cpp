@@ -1,0 +1,203 @@
+#include "GrossProfitReports.h"
+
+#include "ConditionPanel.h"
+
+#include "core/UDmData.h"
+#include "platform/Money.h"
+
+namespace {
+
+const QString ProfitHead = QStringLiteral("  where  ((BILLTYPE  = 2)  OR (BILLTYPE  = 12))");
+
+} // namespace
+
+// --- GrossProfitSummary ---
+
+QStringList GrossProfitSummary::profitLines(const QString &round)
+{
+    return {QStringLiteral(" sum(%1(quantity*Aprice,2)) AS  XSCBAMT").arg(round), QStringLiteral(" , sum(AMT) AS   XSAmt"),
+            QStringLiteral(" , sum(%1(AMT-quantity*Aprice,2)) AS   MLRAmt").arg(round)};
+}
+
+QList<ReportTotal> GrossProfitSummary::profitTotals()
+{
+    return {{QStringLiteral("XSAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("销售金额合计")},
+            {QStringLiteral("XSCBAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("销售成本合计")}};
+}
+
+void GrossProfitSummary::fillMargin(DataSet &row)
+{
+    const Decimal sales = row.fieldByName(QStringLiteral("XSAMT"))->asDecimal();
+    Field *margin = row.fieldByName(QStringLiteral("MLV"));
+    if (sales.isZero()) {
+        margin->clear();
+        return;
+    }
+    margin->setAsFloat(row.fieldByName(QStringLiteral("MLRAMT"))->asFloat() / sales.toDouble() * 100);
+}
+
+// --- TFormCLIENTXSCKMLR ---
+
+TFormCLIENTXSCKMLR::TFormCLIENTXSCKMLR(QWidget *parent) : GrossProfitSummary(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormCLIENTXSCKMLR");
+    d.caption = QStringLiteral("销售毛利汇总表(按客户、不含税价)");
+    d.queryCaption = QStringLiteral("汇总");
+    d.selectLines = QStringList{QStringLiteral("SELECT  CLIENTID,ClientFlag,")} + profitLines(QStringLiteral("Round"));
+    d.viewName = QStringLiteral(" VIEWXSCK_2011 ");
+    d.whereHead = ProfitHead;
+    d.groupBy = QStringLiteral(" GROUP BY CLIENTID,ClientFlag");
+    d.orderBy = QStringLiteral(" ORDER BY CLIENTID,ClientFlag");
+    d.columns = {QStringLiteral("CLIENTNAME\t24\t客户名称\tT"), QStringLiteral("XSAMT\t14\t销售金额\tT"),
+                 QStringLiteral("XSCBAMT\t14\t销售成本\tT"), QStringLiteral("MLRAMT\t14\t销售毛利润\tT"),
+                 QStringLiteral("MLV\t10\t销售毛利率\tT")};
+    d.calculatedFields = clientFields();
+    d.calculatedFields.append({QStringLiteral("MLV"), FieldType::Float});
+    d.totalLabelField = QStringLiteral("CLIENTNAME");
+    d.totals = profitTotals();
+    d.fullValueFooters = true;
+    d.dataSetDisplayName = QStringLiteral("销售毛利汇总表（按客户、不含税价）");
+    d.exportTitle = QStringLiteral("销售毛利汇总表(按客户、不含税价)");
+    d.notQueriedText = QStringLiteral("请先进行汇总！");
+    d.columnLayout = false;
+    setDefinition(d);
+
+    addDates();
+    addClient();
+    finishSetup();
+}
+
+void TFormCLIENTXSCKMLR::calcFields(DataSet &row)
+{
+    if (DmData)
+        DmData->FillClientFields(&row);
+    fillMargin(row);
+}
+
+// --- TFormXSCKBILLMLR ---
+
+TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormXSCKBILLMLR");
+    d.caption = QStringLiteral("销售按单毛利计算(不含税价)");
+    d.queryCaption = QStringLiteral("汇总");
+    d.selectLines = QStringList{QStringLiteral("SELECT  CODE,CLIENTID,BILLDATE,ClientFlag,BumenID,Memo,EMPID,")}
+                    + profitLines(QStringLiteral("Round"));
+    d.viewName = QStringLiteral("VIEWXSCK_2011");
+    d.whereHead = ProfitHead;
+    d.groupBy = QStringLiteral(" GROUP BY CODE,CLIENTID,BILLDATE,ClientFlag,BumenID,Memo,EMPID");
+    d.orderBy = QStringLiteral(" ORDER BY BILLDATE,CODE");
+    d.columns = {QStringLiteral("BILLDATE\t10\t开单日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
+                 QStringLiteral("CLIENTNAME\t20\t客户名称\tT"), QStringLiteral("XSAMT\t14\t销售金额\tT"),
+                 QStringLiteral("XSCBAMT\t14\t销售成本\tT"), QStringLiteral("MLRAMT\t14\t销售毛利润\tT"),
+                 QStringLiteral("MLV\t10\t销售毛利率\tT"), QStringLiteral("BuMenName\t10\t部门\tT"),
+                 QStringLiteral("EMPNAME\t8\t业务员\tT"), QStringLiteral("Memo\t20\t备注\tT")};
+    d.calculatedFields = clientFields();
+    d.calculatedFields += {{QStringLiteral("BuMenName"), FieldType::String},
+                           {QStringLiteral("EMPNAME"), FieldType::String},
+                           {QStringLiteral("MLV"), FieldType::Float}};
+    d.totalLabelField = QStringLiteral("CLIENTNAME");
+    d.totals = profitTotals();
+    d.fullValueFooters = true;
+    d.dataSetDisplayName = QStringLiteral("销售按单毛利计算（不含税价）");
+    d.exportTitle = QStringLiteral("销售按单毛利计算(不含税价)");
+    d.notQueriedText = QStringLiteral("请先进行汇总！");
+    d.columnLayout = false;
+    setDefinition(d);
+
+    addDates();
+    addEmployee();
+    addDepartment();
+    addClient();
+    finishSetup();
+}
+
+void TFormXSCKBILLMLR::calcFields(DataSet &row)
+{
+    if (DmData) {
+        DmData->FillClientFields(&row);
+        row.fieldByName(QStringLiteral("BuMenName"))
+            ->setAsString(DmData->GetBumenName(row.fieldByName(QStringLiteral("BUMENID"))->asString()));
+        row.fieldByName(QStringLiteral("EMPNAME"))
+            ->setAsString(DmData->GetEmployName(row.fieldByName(QStringLiteral("EMPID"))->asString()));
+    }
+    fillMargin(row);
+}
+
+// --- TFormXSCKBILLMLRHZB ---
+
+TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormXSCKBILLMLRHZB");
+    d.caption = QStringLiteral("销售毛利汇总表(按商品、不含税价)");
+    d.queryCaption = QStringLiteral("汇总");
+    d.selectLines = QStringList{QStringLiteral("SELECT GOODSCODE,")} + profitLines(QStringLiteral("ROUND"));
+    d.viewName = QStringLiteral("VIEWXSCKGOODSCODE_2011");
+    d.whereHead = ProfitHead;
+    d.groupBy = QStringLiteral(" GROUP BY GOODSCODE");
+    d.orderBy = QStringLiteral(" ORDER BY GOODSCODE");
+    d.columns = {QStringLiteral("GoodsCode\t12\t钢材编号\tT"), QStringLiteral("GOODSNAME\t14\t钢材名称\tT"),
+                 QStringLiteral("SPECNAME\t12\t钢材规格\tT"), QStringLiteral("ChangDu\t8\t长度\tT"),
+                 QStringLiteral("MAKEAREA\t8\t产地D\tT"), QStringLiteral("MODELNAME\t8\t材质D\tT"),
+                 QStringLiteral("UNIT\t6\t单位\tT"), QStringLiteral("XSAMT\t14\t销售金额\tT"),
+                 QStringLiteral("XSCBAMT\t14\t销售成本\tT"), QStringLiteral("MLRAMT\t14\t销售毛利\tT"),
+                 QStringLiteral("MLV\t10\t销售毛利率\tT"), QStringLiteral("USERNAME1\t10\t自定义列1\tT"),
+                 QStringLiteral("USERNAME2\t10\t自定义列2\tT")};
+    d.calculatedFields = goodsFields();
+    d.calculatedFields.append({QStringLiteral("MLV"), FieldType::Float});
+    d.totalLabelField = QStringLiteral("GOODSNAME");
+    d.totals = profitTotals();
+    d.fullValueFooters = true;
+    d.dataSetDisplayName = QStringLiteral("销售毛利汇总表");
+    d.exportTitle = QStringLiteral("销售毛利汇总表(按商品、不含税价)");
+    d.notQueriedText = QStringLiteral("请先进行汇总");
+    setDefinition(d);
+
+    addDates();
+    addStore(QString());
+    addClient(QStringLiteral("客 户"));
+    addEmployee();
+    addGoodsCode(QStringLiteral("钢材编号"), QString());
+    addCategory(QString());
+    addMaterial(QString());
+    finishSetup();
+}
+
+void TFormXSCKBILLMLRHZB::calcFields(DataSet &row)
+{
+    if (DmData)
+        DmData->FillGoodsFieldsByCode(&row);
+    fillMargin(row);
+}
+
+// --- TFormGOODSXSCKMLRMXB ---
+
+TFormGOODSXSCKMLRMXB::TFormGOODSXSCKMLRMXB(QWidget *parent) : SalesReportBase(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormGOODSXSCKMLRMXB");
+    d.caption = QStringLiteral("销售毛利明细表(不含税价)");
+    d.style = ReportDataStyle::WhereProcedure;
+    d.procedureName = QStringLiteral("GOODSXSCKMLRMXB");
+    d.whereParamSize = 300;
+    d.whereHead = ProfitHead;
+    d.columns = {QStringLiteral("BILLCODE\t14\t单号\tT"), QStringLiteral("CLIENTNAME\t20\t客户名称\tT"),
+                 QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("UNIT\t6\t单位\tT"),
+                 QStringLiteral("QUANTITY\t10\t重量(吨)\tT"), QStringLiteral("PRICE\t10\t销售价\tT"),
+                 QStringLiteral("APRICE\t10\t成本价\tT"), QStringLiteral("AMT\t14\t销售收入\tT"),
+                 QStringLiteral("XSCBAMT\t14\t销售成本\tT"), QStringLiteral("MLRAMT\t14\t销售毛利润\tT"),
+                 QStringLiteral("MLV\t10\t销售毛利率\tT")};
+    d.dataSetDisplayName = QStringLiteral("销售毛利明细表（不含税价）");
+    d.exportTitle = QStringLiteral("销售毛利明细表(不含税价)");
+    d.columnLayout = false;
+    setDefinition(d);
+
+    addDates();
+    addStore(QStringLiteral("VIEWXSCK."));
+    addClient();
+    addEmployee();
+    finishSetup();
+}

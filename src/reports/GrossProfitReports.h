@@ -1,0 +1,62 @@
+#pragma once
+
+#include "SalesLineReports.h"
+
+// What the three gross-profit summaries share: the cost, sales and profit
+// sums the database adds up per group, the margin worked out per row and
+// the footers of the sales amount and the cost.
+class GrossProfitSummary : public SalesReportBase
+{
+    Q_OBJECT
+protected:
+    using SalesReportBase::SalesReportBase;
+
+    // The select lines of the three sums; `round` is the function name as
+    // the form writes it.
+    static QStringList profitLines(const QString &round);
+    static QList<ReportTotal> profitTotals();
+    // MLV := MLRAMT / XSAMT × 100, empty when nothing was sold.
+    static void fillMargin(DataSet &row);
+};
+
+// 销售毛利汇总表(按客户、不含税价)
+class TFormCLIENTXSCKMLR : public GrossProfitSummary
+{
+    Q_OBJECT
+public:
+    explicit TFormCLIENTXSCKMLR(QWidget *parent = nullptr);
+
+protected:
+    void calcFields(DataSet &row) override;
+};
+
+// 销售按单毛利计算(不含税价): one row per bill.
+class TFormXSCKBILLMLR : public GrossProfitSummary
+{
+    Q_OBJECT
+public:
+    explicit TFormXSCKBILLMLR(QWidget *parent = nullptr);
+
+protected:
+    void calcFields(DataSet &row) override;
+};
+
+// 销售毛利汇总表(按商品、不含税价)
+class TFormXSCKBILLMLRHZB : public GrossProfitSummary
+{
+    Q_OBJECT
+public:
+    explicit TFormXSCKBILLMLRHZB(QWidget *parent = nullptr);
+
+protected:
+    void calcFields(DataSet &row) override;
+};
+
+// 销售毛利明细表(不含税价): the lines through GOODSXSCKMLRMXB, every figure
+// from the procedure.
+class TFormGOODSXSCKMLRMXB : public SalesReportBase
+{
+    Q_OBJECT
+public:
+    explicit TFormGOODSXSCKMLRMXB(QWidget *parent = nullptr);
+};

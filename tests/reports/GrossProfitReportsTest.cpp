@@ -1,0 +1,174 @@
+// The gross-profit reports over the shared sales fixture. Cost prices: G1
+// 3000 and G2 150 a tonne (the opening stock; the return comes back at the
+// cost on hand). Per line, by hand: D1a cost 2574.00 profit 847.40, D1b 525.00
+// / 45.00, D2 7200.00 / 2641.20, R1 −1500.00 / −968.14.
+#include "SalesReportFixture.h"
+
+#include "core/FormRegistry.h"
+#include "platform/DataGrid.h"
+#include "reports/ConditionPanel.h"
+#include "reports/GrossProfitReports.h"
+#include "reports/ReportForms.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+
+namespace {
+
+class GrossProfit : public SalesReportTest
+{
+protected:
+    static QStringList rows(SalesReportBase &f, std::initializer_list<const char *> fields)
+    {
+        QStringList out;
+        DataSet *d = f.dataSet();
+        for (d->first(); !d->eof(); d->next()) {
+            QStringList values;
+            for (const char *field : fields) {
+                Field *value = d->fieldByName(QLatin1String(field));
+                values << (value->dataType() == FieldType::Float ? value->asDecimal().toString() : value->asString());
+            }
+            out << values.join(QLatin1Char(' '));
+        }
+        return out;
+    }
+    static double margin(SalesReportBase &f, int row)
+    {
+        DataSet *d = f.dataSet();
+        d->first();
+        for (int i = 0; i < row; ++i)
+            d->next();
+        return d->fieldByName(QStringLiteral("MLV"))->asFloat();
+    }
+};
+
+TEST_P(GrossProfit, PerClientWithLossAndNothingSold)
+{
+    // C2 takes all it bought back: nothing sold, no margin.
+    StockBillOptions o;
+    o.partner = QStringLiteral("C2");
+    o.date = QDate(2026, 3, 26);
+    postNew(SalesReturn, {{.unitQty = 4, .qty = 2.4, .price = 4100.5}}, o);
+
+    TFormCLIENTXSCKMLR f;
+    EXPECT_EQ(f.windowTitle(), QStringLiteral("销售毛利汇总表(按客户、不含税价)"));
+    f.print();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("请先进行汇总！"));
+    f.query();
+    EXPECT_EQ(rows(f, {"CLIENTID", "XSAMT", "XSCBAMT", "MLRAMT", "CLIENTNAME"}),
+              (QStringList{"C1 1523.26 1599 -75.74 Client", "C2 0 0 0 二号客户"}));
+    EXPECT_NEAR(margin(f, 0), -75.74 / 1523.26 * 100, 1e-9);
+    f.dataSet()->last();
+    EXPECT_TRUE(f.dataSet()->fieldByName(QStringLiteral("MLV"))->isNull());
+    EXPECT_EQ(f.grid()->footer(QStringLiteral("XSAMT")), QStringLiteral("1,523.26"));
+    EXPECT_EQ(f.grid()->footer(QStringLiteral("XSCBAMT")), QStringLiteral("1,599.00"));
+    EXPECT_EQ(f.grid()->footer(QStringLiteral("MLRAMT")), QString());
+    EXPECT_EQ(f.shownVariables().value(QStringLiteral("销售成本合计")).toString(), QStringLiteral("1,599.00"));
+}
+
+TEST_P(GrossProfit, PerBillRoundsEachLinesProfit)
+{
+    // Cost price 10.125: the cost 10.13 and the profit 89.88, a cent above
+    // the amount less the cost.
+    StockBillOptions o;
+    o.date = QDate(2026, 3, 28);
+    const QString id = postNew(Delivery, {{.unitQty = 1, .qty = 1, .price = 100, .taxRate = 0}}, o);
+    exec("UPDATE STOREXSCKD SET APRICE = 10.125 WHERE BILLID = ?", {id});
+    exec("UPDATE STOREXSCKM SET MEMO = '急单' WHERE BILLID = ?", {d1});
+
+    TFormXSCKBILLMLR f;
+    f.query();
+    // One row per bill, however many lines.
+    EXPECT_EQ(rows(f, {"CODE", "XSAMT", "XSCBAMT", "MLRAMT", "EMPNAME", "BuMenName", "Memo"}),
+              (QStringList{d1 + " 3991.4 3099 892.4 张三 销售部 急单", d2 + " 9841.2 7200 2641.2 李四  ",
+                           r1 + " -2468.14 -1500 -968.14 张三 销售部 ", id + " 100 10.13 89.88   "}));
+    EXPECT_EQ(f.grid()->footer(QStringLiteral("XSAMT")), QStringLiteral("11,464.46"));
+    EXPECT_EQ(f.grid()->footer(QStringLiteral("XSCBAMT")), QStringLiteral("8,809.13"));
+
+    f.department()->box()->setChecked(true);
+    f.department()->setKey(QStringLiteral("D1"));
+    f.query();
+    EXPECT_EQ(rows(f, {"CODE"}), (QStringList{d1, r1}));
+    EXPECT_EQ(f.shownVariables().value(QStringLiteral("部门")).toString(), QStringLiteral("销售部"));
+}
+
+TEST_P(GrossProfit, PerGoodsAndPerLine)
+{
+    TFormXSCKBILLMLRHZB goods;
+    goods.query();
+    EXPECT_EQ(rows(goods, {"GOODSCODE", "XSAMT", "XSCBAMT", "MLRAMT", "GOODSNAME"}),
+              (QStringList{"G1 10794.46 8274 2520.46 Steel G1", "G2 570 525 45 Steel G2"}));
+    EXPECT_NEAR(margin(goods, 1), 45.0 / 570 * 100, 1e-9);
+    EXPECT_EQ(goods.grid()->footer(QStringLiteral("GOODSNAME")), ReportTotalLabel);
+    EXPECT_EQ(goods.grid()->footer(QStringLiteral("XSCBAMT")), QStringLiteral("8,799.00"));
+    goods.store()->box()->setChecked(true);
+    goods.store()->setKey(QStringLiteral("S2"));
+    goods.query();
+    EXPECT_EQ(rows(goods, {"GOODSCODE"}), (QStringList{"G2"}));
+
+    TFormGOODSXSCKMLRMXB lines;
+    lines.query();
+    EXPECT_EQ(rows(lines, {"BILLCODE", "QUANTITY", "PRICE", "APRICE", "AMT", "XSCBAMT", "MLRAMT", "UNIT"}),
+              (QStringList{d1 + " 0.858 3987.65 3000 3421.4 2574 847.4 件", d1 + " 3.5 200 150 570 525 45 支",
+                           d2 + " 2.4 4100.5 3000 9841.2 7200 2641.2 件", r1 + " -0.5 4936.274 3000 -2468.14 -1500 -968.14 件"}));
+    EXPECT_NEAR(margin(lines, 2), 2641.2 / 9841.2 * 100, 1e-9);
+    EXPECT_EQ(lines.grid()->footer(QStringLiteral("AMT")), QString());
+    // Conditions: the store, then a quoted key that finds nothing.
+    lines.store()->box()->setChecked(true);
+    lines.store()->setKey(QStringLiteral("S2"));
+    lines.query();
+    EXPECT_EQ(rows(lines, {"BILLCODE", "AMT"}), (QStringList{d1 + " 570"}));
+    lines.store()->setKey(QStringLiteral("S2' OR '1'='1"));
+    lines.query();
+    EXPECT_TRUE(rows(lines, {"BILLCODE"}).isEmpty());
+}
+
+TEST_P(GrossProfit, PrintExportAndMenu)
+{
+    registerReportForms();
+    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    QTemporaryDir dir;
+    const QString out = folder.isEmpty() ? dir.path() : folder;
+    const struct
+    {
+        const char *className, *exportTitle;
+    } forms[] = {{"TFormCLIENTXSCKMLR", "销售毛利汇总表(按客户、不含税价)"},
+                 {"TFormXSCKBILLMLR", "销售按单毛利计算(不含税价)"},
+                 {"TFormXSCKBILLMLRHZB", "销售毛利汇总表(按商品、不含税价)"},
+                 {"TFormGOODSXSCKMLRMXB", "销售毛利明细表(不含税价)"}};
+    for (const auto &expected : forms) {
+        SCOPED_TRACE(expected.className);
+        std::unique_ptr<SalesReportBase> form(
+            qobject_cast<SalesReportBase *>(FormRegistry::create(QLatin1String(expected.className))));
+        ASSERT_NE(form, nullptr);
+        const QString name = form->definition().formName;
+        ASSERT_TRUE(QFileInfo::exists(form->templatePath())) << form->templatePath().toStdString();
+        form->query();
+        form->print();
+        ASSERT_TRUE(form->report()->hasTemplate());
+        const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
+        QString error;
+        ASSERT_TRUE(form->report()->printToPdf(pdf, &error)) << error.toStdString();
+        EXPECT_GT(QFileInfo(pdf).size(), 1000);
+        const QString sheet = dir.filePath(name + QStringLiteral(".slk"));
+        dialogs.answerSaveFile(sheet);
+        EXPECT_TRUE(form->exportData());
+        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QString::fromUtf8(expected.exportTitle)));
+        EXPECT_EQ(form->action(QStringLiteral("单据")), nullptr);
+        if (!folder.isEmpty()) {
+            form->resize(1000, 380);
+            form->show();
+            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        }
+    }
+    EXPECT_EQ(presented.size(), 4);
+}
+
+NORVIK_ENGINE_TESTS(GrossProfit);
+
+} // namespace

@@ -9,6 +9,15 @@ namespace {
 
 const QString ProfitHead = QStringLiteral("  where  ((BILLTYPE  = 2)  OR (BILLTYPE  = 12))");
 
+// The margin shows as "##.##%"; its field exists once the data set is open.
+void showMarginAsPercent(DataSet *dataSet)
+{
+    dataSet->afterOpen = [](DataSet &d) {
+        if (Field *margin = d.findField(QStringLiteral("MLV")))
+            margin->setDisplayFormat(QStringLiteral("##.##%"));
+    };
+}
+
 } // namespace
 
 // --- GrossProfitSummary ---
@@ -66,6 +75,7 @@ TFormCLIENTXSCKMLR::TFormCLIENTXSCKMLR(QWidget *parent) : GrossProfitSummary(par
     addDates();
     addClient();
     finishSetup();
+    showMarginAsPercent(dataSet());
 }
 
 void TFormCLIENTXSCKMLR::calcFields(DataSet &row)
@@ -112,6 +122,7 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
     addDepartment();
     addClient();
     finishSetup();
+    showMarginAsPercent(dataSet());
 }
 
 void TFormXSCKBILLMLR::calcFields(DataSet &row)
@@ -164,6 +175,7 @@ TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(p
     addCategory(QString());
     addMaterial(QString());
     finishSetup();
+    showMarginAsPercent(dataSet());
 }
 
 void TFormXSCKBILLMLRHZB::calcFields(DataSet &row)
@@ -200,4 +212,5 @@ TFormGOODSXSCKMLRMXB::TFormGOODSXSCKMLRMXB(QWidget *parent) : SalesReportBase(pa
     addClient();
     addEmployee();
     finishSetup();
+    showMarginAsPercent(dataSet());
 }

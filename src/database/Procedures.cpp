@@ -7,6 +7,7 @@
 #include "ProcedureRegistry.h"
 #include "ReportProcedures.h"
 #include "SecurityProcedures.h"
+#include "StockMovementProcedures.h"
 #include "TallyProcedures.h"
 #include "TreeProcedures.h"
 #include "stock/StockProcedures.h"
@@ -24,6 +25,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerTreeProcedures(registry);
     registerReportProcedures(registry);
     registerGoodsTypeProcedures(registry);
+    registerStockMovementProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

@@ -4,6 +4,7 @@
 #include "GrossProfitReports.h"
 #include "SalesLineReports.h"
 #include "SalesSummaryReports.h"
+#include "StockMovementReport.h"
 #include "UFormSTORELEDGER.h"
 #include "UFormSTORELEDGER_QTY.h"
 #include "UFormSTORELEDGER_XIAN.h"
@@ -38,4 +39,6 @@ void registerReportForms()
     add<TFormXSCKBILLMLR>("TFormXSCKBILLMLR");
     add<TFormXSCKBILLMLRHZB>("TFormXSCKBILLMLRHZB");
     add<TFormGOODSXSCKMLRMXB>("TFormGOODSXSCKMLRMXB");
+    add<TFormSTOREMXB>("TFormSTOREMXB");
+    add<TFormSTOREHZB>("TFormSTOREHZB");
 }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "UFormReportBase.h"
+
+class ChoiceFilter;
+class DateRangeFilter;
+class OptionFilter;
+class PickedFilter;
+class StoreListFilter;
+class TextFilter;
+
+// What the stock movement detail and summary share: the dates, the store
+// list, the costing-method list and the item filters; the procedure call
+// with "GGGG" for conditions not set.
+class TFormStockMovementBase : public TFormReportBase
+{
+    Q_OBJECT
+public:
+    DateRangeFilter *dates() const { return m_dates; }
+    StoreListFilter *storeList() const { return m_store; }
+    ChoiceFilter *costingList() const { return m_costing; }
+    PickedFilter *categoryFilter() const { return m_category; }
+    TextFilter *codeFilter() const { return m_code; }
+    TextFilter *nameFilter() const { return m_name; }
+    TextFilter *modelFilter() const { return m_model; }
+
+    // The store list as the costing setting asks for it.
+    virtual void fillStoreList() = 0;
+
+protected:
+    explicit TFormStockMovementBase(QWidget *parent);
+
+    void FormShow() override;
+    // The costing list's number: the first character of its item.
+    int costingMethod() const;
+    QVariant storeParam() const;
+    void addCommonFilters();
+
+private:
+    DateRangeFilter *m_dates;
+    StoreListFilter *m_store;
+    ChoiceFilter *m_costing;
+    PickedFilter *m_category;
+    TextFilter *m_code;
+    TextFilter *m_name;
+    TextFilter *m_model;
+};
+
+// "库存明细表": each ledger row of the range with the running balance.
+class TFormSTOREMXB : public TFormStockMovementBase
+{
+    Q_OBJECT
+public:
+    explicit TFormSTOREMXB(QWidget *parent = nullptr);
+    void fillStoreList() override;
+
+protected:
+    void calcFields(DataSet &row) override;
+};
+
+// "库存汇总表": per item the opening, receipts, issues and closing.
+class TFormSTOREHZB : public TFormStockMovementBase
+{
+    Q_OBJECT
+public:
+    explicit TFormSTOREHZB(QWidget *parent = nullptr);
+    void fillStoreList() override;
+    OptionFilter *sameCostTransfers() const { return m_transfers; }
+
+protected:
+    void calcFields(DataSet &row) override;
+    void addQueryVariables(QVariantMap &variables) const override;
+
+private:
+    OptionFilter *m_transfers;
+};

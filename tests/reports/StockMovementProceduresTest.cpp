@@ -1,0 +1,308 @@
+// The stock movement procedures over two periods with a month-end between:
+// opening stock, a receipt and a delivery in March; a transfer, other
+// stock-in and stock-out and a count in April. Every figure below is
+// worked out by hand; the items are costed by moving average over all
+// stores, so G1 stays at 1100 a tonne after the receipt.
+#include "database/StockTestFixture.h"
+
+#include <QHash>
+
+namespace {
+
+struct Figures
+{
+    double mqty = 0;
+    double qty = 0;
+    double amount = 0;
+};
+
+// A detail row: its bill type, receipt or issue, and the balance after it.
+struct DetailRow
+{
+    QString goods;
+    QString billType;       // BILLTYPENAME
+    int type = 0;
+    Figures in;
+    Figures out;
+    Figures balance;
+};
+
+} // namespace
+
+class StockMovementProcedures : public StockFixture
+{
+protected:
+    void SetUp() override
+    {
+        StockFixture::SetUp();
+        // Opening G1 S1 10 pieces / 10 t at 1000; G2 S2 5 pieces / 2 t at 2000.
+        startBooks({{.unitQty = 10, .qty = 10, .price = 1000},
+                    {.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .unitQty = 5, .qty = 2, .price = 2000}});
+        postNew(Receipt, {{.unitQty = 5, .qty = 5, .price = 1300, .taxRate = 0}}, {.date = QDate(2026, 3, 5)});
+        postNew(Delivery, {{.unitQty = 3, .qty = 3, .price = 1500}}, {.date = QDate(2026, 3, 10)});
+        ASSERT_EQ(call(QStringLiteral("SM_DataToNext"),
+                       {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202603")}, {QStringLiteral("@IsSuccess"), 0}})
+                      .value(QStringLiteral("@IsSuccess"))
+                      .toInt(),
+                  1);
+        ASSERT_EQ(period(), QStringLiteral("202604"));
+        // Transfer 2 / 2 t of G1 from S1 to S2; 1 / 1 t of G2 in at 2600;
+        // 1 / 1 t of G1 out of S2; G2 counted 6 pieces / 2.5 t against 6 / 3.
+        warehouse("STORECKDBM", {{QStringLiteral("G1"), QStringLiteral("000000"), 2, 2, 0}}, 2, "S1", "S2");
+        warehouse("STOREQTRKM", {{QStringLiteral("G2"), QStringLiteral("S2"), 1, 1, 2600}}, 5);
+        warehouse("STOREQTCKM", {{QStringLiteral("G1"), QStringLiteral("S2"), 1, 1, 0}}, 8);
+        warehouse("STORECKPDM", {{QStringLiteral("G2"), QStringLiteral("S2"), 6, 2.5, 0}}, 10);
+    }
+
+    struct WLine
+    {
+        QString goods;
+        QString store;
+        double unitQty;
+        double qty;
+        double price;
+    };
+
+    void warehouse(const char *table, const QList<WLine> &lines, int day, const char *from = "", const char *to = "")
+    {
+        const QString master = QString::fromLatin1(table);
+        const QString id = newBillId();
+        {
+            TransactionScope scope(*conn);
+            conn->exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, VENDORID, SFLAG) "
+                                      "VALUES (?, ?, ?, ?, ?, ?, 0)")
+                           .arg(master),
+                       {id, id, conn->toDb(QDate(2026, 4, day)), period(), QString::fromLatin1(from),
+                        QString::fromLatin1(to)});
+            int n = 0;
+            for (const WLine &l : lines)
+                conn->exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, "
+                                          "PRICETYPE, UNITPRICE, PRICE) VALUES (?, ?, ?, ?, ?, ?, 1, ?, 0)")
+                               .arg(master.chopped(1) + QLatin1Char('D')),
+                           {id + QStringLiteral("-%1").arg(++n), id, l.goods, l.store, l.unitQty, l.qty, l.price});
+            scope.commit();
+        }
+        const TallyResult r = post(table, id);
+        ASSERT_EQ(r.flag, 2) << r.reason.toStdString();
+    }
+
+    QList<QVariantMap> rows(const QString &procedure, const QVariantMap &given)
+    {
+        QVariantMap in;
+        for (const char *name : {"@LCODE", "@GOODSCODE", "@GOODSNAME", "@modelNAME"})
+            in.insert(QLatin1String(name), QStringLiteral("GGGG"));
+        in.insert(QStringLiteral("@STOREID"), QStringLiteral("0000"));
+        in.insert(QStringLiteral("@YYYYMM"), period());
+        in.insert(QStringLiteral("@DBFLAG"), 1);
+        in.insert(QStringLiteral("@INF_COSTINGTYPEID"), 0);
+        for (auto it = given.begin(); it != given.end(); ++it)
+            in.insert(it.key(), it.value());
+        StoredProc sp(conn.get(), procedure);
+        for (const ProcedureParam &p : registry.find(procedure)->params)
+            sp.addParam(p.name, p.direction, p.type, p.size, in.value(p.name));
+        sp.open();
+        QList<QVariantMap> result;
+        for (sp.first(); !sp.eof(); sp.next()) {
+            QVariantMap row;
+            for (int i = 0; i < sp.fieldCount(); ++i)
+                row.insert(sp.fields().at(i)->fieldName(), sp.fields().at(i)->value());
+            result << row;
+        }
+        return result;
+    }
+
+    QList<DetailRow> detail(const QString &store, const QString &begin, const QString &end,
+                            const QVariantMap &more = {})
+    {
+        QVariantMap in{{QStringLiteral("@STOREID"), store},
+                       {QStringLiteral("@Begin_Date"), begin},
+                       {QStringLiteral("@End_date"), end}};
+        in.insert(more);
+        QList<DetailRow> result;
+        for (const QVariantMap &r : rows(QStringLiteral("STOREINOUTMXBREP"), in)) {
+            auto f = [&r](const char *m, const char *q, const char *a) {
+                return Figures{r.value(QLatin1String(m)).toDouble(), r.value(QLatin1String(q)).toDouble(),
+                               r.value(QLatin1String(a)).toDouble()};
+            };
+            result.append({r.value(QStringLiteral("GOODSID")).toString(), r.value(QStringLiteral("BILLTYPENAME")).toString(),
+                           r.value(QStringLiteral("BILLTYPE")).toInt(), f("MINQTY", "INQTY", "INAMOUNT"),
+                           f("MOUTQTY", "OUTQTY", "OUTAMOUNT"), f("MEQTY", "EQTY", "EAMOUNT")});
+        }
+        return result;
+    }
+
+    QHash<QString, QVariantMap> summary(const QString &store, const QString &begin, const QString &end, int transfers)
+    {
+        QHash<QString, QVariantMap> result;
+        for (const QVariantMap &r : rows(QStringLiteral("STOREYYYYMMDD"),
+                                         {{QStringLiteral("@STOREID"), store},
+                                          {QStringLiteral("@Begin_Date"), begin},
+                                          {QStringLiteral("@End_date"), end},
+                                          {QStringLiteral("@DBFLAG"), transfers}}))
+            result.insert(r.value(QStringLiteral("GOODSID")).toString(), r);
+        return result;
+    }
+
+    static void expectFigures(const Figures &got, const Figures &expected)
+    {
+        EXPECT_NEAR(got.mqty, expected.mqty, 1e-9);
+        EXPECT_NEAR(got.qty, expected.qty, 1e-9);
+        EXPECT_NEAR(got.amount, expected.amount, 1e-6);
+    }
+};
+
+TEST_P(StockMovementProcedures, DetailRunsFromTheOpeningToTheStockOnHand)
+{
+    const QList<DetailRow> g1 = [&] {
+        QList<DetailRow> all = detail(QStringLiteral("0000"), QStringLiteral("2026-03-01"), QStringLiteral("2026-04-30"));
+        QList<DetailRow> only;
+        for (const DetailRow &r : all)
+            if (r.goods == QLatin1String("G1"))
+                only << r;
+        return only;
+    }();
+    // Opening, receipt, delivery, transfer out and in, other stock-out.
+    const struct
+    {
+        int type;
+        Figures in, out, balance;
+    } expected[] = {
+        {0, {}, {}, {10, 10, 10000}},
+        {1, {5, 5, 6500}, {}, {15, 15, 16500}},
+        {2, {}, {3, 3, 3300}, {12, 12, 13200}},
+        {5, {}, {2, 2, 2200}, {10, 10, 11000}},
+        {5, {2, 2, 2200}, {}, {12, 12, 13200}},
+        {10, {}, {1, 1, 1100}, {11, 11, 12100}},
+    };
+    ASSERT_EQ(g1.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g1[i].type, expected[i].type);
+        expectFigures(g1[i].in, expected[i].in);
+        expectFigures(g1[i].out, expected[i].out);
+        expectFigures(g1[i].balance, expected[i].balance);
+    }
+    EXPECT_EQ(g1[0].billType, QStringLiteral("期初结存"));
+    EXPECT_EQ(g1[3].billType, QStringLiteral("调拨出库"));
+    EXPECT_EQ(g1[4].billType, QStringLiteral("调拨入库"));
+}
+
+// For every item and store, the last running balance is the current stock
+// the balances hold; also from a start inside March (the receipt then part
+// of the opening) and from April (the carried balance).
+TEST_P(StockMovementProcedures, EveryItemAndStoreEndsAtItsCurrentStock)
+{
+    QSqlQuery q = conn->exec(QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT WHERE YYYYMM = ?"),
+                             {period()});
+    QList<QVariantList> stock;
+    while (q.next())
+        stock.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4)});
+    int checked = 0;
+    for (const QVariantList &s : stock) {
+        const QString goods = s[0].toString().trimmed(), store = s[1].toString().trimmed();
+        for (const QString &begin : {QStringLiteral("2026-03-01"), QStringLiteral("2026-03-06"), QStringLiteral("2026-04-01")}) {
+            SCOPED_TRACE((goods + QLatin1Char(' ') + store + QLatin1Char(' ') + begin).toStdString());
+            DetailRow last;
+            for (const DetailRow &r : detail(store, begin, QStringLiteral("2026-12-31")))
+                if (r.goods == goods)
+                    last = r;
+            expectFigures(last.balance, {s[2].toDouble(), s[3].toDouble(), s[4].toDouble()});
+        }
+        ++checked;
+    }
+    EXPECT_EQ(checked, 3);     // G1 in S1 and S2, G2 in S2
+    // Hand figures of the stores: G1 S1 10 t 11000, S2 1 t 1100; G2 S2 2.5 t 5500.
+    const auto lastOf = [&](const char *goods, const char *store) {
+        DetailRow last;
+        for (const DetailRow &r : detail(QString::fromLatin1(store), QStringLiteral("2026-03-01"), QStringLiteral("2026-04-30")))
+            if (r.goods == QLatin1String(goods))
+                last = r;
+        return last.balance;
+    };
+    expectFigures(lastOf("G1", "S1"), {10, 10, 11000});
+    expectFigures(lastOf("G1", "S2"), {1, 1, 1100});
+    expectFigures(lastOf("G2", "S2"), {6, 2.5, 5500});
+    // Starting after the receipt: the opening holds it.
+    const QList<DetailRow> mid = detail(QStringLiteral("0000"), QStringLiteral("2026-03-06"), QStringLiteral("2026-04-05"));
+    ASSERT_FALSE(mid.isEmpty());
+    expectFigures(mid[0].balance, {15, 15, 16500});
+}
+
+TEST_P(StockMovementProcedures, SummaryEqualsTheDetailAndLeavesTransfersOutOverAllStores)
+{
+    const auto figures = [](const QVariantMap &r, const char *m, const char *q, const char *a) {
+        return Figures{r.value(QLatin1String(m)).toDouble(), r.value(QLatin1String(q)).toDouble(),
+                       r.value(QLatin1String(a)).toDouble()};
+    };
+    const QHash<QString, QVariantMap> with = summary(QStringLiteral("0000"), QStringLiteral("2026-03-01"),
+                                                     QStringLiteral("2026-04-30"), 1);
+    ASSERT_EQ(with.size(), 2);
+    expectFigures(figures(with[QStringLiteral("G1")], "MBQTY", "BQTY", "BAMOUNT"), {10, 10, 10000});
+    expectFigures(figures(with[QStringLiteral("G1")], "MINQTY", "INQTY", "INAMOUNT"), {7, 7, 8700});
+    expectFigures(figures(with[QStringLiteral("G1")], "MOUTQTY", "OUTQTY", "OUTAMOUNT"), {6, 6, 6600});
+    expectFigures(figures(with[QStringLiteral("G1")], "MEQTY", "EQTY", "EAMOUNT"), {11, 11, 12100});
+    expectFigures(figures(with[QStringLiteral("G2")], "MBQTY", "BQTY", "BAMOUNT"), {5, 2, 4000});
+    expectFigures(figures(with[QStringLiteral("G2")], "MINQTY", "INQTY", "INAMOUNT"), {1, 1, 2600});
+    expectFigures(figures(with[QStringLiteral("G2")], "MOUTQTY", "OUTQTY", "OUTAMOUNT"), {0, 0.5, 1100});
+    expectFigures(figures(with[QStringLiteral("G2")], "MEQTY", "EQTY", "EAMOUNT"), {6, 2.5, 5500});
+
+    const QHash<QString, QVariantMap> without = summary(QStringLiteral("0000"), QStringLiteral("2026-03-01"),
+                                                        QStringLiteral("2026-04-30"), 0);
+    expectFigures(figures(without[QStringLiteral("G1")], "MINQTY", "INQTY", "INAMOUNT"), {5, 5, 6500});
+    expectFigures(figures(without[QStringLiteral("G1")], "MOUTQTY", "OUTQTY", "OUTAMOUNT"), {4, 4, 4400});
+    expectFigures(figures(without[QStringLiteral("G1")], "MEQTY", "EQTY", "EAMOUNT"), {11, 11, 12100});
+
+    // Per store and range, the summary is the detail's opening, sums and last balance.
+    for (const QString &store : {QStringLiteral("0000"), QStringLiteral("S1"), QStringLiteral("S2")})
+        for (const auto &[begin, end] : {std::pair{QStringLiteral("2026-03-01"), QStringLiteral("2026-04-30")},
+                                         std::pair{QStringLiteral("2026-03-06"), QStringLiteral("2026-04-05")},
+                                         std::pair{QStringLiteral("2026-04-03"), QStringLiteral("2026-04-09")}}) {
+            SCOPED_TRACE((store + QLatin1Char(' ') + begin).toStdString());
+            const QHash<QString, QVariantMap> sum = summary(store, begin, end, 1);
+            QHash<QString, Figures> open, in, out, close;
+            for (const DetailRow &r : detail(store, begin, end)) {
+                if (r.type == 0)
+                    open[r.goods] = r.balance;
+                in[r.goods].mqty += r.in.mqty, in[r.goods].qty += r.in.qty, in[r.goods].amount += r.in.amount;
+                out[r.goods].mqty += r.out.mqty, out[r.goods].qty += r.out.qty, out[r.goods].amount += r.out.amount;
+                close[r.goods] = r.balance;
+            }
+            EXPECT_EQ(sum.size(), close.size());
+            for (auto it = sum.begin(); it != sum.end(); ++it) {
+                expectFigures(figures(*it, "MBQTY", "BQTY", "BAMOUNT"), open[it.key()]);
+                expectFigures(figures(*it, "MINQTY", "INQTY", "INAMOUNT"), in[it.key()]);
+                expectFigures(figures(*it, "MOUTQTY", "OUTQTY", "OUTAMOUNT"), out[it.key()]);
+                expectFigures(figures(*it, "MEQTY", "EQTY", "EAMOUNT"), close[it.key()]);
+            }
+        }
+}
+
+TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
+{
+    exec("UPDATE GOODS SET INF_COSTINGTYPEID = 3, modelNAME = 'Q235' WHERE GOODSID = 'G2'");
+    const struct
+    {
+        const char *param;
+        QVariant value;
+        QStringList goods;
+    } cases[] = {
+        {"@GOODSCODE", QStringLiteral("GGGG"), {QStringLiteral("G1"), QStringLiteral("G2")}},
+        {"@GOODSCODE", QStringLiteral("G2"), {QStringLiteral("G2")}},
+        {"@GOODSNAME", QStringLiteral("Steel G1"), {QStringLiteral("G1")}},
+        {"@modelNAME", QStringLiteral("Q235"), {QStringLiteral("G2")}},
+        {"@INF_COSTINGTYPEID", 3, {QStringLiteral("G2")}},
+        {"@INF_COSTINGTYPEID", 1, {QStringLiteral("G1")}},
+        {"@INF_COSTINGTYPEID", 0, {QStringLiteral("G1"), QStringLiteral("G2")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.param) + " " + c.value.toString().toStdString());
+        const QVariantMap more{{QLatin1String(c.param), c.value}};
+        QStringList got;
+        for (const DetailRow &r : detail(QStringLiteral("0000"), QStringLiteral("2026-03-01"), QStringLiteral("2026-04-30"), more))
+            if (!got.contains(r.goods))
+                got << r.goods;
+        EXPECT_EQ(got, c.goods);
+    }
+}
+
+NORVIK_ENGINE_TESTS(StockMovementProcedures);

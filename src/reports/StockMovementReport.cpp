@@ -15,9 +15,23 @@
 
 namespace {
 
-QString column(const char *field, int width, const char *title)
+QString column(const char *field, int width, const char *title, const char *group = nullptr)
 {
-    return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
+    QString entry = QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
+    if (group)
+        entry += QLatin1Char('\t') + QString::fromUtf8(group);
+    return entry;
+}
+
+const QString WeightFormat = QStringLiteral("##,###.000;-##,###.000;#;#");
+const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
+
+// Formats set on the fields each time the data set opens.
+void setFormats(DataSet &ds, const QStringList &fields, const QString &format)
+{
+    for (const QString &f : fields)
+        if (Field *field = ds.findField(f))
+            field->setDisplayFormat(format);
 }
 
 const auto S = QMetaType::QString;
@@ -76,18 +90,18 @@ TFormSTOREMXB::TFormSTOREMXB(QWidget *parent) : TFormStockMovementBase(parent)
     d.queryCaption = QStringLiteral("汇总");
     d.style = ReportDataStyle::TypedProcedure;
     d.procedureName = QStringLiteral("STOREINOUTMXBREP");
-    d.columns = {column("BILLCODE", 14, "单据号"),      column("GOODSNAME", 14, "钢材名称"),
-                 column("SPECNAME", 10, "规格"),        column("BILLDATE", 10, "开单日期"),
+    d.columns = {column("BILLCODE", 14, "单据号"),       column("GOODSNAME", 14, "钢材名称"),
+                 column("SPECNAME", 10, "规格"),         column("BILLDATE", 10, "开单日期"),
                  column("BILLTYPENAME", 10, "业务类型"), column("UNIT", 5, "单位"),
-                 column("MINQTY", 8, "收入数量"),       column("MINPRICE", 9, "收入数量单价"),
-                 column("INQTY", 9, "收入重量(吨)"),    column("INPRICE", 9, "收入单价"),
-                 column("INAMOUNT", 11, "收入金额"),    column("MOUTQTY", 8, "发出数量"),
-                 column("MOUTPRICE", 9, "发出数量单价"), column("OUTQTY", 9, "发出重量(吨)"),
-                 column("OUTPRICE", 9, "发出单价"),     column("OUTAMOUNT", 11, "发出金额"),
-                 column("MEQTY", 8, "结存数量"),        column("MEPRICE", 9, "结存数量单价"),
-                 column("EQTY", 9, "结存重量(吨)"),     column("EPRICE", 9, "结存单价"),
-                 column("EAMOUNT", 11, "结存金额"),     column("GoodsCode", 10, "钢材编码"),
-                 column("MAKEAREA", 8, "产地D"),        column("MODELNAME", 8, "材质D"),
+                 column("MINQTY", 8, "数量", "本期收入"), column("MINPRICE", 9, "数量单价", "本期收入"),
+                 column("INQTY", 9, "重量(吨)", "本期收入"), column("INPRICE", 9, "单价", "本期收入"),
+                 column("INAMOUNT", 11, "金额", "本期收入"), column("MOUTQTY", 8, "数量", "本期发出"),
+                 column("MOUTPRICE", 9, "数量单价", "本期发出"), column("OUTQTY", 9, "重量(吨)", "本期发出"),
+                 column("OUTPRICE", 9, "单价", "本期发出"), column("OUTAMOUNT", 11, "金额", "本期发出"),
+                 column("MEQTY", 8, "数量", "结存"),     column("MEPRICE", 9, "数量单价", "结存"),
+                 column("EQTY", 9, "重量(吨)", "结存"),  column("EPRICE", 9, "单价", "结存"),
+                 column("EAMOUNT", 11, "金额", "结存"),  column("GoodsCode", 10, "钢材编码"),
+                 column("MAKEAREA", 8, "产地D"),         column("MODELNAME", 8, "材质D"),
                  column("SPECNAMED", 10, "规格D")};
     const FieldType t = FieldType::String, f = FieldType::Float;
     d.calculatedFields = {{QStringLiteral("goodsCODE"), t}, {QStringLiteral("goodsname"), t},
@@ -113,6 +127,15 @@ TFormSTOREMXB::TFormSTOREMXB(QWidget *parent) : TFormStockMovementBase(parent)
         {QStringLiteral("@modelNAME"), S, 20, textOf(modelFilter())}};
     fillStoreList();
     finishSetup();
+    dataSet()->afterOpen = [](DataSet &ds) {
+        setFormats(ds, {QStringLiteral("INQTY"), QStringLiteral("INPRICE"), QStringLiteral("OUTQTY"),
+                        QStringLiteral("OUTPRICE"), QStringLiteral("EQTY"), QStringLiteral("EPRICE")},
+                   WeightFormat);
+        setFormats(ds, {QStringLiteral("MINQTY"), QStringLiteral("MINPRICE"), QStringLiteral("INAMOUNT"),
+                        QStringLiteral("MOUTQTY"), QStringLiteral("MOUTPRICE"), QStringLiteral("OUTAMOUNT"),
+                        QStringLiteral("MEQTY"), QStringLiteral("MEPRICE"), QStringLiteral("EAMOUNT")},
+                   AmountFormat);
+    };
 }
 
 void TFormSTOREMXB::fillStoreList()
@@ -166,12 +189,12 @@ TFormSTOREHZB::TFormSTOREHZB(QWidget *parent) : TFormStockMovementBase(parent)
     d.columns = {column("GoodsCode", 10, "钢材编号"),    column("GOODSNAME", 14, "钢材名称"),
                  column("SPECNAME", 10, "钢材规格"),     column("MODELNAME", 8, "材质"),
                  column("MAKEAREA", 8, "产地"),          column("UNIT", 5, "单位"),
-                 column("MBQTY", 8, "上期结存数量"),     column("BQTY", 9, "上期结存重量"),
-                 column("BAMOUNT", 11, "上期结存金额"),  column("MINQTY", 8, "本期收入数量"),
-                 column("INQTY", 9, "本期收入重量"),     column("INAMOUNT", 11, "本期收入金额"),
-                 column("MOUTQTY", 8, "本期发出数量"),   column("OUTQTY", 9, "本期发出重量"),
-                 column("OUTAMOUNT", 11, "本期发出金额"), column("MEQTY", 8, "本期结存数量"),
-                 column("EQTY", 9, "本期结存重量"),      column("EAMOUNT", 11, "本期结存金额"),
+                 column("MBQTY", 8, "数量", "上期结存"),     column("BQTY", 9, "重量", "上期结存"),
+                 column("BAMOUNT", 11, "金额", "上期结存"),  column("MINQTY", 8, "数量", "本期收入"),
+                 column("INQTY", 9, "重量", "本期收入"),     column("INAMOUNT", 11, "金额", "本期收入"),
+                 column("MOUTQTY", 8, "数量", "本期发出"),   column("OUTQTY", 9, "重量", "本期发出"),
+                 column("OUTAMOUNT", 11, "金额", "本期发出"), column("MEQTY", 8, "数量", "本期结存"),
+                 column("EQTY", 9, "重量", "本期结存"),      column("EAMOUNT", 11, "金额", "本期结存"),
                  column("USERNAME1", 10, "自定义列1"),   column("USERNAME2", 10, "自定义列2"),
                  column("DSPRICETax", 10, "销售价含税(吨)"), column("MQTYSPRICE", 10, "销售价(每数量单位)")};
     const FieldType t = FieldType::String, f = FieldType::Float;
@@ -214,6 +237,11 @@ TFormSTOREHZB::TFormSTOREHZB(QWidget *parent) : TFormStockMovementBase(parent)
         {QStringLiteral("@modelNAME"), S, 20, textOf(modelFilter())}};
     fillStoreList();
     finishSetup();
+    dataSet()->afterOpen = [](DataSet &ds) {
+        setFormats(ds, {QStringLiteral("BAMOUNT"), QStringLiteral("INAMOUNT"), QStringLiteral("OUTAMOUNT"),
+                        QStringLiteral("EAMOUNT")},
+                   QStringLiteral("0.00"));
+    };
 }
 
 void TFormSTOREHZB::fillStoreList()

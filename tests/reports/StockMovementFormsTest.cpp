@@ -1,0 +1,242 @@
+// The stock movement detail and summary forms on booked stock.
+#include "ReportFixture.h"
+
+#include "core/FormRegistry.h"
+#include "platform/DataGrid.h"
+#include "reports/ConditionPanel.h"
+#include "reports/ReportForms.h"
+#include "reports/StockMovementReport.h"
+#include "reports/StoreList.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QTemporaryDir>
+
+namespace {
+
+QString g_handedOver;
+
+} // namespace
+
+class StockMovementForms : public ReportTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        bookStock();
+        login();
+        g_handedOver.clear();
+        FormRegistry::registerForm(QStringLiteral("TFormXSCKBILL"), [] {
+            g_handedOver = Global->OpenMasterSQL;
+            return new QWidget;
+        });
+    }
+    void TearDown() override
+    {
+        FormRegistry::unregisterForm(QStringLiteral("TFormXSCKBILL"));
+        for (const char *name : {"FormSTOREMXB", "FormSTOREHZB"})
+            QFile::remove(Report::templatePath(QLatin1String(name)));
+        ReportTest::TearDown();
+    }
+
+    template <typename Form>
+    Form *open(int costingMode)
+    {
+        exec("UPDATE ACCINFO SET STOREHSFS = ?", {costingMode});
+        auto *form = new Form;
+        form->show();
+        form->dates()->setRange(QDate(2000, 1, 1), QDate(2099, 12, 31));
+        return form;
+    }
+
+    static QVariantMap paramsOf(DataSet *ds)
+    {
+        QVariantMap values;
+        for (const ProcParam &p : static_cast<StoredProc *>(ds)->params())
+            values.insert(p.name, p.value);
+        return values;
+    }
+
+    static void install(const char *name)
+    {
+        const QString file = QLatin1String(name) + QStringLiteral(".apt");
+        QDir().mkpath(Report::templateDirectory());
+        QFile::remove(Report::templatePath(QLatin1String(name)));
+        ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(NORVIK_SHIPPED_REPORTS)).filePath(file),
+                                Report::templatePath(QLatin1String(name))));
+    }
+};
+
+// The key is the text before the four blanks, whole characters: a store
+// code with Chinese characters is not cut to four bytes.
+TEST(StoreListKey, ParsedFromTheItemText)
+{
+    const struct
+    {
+        QString text;
+        QString code;
+    } cases[] = {
+        {QStringLiteral("0001    主仓库"), QStringLiteral("0001")},
+        {QStringLiteral("A1    外 库"), QStringLiteral("A1")},
+        {QStringLiteral("北一库区    北库"), QStringLiteral("北一库区")},
+        {QStringLiteral("北1    北库"), QStringLiteral("北1")},
+        {QStringLiteral("0000  全部仓库"), QStringLiteral("0000")},
+        {QStringLiteral("全部仓库"), QStringLiteral("0000")},
+        {QString(), QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(StoreListFilter::codeOfItem(c.text), c.code) << c.text.toStdString();
+}
+
+TEST_P(StockMovementForms, DetailStoreListFollowsTheCostingSetting)
+{
+    // Costs over all stores: "全部仓库" alone, fixed, passing all stores.
+    auto *all = open<TFormSTOREMXB>(0);
+    ASSERT_EQ(all->storeList()->combo()->count(), 1);
+    EXPECT_EQ(all->storeList()->text(), QStringLiteral("全部仓库"));
+    EXPECT_FALSE(all->storeList()->combo()->isEnabled());
+    all->query();
+    EXPECT_EQ(paramsOf(all->dataSet()).value(QStringLiteral("@STOREID")), QStringLiteral("0000"));
+    EXPECT_GT(all->dataSet()->recordCount(), 0);
+
+    // Costs per store: the stores only; a code unlike its key and with a
+    // Chinese character still finds the store.
+    exec("UPDATE STORE SET CODE = ? WHERE STOREID = ?", {QStringLiteral("北1"), Second});
+    auto *per = open<TFormSTOREMXB>(1);
+    const int stores = scalar("SELECT COUNT(*) FROM STORE").toInt();
+    EXPECT_EQ(per->storeList()->combo()->count(), stores);
+    EXPECT_TRUE(per->storeList()->combo()->isEnabled());
+    const int index = per->storeList()->combo()->findText(QStringLiteral("北1    "), Qt::MatchStartsWith);
+    ASSERT_GE(index, 0);
+    per->storeList()->combo()->setCurrentIndex(index);
+    per->query();
+    EXPECT_EQ(paramsOf(per->dataSet()).value(QStringLiteral("@STOREID")), Second);
+    // B: 4 t opened in the second store, 1 t delivered.
+    DataSet *ds = per->dataSet();
+    ds->last();
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("GOODSID"))->asString(), B);
+    EXPECT_NEAR(ds->fieldByName(QStringLiteral("EQTY"))->asFloat(), 3, 1e-9);
+
+    // The summary offers all stores first, changeable only with per-store costs.
+    auto *summary = open<TFormSTOREHZB>(0);
+    EXPECT_EQ(summary->storeList()->text(), QStringLiteral("0000  全部仓库"));
+    EXPECT_FALSE(summary->storeList()->combo()->isEnabled());
+    summary->query();
+    EXPECT_EQ(paramsOf(summary->dataSet()).value(QStringLiteral("@STOREID")), QStringLiteral("0000"));
+}
+
+TEST_P(StockMovementForms, DetailPricesPerUnitAndOpensTheBillOfARow)
+{
+    auto *form = open<TFormSTOREMXB>(0);
+    form->costingList()->combo()->setCurrentIndex(2);
+    form->query();
+    EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@INF_COSTINGTYPEID")).toInt(), 3);
+    form->costingList()->combo()->setCurrentIndex(0);
+    form->query();
+    DataSet *ds = form->dataSet();
+    // A: 5 pieces / 10 t opened at 1000 a tonne (10000), so 2000 a piece;
+    // its delivery of 3 pieces leaves by the cost on hand.
+    ASSERT_TRUE(ds->locate(QStringLiteral("GOODSID"), A));
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("BILLTYPENAME"))->asString(), QStringLiteral("期初结存"));
+    EXPECT_NEAR(ds->fieldByName(QStringLiteral("MEPRICE"))->asFloat(), 2000, 1e-9);
+    EXPECT_FALSE(ds->fieldByName(QStringLiteral("goodsname"))->asString().isEmpty());
+    form->openCurrentBill();        // the opening row opens nothing
+    EXPECT_TRUE(g_handedOver.isEmpty());
+    bool delivered = false;
+    for (ds->first(); !ds->eof(); ds->next())
+        if (ds->fieldByName(QStringLiteral("BILLTYPE"))->asInteger() == 2) {
+            delivered = true;
+            break;
+        }
+    ASSERT_TRUE(delivered);
+    const QString bill = ds->fieldByName(QStringLiteral("BILLID"))->asString();
+    form->openCurrentBill();
+    EXPECT_EQ(g_handedOver, QStringLiteral(" select * from STOREXSCKM where BILLID = '%1'").arg(bill));
+    // A row whose quantity rounds to nil shows no price per unit.
+    for (ds->first(); !ds->eof(); ds->next())
+        if (std::round(ds->fieldByName(QStringLiteral("MEQTY"))->asFloat()) == 0)
+            EXPECT_TRUE(ds->fieldByName(QStringLiteral("MEPRICE"))->isNull());
+}
+
+TEST_P(StockMovementForms, SummaryFootersEqualTheBooksAndPrintItsConditions)
+{
+    install("FormSTOREHZB");
+    auto *form = open<TFormSTOREHZB>(0);
+    form->query();
+    EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@DBFLAG")).toInt(), 1);
+    // Closing weights and values of all stores are the books'.
+    double weight = 0, value = 0;
+    for (const Booked &b : booked()) {
+        weight += b.qty;
+        value += b.amount;
+    }
+    DataGrid *grid = form->grid();
+    EXPECT_EQ(grid->footer(QStringLiteral("GOODSNAME")), QStringLiteral("     合       计"));
+    EXPECT_EQ(grid->footer(QStringLiteral("EQTY")), ReportFooterNumber(weight, 2));
+    EXPECT_EQ(grid->footer(QStringLiteral("EAMOUNT")), ReportFooterNumber(value, 2));
+    // Opened 10 + 4 t; in 6 + 2 t; out 7 + 1 t; by count no weight.
+    EXPECT_EQ(grid->footer(QStringLiteral("BQTY")), QStringLiteral("14.00"));
+    EXPECT_EQ(grid->footer(QStringLiteral("INQTY")), QStringLiteral("8.00"));
+    EXPECT_EQ(grid->footer(QStringLiteral("OUTQTY")), QStringLiteral("8.00"));
+    EXPECT_EQ(grid->footer(QStringLiteral("EQTY")), QStringLiteral("14.00"));
+    EXPECT_TRUE(grid->footer(QStringLiteral("MBQTY")).isEmpty());
+    const QVariantMap &vars = form->shownVariables();
+    EXPECT_EQ(vars.value(QStringLiteral("本期结存数量")), grid->footer(QStringLiteral("EQTY")));
+    EXPECT_EQ(vars.value(QStringLiteral("上期结存金额")), grid->footer(QStringLiteral("BAMOUNT")));
+    EXPECT_EQ(vars.value(QStringLiteral("含同价调拨")), QStringLiteral("√"));
+    EXPECT_EQ(vars.value(QStringLiteral("仓库")), QStringLiteral("0000  全部仓库"));
+    EXPECT_EQ(vars.value(QStringLiteral("开始日期")), QStringLiteral("2000-01-01"));
+
+    form->sameCostTransfers()->box()->setChecked(false);
+    form->query();
+    EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@DBFLAG")).toInt(), 0);
+    EXPECT_EQ(form->shownVariables().value(QStringLiteral("含同价调拨")), QString());
+    form->print();
+    ASSERT_EQ(presented.size(), 1);
+    EXPECT_EQ(form->report()->variable(QStringLiteral("本期结存金额")), grid->footer(QStringLiteral("EAMOUNT")));
+}
+
+TEST_P(StockMovementForms, EachFormPrintsAndExports)
+{
+    install("FormSTOREMXB");
+    install("FormSTOREHZB");
+    QTemporaryDir dir;
+    const QList<TFormStockMovementBase *> forms{open<TFormSTOREMXB>(0), open<TFormSTOREHZB>(0)};
+    for (TFormStockMovementBase *form : forms) {
+        const QString name = form->definition().formName;
+        SCOPED_TRACE(name.toStdString());
+        form->query();
+        form->print();
+        ASSERT_TRUE(form->report()->hasTemplate());
+        const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
+        EXPECT_TRUE(form->report()->printToPdf(pdf));
+        EXPECT_GT(QFileInfo(pdf).size(), 0);
+        const QString sheet = dir.filePath(name + QStringLiteral(".xls"));
+        dialogs.answerSaveFile(sheet);
+        EXPECT_TRUE(form->exportData());
+        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(form->windowTitle()));
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith("ID;"));
+        if (qEnvironmentVariableIsSet("NORVIK_SHOTS")) {
+            form->resize(1200, 500);
+            form->grab().save(QStringLiteral("/tmp/s32/%1.png").arg(name));
+            form->report()->printToPdf(QStringLiteral("/tmp/s32/%1.pdf").arg(name));
+        }
+    }
+    EXPECT_EQ(presented.size(), 2);
+}
+
+TEST_P(StockMovementForms, RegisteredByName)
+{
+    registerReportForms();
+    for (const char *name : {"TFormSTOREMXB", "TFormSTOREHZB"}) {
+        std::unique_ptr<QWidget> form(FormRegistry::create(QLatin1String(name)));
+        ASSERT_TRUE(form) << name;
+        EXPECT_EQ(form->objectName(), QLatin1String(name).mid(1));
+    }
+}
+
+NORVIK_ENGINE_TESTS(StockMovementForms);

@@ -245,6 +245,61 @@ void movementSummary(ProcedureContext &c)
     c.setResult(rows);
 }
 
+// GOODS_STOREMXB: the current stock of each item that the WHERE text
+// keeps, one column per store in code order (quantity for @ShowFLAG 1,
+// weight for 2), then the total; @LiuHuoShowFLAG 0 leaves the
+// reserved-goods stores out. Items without stock in any column are left out.
+void goodsByStore(ProcedureContext &c)
+{
+    SqlConnection &conn = c.connection();
+    const bool byWeight = c.text(QStringLiteral("@ShowFLAG")).trimmed() == QLatin1String("2");
+    const bool reserved = c.integer(QStringLiteral("@LiuHuoShowFLAG")) == 1;
+    QStringList storeIds, storeNames;
+    QSqlQuery s = conn.exec(QStringLiteral("SELECT STOREID, STORENAME, COALESCE(LIUHFlag, 0) FROM STORE ORDER BY CODE, STOREID"));
+    while (s.next()) {
+        if (!reserved && s.value(2).toInt() == 1)
+            continue;
+        storeIds << text(s.value(0));
+        QString name = text(s.value(1));
+        if (name.isEmpty() || storeNames.contains(name))
+            name += QLatin1Char('(') + text(s.value(0)) + QLatin1Char(')');
+        storeNames << name;
+    }
+    QHash<QString, QHash<QString, double>> stock;
+    QSqlQuery b = conn.exec(QStringLiteral("SELECT GOODSID, STOREID, %1 FROM GOODSINIT WHERE YYYYMM = ?")
+                                .arg(byWeight ? QStringLiteral("EQTY") : QStringLiteral("EMQTY")),
+                            {Stock::currentPeriod(conn)});
+    while (b.next())
+        stock[text(b.value(0))][text(b.value(1))] += number(b.value(2));
+
+    RowSet rows;
+    rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("钢材编号"), QStringLiteral("钢材名称"),
+                               QStringLiteral("规格"), QStringLiteral("材质")}
+                   + storeNames + QStringList{QStringLiteral("合计")};
+    rows.types = {QMetaType::QString, QMetaType::QString, QMetaType::QString, QMetaType::QString, QMetaType::QString};
+    while (rows.types.size() < rows.columns.size())
+        rows.types.append(QMetaType::Double);
+    QSqlQuery g = conn.exec(QStringLiteral("SELECT GOODSID, CODE, NAME, SPECNAME, modelNAME FROM GOODS WHERE 1 = 1 ")
+                            + c.text(QStringLiteral("@WHERESTING")) + QStringLiteral(" ORDER BY CODE, GOODSID"));
+    while (g.next()) {
+        const QHash<QString, double> held = stock.value(text(g.value(0)));
+        QVariantList row{text(g.value(0)), text(g.value(1)), text(g.value(2)), text(g.value(3)), text(g.value(4))};
+        double total = 0;
+        bool any = false;
+        for (const QString &store : storeIds) {
+            const double value = Stock::weightToScale(held.value(store));
+            any = any || std::abs(value) > Epsilon;
+            total += value;
+            row << value;
+        }
+        if (!any)
+            continue;
+        row << Stock::weightToScale(total);
+        rows.rows << row;
+    }
+    c.setResult(rows);
+}
+
 } // namespace
 
 void registerStockMovementProcedures(ProcedureRegistry &registry)
@@ -262,4 +317,8 @@ void registerStockMovementProcedures(ProcedureRegistry &registry)
                    textParam("@modelNAME", 20)},
                   false,
                   movementSummary});
+    registry.add({QStringLiteral("GOODS_STOREMXB"),
+                  {textParam("@WHERESTING", 300), textParam("@ShowFLAG", 10), flagParam("@LiuHuoShowFLAG")},
+                  false,
+                  goodsByStore});
 }

@@ -305,4 +305,48 @@ TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
     }
 }
 
+// One column per store in code order; the reserved store drops out when
+// asked; the WHERE text chooses the items. Stock by hand: G1 S1 10 / 10 t,
+// S2 1 / 1 t; G2 S2 6 / 2.5 t.
+TEST_P(StockMovementProcedures, StockByGoodsAndStorePivotsTheStores)
+{
+    exec("INSERT INTO STORE (STOREID, CODE, STORENAME, LIUHFlag) VALUES ('S0', 'S3', '留货库', 1)");
+    exec("UPDATE STORE SET STORENAME = '北库' WHERE STOREID = 'S2'");
+    const auto pivot = [&](const QString &where, const char *show, int reserved) {
+        QList<QVariantMap> result;
+        StoredProc sp(conn.get(), QStringLiteral("GOODS_STOREMXB"));
+        sp.addParam(QStringLiteral("@WHERESTING"), ParamDirection::Input, QMetaType::QString, 300, where);
+        sp.addParam(QStringLiteral("@ShowFLAG"), ParamDirection::Input, QMetaType::QString, 10, QString::fromLatin1(show));
+        sp.addParam(QStringLiteral("@LiuHuoShowFLAG"), ParamDirection::Input, QMetaType::Short, 0, reserved);
+        sp.open();
+        QStringList columns;
+        for (Field *f : sp.fields())
+            columns << f->fieldName();
+        result << QVariantMap{{QStringLiteral("columns"), columns}};
+        for (sp.first(); !sp.eof(); sp.next()) {
+            QVariantMap row;
+            for (Field *f : sp.fields())
+                row.insert(f->fieldName(), f->value());
+            result << row;
+        }
+        return result;
+    };
+    const QList<QVariantMap> qty = pivot(QStringLiteral("  "), "1", 1);
+    EXPECT_EQ(qty[0].value(QStringLiteral("columns")).toStringList(),
+              (QStringList{QStringLiteral("GOODSID"), QStringLiteral("钢材编号"), QStringLiteral("钢材名称"),
+                           QStringLiteral("规格"), QStringLiteral("材质"), QStringLiteral("S1"), QStringLiteral("北库"),
+                           QStringLiteral("留货库"), QStringLiteral("合计")}));
+    ASSERT_EQ(qty.size(), 3);
+    EXPECT_DOUBLE_EQ(qty[1].value(QStringLiteral("S1")).toDouble(), 10);
+    EXPECT_DOUBLE_EQ(qty[1].value(QStringLiteral("北库")).toDouble(), 1);
+    EXPECT_DOUBLE_EQ(qty[1].value(QStringLiteral("合计")).toDouble(), 11);
+    EXPECT_DOUBLE_EQ(qty[2].value(QStringLiteral("北库")).toDouble(), 6);
+
+    const QList<QVariantMap> weight = pivot(QStringLiteral("   AND CODE LIKE '%G2%'"), "2", 0);
+    EXPECT_FALSE(weight[0].value(QStringLiteral("columns")).toStringList().contains(QStringLiteral("留货库")));
+    ASSERT_EQ(weight.size(), 2);
+    EXPECT_DOUBLE_EQ(weight[1].value(QStringLiteral("北库")).toDouble(), 2.5);
+    EXPECT_DOUBLE_EQ(weight[1].value(QStringLiteral("合计")).toDouble(), 2.5);
+}
+
 NORVIK_ENGINE_TESTS(StockMovementProcedures);

@@ -20,6 +20,19 @@ LookupComboDelegate::LookupComboDelegate(DataSet *list, const QString &keyField,
 {
 }
 
+QString LookupComboDelegate::displayText(const QVariant &value, const QLocale &locale) const
+{
+    const QString key = value.toString();
+    if (m_list && m_list->isActive() && !key.isEmpty() && !m_shownFields.isEmpty()) {
+        Field *keyField = m_list->findField(m_keyField);
+        const Field *shown = m_list->findField(m_shownFields.first());
+        const int row = keyField && shown ? m_list->findRow({keyField}, {key}) : -1;
+        if (row >= 0)
+            return m_list->rowDisplayText(row, shown->index());
+    }
+    return QStyledItemDelegate::displayText(value, locale);
+}
+
 QString LookupComboDelegate::keyForText(const QString &text) const
 {
     const QString wanted = text.trimmed();

@@ -31,6 +31,9 @@ public:
                           const QModelIndex &index) const override;
     void setEditorData(QWidget *editor, const QModelIndex &index) const override;
     void setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const override;
+    // The cell shows the row's first shown field (the code the user knows),
+    // not the internal key it stores.
+    QString displayText(const QVariant &value, const QLocale &locale) const override;
 
 private:
     QPointer<DataSet> m_list;

@@ -24,6 +24,7 @@
 #include <QAction>
 #include <QDateEdit>
 #include <QDir>
+#include <QStyledItemDelegate>
 #include <QLineEdit>
 #include <QProcessEnvironment>
 
@@ -494,6 +495,21 @@ TEST_P(BillEntryTest, AnEmptyDateShowsBlankAndStaysEmpty)
     ASSERT_FALSE(f->DBOperation1->NeedSaveFlag);
     EXPECT_TRUE(conn->scalar(QStringLiteral("SELECT INVOICEDATE FROM STORECGRKM")).isNull());
     EXPECT_EQ(invoiceDate->text().trimmed(), QString());
+}
+
+// The 钢材编号 cell shows the item's code, not its internal key.
+TEST_P(BillEntryTest, TheGoodsCellShowsTheItemCode)
+{
+    auto *f = open<TFormXSCKBILL>();
+    f->ActionNewExecute();
+    line(f, "00000052", 1, 1000);
+    const int column = f->wwDBGrid1->gridModel()->columnOf(QStringLiteral("GOODSID"));
+    ASSERT_GE(column, 0);
+    QAbstractItemView *view = f->wwDBGrid1->view();
+    const QModelIndex cell = view->model()->index(0, column);
+    auto *delegate = qobject_cast<QStyledItemDelegate *>(view->itemDelegateForIndex(cell));
+    ASSERT_NE(delegate, nullptr);
+    EXPECT_EQ(delegate->displayText(cell.data(), QLocale()), QStringLiteral("010100019"));
 }
 
 } // namespace

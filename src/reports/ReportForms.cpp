@@ -41,4 +41,5 @@ void registerReportForms()
     add<TFormGOODSXSCKMLRMXB>("TFormGOODSXSCKMLRMXB");
     add<TFormSTOREMXB>("TFormSTOREMXB");
     add<TFormSTOREHZB>("TFormSTOREHZB");
+    add<TFormGOODS_STOREMXB>("TFormGOODS_STOREMXB");
 }

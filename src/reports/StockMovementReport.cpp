@@ -260,3 +260,40 @@ void TFormSTOREHZB::addQueryVariables(QVariantMap &variables) const
 {
     variables.insert(QStringLiteral("含同价调拨"), m_transfers->isTicked() ? QStringLiteral("√") : QString());
 }
+
+// --- stock by goods and store ---
+
+TFormGOODS_STOREMXB::TFormGOODS_STOREMXB(QWidget *parent) : TFormReportBase(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormGOODS_STOREMXB");
+    d.caption = QStringLiteral("钢材货位报表");
+    d.style = ReportDataStyle::TypedProcedure;
+    d.procedureName = QStringLiteral("GOODS_STOREMXB");
+    d.exportTitle = QStringLiteral("钢材货位报表");
+    d.columnLayout = false;
+    d.printable = false;
+    setDefinition(d);
+
+    ConditionPanel *p = panel();
+    PickedFilter *category = p->add(new PickedFilter(
+        QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
+        [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); }));
+    // The category itself, not its sub-categories.
+    category->setClause(ReportClauses::keyEquals(QStringLiteral("LCODE")));
+    for (const auto &[caption, column] : {std::pair{"钢材编号", "CODE"}, std::pair{"钢材名称", "NAME"},
+                                          std::pair{"钢材规格", "SPECNAME"}}) {
+        TextFilter *f = p->add(new TextFilter(QString::fromUtf8(caption), QString()));
+        f->setClause(ReportClauses::goodsContains(QLatin1String(column)));
+    }
+    m_show = p->add(new ChoiceFilter(QStringLiteral("显示方式"), QString()));
+    m_show->addItem(QStringLiteral("按数量显示"), QStringLiteral("1"));
+    m_show->addItem(QStringLiteral("按重量显示"), QStringLiteral("2"));
+    m_reserved = p->add(new OptionFilter(QStringLiteral("包含留货仓库")));
+    m_reserved->box()->setChecked(true);
+    mutableDefinition().params = {
+        {QStringLiteral("@WHERESTING"), S, 300, [this] { return QVariant(panel()->whereText(QStringLiteral("  "))); }},
+        {QStringLiteral("@ShowFLAG"), S, 10, [this] { return QVariant(m_show->value()); }},
+        {QStringLiteral("@LiuHuoShowFLAG"), QMetaType::Short, 0, [this] { return QVariant(m_reserved->flag()); }}};
+    finishSetup();
+}

@@ -74,3 +74,18 @@ protected:
 private:
     OptionFilter *m_transfers;
 };
+
+// "钢材货位报表": each item's stock side by side per store, the columns
+// being whatever the procedure returns.
+class TFormGOODS_STOREMXB : public TFormReportBase
+{
+    Q_OBJECT
+public:
+    explicit TFormGOODS_STOREMXB(QWidget *parent = nullptr);
+    ChoiceFilter *showChoice() const { return m_show; }
+    OptionFilter *reservedOption() const { return m_reserved; }
+
+private:
+    ChoiceFilter *m_show;
+    OptionFilter *m_reserved;
+};

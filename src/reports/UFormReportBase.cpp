@@ -111,8 +111,8 @@ void TFormReportBase::finishSetup()
     } buttons[] = {
         {"ToolButton1", QStringLiteral("关闭"), nullptr, true},
         {"ToolButton5", d.queryCaption, &TFormReportBase::query, true},
-        {"ToolButton8", QStringLiteral("打印"), &TFormReportBase::print, true},
-        {"ToolButton2", QStringLiteral("打印格式"), &TFormReportBase::printFormat, true},
+        {"ToolButton8", QStringLiteral("打印"), &TFormReportBase::print, d.printable},
+        {"ToolButton2", QStringLiteral("打印格式"), &TFormReportBase::printFormat, d.printable},
         {"ToolButton3", QStringLiteral("导出数据"), nullptr, true},
         {"TBsetbillcol", QStringLiteral("设置列"), &TFormReportBase::editColumns, d.columnLayout},
         {"ToolButton6", QStringLiteral("单据"), &TFormReportBase::openCurrentBill, d.drillDown},

@@ -83,6 +83,7 @@ struct ReportDefinition
     QString notQueriedText;         // print refusal before a query; empty: none
     bool drillDown = false;         // rows are bills: "单据" and double-click
     bool columnLayout = true;       // "设置列" and the stored layout
+    bool printable = true;          // "打印" and "打印格式"
     // Footers show the whole total at their decimals, not cut to ten
     // significant digits.
     bool fullValueFooters = false;

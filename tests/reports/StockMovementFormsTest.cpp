@@ -229,10 +229,32 @@ TEST_P(StockMovementForms, EachFormPrintsAndExports)
     EXPECT_EQ(presented.size(), 2);
 }
 
+TEST_P(StockMovementForms, StockByStoreShowsTheProcedureColumns)
+{
+    auto *form = new TFormGOODS_STOREMXB;
+    form->show();
+    EXPECT_EQ(form->action(QStringLiteral("打印")), nullptr);
+    form->query();
+    EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@WHERESTING")), QStringLiteral("  "));
+    EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@LiuHuoShowFLAG")).toInt(), 1);
+    // A by weight: 10 + 6 - 7 = 9 t in the main store and 2 t reserved.
+    form->showChoice()->combo()->setCurrentIndex(1);
+    form->query();
+    EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@ShowFLAG")), QStringLiteral("2"));
+    DataSet *ds = form->dataSet();
+    ASSERT_TRUE(ds->locate(QStringLiteral("GOODSID"), A));
+    EXPECT_NEAR(ds->fieldByName(QStringLiteral("合计"))->asFloat(), 11, 1e-9);
+    EXPECT_GT(form->grid()->view()->model()->columnCount(), 6);
+    if (qEnvironmentVariableIsSet("NORVIK_SHOTS")) {
+        form->resize(1000, 400);
+        form->grab().save(QStringLiteral("/tmp/s32/FormGOODS_STOREMXB.png"));
+    }
+}
+
 TEST_P(StockMovementForms, RegisteredByName)
 {
     registerReportForms();
-    for (const char *name : {"TFormSTOREMXB", "TFormSTOREHZB"}) {
+    for (const char *name : {"TFormSTOREMXB", "TFormSTOREHZB", "TFormGOODS_STOREMXB"}) {
         std::unique_ptr<QWidget> form(FormRegistry::create(QLatin1String(name)));
         ASSERT_TRUE(form) << name;
         EXPECT_EQ(form->objectName(), QLatin1String(name).mid(1));

@@ -79,6 +79,17 @@ QHash<QString, qint64> balances(SqlConnection &conn, const QString &throughPerio
     return result;
 }
 
+void refreshPeriodTotals(SqlConnection &conn, const QString &period)
+{
+    conn.execCommand(QStringLiteral("DELETE FROM CW_KeMuQiJianHZ WHERE YYYYMM = ?"), {period});
+    conn.execCommand(QStringLiteral("INSERT INTO CW_KeMuQiJianHZ (itembm, YYYYMM, debit, credit) "
+                                    "SELECT d.ItemBM, m.YYYYMM, SUM(COALESCE(d.debit, 0)), SUM(COALESCE(d.credit, 0)) "
+                                    "FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
+                                    "WHERE m.FLAGPOST = 1 AND m.YYYYMM = ? AND d.ItemBM IS NOT NULL "
+                                    "GROUP BY d.ItemBM, m.YYYYMM"),
+                     {period});
+}
+
 void lockPeriod(const ProcedureContext &c, const QString &period)
 {
     c.nextCounter(QStringLiteral("CW_PINGZHENGM.NUMBERING:") + period);

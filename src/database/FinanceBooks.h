@@ -33,6 +33,11 @@ QVariant amount(qint64 cents);
 // opening balance plus the posted lines from the start period through it.
 QHash<QString, qint64> balances(SqlConnection &conn, const QString &throughPeriod);
 
+// Rebuilds the cached posted movements of one period (CW_KeMuQiJianHZ)
+// from its posted lines; whatever posts, un-posts or deletes posted
+// vouchers of a period calls it in the same transaction.
+void refreshPeriodTotals(SqlConnection &conn, const QString &period);
+
 // Takes the numbering lock of a period: voucher saves, the carry-forward
 // and the period close of that period queue here.
 void lockPeriod(const ProcedureContext &c, const QString &period);

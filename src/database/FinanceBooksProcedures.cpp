@@ -244,6 +244,7 @@ void postVouchers(ProcedureContext &c)
     conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 1, BillPost = ? "
                                     "WHERE YYYYMM = ? AND FLAGCheck = 1 AND COALESCE(FLAGPOST, 0) = 0"),
                      {c.text(QStringLiteral("@UserName")), period});
+    refreshPeriodTotals(conn, period);
     c.setOutput(QStringLiteral("@Unaudited"),
                 conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CW_PingZhengM "
                                            "WHERE YYYYMM = ? AND COALESCE(FLAGCheck, 0) = 0"),
@@ -255,9 +256,11 @@ void unpostVouchers(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
     requireStarted(conn, QStringLiteral("财务帐套未启用，不能登帐！"));
+    const QString period = currentPeriod(conn);
     conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 0, BillPost = NULL "
                                     "WHERE YYYYMM = ? AND FLAGPOST = 1"),
-                     {currentPeriod(conn)});
+                     {period});
+    refreshPeriodTotals(conn, period);
 }
 
 // --- profit-and-loss carry-forward ---
@@ -382,6 +385,8 @@ void carryProfitAndLoss(ProcedureContext &c)
                                         "VALUES (?, ?, ?, ?, ?, ?)"),
                          {keyOf(conn, LineTable), billId, QStringLiteral("结转本期损益"), l.account, amount(l.debit),
                           amount(l.credit)});
+    if (post)
+        refreshPeriodTotals(conn, period);
     c.setOutput(QStringLiteral("@RETURNSTRING"), QStringLiteral("成功结转完毕"));
     c.setOutput(QStringLiteral("@flagreturn"), 2);
 }
@@ -431,6 +436,7 @@ void reopenPeriod(ProcedureContext &c)
         conn.execCommand(QStringLiteral("DELETE FROM CW_PingZhengD WHERE BILLID IN (") + made + QLatin1Char(')'),
                          {previous});
         conn.execCommand(QStringLiteral("DELETE FROM CW_PingZhengM WHERE YYYYMM = ? AND JieZhuanFlag = 1"), {previous});
+        refreshPeriodTotals(conn, previous);
     }
     conn.execCommand(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = ?"),
                      {previous, QStringLiteral("CW_YYYYMM")});

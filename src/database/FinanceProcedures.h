@@ -12,3 +12,7 @@ void registerFinanceProcedures(ProcedureRegistry &registry);
 // un-start, posting and un-posting, the profit-and-loss carry-forward, the
 // period close and its undo.
 void registerFinanceBooksProcedures(ProcedureRegistry &registry);
+
+// The ledgers and balance summaries: CW_RJZINOUTMXB, CW_INOUTMXB,
+// CW_ZongFenLeiZhang, CW_KeMuYuEHZB, CW_ShiSuanPHB.
+void registerLedgerProcedures(ProcedureRegistry &registry);

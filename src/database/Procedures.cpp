@@ -22,6 +22,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerPostingSequenceProcedures(registry);
     registerFinanceProcedures(registry);
     registerFinanceBooksProcedures(registry);
+    registerLedgerProcedures(registry);
     registerTreeProcedures(registry);
     registerReportProcedures(registry);
     registerGoodsTypeProcedures(registry);

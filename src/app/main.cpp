@@ -1,4 +1,5 @@
 #include "accounting/AccountingForms.h"
+#include "accounting/FinanceServices.h"
 #include "core/AccountSetMaintenance.h"
 #include "core/StockBooksWindows.h"
 #include "core/SystemIni.h"
@@ -19,6 +20,7 @@
 #include "masterdata/MasterDataForms.h"
 #include "platform/ChineseUi.h"
 #include "platform/Exceptions.h"
+#include "reports/LedgerReports.h"
 #include "reports/ReportForms.h"
 #include "platform/SqlConnection.h"
 
@@ -145,6 +147,11 @@ int main(int argc, char **argv)
     registerAccountSetMaintenance();
     registerReportForms();
     registerAccountingForms();
+    // The ledger reports pick accounts through the accounting chart.
+    LedgerReports::setAccountPicker([] {
+        ShowChartOfAccounts(3);
+        return PickedAccountCode;
+    });
     useSettingsFile(args);
 
     const std::optional<ConnectionParams> override = serverOverride(args);

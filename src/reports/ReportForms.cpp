@@ -1,5 +1,6 @@
 #include "ReportForms.h"
 
+#include "LedgerReports.h"
 #include "OpenItemsReport.h"
 #include "GrossProfitReports.h"
 #include "SalesLineReports.h"
@@ -42,4 +43,10 @@ void registerReportForms()
     add<TFormSTOREMXB>("TFormSTOREMXB");
     add<TFormSTOREHZB>("TFormSTOREHZB");
     add<TFormGOODS_STOREMXB>("TFormGOODS_STOREMXB");
+    add<TFormCW_RJZINOUTMXB>("TFormCW_RJZINOUTMXB");
+    add<TFormCW_INOUTMXB>("TFormCW_INOUTMXB");
+    add<TFormCW_ZongFenLeiZhang>("TFormCW_ZongFenLeiZhang");
+    add<TFormCW_KeMuHZB>("TFormCW_KeMuHZB");
+    add<TFormCW_KeMuYuEHZB>("TFormCW_KeMuYuEHZB");
+    add<TFormCW_ShiSuanPHB>("TFormCW_ShiSuanPHB");
 }

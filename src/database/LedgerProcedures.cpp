@@ -286,8 +286,11 @@ const QList<QMetaType::Type> LedgerTypes{QMetaType::QString, QMetaType::QString,
 class LedgerRows
 {
 public:
-    explicit LedgerRows(const Account &account)
+    // The general ledger names the account on its rows; the journal and the
+    // detail ledger leave its total rows without a voucher number.
+    LedgerRows(const Account &account, bool named)
         : m_account(account)
+        , m_named(named)
         , m_rows(table(LedgerColumns, LedgerTypes))
     {
     }
@@ -304,13 +307,14 @@ public:
     void total(const QString &text, const QDate &date, qint64 balance, qint64 debit, qint64 credit,
                const QString &period)
     {
-        add(QString(), 0, m_account.name, date, text, balance, money(debit), money(credit), m_account.code,
-            m_account.direction, period);
+        add(QString(), 0, m_named ? m_account.name : QString(), date, text, balance, money(debit), money(credit),
+            m_named ? m_account.code : QString(), m_account.direction, period);
     }
     RowSet take() { return std::move(m_rows); }
 
 private:
     const Account &m_account;
+    bool m_named;
     RowSet m_rows;
 };
 
@@ -357,7 +361,7 @@ void ledger(ProcedureContext &c, const QString &codeParam, const QString &beginP
     for (const Account &a : accounts)
         directions.insert(a.code, a.direction);
 
-    LedgerRows rows(account);
+    LedgerRows rows(account, false);
     qint64 balance = whole.opening;
     rows.total(Opening, QDate(begin.left(4).toInt(), begin.mid(4, 2).toInt(), 1), balance, 0, 0, begin);
 
@@ -388,10 +392,11 @@ void ledger(ProcedureContext &c, const QString &codeParam, const QString &beginP
             const QString word = q.value(3).toString().trimmed();
             const QString billCode = (word.isEmpty() ? QString() : word + QLatin1Char('-')) + q.value(4).toString();
             const QString opposite = journal ? q.value(9).toString().trimmed() : QString();
-            const int oppositeDirection = directions.value(opposite);
+            // JHD: the journal's opposite account, else the ledger's own.
+            const int rowDirection = journal ? directions.value(opposite) : account.direction;
             rows.add(q.value(1).toString(), q.value(2).isNull() ? 888 : q.value(2).toInt(), billCode,
                      q.value(5).toDate(), q.value(6).toString(), balance, money(debit), money(credit), opposite,
-                     oppositeDirection, p);
+                     rowDirection, p);
             more = q.next();
         }
         const Figures f = perPeriod.value(p);
@@ -436,7 +441,7 @@ void generalLedger(ProcedureContext &c)
     for (const Account &a : accounts) {
         if (!shownAtLevel(a, level) || !inRange(a.code, fromAccount, toAccount))
             continue;
-        LedgerRows rows(a);
+        LedgerRows rows(a, true);
         qint64 balance = whole.value(a.code).opening;
         rows.total(Opening, QDate(begin.left(4).toInt(), begin.mid(4, 2).toInt(), 1), balance, 0, 0, begin);
         for (int i = 0; i < periods.size(); ++i) {

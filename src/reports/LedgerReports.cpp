@@ -164,6 +164,25 @@ TFormLedgerReportBase::TFormLedgerReportBase(ReportDefinition d, QWidget *parent
     setDefinition(d);
 }
 
+namespace {
+
+void setAmountFormats(DataSet *dataSet)
+{
+    dataSet->afterOpen = [](DataSet &ds) {
+        for (const char *f : {"bdebit", "bcredit", "Debit", "Credit", "edebit", "ecredit", "ydebit", "ycredit",
+                              "NewBAMOUNT", "NewEAMOUNT", "LeiJiDebit", "LeiJiCredit", "debit"})
+            if (Field *field = ds.findField(QLatin1String(f)))
+                field->setDisplayFormat(AmountFormat);
+    };
+}
+
+} // namespace
+
+void TFormLedgerReportBase::formatAmounts()
+{
+    setAmountFormats(dataSet());
+}
+
 void TFormLedgerReportBase::addPeriods()
 {
     m_begin = panel()->add(new PeriodFilter(QStringLiteral("起始期间")));
@@ -196,10 +215,10 @@ TFormCW_ShiSuanPHB::TFormCW_ShiSuanPHB(QWidget *parent)
               d.procedureName = QStringLiteral("CW_ShiSuanPHB");
               d.exportTitle = QStringLiteral("试算平衡表");
               d.columns = {QStringLiteral("ItemBM\t12\t科目代码\tT"), QStringLiteral("FullName\t24\t科目名称\tT"),
-                           amountColumn("bdebit", 12, "期初余额借方"), amountColumn("bcredit", 12, "期初余额贷方"),
-                           amountColumn("Debit", 12, "本期发生额借方"), amountColumn("Credit", 12, "本期发生额贷方"),
-                           amountColumn("edebit", 12, "期末余额借方"), amountColumn("ecredit", 12, "期末余额贷方"),
-                           amountColumn("ydebit", 12, "本年累计借方"), amountColumn("ycredit", 12, "本年累计贷方")};
+                           QStringLiteral("bdebit\t12\t借方\tT\t期初余额"), QStringLiteral("bcredit\t12\t贷方\tT\t期初余额"),
+                           QStringLiteral("Debit\t12\t借方\tT\t本期发生额"), QStringLiteral("Credit\t12\t贷方\tT\t本期发生额"),
+                           QStringLiteral("edebit\t12\t借方\tT\t期末余额"), QStringLiteral("ecredit\t12\t贷方\tT\t期末余额"),
+                           QStringLiteral("ydebit\t12\t借方\tT\t本年累计"), QStringLiteral("ycredit\t12\t贷方\tT\t本年累计")};
               return d;
           }(),
           parent)
@@ -210,6 +229,7 @@ TFormCW_ShiSuanPHB::TFormCW_ShiSuanPHB(QWidget *parent)
                                   {QStringLiteral("@End_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_end); }},
                                   {QStringLiteral("@KeMuJiBie"), QMetaType::Int, 0, [this] { return QVariant(m_level->number()); }}};
     finishSetup();
+    formatAmounts();
 }
 
 // --- balance summary ---
@@ -246,6 +266,7 @@ TFormCW_KeMuYuEHZB::TFormCW_KeMuYuEHZB(QWidget *parent)
         {QStringLiteral("@End_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_end); }},
         {QStringLiteral("@KeMuJiBie"), QMetaType::Int, 0, [this] { return QVariant(m_level->number()); }}};
     finishSetup();
+    formatAmounts();
 }
 
 void TFormCW_KeMuYuEHZB::calcFields(DataSet &row)
@@ -294,6 +315,7 @@ TFormCW_ZongFenLeiZhang::TFormCW_ZongFenLeiZhang(QWidget *parent)
         {QStringLiteral("@End_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_end); }},
         {QStringLiteral("@KeMuJiBie"), QMetaType::Int, 0, [this] { return QVariant(m_level->number()); }}};
     finishSetup();
+    formatAmounts();
 }
 
 void TFormCW_ZongFenLeiZhang::calcFields(DataSet &row)
@@ -332,6 +354,7 @@ TFormCW_RJZINOUTMXB::TFormCW_RJZINOUTMXB(QWidget *parent)
         {QStringLiteral("@Begin_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_begin); }},
         {QStringLiteral("@End_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_end); }}};
     finishSetup();
+    formatAmounts();
     if (QAction *a = action(QStringLiteral("单据")))
         a->setText(QStringLiteral("显示凭证"));
 }
@@ -402,6 +425,7 @@ TFormCW_INOUTMXB::TFormCW_INOUTMXB(QWidget *parent)
         {QStringLiteral("@Begin_Date"), QMetaType::QString, 10, [this] { return text(m_begin); }},
         {QStringLiteral("@End_date"), QMetaType::QString, 10, [this] { return text(m_end); }}};
     finishSetup();
+    formatAmounts();
     if (QAction *a = action(QStringLiteral("单据")))
         a->setText(QStringLiteral("显示凭证"));
 
@@ -553,6 +577,7 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget *parent)
     // SQLite types a sum by its first row: 300 would make 200.50 an integer.
     dataSet()->setFieldType(QStringLiteral("debit"), FieldType::Float);
     dataSet()->setFieldType(QStringLiteral("Credit"), FieldType::Float);
+    setAmountFormats(dataSet());
 }
 
 void TFormCW_KeMuHZB::prepareQuery()

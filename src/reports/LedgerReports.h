@@ -91,6 +91,8 @@ public:
 protected:
     TFormLedgerReportBase(ReportDefinition d, QWidget *parent);
     void addPeriods();
+    // Amounts with separators and two decimals, zero blank.
+    void formatAmounts();
     // Sets the side word and the absolute amount of a balance field.
     static void setSide(DataSet &row, int direction, const QString &balance, const QString &side,
                         const QString &absolute, bool blankOnYearTotal);

@@ -186,6 +186,17 @@ TEST_P(LedgerForms, DetailLedgerStepsThroughTheRangeAndShowsSides)
     EXPECT_TRUE(form->action(QStringLiteral("最前一个"))->isEnabled());
     rows = rowsOf(form->dataSet(), {"NewEAMOUNT"});
     EXPECT_DOUBLE_EQ(rows.last()["NewEAMOUNT"].toDouble(), 300);
+
+    // A credit account: its credit balance reads 贷 on lines and totals.
+    form->accounts()->begin()->setText(QStringLiteral("6001"));
+    form->accounts()->end()->setText(QStringLiteral("6001"));
+    form->query();
+    QStringList sides;
+    for (const QVariantMap &r : rowsOf(form->dataSet(), {"FangXiang", "NewEAMOUNT"}))
+        sides << QStringLiteral("%1 %2").arg(r["FangXiang"].toString()).arg(r["NewEAMOUNT"].toDouble());
+    EXPECT_EQ(sides, (QStringList{"平 0", "贷 200.5", "贷 200.5", " 200.5"}));
+    for (const char *step : {"最前一个", "向前", "向后", "最后一个"})
+        EXPECT_FALSE(form->action(QString::fromUtf8(step))->isEnabled()) << step;
 }
 
 TEST_P(LedgerForms, JournalGeneralLedgerAndSummariesShowTheirFigures)

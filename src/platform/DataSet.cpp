@@ -60,10 +60,39 @@ QDateTime parseDateTime(const QString &text)
     return dt;
 }
 
+bool isDecimal(const QVariant &v)
+{
+    return v.metaType() == QMetaType::fromType<Decimal>();
+}
+
+// A number exactly, when the value is a Decimal or a plain decimal text of
+// at most six decimals; other values are left to double.
+std::optional<Decimal> exactNumber(const QVariant &in)
+{
+    if (isDecimal(in))
+        return in.value<Decimal>();
+    if (in.typeId() != QMetaType::QString)
+        return std::nullopt;
+    const QString text = in.toString().trimmed();
+    const qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point >= 0 && text.size() - point - 1 > Decimal::Scale)
+        return std::nullopt;
+    for (QChar c : text)
+        if (!(c.isDigit() || c == u'.' || c == u'-' || c == u'+'))
+            return std::nullopt;
+    try {
+        return Decimal::parse(text);
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+}
+
 // Converts a value to the given field type. Returns false when a non-empty
 // value cannot be read as that type. Empty text counts as null for every
-// type but String.
-bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out)
+// type but String. `exact` keeps a number that is a Decimal (or a decimal
+// text) as a Decimal: the form rows store; without it numbers are doubles,
+// the form value() hands out.
+bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out, bool exact = false)
 {
     if (isBlank(in)) {
         *out = QVariant();
@@ -112,6 +141,12 @@ bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out)
     }
     case FieldType::Float:
     case FieldType::Currency: {
+        if (exact) {
+            if (const auto d = exactNumber(in)) {
+                *out = QVariant::fromValue(type == FieldType::Currency ? Money::roundLedger(*d) : *d);
+                return true;
+            }
+        }
         double v = isText ? in.toString().trimmed().toDouble(&ok) : in.toDouble(&ok);
         // A number box takes amounts only: no inf or nan.
         ok = ok && std::isfinite(v);
@@ -155,8 +190,35 @@ bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out)
     return false;
 }
 
+// The form a row stores: numbers that are Decimals stay exact, and a
+// number of a NUMERIC column is rounded to the column's scale, so that
+// SQLite stores what PostgreSQL would (and by the amounts' rule).
+QVariant storedForm(const Field *field, const QVariant &value)
+{
+    QVariant out;
+    toFieldType(field->dataType(), field->size(), value, &out, true);
+    const FieldType type = field->dataType();
+    if (field->scale() < 0 || isBlank(out) || (type != FieldType::Float && type != FieldType::Currency))
+        return out;
+    try {
+        const Decimal d = isDecimal(out) ? out.value<Decimal>() : Decimal::fromDouble(out.toDouble());
+        return QVariant::fromValue(Money::round(d, field->scale()));
+    } catch (const Exception &) {
+        return out;     // beyond the decimal's range: left to the database
+    }
+}
+
+// A number's text: exact for a Decimal, fifteen digits for a double.
+QString numberText(const QVariant &v)
+{
+    return isDecimal(v) ? v.value<Decimal>().toString() : QString::number(v.toDouble(), 'g', 15);
+}
+
+
 FieldType typeFromMeta(int metaType)
 {
+    if (metaType == qMetaTypeId<Decimal>())
+        return FieldType::Float;
     switch (metaType) {
     case QMetaType::Int:
     case QMetaType::UInt:
@@ -182,9 +244,13 @@ FieldType typeFromMeta(int metaType)
 }
 
 // Delphi-like numeric masks: "0", "0.00", "#,##0.00", "#,##0.####", with
-// literal text before or after ("0.00%" shows the percent sign only).
-QString formatNumber(double value, const QString &mask)
+// literal text before or after ("0.00%" shows the percent sign only). An
+// exact value is rounded by the amounts' rule; a double is taken as the
+// decimal it stands for (a double's own rounding would write 136463.555 as
+// 136463.55).
+QString formatNumber(const QVariant &number, const QString &mask)
 {
+    const double value = number.toDouble();
     const QString section = mask.section(QLatin1Char(';'), 0, 0);
     int start = 0;
     while (start < section.size() && !QStringLiteral("#0,.").contains(section[start]))
@@ -199,9 +265,8 @@ QString formatNumber(double value, const QString &mask)
     const QString decimals = dot < 0 ? QString() : body.mid(dot + 1);
     const int maxDecimals = int(decimals.size());
     const int minDecimals = int(decimals.count(QLatin1Char('0')));
-    // The decimal the value stands for, rounded by the amounts' rule; a
-    // double's own rounding would write 136463.555 as 136463.55.
-    const Decimal rounded = std::isfinite(value) && std::fabs(value) < 9e12
+    const Decimal rounded = isDecimal(number) ? Money::round(number.value<Decimal>(), maxDecimals)
+                            : std::isfinite(value) && std::fabs(value) < 9e12
                                 ? Money::round(Decimal::fromDouble(value), maxDecimals)
                                 : Decimal();
     QString text = maxDecimals <= Decimal::Scale ? rounded.abs().toString(maxDecimals)
@@ -475,6 +540,8 @@ struct DataSet::Private
             stored.append({set.columns[c], type, 0});
         }
         makeFields(stored);
+        for (int c = 0; c < q->fieldCount(); ++c)
+            q->m_fields[size_t(c)]->m_scale = c < set.columns.size() ? std::clamp(set.scales.value(c, -1), -1, int(Decimal::Scale)) : -1;
     }
 
     // SQLite names no type for expressions and loosely declared columns, and
@@ -1015,8 +1082,11 @@ struct DataSet::Private
         QSqlQuery &stored = w.run(sql, bound);
         if (!stored.next())
             throw ConcurrentChangeError();
+        // Read as the row was read: at the column's scale.
+        const QList<int> scales = SqlConnection::numericScales(stored);
         for (int k = 0; k < columns.size(); ++k)
-            if (!storedUnchanged(columns[k], original.value(columns[k]), stored.value(k)))
+            if (!storedUnchanged(columns[k], original.value(columns[k]),
+                                 SqlConnection::exactNumber(stored.value(k), scales.value(k, SqlConnection::NotNumeric))))
                 throw ConcurrentChangeError();
         stored.finish();
     }
@@ -1039,7 +1109,7 @@ struct DataSet::Private
                 continue;
             names << q->field(i)->fieldName();
             marks << QStringLiteral("?");
-            bound << q->field(i)->convert(values[i]);
+            bound << storedForm(q->field(i), values[i]);
         }
         const QString sql = names.isEmpty()
             ? QStringLiteral("INSERT INTO %1 DEFAULT VALUES").arg(q->m_updateTable)
@@ -1058,7 +1128,7 @@ struct DataSet::Private
             if (sameValue(i, original.value(i), values.value(i)))
                 continue;
             sets << q->field(i)->fieldName() + QStringLiteral(" = ?");
-            bound << q->field(i)->convert(values.value(i));
+            bound << storedForm(q->field(i), values.value(i));
             written << i;
         }
         if (sets.isEmpty())
@@ -1175,7 +1245,7 @@ QString Field::asString() const
     switch (m_type) {
     case FieldType::Float:
     case FieldType::Currency:
-        return QString::number(v.toDouble(), 'g', 15);
+        return numberText(storedForm(this, m_dataSet->d->raw(m_index)));
     case FieldType::Date:
         return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
     case FieldType::DateTime:
@@ -1210,7 +1280,8 @@ double Field::asCurrency() const
 
 Decimal Field::asDecimal() const
 {
-    return Decimal::fromVariant(value());
+    const QVariant v = storedForm(this, m_dataSet->d->raw(m_index));
+    return isDecimal(v) ? v.value<Decimal>() : Decimal::fromVariant(value());
 }
 
 QDate Field::asDate() const
@@ -1248,7 +1319,7 @@ QVariant Field::oldValue() const
 
 QString Field::format(const QVariant &value) const
 {
-    const QVariant v = convert(value);
+    const QVariant v = storedForm(this, value);
     if (v.isNull())
         return QString();
     switch (m_type) {
@@ -1256,8 +1327,8 @@ QString Field::format(const QVariant &value) const
     case FieldType::Float:
     case FieldType::Currency:
         if (!m_displayFormat.isEmpty())
-            return formatNumber(v.toDouble(), m_displayFormat);
-        return m_type == FieldType::Integer ? v.toString() : QString::number(v.toDouble(), 'g', 15);
+            return formatNumber(v, m_displayFormat);
+        return m_type == FieldType::Integer ? v.toString() : numberText(v);
     case FieldType::Date:
         return v.toDate().toString(m_displayFormat.isEmpty() ? QStringLiteral("yyyy-MM-dd")
                                                              : qtDateMask(m_displayFormat));
@@ -1286,7 +1357,7 @@ void Field::setAsString(const QString &value) { setValue(value); }
 void Field::setAsInteger(int value) { setValue(value); }
 void Field::setAsFloat(double value) { setValue(value); }
 void Field::setAsCurrency(double value) { setValue(roundCurrency(value)); }
-void Field::setAsDecimal(const Decimal &value) { setValue(value.toVariant()); }
+void Field::setAsDecimal(const Decimal &value) { setValue(QVariant::fromValue(value)); }
 void Field::setAsDate(const QDate &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
 void Field::setAsDateTime(const QDateTime &value) { setValue(value.isValid() ? QVariant(value) : QVariant()); }
 void Field::setAsBoolean(bool value) { setValue(value); }
@@ -1406,13 +1477,21 @@ void DataSet::setFieldType(const QString &name, FieldType type, int size)
 RowSet DataSet::fetch()
 {
     SqlConnection &conn = d->liveConnection();
-    QSqlQuery query = conn.prepare(d->runSql);
+    QSqlQuery query = conn.prepareExact(d->runSql);
     for (int i = 0; i < d->paramOrder.size(); ++i)
         query.bindValue(i, conn.toDb(param(d->paramOrder[i])));
     conn.execPrepared(query);
     RowSet set;
     const QSqlRecord record = query.record();
     const int columns = record.count();
+    const QList<int> scales = SqlConnection::numericScales(query);
+    QList<int> exactColumns;
+    for (int c = 0; c < columns; ++c) {
+        const int scale = scales.value(c, SqlConnection::NotNumeric);
+        if (scale != SqlConnection::NotNumeric)
+            exactColumns << c;
+        set.scales << (scale >= 0 && scale <= Decimal::Scale ? scale : -1);
+    }
     for (int c = 0; c < columns; ++c) {
         set.columns << record.fieldName(c);
         set.types << QMetaType::Type(record.field(c).metaType().id());
@@ -1423,6 +1502,8 @@ RowSet DataSet::fetch()
         row.reserve(width);
         for (int c = 0; c < columns; ++c)
             row.append(query.value(c));
+        for (int c : exactColumns)
+            row[c] = SqlConnection::exactNumber(row[c], scales[c]);
         set.rows.append(std::move(row));
     }
     return set;
@@ -1957,7 +2038,10 @@ QString DataSet::rowDisplayText(int row, int fieldIndex) const
 {
     if (fieldIndex < 0 || fieldIndex >= fieldCount())
         return QString();
-    return field(fieldIndex)->format(rowValue(row, fieldIndex));
+    if (row < 0 || row >= recordCount())
+        return QString();
+    const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
+    return field(fieldIndex)->format(values.value(fieldIndex));
 }
 
 void DataSet::writeField(Field *field, const QVariant &value)
@@ -1967,7 +2051,7 @@ void DataSet::writeField(Field *field, const QVariant &value)
         if (!field->isCalculated())
             throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating")
                                     .arg(field->fieldName()));
-        (*d->calcRow)[field->index()] = field->convert(value);
+        (*d->calcRow)[field->index()] = storedForm(field, value);
         return;
     }
     if (!isEditing())
@@ -1975,9 +2059,10 @@ void DataSet::writeField(Field *field, const QVariant &value)
     if (field->isReadOnly())
         throw DatabaseError(QStringLiteral("Field '%1' cannot be modified").arg(field->fieldName()));
     QVariant converted;
-    if (!toFieldType(field->dataType(), field->size(), value, &converted))
+    if (!toFieldType(field->dataType(), field->size(), value, &converted, true))
         throw DatabaseError(QStringLiteral("'%1' is not a valid value for field '%2'")
                                 .arg(value.toString(), field->fieldName()));
+    converted = storedForm(field, converted);
     d->checkDetailsForField(field, converted);
     d->buffer[field->index()] = converted;
     if (!field->isCalculated()) {

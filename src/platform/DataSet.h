@@ -47,6 +47,9 @@ public:
     FieldType dataType() const { return m_type; }
     int size() const { return m_size; }
     bool isCalculated() const { return m_calculated; }
+    // The declared scale of the NUMERIC column read (0 to 6), or -1: values
+    // written are rounded to it by the amounts' rule.
+    int scale() const { return m_scale; }
 
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString &label) { m_label = label; }
@@ -104,6 +107,7 @@ private:
     FieldType m_type;
     int m_size;
     bool m_calculated;
+    int m_scale = -1;
     QString m_label;
     QString m_displayFormat;
     bool m_visible = true;

@@ -26,6 +26,9 @@ struct RowSet
     QStringList columns;
     QList<QMetaType::Type> types;       // one per column
     QList<QVariantList> rows;
+    // Per column the declared scale of a NUMERIC column (0 to 6), or -1;
+    // may be empty.
+    QList<int> scales;
 };
 
 // The server side of stored procedures. The database layer installs one;

@@ -1,5 +1,7 @@
 #include "SqlConnection.h"
 
+#include "Decimal.h"
+#include "Money.h"
 #include "ProcedureHost.h"
 
 #include <QAtomicInt>
@@ -9,9 +11,13 @@
 #include <QFileInfo>
 #include <QDir>
 #include <QSqlDriver>
+#include <QSqlField>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QSqlResult>
 #include <QUuid>
+
+#include <sqlite3.h>
 
 #include <algorithm>
 #include <cmath>
@@ -65,6 +71,42 @@ QString pgDatabaseName(const ConnectionParams &params)
     if (name.isEmpty() || !std::all_of(name.begin(), name.end(), isIdentChar))
         throw DatabaseError(QStringLiteral("Invalid database name: ") + params.database);
     return name;
+}
+
+// The scale of a declared "NUMERIC(18,4)" or "DECIMAL(10,2)": -1 when none
+// is written, NotNumeric for other types.
+int declaredScale(const char *declared)
+{
+    if (!declared)
+        return SqlConnection::NotNumeric;
+    const QString type = QString::fromLatin1(declared).trimmed().toUpper();
+    if (!type.startsWith(QLatin1String("NUMERIC")) && !type.startsWith(QLatin1String("DECIMAL")))
+        return SqlConnection::NotNumeric;
+    const qsizetype open = type.indexOf(QLatin1Char('('));
+    if (open < 0)
+        return -1;
+    const QString inside = type.mid(open + 1).section(QLatin1Char(')'), 0, 0);
+    if (!inside.contains(QLatin1Char(',')))
+        return 0;
+    bool ok = false;
+    const int scale = inside.section(QLatin1Char(','), 1, 1).trimmed().toInt(&ok);
+    return ok ? scale : -1;
+}
+
+sqlite3_stmt *sqliteStatement(const QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    if (!result)
+        return nullptr;
+    const QVariant handle = result->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+bool isPostgresQuery(const QSqlQuery &query)
+{
+    return query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
 }
 
 } // namespace
@@ -393,8 +435,117 @@ QVariant SqlConnection::toDb(const QVariant &value) const
     case QMetaType::QDateTime:
         return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss"));
     default:
-        return value;
+        break;
     }
+    if (value.metaType() == QMetaType::fromType<Decimal>()) {
+        // PostgreSQL's driver writes the value's text into the statement,
+        // which is exact. SQLite keeps NUMERIC columns as REAL or INTEGER,
+        // so that is what is bound (the same number the text would give).
+        if (isPostgres())
+            return value;
+        const Decimal d = value.value<Decimal>();
+        if (d.units() % Decimal::One == 0)
+            return QVariant(qlonglong(d.units() / Decimal::One));
+        return QVariant(d.toDouble());
+    }
+    return value;
+}
+
+QList<int> SqlConnection::numericScales(const QSqlQuery &query)
+{
+    const QSqlRecord record = query.record();
+    QList<int> scales;
+    scales.reserve(record.count());
+    if (isPostgresQuery(query)) {
+        for (int c = 0; c < record.count(); ++c) {
+            const QSqlField f = record.field(c);
+            scales << (f.metaType().id() == QMetaType::Double ? (f.precision() >= 0 ? f.precision() : -1)
+                                                             : NotNumeric);
+        }
+        return scales;
+    }
+    sqlite3_stmt *stmt = sqliteStatement(query);
+    for (int c = 0; c < record.count(); ++c)
+        scales << (stmt ? declaredScale(sqlite3_column_decltype(stmt, c)) : NotNumeric);
+    return scales;
+}
+
+QVariant SqlConnection::exactNumber(const QVariant &value, int scale)
+{
+    if (scale == NotNumeric || !value.isValid() || value.isNull() || scale > Decimal::Scale)
+        return value;
+    const bool text = value.typeId() == QMetaType::QString;
+    // A double of no declared scale (float8, a plain REAL) stays one.
+    if (!text && scale < 0 && value.metaType() != QMetaType::fromType<Decimal>())
+        return value;
+    try {
+        Decimal d;
+        if (text) {
+            const auto parsed = Decimal::parse(value.toString());
+            if (!parsed)
+                return value;
+            d = *parsed;
+        } else {
+            d = Decimal::fromVariant(value);
+        }
+        if (scale >= 0 && scale < Decimal::Scale)
+            d = Money::round(d, scale);
+        return QVariant::fromValue(d);
+    } catch (const Exception &) {
+        // Beyond the decimal's range: the driver's number, as before.
+        return text ? QVariant(value.toString().toDouble()) : value;
+    }
+}
+
+Decimal SqlConnection::decimalValue(const QSqlQuery &query, int column)
+{
+    const QVariant v = query.value(column);
+    if (!v.isValid() || v.isNull())
+        return {};
+    int scale = -1;
+    if (sqlite3_stmt *stmt = sqliteStatement(query)) {
+        scale = declaredScale(sqlite3_column_decltype(stmt, column));
+        if (scale > Decimal::Scale)
+            scale = -1;
+    }
+    const Decimal d = Decimal::fromVariant(v);
+    return scale >= 0 ? Money::round(d, scale) : d;
+}
+
+QSqlQuery SqlConnection::prepareExact(const QString &sql)
+{
+    QSqlQuery query = prepare(sql);
+    if (isPostgres())
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return query;
+}
+
+Decimal SqlConnection::scalarDecimal(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("The connection is not open"));
+    QSqlQuery &query = prepared(sql);
+    for (int i = 0; i < values.size(); ++i)
+        query.bindValue(i, toDb(values[i]));
+    if (!query.exec()) {
+        const QSqlError error = query.lastError();
+        query.finish();
+        raise(error, sql);
+    }
+    if (isPostgres())
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    Decimal value;
+    try {
+        if (query.next())
+            value = decimalValue(query, 0);
+    } catch (...) {
+        query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+        query.finish();
+        throw;
+    }
+    query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
+    query.finish();
+    return value;
 }
 
 QSqlQuery SqlConnection::prepare(const QString &sql)
@@ -547,6 +698,8 @@ QString SqlConnection::quote(const QVariant &value)
     case QMetaType::QDateTime:
         return quote(value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")));
     default:
+        if (value.metaType() == QMetaType::fromType<Decimal>())
+            return value.value<Decimal>().toString();
         return quote(value.toString());
     }
 }

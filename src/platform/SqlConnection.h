@@ -13,6 +13,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+class Decimal;
 class ProcedureHost;
 
 enum class SqlEngine { SQLite, PostgreSQL };
@@ -99,8 +100,25 @@ public:
     // on both engines).
     QString translate(const QString &sql) const;
     // Turns a value into what the engine stores (dates as ISO text on SQLite,
-    // Booleans as 0/1).
+    // Booleans as 0/1, a Decimal as its exact digits on PostgreSQL).
     QVariant toDb(const QVariant &value) const;
+
+    // Exact numbers. A NUMERIC column with a scale of at most six reads as a
+    // Decimal variant: PostgreSQL's digits as the server sends them, SQLite's
+    // value rounded to the column's declared scale. Other numbers are left
+    // as the driver gives them. numericScales() gives per column the scale
+    // to read at (-1: numeric of no declared scale, NotNumeric: other); call
+    // it after the query ran.
+    static constexpr int NotNumeric = -2;
+    static QList<int> numericScales(const QSqlQuery &query);
+    static QVariant exactNumber(const QVariant &value, int scale);
+    // One value of a query as an exact decimal (null: zero); on PostgreSQL
+    // the query must read NUMERIC as text (prepareExact()).
+    static Decimal decimalValue(const QSqlQuery &query, int column);
+    // prepare() whose NUMERIC values arrive as text, for decimalValue().
+    QSqlQuery prepareExact(const QString &sql);
+    // scalar() read exactly: a sum on SQLite is rounded to six decimals.
+    Decimal scalarDecimal(const QString &sql, const QVariantList &values = {});
 
     // Procedures run through the connection's host, or the default one.
     ProcedureHost *procedureHost() const;

@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 
 #include <QSignalSpy>
 
@@ -620,6 +621,51 @@ TEST_P(DataSetTest, FieldTypesNullsAndFormats)
     check->open();
     ASSERT_TRUE(check->locate(QStringLiteral("BILLID"), QStringLiteral("B1")));
     EXPECT_EQ(check->fieldByName(QStringLiteral("D"))->asDate(), QDate(2020, 1, 2));
+}
+
+// Numbers travel exactly: read at their column's scale, shown with the
+// display decimals by the amounts' rule (6469 x 21.095 = 136463.555 shows
+// .56), and written back with every digit.
+TEST_P(DataSetTest, NumbersTravelExactly)
+{
+    const auto dec = [](const char *text) { return Decimal::parse(QString::fromLatin1(text)).value(); };
+    conn->exec(QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY, W NUMERIC(18,6), AMT NUMERIC(18,4))"));
+    conn->exec(QStringLiteral("INSERT INTO L (ID, W, AMT) VALUES (1, ?, ?)"), {136463.555, 2.00005});
+    DataSet ds(conn.get(), QStringLiteral("SELECT ID, W, AMT FROM L"));
+    ds.setUpdateTable(QStringLiteral("L"), {QStringLiteral("ID")});
+    ds.setWriteMode(WriteMode::Cached);
+    ds.open();
+    Field *w = ds.fieldByName(QStringLiteral("W"));
+    Field *amt = ds.fieldByName(QStringLiteral("AMT"));
+    EXPECT_EQ(w->dataType(), FieldType::Float);
+    EXPECT_EQ(w->asDecimal(), dec("136463.555"));
+    EXPECT_EQ(w->asString(), QStringLiteral("136463.555"));
+    EXPECT_DOUBLE_EQ(w->value().toDouble(), 136463.555);
+    EXPECT_EQ(amt->asString(), QStringLiteral("2.0001"));
+    w->setDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_EQ(w->displayText(), QStringLiteral("136,463.56"));
+    EXPECT_EQ(ds.rowDisplayText(0, w->index()), QStringLiteral("136,463.56"));
+
+    // More digits than a double holds where the engine keeps them.
+    const Decimal big = conn->isPostgres() ? dec("1234567890123.4567") : dec("12345678.9012");
+    ds.edit();
+    amt->setAsDecimal(big);
+    w->setAsString(QStringLiteral("-0.000001"));
+    ds.post();
+    EXPECT_EQ(amt->asDecimal(), big);
+    EXPECT_EQ(w->asDecimal(), dec("-0.000001"));
+    ds.applyUpdates();
+    EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT AMT FROM L WHERE ID = 1")), big);
+    ds.refresh();
+    EXPECT_EQ(amt->asDecimal(), big);
+    EXPECT_EQ(amt->asString(), big.toString());
+
+    // A currency field keeps four decimals by the rule.
+    ds.setFieldType(QStringLiteral("AMT"), FieldType::Currency);
+    ds.edit();
+    amt->setAsDecimal(dec("1.00005"));
+    EXPECT_EQ(amt->asDecimal(), dec("1.0001"));
+    ds.cancel();
 }
 
 // A subclass that produces its rows itself, as stored procedures do.

@@ -1,5 +1,6 @@
 #include "support/TestDatabase.h"
 
+#include "platform/Decimal.h"
 #include "platform/ProcedureHost.h"
 
 #include <QDate>
@@ -112,6 +113,45 @@ TEST_P(SqlConnectionTest, TwoWorkstationsQueueForWrites)
     other->exec(QStringLiteral("INSERT INTO T (ID) VALUES ('B')"));
     other->commit();
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 2);
+}
+
+// A stored number comes back at its column's scale on both engines (0.1 + 0.2
+// as a double, and 2.00005 half-way at four decimals), a bound Decimal
+// keeps every digit, and PostgreSQL hands over all 17 digits of a NUMERIC.
+TEST_P(SqlConnectionTest, NumericValuesReadAndBindExactly)
+{
+    const auto dec = [](const char *text) { return Decimal::parse(QString::fromLatin1(text)).value(); };
+    conn->exec(QStringLiteral("CREATE TABLE N (ID INTEGER PRIMARY KEY, AMT NUMERIC(18,4), W NUMERIC(18,6))"));
+    conn->exec(QStringLiteral("INSERT INTO N (ID, AMT, W) VALUES (?, ?, ?)"), {1, 0.1 + 0.2, 136463.555});
+    conn->exec(QStringLiteral("INSERT INTO N (ID, AMT, W) VALUES (?, ?, ?)"),
+               {2, 2.00005, QVariant::fromValue(dec("21.095"))});
+
+    QSqlQuery q = conn->prepareExact(QStringLiteral("SELECT ID, AMT, W FROM N ORDER BY ID"));
+    conn->execPrepared(q);
+    EXPECT_EQ(SqlConnection::numericScales(q), (QList<int>{SqlConnection::NotNumeric, 4, 6}));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(SqlConnection::decimalValue(q, 1), dec("0.3"));
+    EXPECT_EQ(SqlConnection::decimalValue(q, 2), dec("136463.555"));
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(SqlConnection::decimalValue(q, 1), dec("2.0001"));
+    EXPECT_EQ(SqlConnection::decimalValue(q, 2), dec("21.095"));
+    q.finish();
+
+    EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT SUM(W) FROM N")), dec("136484.65"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM N WHERE W = ?"), {QVariant::fromValue(dec("21.095"))}).toInt(), 1);
+    EXPECT_EQ(SqlConnection::quote(QVariant::fromValue(dec("-0.015"))), QStringLiteral("-0.015"));
+
+    if (!conn->isPostgres())
+        return;     // SQLite keeps NUMERIC as a double: 15 digits
+    const Decimal big = dec("1234567890123.4567");
+    conn->exec(QStringLiteral("INSERT INTO N (ID, AMT) VALUES (?, ?)"), {3, QVariant::fromValue(big)});
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT CAST(AMT AS VARCHAR(40)) FROM N WHERE ID = 3")).toString(),
+              QStringLiteral("1234567890123.4567"));
+    EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT AMT FROM N WHERE ID = ?"), {3}), big);
+    conn->exec(QStringLiteral("INSERT INTO N (ID, AMT) VALUES (4, 987654321098.7654)"));
+    EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT AMT FROM N WHERE ID = 4")), dec("987654321098.7654"));
+    // The cached statement reads doubles again for scalar().
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT AMT FROM N WHERE ID = ?"), {3}).typeId(), QMetaType::Double);
 }
 
 NORVIK_ENGINE_TESTS(SqlConnectionTest);

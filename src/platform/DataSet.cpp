@@ -208,10 +208,20 @@ QVariant storedForm(const Field *field, const QVariant &value)
     }
 }
 
-// A number's text: exact for a Decimal, fifteen digits for a double.
+// A number's text: exact for a Decimal; a double as the decimal of at most
+// six places it stands for when it is that within 1e-9 (what binary
+// arithmetic leaves: 1.0000000002 is 1), else to fifteen digits.
 QString numberText(const QVariant &v)
 {
-    return isDecimal(v) ? v.value<Decimal>().toString() : QString::number(v.toDouble(), 'g', 15);
+    if (isDecimal(v))
+        return v.value<Decimal>().toString();
+    const double x = v.toDouble();
+    if (std::isfinite(x) && std::fabs(x) < 9e12) {
+        const Decimal d = Decimal::fromDouble(x);
+        if (std::fabs(d.toDouble() - x) <= 1e-9 * std::max(1.0, std::fabs(x)))
+            return d.toString();
+    }
+    return QString::number(x, 'g', 15);
 }
 
 
@@ -2032,6 +2042,14 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
         return QVariant();
     const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
     return field(fieldIndex)->convert(values.value(fieldIndex));
+}
+
+QVariant DataSet::rowExactValue(int row, int fieldIndex) const
+{
+    if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+        return QVariant();
+    const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
+    return storedForm(field(fieldIndex), values.value(fieldIndex));
 }
 
 QString DataSet::rowDisplayText(int row, int fieldIndex) const

@@ -219,6 +219,9 @@ public:
     void setFieldValue(const QString &name, const QVariant &value) { fieldByName(name)->setValue(value); }
     // Any row, for views (row is 0-based, the edit buffer for the edited row).
     QVariant rowValue(int row, int fieldIndex) const;
+    // The same, a number exactly (a Decimal when it was read or written as
+    // one): for sums, print variables and export.
+    QVariant rowExactValue(int row, int fieldIndex) const;
     QString rowDisplayText(int row, int fieldIndex) const;
 
     // --- cached updates ---

@@ -1,5 +1,7 @@
 #include "ExportWriters.h"
 
+#include "Decimal.h"
+
 #include "DataSet.h"
 #include "TextCodec.h"
 
@@ -40,6 +42,21 @@ int rowCount(const DataSet *dataSet)
 QString cellText(const DataSet *dataSet, int row, const Field *field)
 {
     return dataSet->rowDisplayText(row, field->index());
+}
+
+// A number cell: the value as the grid shows it (its display decimals, by
+// the amounts' rule) when the display text is a plain number, else every
+// digit of the value.
+QString numberCell(const DataSet *dataSet, int row, const Field *field)
+{
+    QString shown = cellText(dataSet, row, field);
+    shown.remove(QLatin1Char(','));
+    if (Decimal::parse(shown))
+        return shown.trimmed();
+    const QVariant exact = dataSet->rowExactValue(row, field->index());
+    if (exact.metaType() == QMetaType::fromType<Decimal>())
+        return exact.value<Decimal>().toString();
+    return QString::number(exact.toDouble(), 'g', 15);
 }
 
 // --- SYLK ---
@@ -191,7 +208,7 @@ QByteArray writeSylk(const DataSet *dataSet, const QList<ExportColumn> &columns)
             if (value.isNull())
                 continue;
             out += sylkCell(r + 2, c + 1, isNumeric(field)
-                                              ? QByteArray::number(value.toDouble(), 'g', 15)
+                                              ? numberCell(dataSet, r, field).toLatin1()
                                               : sylkText(cellText(dataSet, r, field)));
         }
     }
@@ -283,7 +300,7 @@ QByteArray writeBiff(const DataSet *dataSet, const QList<ExportColumn> &columns)
                 break;
             case FieldType::Float:
             case FieldType::Currency:
-                number(out, r + 1, c, value.toDouble());
+                number(out, r + 1, c, value.isNull() ? 0.0 : numberCell(dataSet, r, field).toDouble());
                 break;
             default:
                 label(out, r + 1, c, cellText(dataSet, r, field));

@@ -1,5 +1,7 @@
 #include "ReportRenderer.h"
 
+#include "Decimal.h"
+
 #include "DataSet.h"
 
 #include <QPagedPaintDevice>
@@ -35,9 +37,12 @@ QString formatValue(const QVariant &value, const QString &format, FieldType type
 {
     if (!value.isValid() || value.isNull())
         return QString();
-    if (format.isEmpty() && type == FieldType::Unknown)
-        return value.typeId() == QMetaType::Double ? QString::number(value.toDouble(), 'g', 15) : value.toString();
-    if (type == FieldType::Unknown) {
+    const bool isDecimal = value.metaType() == QMetaType::fromType<Decimal>();
+    if (format.isEmpty() && type == FieldType::Unknown && !isDecimal && value.typeId() != QMetaType::Double)
+        return value.toString();
+    if (type == FieldType::Unknown && isDecimal) {
+        type = FieldType::Float;
+    } else if (type == FieldType::Unknown) {
         switch (value.typeId()) {
         case QMetaType::Double: case QMetaType::Float: case QMetaType::Int:
         case QMetaType::LongLong: case QMetaType::UInt: case QMetaType::ULongLong:
@@ -97,13 +102,17 @@ QString evaluate(const QString &token, const QString &format, const Scope &s)
     if (isSum) {
         int from = 0, to = 0;
         rowRange(s, set, ds, &from, &to);
-        double sum = 0;
-        for (int r = from; r < to; ++r)
-            sum += ds->rowValue(r, field->index()).toDouble();
-        return formatValue(sum, format, FieldType::Float);
+        Decimal sum;
+        try {
+            for (int r = from; r < to; ++r)
+                sum += Decimal::fromVariant(ds->rowExactValue(r, field->index()));
+        } catch (const Exception &) {
+            return QString();   // a text column, or beyond the decimal's range
+        }
+        return formatValue(QVariant::fromValue(sum), format, FieldType::Float);
     }
     const int row = set == s.detailSet && s.row >= 0 ? s.row : ds->recNo();
-    const QVariant value = ds->rowValue(row, field->index());
+    const QVariant value = ds->rowExactValue(row, field->index());
     return format.isEmpty() ? field->format(value) : formatValue(value, format, field->dataType());
 }
 

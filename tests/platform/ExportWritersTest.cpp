@@ -1,8 +1,11 @@
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 #include "platform/ExportWriters.h"
 #include "platform/TextCodec.h"
 
 #include <gtest/gtest.h>
+
+#include <cstring>
 
 namespace {
 
@@ -64,6 +67,28 @@ TEST(ExportWriters, SylkWritesCaptionsNumbersAndEscapedTextInGbk)
                                 "E\r\n";
     EXPECT_EQ(writeSylk(ds.get(), kColumns), expected);
     EXPECT_EQ(ds->recNo(), 0) << "the writers leave the cursor alone";
+}
+
+// Numbers go out as the grid shows them: every digit of a Decimal at the
+// display decimals by the amounts' rule, no binary noise of a double.
+TEST(ExportWriters, NumbersAreWrittenExactlyWithTheDisplayDecimals)
+{
+    const QVariant exact = QVariant::fromValue(Decimal::parse(u"136463.555").value());
+    auto ds = fixture({{QStringLiteral("A"), 1, exact}, {QStringLiteral("B"), 2, 0.1 + 0.2}, {QStringLiteral("C"), 3, 1.0000000002}});
+    const QByteArray plain = writeSylk(ds.get(), kColumns);
+    EXPECT_TRUE(plain.contains("C;Y2;X3;K136463.555\r\n")) << plain.constData();
+    EXPECT_TRUE(plain.contains("C;Y3;X3;K0.3\r\n")) << plain.constData();
+    EXPECT_TRUE(plain.contains("C;Y4;X3;K1\r\n")) << plain.constData();
+
+    ds->fieldByName(QStringLiteral("W"))->setDisplayFormat(QStringLiteral("#,##0.00"));
+    EXPECT_TRUE(writeSylk(ds.get(), kColumns).contains("C;Y2;X3;K136463.56\r\n"));
+    EXPECT_TRUE(writeHtmlTable(ds.get(), kColumns, QStringLiteral("t")).contains("<td align=\"right\">136,463.56</td>"));
+    EXPECT_TRUE(writeFixedText(ds.get(), kColumns).contains("136,463.56"));
+    double written = 0;
+    for (const auto &[id, data] : records(writeBiff(ds.get(), kColumns)))
+        if (id == 0x0203 && data.size() == 14 && quint8(data[0]) == 1 && quint8(data[2]) == 2)
+            std::memcpy(&written, data.constData() + 6, 8);
+    EXPECT_EQ(written, 136463.56);
 }
 
 TEST(ExportWriters, HtmlEscapesTextsAndDeclaresGbk)

@@ -1,5 +1,7 @@
 #include "core/syspublic.h"
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
+#include "platform/ReportRenderer.h"
 #include "platform/Exceptions.h"
 #include "platform/Report.h"
 #include "support/TestDatabase.h"
@@ -196,6 +198,46 @@ TEST_P(ReportRenderTest, PreviewIsBuiltWithoutBlockingAndMissingTemplatesPrintNo
     ASSERT_NE(widget, nullptr);
     widget->updatePreview();
     EXPECT_EQ(widget->pageCount(), report.layout().pageCount());
+}
+
+namespace {
+
+class GivenRows : public DataSet
+{
+public:
+    explicit GivenRows(RowSet rows) : m_rows(std::move(rows)) {}
+
+protected:
+    RowSet fetch() override { return m_rows; }
+
+private:
+    RowSet m_rows;
+};
+
+} // namespace
+
+// Print variables and footers carry the exact value: a Decimal total shows
+// its cents by the amounts' rule, a sum adds exactly, and a double variable
+// shows no binary noise.
+TEST(ReportVariables, WriteExactValuesWithTheCellsDecimals)
+{
+    const auto dec = [](const char *text) { return QVariant::fromValue(Decimal::parse(QString::fromLatin1(text)).value()); };
+    RowSet set;
+    set.columns = {QStringLiteral("AMT")};
+    set.types = {QMetaType::Double};
+    set.rows = {{dec("136463.555")}, {0.1}, {0.2}};
+    GivenRows rows(set);
+    rows.open();
+    ReportData data;
+    data.dataSets.insert(QStringLiteral("明细"), &rows);
+    data.variables.insert(QStringLiteral("金额合计"), dec("136463.555"));
+    data.variables.insert(QStringLiteral("重量合计"), 1.0000000002);
+    EXPECT_EQ(resolveReportText(QStringLiteral("[金额合计]"), QStringLiteral("#,##0.00"), data), QStringLiteral("136,463.56"));
+    EXPECT_EQ(resolveReportText(QStringLiteral("[金额合计]"), QString(), data), QStringLiteral("136463.555"));
+    EXPECT_EQ(resolveReportText(QStringLiteral("[重量合计]"), QString(), data), QStringLiteral("1"));
+    EXPECT_EQ(resolveReportText(QStringLiteral("[SUM(明细.AMT)]"), QString(), data), QStringLiteral("136463.855"));
+    EXPECT_EQ(resolveReportText(QStringLiteral("[SUM(明细.AMT)]"), QStringLiteral("0.00"), data), QStringLiteral("136463.86"));
+    EXPECT_EQ(resolveReportText(QStringLiteral("[明细.AMT]"), QStringLiteral("0.00"), data), QStringLiteral("136463.56"));
 }
 
 NORVIK_ENGINE_TESTS(ReportRenderTest);

@@ -13,6 +13,7 @@
 #include "documents/FreightPanel.h"
 #include "documents/UFormXSCKBILL.h"
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 #include "platform/Exceptions.h"
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
@@ -197,6 +198,32 @@ TEST_P(XSCKBillTest, DeliveryIsEnteredSavedPostedAndPrinted)
         ASSERT_TRUE(report.printToPdf(pdf, &error)) << error.toStdString();
         EXPECT_GT(QFileInfo(pdf).size(), 1000);
     }
+}
+
+// 6469 yuan a tonne for 1.095 t is 7083.555, which the rule makes 7083.56
+// (in binary arithmetic it is 7083.554999… and came out .55): the line, the
+// saved bill, the ledger row and the printout say .56 on either engine.
+TEST_P(XSCKBillTest, AHalfFenLineShowsPostsAndPrintsTheSameCents)
+{
+    const Decimal expected = Decimal::parse(u"7083.56").value();
+    startBooksWithStock();
+    TFormXSCKBILL *f = open();
+    enterBill(f, {{"G1", "S1", 1.095, 6469}});
+    Field *amt = f->qryDetail->fieldByName(QStringLiteral("AMT"));
+    EXPECT_EQ(amt->asDecimal(), expected);
+    f->ButtonFenTanClick();
+    f->ActionPostExecute();
+    f->qryDetail->refresh();
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("AMT"))->asString(), QStringLiteral("7083.56"));
+
+    f->ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT SALEAMT FROM DETAILBILLFLOW WHERE INOUTFLAG = -1")), expected);
+
+    Report &report = f->preparePrint(1);
+    EXPECT_EQ(report.variable(QStringLiteral("金额合计")).toString(), QStringLiteral("7,083.56"));
+    EXPECT_EQ(report.variable(QStringLiteral("金额大写")).toString(), QStringLiteral("柒仟零捌拾叁圆伍角陆分"));
+    EXPECT_EQ(report.variable(QStringLiteral("重量合计")).toString(), QStringLiteral("1.095"));
 }
 
 TEST_P(XSCKBillTest, RefusedSavesWriteNothing)

@@ -28,7 +28,7 @@ protected:
         StockFixture::SetUp();
         for (const char *g : {"G3", "G4", "G5"})
             addGoods(QString::fromLatin1(g), 1);
-        // Plates of one specification and grade: G1 6000 × 2000 (1 t a
+        // Plates of one size and grade: G1 6000 × 2000 (1 t a
         // piece), G2 4000 × 2000 (0.6 t); G3, G4 and G5 are cut sizes.
         const QList<std::tuple<const char *, double, double, double>> sizes{
             {"G1", 6000, 2000, 1000}, {"G2", 4000, 2000, 600}, {"G3", 2000, 1000, 0}, {"G4", 3000, 2000, 0},

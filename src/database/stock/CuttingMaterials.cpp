@@ -18,12 +18,12 @@
 namespace Stock {
 namespace {
 
-// An item's cutting fields: pieces of one specification and grade are cut
+// An item's cutting fields: pieces of one size and grade are cut
 // from longer (and, unless long products, wider) pieces of the same.
 struct CutSize
 {
     QString goodsId;
-    QString group;          // specification, grade, long-product flag
+    QString group;          // size, grade, long-product flag
     qint64 length = 0;      // in millionths
     qint64 width = 0;
     bool longProduct = false;

@@ -12,10 +12,14 @@
 #include "platform/Exceptions.h"
 #include "platform/Report.h"
 
+#include <QDateEdit>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QToolBar>
 #include <QToolButton>
+#include <QVBoxLayout>
 
 using namespace BillFormBuilder;
 
@@ -336,4 +340,42 @@ void BillFrame::print(int format, bool preview)
         report.preview(this);
     else
         report.designFile(report.fileName(), this);
+}
+
+// A toolbar shows its widgets through its own actions: hiding the button
+// alone leaves its place shown.
+void BillFrame::hideTool(const char *button)
+{
+    for (QAction *a : ToolBar1->actions())
+        if (const QWidget *w = ToolBar1->widgetForAction(a); w && w->objectName() == QLatin1String(button))
+            a->setVisible(false);
+}
+
+std::pair<QDateEdit *, QLineEdit *> BillFrame::buildPlainBillTop(QVBoxLayout *root, const QString &caption)
+{
+    buildToolBar();
+    hideTool("ToolButtonSETCOL");
+    hideTool("ToolButtonDataTo");
+    if (auto *print = findChild<QAction *>(QStringLiteral("ActionPrint")))
+        print->setShortcut({});
+    root->addWidget(ToolBar1);
+
+    auto *header = new QWidget(this);
+    header->setObjectName(QStringLiteral("Panel4"));
+    auto *title = new QHBoxLayout(header);
+    Label3 = new QLabel(caption, header);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    QFont titleFont = Label3->font();
+    titleFont.setPointSize(titleFont.pointSize() + 6);
+    titleFont.setBold(true);
+    Label3->setFont(titleFont);
+    title->addWidget(Label3);
+    title->addStretch();
+    QDateEdit *date = dateEdit(header, title, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
+                               QStringLiteral("BILLDATE"));
+    QLineEdit *number = fieldEdit(header, title, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
+    QLabel *state = fieldLabel(header, title, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
+    state->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    root->addWidget(header);
+    return {date, number};
 }

@@ -6,14 +6,18 @@
 #include <QString>
 
 #include <functional>
+#include <utility>
 
 struct BillKind;
 class DataSet;
 class DataSource;
 class Field;
+class QDateEdit;
 class QLabel;
+class QLineEdit;
 class QToolBar;
 class QToolButton;
+class QVBoxLayout;
 class Report;
 class TDBOperation;
 
@@ -125,6 +129,12 @@ protected:
     void buildToolBar();
     virtual void addPostingTools() {}
     virtual void addBrowseTools() {}
+    // Hides a command by its button's name.
+    void hideTool(const char *button);
+    // The top of a bill without column layouts: the toolbar without column
+    // set-up, export and Ctrl+P (its print buttons print), then the title
+    // row with date, number and posting state. Returns date and number.
+    std::pair<QDateEdit *, QLineEdit *> buildPlainBillTop(QVBoxLayout *root, const QString &title);
     QToolButton *tool(const char *button, const char *actionName, const QString &caption, const QKeySequence &key,
                       std::function<void()> command);
     // Engine settings and dataset events every bill shares.

@@ -24,20 +24,13 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 using namespace BillFormBuilder;
 
 namespace {
 
 const QString Total = QStringLiteral("      合     计");
-
-// A toolbar shows its widgets through its own actions: hiding the button
-// alone leaves its place shown.
-void hideTool(QToolBar *bar, const char *name)
-{
-    for (QAction *a : bar->actions())
-        if (const QWidget *w = bar->widgetForAction(a); w && w->objectName() == QLatin1String(name))
-            a->setVisible(false);
-}
 
 bool handedOver(const QString &sql)
 {
@@ -146,31 +139,7 @@ void TFormDoubleROOT::buildWindow()
 {
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
-    buildToolBar();
-    // No column layout and no Ctrl+P on this family: the print buttons print.
-    hideTool(ToolBar1, "ToolButtonSETCOL");
-    hideTool(ToolBar1, "ToolButtonDataTo");
-    if (auto *print = findChild<QAction *>(QStringLiteral("ActionPrint")))
-        print->setShortcut({});
-    root->addWidget(ToolBar1);
-
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("Panel4"));
-    auto *title = new QHBoxLayout(header);
-    Label3 = new QLabel(m_bill.bill.title, header);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    QFont titleFont = Label3->font();
-    titleFont.setPointSize(titleFont.pointSize() + 6);
-    titleFont.setBold(true);
-    Label3->setFont(titleFont);
-    title->addWidget(Label3);
-    title->addStretch();
-    wwDBDateTimePicker1 = dateEdit(header, title, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
-                                   QStringLiteral("BILLDATE"));
-    wwDBEdit1 = fieldEdit(header, title, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
-    QLabel *state = fieldLabel(header, title, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
-    state->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    root->addWidget(header);
+    std::tie(wwDBDateTimePicker1, wwDBEdit1) = buildPlainBillTop(root, m_bill.bill.title);
     m_headerEditors << wwDBDateTimePicker1 << wwDBEdit1;
 
     auto *fields = new QWidget(this);

@@ -186,9 +186,7 @@ FreightPanel::FreightPanel(Freight::Side side, DataSource *master, QWidget *pare
     const auto carrier = [&](QHBoxLayout *r, const QString &caption, const char *name, const QString &nameField,
                              const QString &keyField, const QString &carField) {
         QLineEdit *edit = fieldEdit(this, r, caption, name, master, nameField, true);
-        QAction *pick = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-        pick->setText(QStringLiteral("..."));
-        connect(pick, &QAction::triggered, this, [this, keyField, carField] { emit carrierWanted(keyField, carField); });
+        pickerButton(edit, [this, keyField, carField] { emit carrierWanted(keyField, carField); });
         m_editable << edit;
     };
     const auto editable = [&](QHBoxLayout *r, const QString &caption, const char *name, const QString &field) {

@@ -103,20 +103,14 @@ void ReturnBillForm::buildHeader()
     auto *footer = static_cast<QBoxLayout *>(footerPanel()->layout());
     wwDBComboDlgBuMen = BillFormBuilder::fieldEdit(footerPanel(), footer, QStringLiteral("部门："), "wwDBComboDlgBuMen",
                                                    dsMaster, QStringLiteral("BUMENNAME"), true);
-    QAction *department = wwDBComboDlgBuMen->addAction(QIcon(), QLineEdit::TrailingPosition);
-    department->setText(QStringLiteral("..."));
-    connect(department, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlgBuMenClick(); }); });
-    // A double-click on the partner's name and a click on the department
-    // open their pickers too.
-    wwDBComboDlg1->installEventFilter(this);
+    BillFormBuilder::pickerButton(wwDBComboDlgBuMen, [this] { runGuarded([this] { wwDBComboDlgBuMenClick(); }); });
+    // A click on the department opens its picker too.
     wwDBComboDlgBuMen->installEventFilter(this);
 }
 
 bool ReturnBillForm::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == wwDBComboDlg1 && event->type() == QEvent::MouseButtonDblClick)
-        runGuarded([this] { wwDBComboDlg1CustomDlg(); });
-    else if (watched == wwDBComboDlgBuMen && event->type() == QEvent::MouseButtonRelease)
+    if (watched == wwDBComboDlgBuMen && event->type() == QEvent::MouseButtonRelease)
         runGuarded([this] { wwDBComboDlgBuMenClick(); });
     return TFormDoubleTable::eventFilter(watched, event);
 }

@@ -84,9 +84,7 @@ QLineEdit *HeaderRows::pickEdit(QHBoxLayout *row, const QString &caption, const 
                                 std::function<void()> pick)
 {
     QLineEdit *e = fieldEdit(m_panel, row, caption, name, m_master, field, true);
-    QAction *button = e->addAction(QIcon(), QLineEdit::TrailingPosition);
-    button->setText(QStringLiteral("..."));
-    QObject::connect(button, &QAction::triggered, e, pick);
+    pickerButton(e, std::move(pick));
     editable << e;
     return e;
 }

@@ -1,5 +1,9 @@
 #include "UFormStoreDouble.h"
 
+#include "platform/DataGrid.h"
+#include "platform/DataGridEditors.h"
+#include "platform/DataSet.h"
+
 TradeBillDeclaration TFormStoreDouble::declaration()
 {
     TradeBillDeclaration d;
@@ -20,4 +24,9 @@ TradeBillDeclaration TFormStoreDouble::declaration()
 TFormStoreDouble::TFormStoreDouble(QWidget *parent)
     : TradeBillForm(declaration(), parent)
 {
+    // Production and expiry dates of a line, when the column layout shows them.
+    for (const QString field : {QStringLiteral("PRODUCTDATE"), QStringLiteral("VALIDDATE")}) {
+        qryDetail->setFieldType(field, FieldType::Date);
+        wwDBGrid1->setFieldDelegate(field, new DateDelegate(this));
+    }
 }

@@ -78,9 +78,7 @@ QLineEdit *WarehouseBillForm::departmentPicker()
     auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
     QLineEdit *edit = fieldEdit(Panel7, row, QStringLiteral("部  门："), "wwDBComboDlg1", dsMaster,
                                 QStringLiteral("BUMENNAME"), true);
-    QAction *pick = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
-    pick->setText(QStringLiteral("..."));
-    connect(pick, &QAction::triggered, this, [this] {
+    pickerButton(edit, [this] {
         runGuarded([this] {
             if (qryMaster->isEditing())
                 SelectBumen(qryMaster, QStringLiteral("BUMENID"));

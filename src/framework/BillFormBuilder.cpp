@@ -5,6 +5,7 @@
 #include "platform/FieldText.h"
 
 #include <QAction>
+#include <QEvent>
 #include <QBoxLayout>
 #include <QDateEdit>
 #include <QLabel>
@@ -132,6 +133,43 @@ QLineEdit *BillFormBuilder::fieldEdit(QWidget *parent, QBoxLayout *layout, const
             write(source, field, number && text.trimmed().isEmpty() ? QVariant() : QVariant(number ? text.trimmed() : text));
         });
     return edit;
+}
+
+namespace {
+
+// A double-click does what the field's button does, when the button may.
+class DoubleClickPicks : public QObject
+{
+public:
+    DoubleClickPicks(QLineEdit *edit, QAction *button) : QObject(edit), m_button(button)
+    {
+        edit->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonDblClick && m_button->isEnabled()
+            && static_cast<QWidget *>(watched)->isEnabled()) {
+            m_button->trigger();
+            return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    QAction *m_button;
+};
+
+} // namespace
+
+QAction *BillFormBuilder::pickerButton(QLineEdit *edit, std::function<void()> pick)
+{
+    QAction *button = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    button->setText(QStringLiteral("..."));
+    QObject::connect(button, &QAction::triggered, edit, std::move(pick));
+    new DoubleClickPicks(edit, button);
+    return button;
 }
 
 QLabel *BillFormBuilder::fieldLabel(QWidget *parent, QBoxLayout *layout, const char *name, DataSource *source,

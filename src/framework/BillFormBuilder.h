@@ -46,6 +46,9 @@ QPushButton *button(QWidget *parent, QBoxLayout *layout, const char *name, const
 // row into edit when the source allows).
 QLineEdit *fieldEdit(QWidget *parent, QBoxLayout *layout, const QString &caption, const char *name,
                      DataSource *source, const QString &field, bool readOnly = false);
+// The "..." button at the end of a picker field; a double-click on the
+// field runs the picker too.
+QAction *pickerButton(QLineEdit *edit, std::function<void()> pick);
 // A label showing the field (the posting state).
 QLabel *fieldLabel(QWidget *parent, QBoxLayout *layout, const char *name, DataSource *source, const QString &field);
 QDateEdit *dateEdit(QWidget *parent, QBoxLayout *layout, const QString &caption, const char *name,

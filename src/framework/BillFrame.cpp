@@ -90,6 +90,7 @@ void BillFrame::bindFrame()
     qryDetail->afterPost = [this](DataSet &) { guarded(m_inLinePosted, [this] { linePosted(); }); };
     qryDetail->afterOpen = [this](DataSet &ds) {
         watchLines(ds);
+        showRatesAsPercent(ds);
         linesOpened();
     };
     qryDetail->afterRefresh = qryDetail->afterOpen;
@@ -124,6 +125,15 @@ template<typename Step> void BillFrame::guarded(bool &busy, Step step)
         throw;
     }
     busy = false;
+}
+
+// Discount and tax rate are percentages on every bill that has them.
+void BillFrame::showRatesAsPercent(DataSet &lines)
+{
+    if (Field *disc = lines.findField(QStringLiteral("DISC")))
+        disc->setDisplayFormat(QStringLiteral("##.####%"));
+    if (Field *tax = lines.findField(QStringLiteral("TAXRATE")))
+        tax->setDisplayFormat(QStringLiteral("##.###%"));
 }
 
 void BillFrame::watchLines(DataSet &lines)

@@ -147,6 +147,7 @@ private:
     void renumberIfTaken();
     void print(int format, bool preview);
     void watchLines(DataSet &lines);
+    static void showRatesAsPercent(DataSet &lines);
     template<typename Step> void guarded(bool &busy, Step step);
 
     const BillKind *m_kind = nullptr;

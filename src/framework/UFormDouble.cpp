@@ -209,9 +209,7 @@ void TFormDoubleROOT::buildWindow()
                                  QStringLiteral("MAKEMAN"));
     wwDBComboDlg3 = fieldEdit(footerPanel, footer, QStringLiteral("经手人："), "wwDBComboDlg3", dsMaster,
                               QStringLiteral("EMPNAME"), true);
-    QAction *employ = wwDBComboDlg3->addAction(QIcon(), QLineEdit::TrailingPosition);
-    employ->setText(QStringLiteral("..."));
-    connect(employ, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlg3CustomDlg(); }); });
+    BillFormBuilder::pickerButton(wwDBComboDlg3, [this] { runGuarded([this] { wwDBComboDlg3CustomDlg(); }); });
     fieldEdit(footerPanel, footer, QStringLiteral("记帐："), "wwDBEdit5", dsMaster, QStringLiteral("POSTMAN"), true);
     button(footerPanel, footer, "ButtonXian", QStringLiteral("显示/隐藏单据列表"), [this] { ButtonXianClick(); });
     root->addWidget(footerPanel);

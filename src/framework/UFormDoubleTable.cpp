@@ -276,9 +276,7 @@ void TFormDoubleTableROOT::buildWindow()
     fieldEdit(m_footerPanel, footer, QStringLiteral("制单："), "wwDBEdit3", dsMaster, QStringLiteral("MAKEMAN"), true);
     wwDBComboDlg3 = fieldEdit(m_footerPanel, footer, QStringLiteral("经手人："), "wwDBComboDlg3", dsMaster,
                               QStringLiteral("EMPNAME"), true);
-    QAction *employ = wwDBComboDlg3->addAction(QIcon(), QLineEdit::TrailingPosition);
-    employ->setText(QStringLiteral("..."));
-    connect(employ, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlg3CustomDlg(); }); });
+    QAction *employ = BillFormBuilder::pickerButton(wwDBComboDlg3, [this] { runGuarded([this] { wwDBComboDlg3CustomDlg(); }); });
     addMasterPicker(employ);
     fieldEdit(m_footerPanel, footer, QStringLiteral("记帐："), "wwDBEdit5", dsMaster, QStringLiteral("POSTMAN"), true);
     button(m_footerPanel, footer, "ButtonXian", QStringLiteral("显示/隐藏单据列表"), [this] { ButtonXianClick(); });

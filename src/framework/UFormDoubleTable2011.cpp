@@ -19,9 +19,7 @@ TFormDoubleTable2011::TFormDoubleTable2011(const BillDeclaration &bill, QWidget 
     auto *layout = static_cast<QBoxLayout *>(footerPanel()->layout());
     wwDBComboDlgBuMen = BillFormBuilder::fieldEdit(footerPanel(), layout, QStringLiteral("部门："),
                                                    "wwDBComboDlgBuMen", dsMaster, QStringLiteral("BUMENNAME"), true);
-    QAction *pick = wwDBComboDlgBuMen->addAction(QIcon(), QLineEdit::TrailingPosition);
-    pick->setText(QStringLiteral("..."));
-    connect(pick, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlgBuMenClick(); }); });
+    QAction *pick = BillFormBuilder::pickerButton(wwDBComboDlgBuMen, [this] { runGuarded([this] { wwDBComboDlgBuMenClick(); }); });
     addMasterPicker(pick);
 }
 

@@ -183,9 +183,7 @@ void TFormDoubleTableSFKROOT::buildWindow()
     fieldEdit(footerPanel, footer, QStringLiteral("制单："), "wwDBEdit3", dsMaster, QStringLiteral("MAKEMAN"), true);
     wwDBComboDlgYEWUYUAN = fieldEdit(footerPanel, footer, QStringLiteral("经手人："), "wwDBComboDlgYEWUYUAN", dsMaster,
                                      QStringLiteral("EMPNAME"), true);
-    QAction *employ = wwDBComboDlgYEWUYUAN->addAction(QIcon(), QLineEdit::TrailingPosition);
-    employ->setText(QStringLiteral("..."));
-    connect(employ, &QAction::triggered, this, [this] { runGuarded([this] { wwDBComboDlgYEWUYUANCustomDlg(); }); });
+    BillFormBuilder::pickerButton(wwDBComboDlgYEWUYUAN, [this] { runGuarded([this] { wwDBComboDlgYEWUYUANCustomDlg(); }); });
     fieldEdit(footerPanel, footer, QStringLiteral("记帐："), "wwDBEdit5", dsMaster, QStringLiteral("POSTMAN"), true);
     button(footerPanel, footer, "ButtonXian", QStringLiteral("显示/隐藏单据列表"), [this] { ButtonXianClick(); });
     root->addWidget(footerPanel);

@@ -148,9 +148,7 @@ void TFormSingleBILLROOT::buildWindow()
             // The name follows the row; only the picker writes.
             QHBoxLayout scratch;
             QLineEdit *shown = fieldEdit(panel, &scratch, QString(), f.name, dsMaster, f.field, true);
-            QAction *button = shown->addAction(QIcon(), QLineEdit::TrailingPosition);
-            button->setText(QStringLiteral("..."));
-            connect(button, &QAction::triggered, this, [this, f] { runGuarded([this, f] { pick(f); }); });
+            BillFormBuilder::pickerButton(shown, [this, f] { runGuarded([this, f] { pick(f); }); });
             control = shown;
             m_headerEditors << shown;
             break;

@@ -258,10 +258,31 @@ FieldType typeFromMeta(int metaType)
 // exact value is rounded by the amounts' rule; a double is taken as the
 // decimal it stands for (a double's own rounding would write 136463.555 as
 // 136463.55).
+// A mask may hold up to three sections: positive; negative; zero. The
+// negative section brings its own sign; an empty section falls back to
+// the first.
+QString formatNumber(const QVariant &number, const QString &mask);
+
+QString formatSection(const QVariant &number, const QString &section, bool withSign, bool zeroSection = false);
+
 QString formatNumber(const QVariant &number, const QString &mask)
 {
+    const QStringList sections = mask.split(QLatin1Char(';'));
+    if (sections.size() == 1)
+        return formatSection(number, mask, true);
+    const QString first = formatSection(number, sections[0], true);
+    const bool zero = !first.contains(QRegularExpression(QStringLiteral("[1-9]")));
+    const bool negative = isDecimal(number) ? number.value<Decimal>().isNegative() : number.toDouble() < 0;
+    if (zero && sections.size() > 2 && !sections[2].isEmpty())
+        return formatSection(0, sections[2], false, true);
+    if (!zero && negative && !sections[1].isEmpty())
+        return formatSection(number, sections[1], false);
+    return first;
+}
+
+QString formatSection(const QVariant &number, const QString &section, bool withSign, bool zeroSection)
+{
     const double value = number.toDouble();
-    const QString section = mask.section(QLatin1Char(';'), 0, 0);
     int start = 0;
     while (start < section.size() && !QStringLiteral("#0,.").contains(section[start]))
         ++start;
@@ -297,7 +318,11 @@ QString formatNumber(const QVariant &number, const QString &mask)
         for (int i = point - 3; i > 0; i -= 3)
             text.insert(i, QLatin1Char(','));
     }
-    const bool negative = (maxDecimals <= Decimal::Scale ? rounded.isNegative() : value < 0)
+    // A zero section of "#" placeholders only ("#,##0.00;-#,##0.00;#")
+    // leaves the cell blank.
+    if (zeroSection && !body.contains(QLatin1Char('0')))
+        text.clear();
+    const bool negative = withSign && (maxDecimals <= Decimal::Scale ? rounded.isNegative() : value < 0)
                           && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
     return prefix + (negative ? QStringLiteral("-") : QString()) + text + suffix;
 }

@@ -10,6 +10,7 @@
 #include "documents/UFormXSCKBILL.h"
 #include "documents/UFormXSDDBILL.h"
 #include "platform/DataGrid.h"
+#include "platform/DataGridEditors.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "core/Pickers.h"
@@ -22,6 +23,7 @@
 #include "platform/Report.h"
 
 #include <QAction>
+#include <QTest>
 #include <QDateEdit>
 #include <QDir>
 #include <QStyledItemDelegate>
@@ -274,6 +276,10 @@ TEST_P(BillEntryTest, MasterPickersWorkOnlyWhileEditing)
     f->qryMaster->setFieldValue(QStringLiteral("CLIENTID"), QStringLiteral("C1"));
     line(f, "00000052", 1, 1000);
     f->ActionPostExecute();
+    // Discount and tax rate show as percentages.
+    f->qryDetail->first();
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("DISC"))->displayText(), QStringLiteral("100%"));
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("TAXRATE"))->displayFormat(), QStringLiteral("##.###%"));
 
     QAction *pick = f->wwDBComboDlgBuMen->actions().value(0);
     ASSERT_NE(pick, nullptr);
@@ -284,10 +290,13 @@ TEST_P(BillEntryTest, MasterPickersWorkOnlyWhileEditing)
     EXPECT_EQ(dialogs.count(), boxes);
     EXPECT_EQ(FirstRowPick::shown, 0);
     EXPECT_EQ(f->qryMaster->state(), DataSetState::Browse);
+    f->show();
+    QTest::mouseDClick(f->wwDBComboDlgBuMen, Qt::LeftButton);
+    EXPECT_EQ(FirstRowPick::shown, 0);
 
     f->ActionEditExecute();
     EXPECT_TRUE(pick->isEnabled());
-    pick->trigger();
+    QTest::mouseDClick(f->wwDBComboDlgBuMen, Qt::LeftButton);     // the field's double-click picks too
     EXPECT_EQ(FirstRowPick::shown, 1);
     EXPECT_EQ(f->qryMaster->fieldValue(QStringLiteral("BUMENID")).toString(), QStringLiteral("B1"));
     EXPECT_EQ(f->wwDBComboDlgBuMen->text(), QStringLiteral("销售部"));
@@ -495,6 +504,28 @@ TEST_P(BillEntryTest, AnEmptyDateShowsBlankAndStaysEmpty)
     ASSERT_FALSE(f->DBOperation1->NeedSaveFlag);
     EXPECT_TRUE(conn->scalar(QStringLiteral("SELECT INVOICEDATE FROM STORECGRKM")).isNull());
     EXPECT_EQ(invoiceDate->text().trimmed(), QString());
+}
+
+// The receipt's production date is picked from a calendar in the line and
+// kept as a date.
+TEST_P(BillEntryTest, ReceiptLinesTakeProductionDates)
+{
+    auto *f = open<TFormStoreDouble>();
+    QList<GridColumn> columns = f->wwDBGrid1->columns();
+    columns.append(GridColumn::parse(QStringLiteral("PRODUCTDATE\t10\t生产日期\tF")));
+    f->wwDBGrid1->setColumns(columns);
+    f->ActionNewExecute();
+    f->qryMaster->setFieldValue(QStringLiteral("VENDORID"), QStringLiteral("V1"));
+    line(f, "00000052", 1, 1000);
+    QAbstractItemView *view = f->wwDBGrid1->view();
+    const QModelIndex cell = view->model()->index(0, f->wwDBGrid1->gridModel()->columnOf(QStringLiteral("PRODUCTDATE")));
+    ASSERT_TRUE(cell.isValid());
+    ASSERT_NE(qobject_cast<DateDelegate *>(view->itemDelegateForIndex(cell)), nullptr);
+    ASSERT_TRUE(view->model()->setData(cell, QDate(2026, 3, 5)));
+    f->ActionPostExecute();
+    ASSERT_FALSE(f->DBOperation1->NeedSaveFlag);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT PRODUCTDATE FROM STORECGRKD")).toDate(), QDate(2026, 3, 5));
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("PRODUCTDATE"))->displayText(), QStringLiteral("2026-03-05"));
 }
 
 // The 钢材编号 cell shows the item's code, not its internal key.

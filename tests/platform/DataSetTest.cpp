@@ -623,6 +623,35 @@ TEST_P(DataSetTest, FieldTypesNullsAndFormats)
     EXPECT_EQ(check->fieldByName(QStringLiteral("D"))->asDate(), QDate(2020, 1, 2));
 }
 
+// Masks of up to three sections (positive; negative; zero), as the reports
+// and bills declare them.
+TEST_P(DataSetTest, DisplayMasksPickTheirSection)
+{
+    conn->exec(QStringLiteral("INSERT INTO M (BILLID) VALUES ('B0')"));
+    auto ds = masterSet(WriteMode::Cached);
+    ds->open();
+    Field *amt = ds->fieldByName(QStringLiteral("AMT"));
+    struct Case { const char *mask; double value; const char *shown; };
+    const Case cases[] = {
+        {"#,##0.00;-#,##0.00;#", 1234.5, "1,234.50"},
+        {"#,##0.00;-#,##0.00;#", -1234.5, "-1,234.50"},
+        {"#,##0.00;-#,##0.00;#", 0, ""},
+        {"#,##0.00;-#,##0.00;#", 0.004, ""},            // zero at the mask's decimals
+        {"##,###.000;-##,###.000;#;#", -2.5, "-2.500"},
+        {"0.00;(0.00)", -3.25, "(3.25)"},
+        {"0.00;;零", 0, "零"},
+        {"0.00;;", -1.5, "-1.50"},                      // empty sections fall back to the first
+        {"##.####%", 100, "100%"},
+        {"##.###%", 13, "13%"},
+    };
+    ds->edit();
+    for (const Case &c : cases) {
+        amt->setDisplayFormat(QString::fromUtf8(c.mask));
+        amt->setValue(c.value);
+        EXPECT_EQ(amt->displayText(), QString::fromUtf8(c.shown)) << c.mask << " " << c.value;
+    }
+}
+
 // Numbers travel exactly: read at their column's scale, shown with the
 // display decimals by the amounts' rule (6469 x 21.095 = 136463.555 shows
 // .56), and written back with every digit.

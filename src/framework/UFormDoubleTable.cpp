@@ -244,6 +244,7 @@ void TFormDoubleTableROOT::buildWindow()
                                                {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                                this);
     wwDBLookupCombo1->setObjectName(QStringLiteral("wwDBLookupCombo1"));
+    wwDBLookupCombo1->setDropDownRows(16);
     wwDBLookupCombo2 = new LookupComboDelegate(DmData ? DmData->Look_stock : nullptr, QStringLiteral("STOREID"),
                                                {QStringLiteral("CODE"), QStringLiteral("STORENAME")}, this);
     wwDBLookupCombo2->setObjectName(QStringLiteral("wwDBLookupCombo2"));
@@ -307,7 +308,9 @@ void TFormDoubleTableROOT::addPostingTools()
 
 void TFormDoubleTableROOT::addBrowseTools()
 {
-    tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {})->setVisible(false);
+    // The engine enables it by name, but these bills have no export.
+    tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {});
+    hideTool("ToolButtonDataTo");
     tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButtonSearchClick(); })
         ->setToolTip(QStringLiteral("单据查找"));
     tool("ToolButton10", "ActionRefresh", QStringLiteral("刷新"), {}, [this] { ToolButton10Click(); });

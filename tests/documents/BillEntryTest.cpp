@@ -293,6 +293,10 @@ TEST_P(BillEntryTest, MasterPickersWorkOnlyWhileEditing)
     f->show();
     QTest::mouseDClick(f->wwDBComboDlgBuMen, Qt::LeftButton);
     EXPECT_EQ(FirstRowPick::shown, 0);
+    // The bill has no export button to show.
+    auto *exportButton = f->findChild<QWidget *>(QStringLiteral("ToolButtonDataTo"));
+    ASSERT_NE(exportButton, nullptr);
+    EXPECT_FALSE(exportButton->isVisible());
 
     f->ActionEditExecute();
     EXPECT_TRUE(pick->isEnabled());

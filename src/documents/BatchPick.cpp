@@ -1,12 +1,16 @@
 #include "BatchPick.h"
 
+#include "core/UDMSystem.h"
 #include "core/UDmData.h"
+#include "framework/UFormDoubleTable.h"
+#include "platform/DataGridEditors.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -104,3 +108,77 @@ QString batchCode(const QVariant &ledgerRow)
 }
 
 } // namespace TradeBill
+
+namespace {
+
+// A cell with a "..." button, usable only when the form says so; the
+// button's dialog writes the line, typing does not.
+class BatchCellDelegate : public ComboDialogDelegate
+{
+public:
+    BatchCellDelegate(std::function<bool()> usable, QObject *parent)
+        : ComboDialogDelegate(parent), m_usable(std::move(usable))
+    {
+    }
+
+    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        if (!m_usable())
+            return nullptr;
+        QWidget *editor = ComboDialogDelegate::createEditor(parent, option, index);
+        if (auto *line = qobject_cast<QLineEdit *>(editor))
+            line->setReadOnly(true);
+        return editor;
+    }
+    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
+
+private:
+    std::function<bool()> m_usable;
+};
+
+} // namespace
+
+namespace BatchCell {
+
+void declare(BillDeclaration &b)
+{
+    b.lineCalcFields.append({QStringLiteral("BATCHCODE"), FieldType::String});
+    qsizetype at = -1;
+    for (qsizetype i = 0; i < b.lineColumns.size(); ++i)
+        if (b.lineColumns[i].startsWith(QLatin1String("LLZhongLiang\t")))
+            at = i;
+    b.lineColumns.insert(at < 0 ? b.lineColumns.size() : at + 1, QStringLiteral("BATCHCODE\t10\t批次号\tF"));
+    b.lineCalc = [calc = b.lineCalc](DataSet &lines) {
+        if (calc)
+            calc(lines);
+        lines.setFieldValue(QStringLiteral("BATCHCODE"),
+                            TradeBill::batchCode(lines.fieldValue(QStringLiteral("REDETAILBILLFLOWID"))));
+    };
+}
+
+ComboDialogDelegate *install(TFormDoubleTableROOT *form)
+{
+    const auto usable = [form] {
+        DataSet *lines = form->qryDetail;
+        return form->qryMaster->isEditing() && lines->recNo() >= 0
+               && lines->fieldByName(QStringLiteral("INF_COSTINGTYPEID"))->asInteger() == 2;
+    };
+    auto *cell = new BatchCellDelegate(usable, form);
+    cell->setObjectName(QStringLiteral("wwDBComboDlg4"));
+    form->wwDBGrid1->setFieldDelegate(QStringLiteral("BATCHCODE"), cell);
+    QObject::connect(cell, &ComboDialogDelegate::customDialog, form, [form, usable] {
+        runGuarded([&] {
+            if (usable())
+                TradeBill::pickBatch(form->qryDetail);
+        });
+    });
+    return cell;
+}
+
+void forget(DataSet *lines)
+{
+    if (lines->findField(QStringLiteral("REDETAILBILLFLOWID")) && lines->isEditing())
+        lines->setFieldValue(QStringLiteral("REDETAILBILLFLOWID"), QVariant());
+}
+
+} // namespace BatchCell

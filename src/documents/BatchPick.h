@@ -5,8 +5,11 @@
 
 #include <functional>
 
+class ComboDialogDelegate;
 class DataSet;
 class DataGrid;
+class TFormDoubleTableROOT;
+struct BillDeclaration;
 
 // The batches an issue of an item costed by specific identification may
 // name: the receipt rows of the item in the line's store still holding
@@ -41,3 +44,15 @@ bool pickBatch(DataSet *lines);
 // The batch a line names, as the batch cell shows it: the receipt's number.
 QString batchCode(const QVariant &ledgerRow);
 } // namespace TradeBill
+
+// The batch cell (批次号) of the bills that take stock out: which receipt an
+// item costed by specific identification is taken from.
+namespace BatchCell {
+// Adds the column after the theoretical weight and its shown text.
+void declare(BillDeclaration &bill);
+// The cell's "..." picker on the form's line grid (`wwDBComboDlg4`): usable
+// while the bill is edited and only on lines of such items.
+ComboDialogDelegate *install(TFormDoubleTableROOT *form);
+// A batch belongs to the item it was picked for.
+void forget(DataSet *lines);
+} // namespace BatchCell

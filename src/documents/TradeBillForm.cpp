@@ -224,45 +224,10 @@ BillDeclaration completed(const TradeBillDeclaration &trade)
         b.masterCalc = [side](DataSet &master) { calculateMaster(side, master); };
     b.lineCalcFields = TradeLineMath::calculatedFields(isSales);
     b.lineCalc = [isSales](DataSet &lines) { TradeLineMath::calculate(lines, isSales); };
-    if (issuesStock(trade)) {
-        // The batch cell: which receipt an item costed by specific
-        // identification is taken from.
-        b.lineCalcFields.append({QStringLiteral("BATCHCODE"), FieldType::String});
-        const qsizetype at = b.lineColumns.indexOf(QStringLiteral("LLZhongLiang\t9\t理论重量(吨)\tT"));
-        b.lineColumns.insert(at < 0 ? b.lineColumns.size() : at + 1, QStringLiteral("BATCHCODE\t10\t批次号\tF"));
-        b.lineCalc = [isSales](DataSet &lines) {
-            TradeLineMath::calculate(lines, isSales);
-            lines.setFieldValue(QStringLiteral("BATCHCODE"),
-                                TradeBill::batchCode(lines.fieldValue(QStringLiteral("REDETAILBILLFLOWID"))));
-        };
-    }
+    if (issuesStock(trade))
+        BatchCell::declare(b);
     return b;
 }
-
-// A cell with a "..." button, usable only when the form says so; the
-// button's dialog writes the line, typing does not.
-class BatchCellDelegate : public ComboDialogDelegate
-{
-public:
-    BatchCellDelegate(std::function<bool()> usable, QObject *parent)
-        : ComboDialogDelegate(parent), m_usable(std::move(usable))
-    {
-    }
-
-    QWidget *createEditor(QWidget *parent, const QStyleOptionViewItem &option, const QModelIndex &index) const override
-    {
-        if (!m_usable())
-            return nullptr;
-        QWidget *editor = ComboDialogDelegate::createEditor(parent, option, index);
-        if (auto *line = qobject_cast<QLineEdit *>(editor))
-            line->setReadOnly(true);
-        return editor;
-    }
-    void setModelData(QWidget *, QAbstractItemModel *, const QModelIndex &) const override {}
-
-private:
-    std::function<bool()> m_usable;
-};
 
 } // namespace
 
@@ -277,13 +242,8 @@ TradeBillForm::TradeBillForm(const TradeBillDeclaration &trade, QWidget *parent)
     else
         m_terminate = addLineButton("Buttonzhongz", QStringLiteral("终止执行"), [this] { ButtonzhongzClick(); });
     connect(dsMaster, &DataSource::dataChanged, this, [this] { showCashFields(); });
-    if (issuesStock(m_trade)) {
-        wwDBComboDlg4 = new BatchCellDelegate([this] { return batchUsable(); }, this);
-        wwDBComboDlg4->setObjectName(QStringLiteral("wwDBComboDlg4"));
-        wwDBGrid1->setFieldDelegate(QStringLiteral("BATCHCODE"), wwDBComboDlg4);
-        connect(wwDBComboDlg4, &ComboDialogDelegate::customDialog, this,
-                [this] { runGuarded([this] { wwDBComboDlg4CustomDlg(); }); });
-    }
+    if (issuesStock(m_trade))
+        wwDBComboDlg4 = BatchCell::install(this);
     editingChanged(qryMaster->isEditing());
     showCashFields();
 }
@@ -381,26 +341,13 @@ void TradeBillForm::goodsChanged()
     if (!qryDetail->isEditing())
         qryDetail->edit();
     DmData->FillSalesPrice(qryDetail);
-    // A batch belongs to the item it was picked for.
     if (issuesStock(m_trade))
-        qryDetail->setFieldValue(QStringLiteral("REDETAILBILLFLOWID"), QVariant());
+        BatchCell::forget(qryDetail);
     // The item's size (SPECNAME) as the starting point of the typed one.
     DataSet *goods = DmData->Look_goods;
     const QString id = qryDetail->fieldByName(QStringLiteral("GOODSID"))->asString();
     if (goods && goods->isActive() && goods->locate(QStringLiteral("GOODSID"), id))
         qryDetail->setFieldValue(QStringLiteral("SpecNameD"), text(goods, "SPECNAME"));
-}
-
-bool TradeBillForm::batchUsable() const
-{
-    return qryMaster->isEditing() && qryDetail->recNo() >= 0
-        && qryDetail->fieldByName(QStringLiteral("INF_COSTINGTYPEID"))->asInteger() == 2;
-}
-
-void TradeBillForm::wwDBComboDlg4CustomDlg()
-{
-    if (batchUsable())
-        TradeBill::pickBatch(qryDetail);
 }
 
 void TradeBillForm::linePosted()

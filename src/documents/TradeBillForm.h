@@ -98,7 +98,6 @@ public:
     void ButtonSELECTClick();           // order pick (bills)
     void ButtonzhongzClick();           // 终止执行 (orders)
     void wwDBComboDlg1CustomDlg();      // partner picker
-    void wwDBComboDlg4CustomDlg();      // batch of a line costed by specific identification
 
     ComboDialogDelegate *wwDBComboDlg4 = nullptr;
 
@@ -118,7 +117,6 @@ protected:
 
     bool sales() const { return m_trade.side == Freight::Side::Sales; }
     // The batch cell is usable on lines costed by specific identification.
-    bool batchUsable() const;
 
 private:
     void buildHeader();

@@ -1,5 +1,7 @@
 #include "UFormQTCKBILL.h"
 
+#include "BatchPick.h"
+
 #include "core/SysParams.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
@@ -26,6 +28,7 @@ BillDeclaration TFormQTCKBILL::declaration()
     d.listColumns = ListColumns;
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
     d.lineCalc = lineAmount;
+    BatchCell::declare(d);
     d.masterCalc = [](DataSet &m) {
         if (DmData)
             m.setFieldValue(QStringLiteral("CLIENTNAME"), DmData->GetChukuTypeName(m.fieldValue(QStringLiteral("CLIENTID")).toString()));
@@ -41,6 +44,13 @@ TFormQTCKBILL::TFormQTCKBILL(QWidget *parent)
     departmentPicker();
     oldBillCode();
     typedPriceSwitch();
+    wwDBComboDlg4 = BatchCell::install(this);
+}
+
+void TFormQTCKBILL::goodsChanged()
+{
+    WarehouseBillForm::goodsChanged();
+    BatchCell::forget(qryDetail);
 }
 
 void TFormQTCKBILL::newBill(DataSet &master)

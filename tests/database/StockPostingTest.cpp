@@ -136,6 +136,19 @@ TEST_P(StockPostingTest, ReceiptDrawnOnByBatchCannotBeUnposted)
     // The batch's own cost, not the average 600.
     EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 1400);
     EXPECT_EQ(cancel(Receipt, receipt).reason, QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐"));
+
+    // An other stock-out naming the second receipt takes its 500 a tonne:
+    // 3 t x 500 = 1500, and that receipt keeps its posting too.
+    const QString second = scalar("SELECT BILLID FROM DETAILBILLFLOW WHERE BILLTYPE = 1 AND AMOUNT = 5000").toString();
+    const qint64 secondBatch = scalar("SELECT DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLID = ?", {second}).toLongLong();
+    exec("INSERT INTO STOREQTCKM (BILLID, CODE, BILLDATE, YYYYMM, SFLAG) VALUES ('Q1', 'Q1', ?, '202603', 0)",
+         {conn->toDb(QDate(2026, 3, 20))});
+    exec("INSERT INTO STOREQTCKD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE, "
+         "REDETAILBILLFLOWID) VALUES ('Q1-1', 'Q1', 'G2', 'S1', 0, 3, 1, 0, ?)",
+         {secondBatch});
+    ASSERT_EQ(post("STOREQTCKM", QStringLiteral("Q1")).flag, 2);
+    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = 'Q1'"), 1500);
+    EXPECT_EQ(cancel(Receipt, second).reason, QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐"));
 }
 
 TEST_P(StockPostingTest, PostThenCancelRestoresEveryRow)

@@ -13,6 +13,7 @@
 #include "documents/UFormQTRKBILL.h"
 #include "framework/UFormSingleTable.h"
 #include "platform/DataGrid.h"
+#include "platform/DataGridEditors.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "platform/Report.h"
@@ -197,6 +198,12 @@ TEST_P(WarehouseBillsTest, OtherStockInAndOutPostAtTheirValuesAndPrint)
     EXPECT_FALSE(priceLocked(&out));
     out.qryMaster->setFieldValue(QStringLiteral("SFLAG"), 0);
     QTest::keyClick(out.wwDBGrid1->view(), Qt::Key_Right);
+    // The batch cell is there, but G1 is not costed by batch.
+    ASSERT_NE(out.wwDBComboDlg4, nullptr);
+    EXPECT_GE(out.wwDBGrid1->gridModel()->columnOf(QStringLiteral("BATCHCODE")), 0);
+    QStyleOptionViewItem option;
+    QWidget parent;
+    EXPECT_EQ(out.wwDBComboDlg4->createEditor(&parent, option, QModelIndex()), nullptr);
     out.ActionCancelExecute();
 
     // At cost: 11.005 t worth 9100.50 in S1, 5 t of it 4134.71.

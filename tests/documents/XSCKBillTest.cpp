@@ -363,10 +363,11 @@ TEST_P(XSCKBillTest, BatchCellNamesTheReceiptOfASpecificIdentificationLine)
     const auto restore = qScopeGuard([] { BatchPickDialog::execHook = nullptr; });
 
     TFormXSCKBILL *f = open();
+    const auto pickBatch = [f] { Q_EMIT f->wwDBComboDlg4->customDialog(QModelIndex()); };
     enterBill(f, {{"G1", "S1", 1.0, 4000}, {"G3", "S1", 5.0, 300}});
     DataSet *d = f->qryDetail;
     d->first();
-    f->wwDBComboDlg4CustomDlg();
+    pickBatch();
     EXPECT_EQ(shown, 0);
     QStyleOptionViewItem option;
     QWidget parent;
@@ -374,7 +375,7 @@ TEST_P(XSCKBillTest, BatchCellNamesTheReceiptOfASpecificIdentificationLine)
     d->last();
     QAbstractItemModel *model = f->wwDBGrid1->view()->model();
     EXPECT_NE(f->wwDBComboDlg4->createEditor(&parent, option, model->index(1, 0)), nullptr);
-    f->wwDBComboDlg4CustomDlg();
+    pickBatch();
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(listed, (QStringList{QStringLiteral("RK1 10"), QStringLiteral("RK2 10")}));
     EXPECT_EQ(d->fieldValue(QStringLiteral("BATCHCODE")).toString(), QStringLiteral("RK2"));
@@ -392,11 +393,11 @@ TEST_P(XSCKBillTest, BatchCellNamesTheReceiptOfASpecificIdentificationLine)
 
     // RK2 now holds 5 t. 不指定批次 names none again.
     enterBill(f, {{"G3", "S1", 1.0, 300}});
-    f->wwDBComboDlg4CustomDlg();
+    pickBatch();
     EXPECT_EQ(listed, (QStringList{QStringLiteral("RK1 10"), QStringLiteral("RK2 5")}));
     EXPECT_EQ(d->fieldValue(QStringLiteral("BATCHCODE")).toString(), QStringLiteral("RK2"));
     BatchPickDialog::execHook = [](BatchPickDialog &) { return BatchPickDialog::ClearResult; };
-    f->wwDBComboDlg4CustomDlg();
+    pickBatch();
     EXPECT_TRUE(d->fieldValue(QStringLiteral("REDETAILBILLFLOWID")).isNull());
     EXPECT_EQ(d->fieldValue(QStringLiteral("BATCHCODE")).toString(), QString());
     const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));

@@ -341,6 +341,23 @@ double Ledger::lastCost(SqlConnection &connection, const QString &goodsId, const
     return number(connection.scalar(QStringLiteral("SELECT APRICE FROM GOODS WHERE GOODSID = ?"), {goodsId}));
 }
 
+std::optional<double> Ledger::batchCost(SqlConnection &conn, const QVariant &batch, const LedgerEntry &e)
+{
+    if (batch.isNull() || batch.toLongLong() == 0)
+        return std::nullopt;
+    QSqlQuery b = conn.exec(QStringLiteral("SELECT d.AMOUNT, d.MQTY, d.QTY FROM DETAILBILLFLOW d JOIN GOODS g "
+                                           "ON g.GOODSID = d.GOODSID WHERE d.DETAILBILLFLOWID = ? AND d.GOODSID = ? "
+                                           "AND g.INF_COSTINGTYPEID = 2"),
+                            {batch, e.goodsId});
+    if (!b.next())
+        return std::nullopt;
+    const bool byWeight = std::abs(e.qty) > Epsilon;
+    const double price = byWeight ? unitCost(number(b.value(0)), 0, number(b.value(2)))
+                                  : unitCost(number(b.value(0)), number(b.value(1)), 0);
+    return roundCents(static_cast<long double>(byWeight ? e.qty : e.mqty) * price);
+}
+
+
 double Ledger::issueCost(const OnHand &h, double mqty, double qty, const std::function<double(bool)> &lastCost)
 {
     const bool byWeight = std::abs(qty) > Epsilon;

@@ -7,6 +7,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <optional>
 
 class SqlConnection;
 
@@ -100,6 +101,9 @@ double lastCost(SqlConnection &connection, const QString &goodsId, const QString
 // average, all that is left when it empties the stock, and the last cost
 // (asked for per tonne or per unit) when nothing is on hand.
 double issueCost(const OnHand &onHand, double mqty, double qty, const std::function<double(bool byWeight)> &lastCost);
+// What an issue of an item costed by specific identification costs when it
+// names the receipt row it is taken from (`batch`); empty otherwise.
+std::optional<double> batchCost(SqlConnection &connection, const QVariant &batch, const LedgerEntry &entry);
 
 } // namespace Ledger
 

@@ -104,6 +104,14 @@ const StockBillKind &salesDelivery()
     return kind;
 }
 
+// The line tables of the bills whose lines may name the receipt row they
+// take stock from (the batch cell): sales delivery and other stock-out.
+const QStringList &batchNamingLines()
+{
+    static const QStringList tables{salesDelivery().detail, StockBillKind(10).detail};
+    return tables;
+}
+
 StockBillKind returnKind(int code, MoneyLedger ledger, const char *partyColumn, const QString &missingPartyText)
 {
     StockBillKind k(code);
@@ -305,24 +313,6 @@ void priceTradeLine(LedgerEntry &e, const Row &line)
     e.taxAmount = a.taxAmt.toDouble();
 }
 
-// What an issue of an item costed by specific identification costs when it
-// names the receipt row it is taken from; empty otherwise.
-std::optional<double> batchCost(SqlConnection &conn, const QVariant &batch, const LedgerEntry &e)
-{
-    if (batch.isNull() || batch.toLongLong() == 0)
-        return std::nullopt;
-    QSqlQuery b = conn.exec(QStringLiteral("SELECT d.AMOUNT, d.MQTY, d.QTY FROM DETAILBILLFLOW d JOIN GOODS g "
-                                           "ON g.GOODSID = d.GOODSID WHERE d.DETAILBILLFLOWID = ? AND d.GOODSID = ? "
-                                           "AND g.INF_COSTINGTYPEID = 2"),
-                            {batch, e.goodsId});
-    if (!b.next())
-        return std::nullopt;
-    const bool byWeight = std::abs(e.qty) > Epsilon;
-    const double price = byWeight ? unitCost(number(b.value(0)), 0, number(b.value(2)))
-                                  : unitCost(number(b.value(0)), number(b.value(1)), 0);
-    return roundCents(static_cast<long double>(byWeight ? e.qty : e.mqty) * price);
-}
-
 // What goods coming back cost until the costing run: the average on hand
 // now, or the last known cost when nothing is on hand.
 double returnCost(const OnHand &h, const LedgerEntry &e, const std::function<double(bool byWeight)> &lastCost)
@@ -353,7 +343,7 @@ void costIssues(SqlConnection &conn, const QString &period, QList<Line> &lines)
         const QVariant batch = e.inOut < 0 ? line.row.value("REDETAILBILLFLOWID") : QVariant();
         if (e.inOut > 0) {
             e.amount = returnCost(h, e, last);
-        } else if (const auto cost = batchCost(conn, batch, e)) {
+        } else if (const auto cost = Ledger::batchCost(conn, batch, e)) {
             e.batch = batch;
             e.amount = *cost;
         } else {
@@ -481,13 +471,14 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     const double cashPart = master.integer("SFLAG") == 1 ? master.number("SUMAMT") : 0.0;
     if (!sameCents(master.number("DISCAMT"), cashPart) || !sameCents(master.number("FaPiaoAMT"), 0))
         return refused(SettledText);
-    if (kind.inOut > 0
-        && conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM "
-                                      "DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?) LIMIT 1")
-                           .arg(salesDelivery().detail),
-                       {bill.billId, kind.billType})
-               .isValid())
-        return refused(BatchDrawnText);
+    if (kind.inOut > 0)
+        for (const QString &lines : batchNamingLines())
+            if (conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM "
+                                           "DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?) LIMIT 1")
+                                .arg(lines),
+                            {bill.billId, kind.billType})
+                    .isValid())
+                return refused(BatchDrawnText);
 
     if (kind.orders) {
         QList<Line> lines;

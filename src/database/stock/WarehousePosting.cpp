@@ -108,7 +108,9 @@ void costAtHand(SqlConnection &conn, const QString &period, QList<LedgerEntry *>
         const QString store = perStore ? e->storeId : QString();
         OnHand &h = onHand[costingKey(e->goodsId, store)];
         if (!e->costFixed) {
-            if (e->inOut < 0)
+            if (const auto cost = e->inOut < 0 ? Ledger::batchCost(conn, e->batch, *e) : std::nullopt)
+                e->amount = *cost;
+            else if (e->inOut < 0)
                 e->amount = Ledger::issueCost(h, e->mqty, e->qty, [&](bool byWeight) {
                     return Ledger::lastCost(conn, e->goodsId, store, byWeight);
                 });
@@ -190,6 +192,13 @@ TallyAnswer postOther(const TallyBill &bill, Kind which)
     // A stock-in is booked at its typed amount; a stock-out at cost unless
     // the bill says its typed price counts.
     const bool typed = which == Kind::OtherIn || o.master.value(QStringLiteral("SFLAG")).toInt() == 1;
+    // A stock-out line may name the receipt row it takes (the batch cell).
+    if (which == Kind::OtherOut)
+        for (Line &l : lines) {
+            const QVariant batch = l.row.value(QStringLiteral("REDETAILBILLFLOWID"));
+            if (Ledger::batchCost(conn, batch, l.entry))
+                l.entry.batch = batch;
+        }
     for (Line &l : lines) {
         if (typed) {
             l.entry.amount = typedAmount(l.entry);

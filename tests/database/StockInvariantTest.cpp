@@ -37,7 +37,7 @@ protected:
         EXPECT_NEAR(number("SELECT COALESCE(SUM(QTY), 0) FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}),
                     number("SELECT COALESCE(SUM(EQTY), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), 1e-5);
         EXPECT_NEAR(number("SELECT COALESCE(SUM(AMOUNT), 0) FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}),
-                    number("SELECT COALESCE(SUM(EAMOUNT), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), 0.011);
+                    number("SELECT COALESCE(SUM(EAMOUNT), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), 1e-6);
         // Values written into the lines the run re-values are the ledger's.
         for (const char *lines : {"STOREXSCKD", "STOREXSTHD"})
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 l JOIN DETAILBILLFLOW d ON d.DETAILBILLFLOWID = "

@@ -273,6 +273,8 @@ TEST_P(MenuGateTest, TheFinanceBooksAreUnstartedUntilAVoucherIsPosted)
 TEST_P(MenuGateTest, CashFlowOpeningPreparesTheWorkRowsBeforeItsDialog)
 {
     createAccountingTables();
+    // Items of its own instead of the standard ones.
+    conn->execCommand(QStringLiteral("DELETE FROM CW_Cash"));
     conn->execCommand(QStringLiteral("INSERT INTO CW_Cash (CW_CashID, DetailFlag) VALUES ('101', 1), ('102', 1), ('1', 0)"));
     conn->execCommand(QStringLiteral("INSERT INTO CW_CashItem (CW_CashID, BILLID, Debit, Credit) VALUES "
                                      "('101', '11111111', 5, 0), ('1', '11111111', 9, 0), ('101', '00000007', 3, 0)"));

@@ -3,6 +3,7 @@
 #include "FinanceProcedures.h"
 #include "GoodsTypeProcedures.h"
 #include "KeyProcedures.h"
+#include "PartyLedgerProcedures.h"
 #include "PostingSequence.h"
 #include "ProcedureRegistry.h"
 #include "ReportProcedures.h"
@@ -27,6 +28,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerReportProcedures(registry);
     registerGoodsTypeProcedures(registry);
     registerStockMovementProcedures(registry);
+    registerPartyLedgerProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

@@ -2,6 +2,8 @@
 
 #include "LedgerReports.h"
 #include "OpenItemsReport.h"
+#include "PartyBalanceReports.h"
+#include "PartyLedgerReports.h"
 #include "GrossProfitReports.h"
 #include "SalesLineReports.h"
 #include "SalesSummaryReports.h"
@@ -49,4 +51,12 @@ void registerReportForms()
     add<TFormCW_KeMuHZB>("TFormCW_KeMuHZB");
     add<TFormCW_KeMuYuEHZB>("TFormCW_KeMuYuEHZB");
     add<TFormCW_ShiSuanPHB>("TFormCW_ShiSuanPHB");
+    add<TFormCLIENTYYYYMMDD>("TFormCLIENTYYYYMMDD");
+    add<TFormVENDORYYYYMMDD>("TFormVENDORYYYYMMDD");
+    add<TFormYunShuDWYYYYMMDD>("TFormYunShuDWYYYYMMDD");
+    add<TFormBANKYYYYMMDD>("TFormBANKYYYYMMDD");
+    add<TFormCLIENTINOUTMXBREP>("TFormCLIENTINOUTMXBREP");
+    add<TFormVENDORINOUTMXBREP>("TFormVENDORINOUTMXBREP");
+    add<TFormYunShuDWINOUTMXBREP>("TFormYunShuDWINOUTMXBREP");
+    add<TFormBANKINOUTMXBREP>("TFormBANKINOUTMXBREP");
 }

@@ -43,8 +43,9 @@ struct Books
         SqlConnection conn(params);
         conn.open();
         conn.beginTransaction();
-        const QString month = QStringLiteral("CAST(2 + I % 2 AS VARCHAR(1))");
-        QString day = QStringLiteral("'2026-0' || %1 || '-' || CAST(10 + I % 19 AS VARCHAR(2))").arg(month);
+        // Every client has rows in both months.
+        const QString month = QStringLiteral("CAST(2 + (I / %1) % 2 AS VARCHAR(1))").arg(clients);
+        QString day = QStringLiteral("'2026-0' || %1 || '-' || CAST(10 + (I / 7) % 19 AS VARCHAR(2))").arg(month);
         if (conn.isPostgres())
             day = QStringLiteral("CAST(%1 AS DATE)").arg(day);
         // Deliveries raise, receipts (every third row) settle.

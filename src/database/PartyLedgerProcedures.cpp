@@ -73,8 +73,6 @@ struct Range
 {
     QDate begin;
     QDate end;
-    // The last day a row counts for: the end, or the day before the start.
-    QDate last() const { return std::max(end, begin.addDays(-1)); }
 };
 
 Range rangeOf(const ProcedureContext &c)
@@ -95,6 +93,11 @@ QString typeName(int billType)
 QVariant amount(const Decimal &d)
 {
     return QVariant::fromValue(d);
+}
+
+QDate dateOf(const QVariant &v)
+{
+    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate) : v.toDate();
 }
 
 // --- balances ---
@@ -125,24 +128,52 @@ QVariantList withinValues(SqlConnection &conn, const Range &r)
     return {conn.toDb(r.begin), conn.toDb(r.end), conn.toDb(r.begin), conn.toDb(r.end.addDays(1))};
 }
 
-// Per party what its rows add up to before and within the range: one pass
-// over the ledger up to the range's end, grouped by the database.
+// Per party what its rows add up to before and within the range: two
+// grouped passes over the ledger by date, then the carried rows dated on
+// the range's edges moved to the day before their date.
 QHash<QString, Sums> rangeSums(const ProcedureContext &c, const PartyBook &b, const Range &r)
 {
     SqlConnection &conn = c.connection();
-    const QVariantList before = beforeValues(conn, r);
-    const QVariantList within = withinValues(conn, r);
-    QSqlQuery q = conn.exec(
-        QStringLiteral("SELECT %1, ROUND(SUM(CASE WHEN %4 THEN INAMOUNT - OUTAMOUNT ELSE 0 END), 4), "
-                       "ROUND(SUM(CASE WHEN %5 THEN INAMOUNT ELSE 0 END), 4), "
-                       "ROUND(SUM(CASE WHEN %5 THEN OUTAMOUNT ELSE 0 END), 4) "
-                       "FROM %2 WHERE BILLDATE <= ?%3 GROUP BY %1")
-            .arg(QLatin1String(b.partyColumn), QLatin1String(b.ledger), flagClause(b), QLatin1String(Before),
-                 QLatin1String(Within)),
-        before + within + within + QVariantList{conn.toDb(r.last().addDays(1))});
+    const QString party = QLatin1String(b.partyColumn);
+    const QString ledger = QLatin1String(b.ledger);
+    const QString flag = flagClause(b);
     QHash<QString, Sums> sums;
-    while (q.next())
-        sums.insert(q.value(0).toString(), {money(q.value(1)), money(q.value(2)), money(q.value(3))});
+    QSqlQuery before = conn.exec(QStringLiteral("SELECT %1, ROUND(SUM(INAMOUNT - OUTAMOUNT), 4) FROM %2 "
+                                                "WHERE BILLDATE < ?%3 GROUP BY %1")
+                                     .arg(party, ledger, flag),
+                                 {conn.toDb(r.begin)});
+    while (before.next())
+        sums[before.value(0).toString()].before = money(before.value(1));
+    const bool moves = r.begin <= r.end;
+    if (moves) {
+        QSqlQuery within = conn.exec(QStringLiteral("SELECT %1, ROUND(SUM(INAMOUNT), 4), ROUND(SUM(OUTAMOUNT), 4) FROM %2 "
+                                                    "WHERE BILLDATE >= ? AND BILLDATE <= ?%3 GROUP BY %1")
+                                         .arg(party, ledger, flag),
+                                     {conn.toDb(r.begin), conn.toDb(r.end)});
+        while (within.next()) {
+            Sums &s = sums[within.value(0).toString()];
+            s.in = money(within.value(1));
+            s.out = money(within.value(2));
+        }
+    }
+    QSqlQuery carried = conn.exec(QStringLiteral("SELECT %1, BILLDATE, INAMOUNT, OUTAMOUNT FROM %2 WHERE BILLID = '' "
+                                                 "AND BILLTYPE = 0 AND (BILLDATE = ? OR BILLDATE = ?)%3")
+                                      .arg(party, ledger, flag),
+                                  {conn.toDb(r.begin), conn.toDb(r.end.addDays(1))});
+    while (carried.next()) {
+        Sums &s = sums[carried.value(0).toString()];
+        const Decimal in = money(carried.value(2)), out = money(carried.value(3));
+        if (dateOf(carried.value(1)) == r.begin) {
+            s.before += in - out;
+            if (moves) {
+                s.in -= in;
+                s.out -= out;
+            }
+        } else if (moves) {
+            s.in += in;
+            s.out += out;
+        }
+    }
     return sums;
 }
 
@@ -257,10 +288,7 @@ void ledger(ProcedureContext &c, const PartyBook &b, const char *keyParam, bool 
                                 .arg(ledgerTable, partyColumn, flagClause(b), QLatin1String(Within)),
                             QVariantList{party} + withinValues(conn, range));
     while (q.next()) {
-        const QVariant dateValue = q.value(1);
-        QDate date = dateValue.typeId() == QMetaType::QString
-                         ? QDate::fromString(dateValue.toString().left(10), Qt::ISODate)
-                         : dateValue.toDate();
+        QDate date = dateOf(q.value(1));
         if (q.value(4).toInt() == 0)
             date = date.addDays(-1);
         LedgerRow r{q.value(2).toString(), q.value(4).toInt(), q.value(3).toString(), date,

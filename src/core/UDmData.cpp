@@ -544,15 +544,27 @@ void TDmData::Look_GoodsTypeCalcFields(DataSet &DataSet)
 
 void TDmData::AQryGOODSCalcFields(DataSet &DataSet)
 {
-    DataSet.fieldByName(QStringLiteral("LName"))->setAsString(GetGoodsTypeName(rowText(DataSet, "LCODE")));
+    // Found once per field layout: the goods lists run this for every item
+    // at start-up.
+    struct Fields
+    {
+        quint64 layout = 0;
+        Field *name, *category, *costingId, *costingName;
+    };
+    static Fields f;
+    if (f.layout != DataSet.layoutId())
+        f = {DataSet.layoutId(), DataSet.fieldByName(QStringLiteral("LName")),
+             DataSet.fieldByName(QStringLiteral("LCODE")), DataSet.fieldByName(QStringLiteral("INF_COSTINGTYPEID")),
+             DataSet.fieldByName(QStringLiteral("INF_COSTINGTYPENAME"))};
+    f.name->setAsString(GetGoodsTypeName(f.category->asString()));
     QString costing;
-    switch (DataSet.fieldByName(QStringLiteral("INF_COSTINGTYPEID"))->asInteger()) {
+    switch (f.costingId->asInteger()) {
     case 1: costing = QStringLiteral("移动加权平均法"); break;
     case 3: costing = QStringLiteral("全月一次加权平均法"); break;
     case 6: costing = QStringLiteral("先进先出法"); break;
     default: break;
     }
-    DataSet.fieldByName(QStringLiteral("INF_COSTINGTYPENAME"))->setAsString(costing);
+    f.costingName->setAsString(costing);
 }
 
 void TDmData::AQryGOODSAfterInsert(DataSet &DataSet)
@@ -676,23 +688,42 @@ void TDmData::FillItemInfoFields(DataSet *DataSet)
 
 void TDmData::FillFuZhuQty(DataSet *DataSet)
 {
-    const double quantity = DataSet->fieldByName(QStringLiteral("UnitQTY"))->asFloat();
-    const double rate = DataSet->fieldByName(QStringLiteral("Rate1"))->asFloat();
+    // The four fields, found once per field layout: reports run this for
+    // every row.
+    struct Fields
+    {
+        const class DataSet *set = nullptr;
+        quint64 layout = 0;
+        Field *quantity, *rate, *bundleUnit, *unit, *text;
+    };
+    static Fields f;
+    if (f.set != DataSet || f.layout != DataSet->layoutId()) {
+        f = {DataSet,
+             DataSet->layoutId(),
+             DataSet->fieldByName(QStringLiteral("UnitQTY")),
+             DataSet->fieldByName(QStringLiteral("Rate1")),
+             DataSet->findField(QStringLiteral("unit1")),
+             DataSet->findField(QStringLiteral("Unit")),
+             DataSet->fieldByName(QStringLiteral("FuZhuQTY"))};
+    }
+    const double quantity = f.quantity->asFloat();
+    const double rate = f.rate->asFloat();
     double rest = std::fabs(quantity);
     QString text;
     if (rate != 0) {
         const qint64 bundles = qint64(std::trunc(rest / rate));
         if (bundles > 0)
-            text = QString::number(bundles) + DataSet->fieldByName(QStringLiteral("unit1"))->asString();
+            text = QString::number(bundles)
+                   + (f.bundleUnit ? f.bundleUnit : DataSet->fieldByName(QStringLiteral("unit1")))->asString();
         rest -= rate * double(bundles);
     }
     // A whole count reads the same as FloatText writes it, at a fraction of the cost.
     if (rest != 0)
         text += (rest == std::trunc(rest) && rest < 1e15 ? QString::number(qint64(rest)) : FloatText(rest))
-                + DataSet->fieldByName(QStringLiteral("Unit"))->asString();
+                + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
     if (quantity < 0)
         text.prepend(QLatin1Char('-'));
-    DataSet->fieldByName(QStringLiteral("FuZhuQTY"))->setAsString(text);
+    f.text->setAsString(text);
 }
 
 // --- shared stored procedures ---------------------------------------------

@@ -109,6 +109,11 @@ bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out, bo
         *out = in;
         return true;
     case FieldType::String: {
+        // Text that fits is kept as it is: no copy of its characters.
+        if (isText && (size <= 0 || static_cast<const QString *>(in.constData())->size() <= size)) {
+            *out = in;
+            return true;
+        }
         QString s;
         if (in.typeId() == QMetaType::QDate)
             s = in.toDate().toString(QStringLiteral("yyyy-MM-dd"));
@@ -468,10 +473,12 @@ struct DataSet::Private
             return &rows[size_t(q->m_current)].values;
         return nullptr;
     }
-    QVariant raw(int index) const
+    // By reference: reports read every field of every row.
+    const QVariant &raw(int index) const
     {
+        static const QVariant none;
         const QVector<QVariant> *values = currentValues();
-        return values && index < values->size() ? values->at(index) : QVariant();
+        return values && index < values->size() ? values->at(index) : none;
     }
 
     void setStatus(Row &row, UpdateStatus status)
@@ -1952,9 +1959,18 @@ int DataSet::indexedRow(const QList<Field *> &keys, const QVariantList &wanted,
             appendKeyText(text, valueOf(k), keys[k]->dataType());
         return text;
     };
+    // Named by the key columns' positions; look-ups by key run once per
+    // report row, so the name is built without temporaries.
     QString indexName;
-    for (const Field *f : std::as_const(keys))
-        indexName += QString::number(f->index()) + QLatin1Char(';');
+    indexName.reserve(keys.size() * 4);
+    for (const Field *f : std::as_const(keys)) {
+        for (int n = f->index(); ; n /= 10) {
+            indexName += QChar(u'0' + n % 10);
+            if (n < 10)
+                break;
+        }
+        indexName += QLatin1Char(';');
+    }
     auto index = d->keyIndexes.find(indexName);
     if (index == d->keyIndexes.end()) {
         Private::KeyIndex built;
@@ -2066,7 +2082,7 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
     if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return QVariant();
     const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
-    return field(fieldIndex)->convert(values.value(fieldIndex));
+    return fieldIndex < values.size() ? field(fieldIndex)->convert(values.at(fieldIndex)) : field(fieldIndex)->convert({});
 }
 
 QVariant DataSet::rowExactValue(int row, int fieldIndex) const
@@ -2074,7 +2090,8 @@ QVariant DataSet::rowExactValue(int row, int fieldIndex) const
     if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return QVariant();
     const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
-    return storedForm(field(fieldIndex), values.value(fieldIndex));
+    return fieldIndex < values.size() ? storedForm(field(fieldIndex), values.at(fieldIndex))
+                                      : storedForm(field(fieldIndex), {});
 }
 
 QString DataSet::rowDisplayText(int row, int fieldIndex) const
@@ -2084,7 +2101,7 @@ QString DataSet::rowDisplayText(int row, int fieldIndex) const
     if (row < 0 || row >= recordCount())
         return QString();
     const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
-    return field(fieldIndex)->format(values.value(fieldIndex));
+    return fieldIndex < values.size() ? field(fieldIndex)->format(values.at(fieldIndex)) : field(fieldIndex)->format({});
 }
 
 void DataSet::writeField(Field *field, const QVariant &value)

@@ -230,4 +230,5 @@ void registerReportProcedures(ProcedureRegistry &registry)
                   false,
                   storeLedgerFifo});
     registerSalesReportProcedures(registry);
+    registerPurchaseReportProcedures(registry);
 }

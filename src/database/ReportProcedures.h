@@ -10,3 +10,7 @@ void registerReportProcedures(ProcedureRegistry &registry);
 // The procedures of the sales reports: the sales lines by a WHERE text
 // (GOODSXSCKMXB, CLIENTXSCKMXB).
 void registerSalesReportProcedures(ProcedureRegistry &registry);
+
+// The procedures of the purchase reports: the purchase lines by a WHERE
+// text (GOODSCGRKMXB, VENDORCGRKMXB).
+void registerPurchaseReportProcedures(ProcedureRegistry &registry);

@@ -1,6 +1,7 @@
 #include "ReportProcedures.h"
 
 #include "ProcedureRegistry.h"
+#include "WhereReport.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
@@ -8,53 +9,6 @@
 #include <QSqlQuery>
 
 namespace {
-
-struct Column
-{
-    const char *name;
-    QMetaType::Type type;
-    const char *expression;
-};
-
-QVariant typed(const QVariant &value, QMetaType::Type type)
-{
-    if (value.isNull())
-        return QVariant(QMetaType(type));
-    switch (type) {
-    case QMetaType::Double: return value.toDouble();
-    case QMetaType::Int: return value.toInt();
-    case QMetaType::QDate:
-        if (value.typeId() == QMetaType::QDate)
-            return value;
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().date();
-        return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-    default: return value.toString();
-    }
-}
-
-// Runs the form's WHERE text, whole, inside the query over the sales-line
-// view and hands the rows back with the columns typed as the forms declare.
-void whereReport(ProcedureContext &c, const QList<Column> &columns, const QString &orderBy)
-{
-    QStringList select;
-    RowSet rows;
-    for (const Column &col : columns) {
-        select << QStringLiteral("%1 AS %2").arg(QString::fromUtf8(col.expression), QLatin1String(col.name));
-        rows.columns << QLatin1String(col.name);
-        rows.types << col.type;
-    }
-    const QString where = c.text(QStringLiteral("@WHERESTING"));
-    QSqlQuery q = c.connection().exec(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
-                                      + QStringLiteral(" FROM VIEWXSCK ") + where + QLatin1Char(' ') + orderBy);
-    while (q.next()) {
-        QVariantList row;
-        for (int i = 0; i < columns.size(); ++i)
-            row << typed(q.value(i), columns[i].type);
-        rows.rows << row;
-    }
-    c.setResult(rows);
-}
 
 const char *const PriceTypeName = "CASE VIEWXSCK.PRICETYPE WHEN 1 THEN '重量' WHEN 0 THEN '数量' ELSE '' END";
 const char *const ClientName =
@@ -67,7 +21,7 @@ const char *const GoodsCode = "(SELECT pg.CODE FROM GOODS pg WHERE pg.GOODSID = 
 // weight apart, and the figures of the bill.
 void goodsSalesLines(ProcedureContext &c)
 {
-    whereReport(c,
+    WhereReport::run(c, QStringLiteral("VIEWXSCK"),
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
@@ -91,7 +45,7 @@ void goodsSalesLines(ProcedureContext &c)
 // is priced by (weight or pieces).
 void clientSalesLines(ProcedureContext &c)
 {
-    whereReport(c,
+    WhereReport::run(c, QStringLiteral("VIEWXSCK"),
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
@@ -117,7 +71,7 @@ void clientSalesLines(ProcedureContext &c)
 // tonne, the gross profit (each rounded to cents) and the margin.
 void grossProfitLines(ProcedureContext &c)
 {
-    whereReport(c,
+    WhereReport::run(c, QStringLiteral("VIEWXSCK"),
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
@@ -139,17 +93,12 @@ void grossProfitLines(ProcedureContext &c)
                 QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"));
 }
 
-ProcedureParam whereParam(int size)
-{
-    return {QStringLiteral("@WHERESTING"), ParamDirection::Input, QMetaType::QString, size};
-}
-
 } // namespace
 
 void registerSalesReportProcedures(ProcedureRegistry &registry)
 {
     // The declared sizes are the forms'; the body takes the whole text.
-    registry.add({QStringLiteral("GOODSXSCKMXB"), {whereParam(300)}, false, goodsSalesLines});
-    registry.add({QStringLiteral("CLIENTXSCKMXB"), {whereParam(500)}, false, clientSalesLines});
-    registry.add({QStringLiteral("GOODSXSCKMLRMXB"), {whereParam(300)}, false, grossProfitLines});
+    registry.add({QStringLiteral("GOODSXSCKMXB"), {WhereReport::whereParam(300)}, false, goodsSalesLines});
+    registry.add({QStringLiteral("CLIENTXSCKMXB"), {WhereReport::whereParam(500)}, false, clientSalesLines});
+    registry.add({QStringLiteral("GOODSXSCKMLRMXB"), {WhereReport::whereParam(300)}, false, grossProfitLines});
 }

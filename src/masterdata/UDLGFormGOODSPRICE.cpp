@@ -77,8 +77,8 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString &goodsId, SqlConnection *co
                                QStringLiteral(" SELECT * FROM %1 WHERE GOODSID=:GOODSID%2 order by billdate desc, CODE desc "
                                               "LIMIT 10")
                                    .arg(QLatin1String(view),
-                                        // the sales view holds returns too; the reference shows sales
-                                        purchase ? QString() : QStringLiteral(" AND BILLTYPE = 2")),
+                                        // the line views hold returns too; the reference shows receipts and sales
+                                        purchase ? QStringLiteral(" AND BILLTYPE = 1") : QStringLiteral(" AND BILLTYPE = 2")),
                                this);
         ds->setReadOnly(true);
         ds->setMasterSource(m_goodsSource);

@@ -4,6 +4,8 @@
 #include "OpenItemsReport.h"
 #include "PartyBalanceReports.h"
 #include "PartyLedgerReports.h"
+#include "PurchaseLineReports.h"
+#include "PurchaseSummaryReports.h"
 #include "GrossProfitReports.h"
 #include "SalesLineReports.h"
 #include "SalesSummaryReports.h"
@@ -59,4 +61,9 @@ void registerReportForms()
     add<TFormVENDORINOUTMXBREP>("TFormVENDORINOUTMXBREP");
     add<TFormYunShuDWINOUTMXBREP>("TFormYunShuDWINOUTMXBREP");
     add<TFormBANKINOUTMXBREP>("TFormBANKINOUTMXBREP");
+    add<TFormCGMXB>("TFormCGMXB");
+    add<TFormStoreDoubleMXB>("TFormStoreDoubleMXB");
+    add<TFormVENDORCGRKMXB>("TFormVENDORCGRKMXB");
+    add<TFormStoreDoubleHZTJB>("TFormStoreDoubleHZTJB");
+    add<TFormVENDORCGRKHZTJB>("TFormVENDORCGRKHZTJB");
 }

@@ -1,0 +1,73 @@
+#include "ReportProcedures.h"
+
+#include "ProcedureRegistry.h"
+#include "WhereReport.h"
+
+namespace {
+
+const char *const PriceTypeName = "CASE VIEWCGRK.PRICETYPE WHEN 1 THEN '重量' WHEN 0 THEN '数量' ELSE '' END";
+// A client acting as vendor (flag 1) is named from the client list.
+const char *const VendorName =
+    "CASE WHEN COALESCE(VIEWCGRK.VendorFlag, 0) = 1 "
+    "THEN (SELECT pc.NAME FROM CLIENT pc WHERE pc.CLIENTID = VIEWCGRK.VENDORID) "
+    "ELSE (SELECT pv.NAME FROM VENDOR pv WHERE pv.VENDORID = VIEWCGRK.VENDORID) END";
+const char *const GoodsCode = "(SELECT pg.CODE FROM GOODS pg WHERE pg.GOODSID = VIEWCGRK.GOODSID)";
+const QString PurchaseLines = QStringLiteral("VIEWCGRK");
+const QString ByBill = QStringLiteral("ORDER BY VIEWCGRK.BILLDATE, VIEWCGRK.CODE, VIEWCGRK.ITEMNO");
+
+// GOODSCGRKMXB: the lines with the vendor's name, the pieces and the
+// weight apart, and the figures the bill posted.
+void goodsPurchaseLines(ProcedureContext &c)
+{
+    WhereReport::run(c, PurchaseLines,
+                     {{"ID", QMetaType::QString, "VIEWCGRK.ITEMNO"},
+                      {"BILLID", QMetaType::QString, "VIEWCGRK.BILLID"},
+                      {"BILLTYPE", QMetaType::Int, "VIEWCGRK.BILLTYPE"},
+                      {"BILLCODE", QMetaType::QString, "VIEWCGRK.CODE"},
+                      {"VENDORNAME", QMetaType::QString, VendorName},
+                      {"BILLDATE", QMetaType::QDate, "VIEWCGRK.BILLDATE"},
+                      {"GOODSCODE", QMetaType::QString, GoodsCode},
+                      {"UNIT", QMetaType::QString, "(SELECT pu.UNIT FROM GOODS pu WHERE pu.GOODSID = VIEWCGRK.GOODSID)"},
+                      {"QUANTITY", QMetaType::Double, "VIEWCGRK.UNITQTY"},
+                      {"FuZhuQTY", QMetaType::QString, "VIEWCGRK.FuZhuQTY"},
+                      {"DunQTY", QMetaType::Double, "VIEWCGRK.QUANTITY"},
+                      {"PRICETYPENAME", QMetaType::QString, PriceTypeName},
+                      {"PRICE", QMetaType::Double, "VIEWCGRK.UNITPRICE"},
+                      {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
+                      {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
+                      {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
+                     ByBill);
+}
+
+// VENDORCGRKMXB: the lines with the goods code and the quantity the line
+// is priced by (weight or pieces); the vendor is the form's condition.
+void vendorSupplyLines(ProcedureContext &c)
+{
+    WhereReport::run(c, PurchaseLines,
+                     {{"ID", QMetaType::QString, "VIEWCGRK.ITEMNO"},
+                      {"BILLID", QMetaType::QString, "VIEWCGRK.BILLID"},
+                      {"BILLTYPE", QMetaType::Int, "VIEWCGRK.BILLTYPE"},
+                      {"BILLCODE", QMetaType::QString, "VIEWCGRK.CODE"},
+                      {"BILLDATE", QMetaType::QDate, "VIEWCGRK.BILLDATE"},
+                      {"GOODSCODE", QMetaType::QString, GoodsCode},
+                      {"ChanDi", QMetaType::QString, "VIEWCGRK.ChanDi"},
+                      {"CaiZhi", QMetaType::QString, "VIEWCGRK.CaiZhi"},
+                      {"QUANTITY", QMetaType::Double,
+                       "CASE WHEN VIEWCGRK.PRICETYPE = 0 THEN VIEWCGRK.UNITQTY ELSE VIEWCGRK.QUANTITY END"},
+                      {"FuZhuQTY", QMetaType::QString, "VIEWCGRK.FuZhuQTY"},
+                      {"PRICETYPENAME", QMetaType::QString, PriceTypeName},
+                      {"PRICE", QMetaType::Double, "VIEWCGRK.UNITPRICE"},
+                      {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
+                      {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
+                      {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
+                     ByBill);
+}
+
+} // namespace
+
+void registerPurchaseReportProcedures(ProcedureRegistry &registry)
+{
+    // The declared sizes are the forms'; the body takes the whole text.
+    registry.add({QStringLiteral("GOODSCGRKMXB"), {WhereReport::whereParam(500)}, false, goodsPurchaseLines});
+    registry.add({QStringLiteral("VENDORCGRKMXB"), {WhereReport::whereParam(300)}, false, vendorSupplyLines});
+}

@@ -1,0 +1,55 @@
+#include "WhereReport.h"
+
+#include "platform/SqlConnection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlQuery>
+
+namespace {
+
+QVariant typed(const QVariant &value, QMetaType::Type type)
+{
+    if (value.isNull())
+        return QVariant(QMetaType(type));
+    switch (type) {
+    case QMetaType::Double: return value.toDouble();
+    case QMetaType::Int: return value.toInt();
+    case QMetaType::QDate:
+        if (value.typeId() == QMetaType::QDate)
+            return value;
+        if (value.typeId() == QMetaType::QDateTime)
+            return value.toDateTime().date();
+        return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+    default: return value.toString();
+    }
+}
+
+} // namespace
+
+namespace WhereReport {
+
+void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy)
+{
+    QStringList select;
+    RowSet rows;
+    for (const Column &col : columns) {
+        select << QStringLiteral("%1 AS %2").arg(QString::fromUtf8(col.expression), QLatin1String(col.name));
+        rows.columns << QLatin1String(col.name);
+        rows.types << col.type;
+    }
+    // The whole text the form built: the declared size never cuts it.
+    const QString where = c.text(QStringLiteral("@WHERESTING"));
+    QSqlQuery q = c.connection().exec(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                                      + view + QLatin1Char(' ') + where + QLatin1Char(' ') + orderBy);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(columns.size());
+        for (int i = 0; i < columns.size(); ++i)
+            row << typed(q.value(i), columns[i].type);
+        rows.rows << row;
+    }
+    c.setResult(rows);
+}
+
+} // namespace WhereReport

@@ -1,0 +1,200 @@
+#include "PurchaseLineReports.h"
+
+#include "ConditionPanel.h"
+
+#include "core/PublicPickers.h"
+#include "core/UDmData.h"
+#include "platform/Money.h"
+
+namespace {
+
+const QString PurchaseHead = QStringLiteral("  where  ((BILLTYPE  = 1)  OR  (BILLTYPE  = 7))  ");
+const QString Percent4 = QStringLiteral("##.####%");
+const QString Percent3 = QStringLiteral("##.###%");
+const QString Percent = QStringLiteral("##%");
+const QString Currency = QStringLiteral("#,##0.00");
+
+QString column(const char *field, int width, const char *title)
+{
+    return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
+}
+
+QStringList columns(std::initializer_list<std::tuple<const char *, int, const char *>> list)
+{
+    QStringList out;
+    for (const auto &[field, width, title] : list)
+        out << column(field, width, title);
+    return out;
+}
+
+} // namespace
+
+// --- PurchaseReportBase ---
+
+void PurchaseReportBase::addVendor(const QString &column, const QString &variable)
+{
+    m_vendor = panel()->add(new PickedFilter(QStringLiteral("供应商"), variable, SelectVendor,
+                                             [](const QString &key) { return DmData ? DmData->GetVendorName(key) : QString(); },
+                                             this));
+    m_vendor->setClause(ReportClauses::keyEquals(column));
+}
+
+QList<QPair<QString, FieldType>> PurchaseReportBase::vendorFields()
+{
+    return {{QStringLiteral("VENDORName"), FieldType::String},
+            {QStringLiteral("VendorCONTATOR"), FieldType::String},
+            {QStringLiteral("VendorPHONE"), FieldType::String}};
+}
+
+void PurchaseReportBase::setFormats(QList<QPair<QString, QString>> formats)
+{
+    dataSet()->afterOpen = [formats = std::move(formats)](DataSet &d) {
+        for (const auto &[name, format] : formats)
+            if (Field *field = d.findField(name))
+                field->setDisplayFormat(format);
+    };
+}
+
+// --- TFormCGMXB ---
+
+TFormCGMXB::TFormCGMXB(QWidget *parent) : PurchaseReportBase(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormCGMXB");
+    d.caption = QStringLiteral("采购明细表");
+    d.selectLines = {QStringLiteral("SELECT VendorID,VendorFlag,GOODSCODE,chandi,Caizhi,BILLDATE,CODE,EMPID,STOREID,OLDBILLCODE,"),
+                     QStringLiteral(" quantity ,UNITQTY,FuZhuQTY, UNITPRICE,PRICETYPE,disc,taxrate,BILLID,BillType ")};
+    d.viewName = QStringLiteral("VIEWCGRKGOODSCODE");
+    d.orderBy = QStringLiteral(" ORDER BY CODE");
+    d.columns = columns({{"VENDORName", 20, "供应商"},     {"EMPNAME", 8, "业务员"},      {"STORENAME", 10, "仓库名称"},
+                         {"CODE", 14, "单据号"},           {"BILLDATE", 10, "单据日期"},  {"OLDBILLCODE", 12, "原始单号"},
+                         {"GoodsCode", 12, "钢材编号"},    {"GOODSNAME", 14, "钢材名称"}, {"SPECNAME", 12, "规格"},
+                         {"ChangDu", 8, "长度"},           {"ChanDi", 8, "产地"},         {"CaiZhi", 8, "材质"},
+                         {"MAKEAREA", 8, "产地D"},         {"MODELNAME", 8, "材质D"},     {"UNITQTY", 8, "数量"},
+                         {"UNIT", 6, "单位"},              {"FuZhuQTY", 10, "辅助数量"},  {"QUANTITY", 10, "重量(吨)"},
+                         {"PRICETYPENAME", 8, "计价类别"}, {"UNITPRICE", 10, "单价"},     {"DISC", 8, "折扣比率"},
+                         {"AMT", 12, "金额"},              {"TAXRATE", 6, "税率"},        {"TAXJIN", 10, "税金"},
+                         {"TAXAMT", 12, "价税合计"},       {"USERNAME1", 10, "自定义列1"}, {"USERNAME2", 10, "自定义列2"}});
+    d.calculatedFields = {{QStringLiteral("PRICETYPENAME"), FieldType::String}};
+    d.calculatedFields += vendorFields();
+    d.calculatedFields += goodsFields();
+    for (const char *name : {"EMPNAME", "STORENAME"})
+        d.calculatedFields.append({QLatin1String(name), FieldType::String});
+    for (const char *name : {"AMT", "TAXJIN", "TAXAMT"})
+        d.calculatedFields.append({QLatin1String(name), FieldType::Float});
+    // The names its template and its users know, though they read like the
+    // purchase summary's and the stock-in list's titles.
+    d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
+    d.exportTitle = QStringLiteral("入库管理明细表");
+    d.notQueriedText = QStringLiteral("请先进行汇总！");
+    d.drillDown = true;
+    setDefinition(d);
+
+    addDates();
+    addStore(QString());
+    addEmployee();
+    addGoodsCode(QStringLiteral("钢材编码"), QString());
+    addDepartment();
+    // Its template names the vendor "客户".
+    addVendor(QStringLiteral("VendorID"), QStringLiteral("客户"));
+    addCategory(QString());
+    addMaterial(QString());
+    finishSetup();
+    setFormats({{QStringLiteral("DISC"), Percent4}, {QStringLiteral("TAXRATE"), Percent3}, {QStringLiteral("TAXAMT"), Currency}});
+}
+
+void TFormCGMXB::calcFields(DataSet &row)
+{
+    const int priceType = rowField("PRICETYPE")->asInteger();
+    rowField("PRICETYPENAME")->setAsString(priceType == 1 ? QStringLiteral("重量") : priceType == 0 ? QStringLiteral("数量") : QString());
+    if (DmData) {
+        DmData->FillVendorFields(&row);
+        DmData->FillGoodsFieldsByCode(&row);
+        rowField("EMPNAME")->setAsString(DmData->GetEmployName(rowField("EMPID")->asString()));
+        rowField("STORENAME")->setAsString(DmData->GetStoreName(rowField("STOREID")->asString()));
+    }
+    if (priceType != 0 && priceType != 1)
+        return;
+    // Each figure is rounded to cents on its own from the unrounded product,
+    // a negative one cut toward zero: the amount with tax may differ from
+    // amount + tax by a cent.
+    const WideDecimal hundredth(Decimal::fromDouble(0.01));
+    const Decimal q = rowField(priceType == 1 ? "QUANTITY" : "UNITQTY")->asDecimal();
+    const WideDecimal base = WideDecimal(rowField("DISC")->asDecimal()) * hundredth * WideDecimal(rowField("UNITPRICE")->asDecimal())
+                             * WideDecimal(q);
+    const Decimal rate = rowField("TAXRATE")->asDecimal();
+    rowField("AMT")->setAsDecimal(Money::roundCents(base));
+    rowField("TAXAMT")->setAsDecimal(Money::roundCents(base * WideDecimal(rate + Decimal(100)) * hundredth));
+    rowField("TAXJIN")->setAsDecimal(Money::roundCents(base * WideDecimal(rate) * hundredth));
+}
+
+// --- TFormStoreDoubleMXB ---
+
+TFormStoreDoubleMXB::TFormStoreDoubleMXB(QWidget *parent) : PurchaseReportBase(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormStoreDoubleMXB");
+    d.caption = QStringLiteral("商品采购明细表");
+    d.style = ReportDataStyle::WhereProcedure;
+    d.procedureName = QStringLiteral("GOODSCGRKMXB");
+    d.whereParamSize = 500;
+    d.whereHead = PurchaseHead;
+    d.columns = columns({{"BILLCODE", 14, "单号"}, {"VENDORNAME", 20, "供应商"}, {"BILLDATE", 10, "单据日期"},
+                         {"UNIT", 6, "单位"}, {"QUANTITY", 8, "数量"}, {"FuZhuQTY", 10, "辅助数量"},
+                         {"DunQTY", 10, "重量(吨)"}, {"PRICETYPENAME", 8, "计价类别"}, {"PRICE", 10, "单价"},
+                         {"TAXRATE", 6, "税率"}, {"AMT", 12, "货款金额"}, {"TAXAMT", 12, "价税合计"}});
+    d.dataSetDisplayName = QStringLiteral("商品采购明细表");
+    d.exportTitle = QStringLiteral("商品采购明细表");
+    d.columnLayout = false;
+    setDefinition(d);
+
+    addDates();
+    addStore(QStringLiteral(" VIEWCGRK."));
+    addVendor(QStringLiteral("VIEWCGRK.VENDORID"));
+    addEmployee();
+    finishSetup();
+    setFormats({{QStringLiteral("TAXRATE"), Percent}});
+}
+
+// --- TFormVENDORCGRKMXB ---
+
+TFormVENDORCGRKMXB::TFormVENDORCGRKMXB(QWidget *parent) : PurchaseReportBase(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormVENDORCGRKMXB");
+    d.caption = QStringLiteral("供应商供货明细表");
+    d.style = ReportDataStyle::WhereProcedure;
+    d.procedureName = QStringLiteral("VENDORCGRKMXB");
+    // Set by position; the procedure reads the whole text, however long
+    // (its head and goods clauses alone are longer than the declared size).
+    d.whereParamName = QStringLiteral("@WHERESTING ");
+    d.whereParamSize = 300;
+    d.whereHead = QStringLiteral("  where ((BILLTYPE  = 1)  OR  (BILLTYPE  = 7))");
+    d.columns = columns({{"BILLCODE", 14, "单号"},          {"BILLDATE", 10, "单据日期"},   {"GOODSCODE", 12, "钢材编号"},
+                         {"GOODSNAME", 14, "钢材名称"},     {"SPECNAME", 12, "钢材规格"},   {"ChangDu", 8, "长度"},
+                         {"ChanDi", 8, "产地"},             {"CaiZhi", 8, "材质"},          {"MAKEAREA", 8, "产地D"},
+                         {"MODELNAME", 8, "材质D"},         {"UNIT", 6, "单位"},            {"FuZhuQTY", 10, "辅助数量"},
+                         {"QUANTITY", 10, "数量/重量(吨)"}, {"PRICETYPENAME", 8, "计价类别"}, {"PRICE", 10, "单价"},
+                         {"TAXRATE", 6, "税率"},            {"AMT", 12, "货款金额"},        {"TAXAMT", 12, "价税合计"},
+                         {"USERNAME1", 10, "自定义列1"},    {"USERNAME2", 10, "自定义列2"}});
+    d.calculatedFields = goodsFields();
+    d.dataSetDisplayName = QStringLiteral("供应商供货明细表");
+    d.exportTitle = QStringLiteral("供应商供货明细表");
+    setDefinition(d);
+
+    addDates();
+    addStore(QStringLiteral("VIEWCGRK."));
+    addVendor(QStringLiteral("VIEWCGRK.VENDORID"));
+    addEmployee();
+    addGoodsCode(QStringLiteral("钢材编号"), QStringLiteral("VIEWCGRK."));
+    addCategory(QStringLiteral("VIEWCGRK."));
+    addMaterial(QStringLiteral("VIEWCGRK."));
+    finishSetup();
+    setFormats({{QStringLiteral("TAXRATE"), Percent}, {QStringLiteral("AMT"), Currency}, {QStringLiteral("TAXAMT"), Currency}});
+}
+
+void TFormVENDORCGRKMXB::calcFields(DataSet &row)
+{
+    if (DmData)
+        DmData->FillGoodsFieldsByCode(&row);
+}

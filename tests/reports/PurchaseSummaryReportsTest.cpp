@@ -100,6 +100,13 @@ TEST_P(PurchaseSummaryReports, VendorSummaryKeepsTheClientActingAsVendorApart)
     EXPECT_EQ(f.dataSet()->fieldByName(QStringLiteral("AMT"))->displayText(), QStringLiteral("6,208.01"));
     // No drill-down from a summary.
     EXPECT_EQ(f.action(QStringLiteral("单据")), nullptr);
+
+    // A return's vendor is a plain vendor, whatever flag an older return
+    // stored: it still takes off from V1, not from the client V1.
+    exec("UPDATE STORECGTHM SET VendorFlag = 1 WHERE BILLID = ?", {t1});
+    f.query();
+    EXPECT_EQ(rows(f, {"VENDORID", "VendorFlag", "AMT"}),
+              (QStringList{"V1 0 6208.01", "V1 1 5186.39", "V2 0 6240.95"}));
 }
 
 TEST_P(PurchaseSummaryReports, ConditionsOfEachForm)

@@ -22,8 +22,14 @@ int fileNumber(const QString &fileName)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
+// A statement marked so is a storage setting SQLite has no word for.
+const QString PostgresOnly = QStringLiteral("/* PostgreSQL */");
+
+// The statement as the engine takes it; empty when it is not for it.
 QString forEngine(const SqlConnection &connection, const QString &statement)
 {
+    if (statement.startsWith(PostgresOnly))
+        return connection.isPostgres() ? statement.mid(PostgresOnly.size()).trimmed() : QString();
     if (!connection.isPostgres())
         return statement;
     static const QRegularExpression blob(QStringLiteral("\\bBLOB\\b"),
@@ -95,7 +101,8 @@ void runScript(SqlConnection &connection, const QString &script)
 {
     TransactionScope scope(connection);
     for (const QString &statement : splitStatements(script))
-        connection.exec(forEngine(connection, statement));
+        if (const QString sql = forEngine(connection, statement); !sql.isEmpty())
+            connection.exec(sql);
     scope.commit();
 }
 

@@ -17,7 +17,9 @@ QStringList splitStatements(const QString &script);
 
 // Runs the statements of one script in one transaction (a savepoint inside
 // the caller's). The few type names the engines spell differently are
-// written the SQLite way in the files and translated here.
+// written the SQLite way in the files and translated here. A statement
+// that starts with "/* PostgreSQL */" runs on PostgreSQL only (storage
+// settings SQLite has no word for).
 void runScript(SqlConnection &connection, const QString &script);
 
 QString loadScript(const QString &path);

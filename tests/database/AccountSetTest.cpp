@@ -92,6 +92,19 @@ TEST_P(AccountSetTest, ScriptRunsWhollyOrNotAtAll)
     EXPECT_FALSE(conn->inTransaction());
 }
 
+// A storage setting only PostgreSQL knows runs there and is left out on
+// SQLite, where it would be a syntax error.
+TEST_P(AccountSetTest, PostgresOnlyStatementRunsOnPostgresOnly)
+{
+    Schema::runScript(*conn, QStringLiteral("CREATE TABLE A (X INTEGER);\n"
+                                            "/* PostgreSQL */ ALTER TABLE A SET (fillfactor = 70);\n"
+                                            "INSERT INTO A VALUES (1);"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM A")).toInt(), 1);
+    if (conn->isPostgres())
+        EXPECT_EQ(conn->scalar(QStringLiteral("SELECT reloptions[1] FROM pg_class WHERE relname = 'a'")).toString(),
+                  QStringLiteral("fillfactor=70"));
+}
+
 TEST_P(AccountSetTest, DemoAccountSetIsCreatedOnceAndListed)
 {
     const ConnectionParams catalogueAt = db->sibling(QStringLiteral("cat"));

@@ -11,6 +11,7 @@
 #include "core/UDmData.h"
 #include "database/Procedures.h"
 #include "platform/DataSet.h"
+#include "platform/StoredProc.h"
 #include "reports/ConditionPanel.h"
 #include "reports/PartyBalanceReports.h"
 #include "reports/PartyLedgerReports.h"
@@ -118,8 +119,28 @@ void ledger(benchmark::State &state, SqlEngine engine)
     run(state, b, form);
 }
 
+// The procedure alone: what the database and the server side take.
+void procedure(benchmark::State &state, SqlEngine engine)
+{
+    Books &b = books(engine);
+    int shown = 0;
+    for (auto _ : state) {
+        StoredProc proc(b.data->cntRemote, QStringLiteral("CLIENTYYYYMMDD"));
+        for (const char *value : {"2026-03-01", "2026-03-31", "202603", "GGGG", "GGGG", "GGGG"})
+            proc.addParam(QString(), ParamDirection::Input, QMetaType::QString, 20, QString::fromLatin1(value));
+        proc.addParam(QString(), ParamDirection::Input, QMetaType::Int, 0, 0);
+        proc.open();
+        shown = proc.recordCount();
+    }
+    state.counters["rows"] = shown;
+}
+
 void registerFor(SqlEngine engine, const std::string &suffix)
 {
+    benchmark::RegisterBenchmark(("ReceivablesProcedure/month/" + suffix).c_str(), procedure, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(ScaleBooks::envCount("NORVIK_BENCH_ITERATIONS", 3));
     const int iterations = ScaleBooks::envCount("NORVIK_BENCH_ITERATIONS", 3);
     benchmark::RegisterBenchmark(("ReceivablesSummary/month/" + suffix).c_str(), summary, engine)
         ->Unit(benchmark::kMillisecond)

@@ -58,7 +58,9 @@ Decimal money(const QVariant &v)
 
 QString flagClause(const PartyBook &b)
 {
-    return b.flagColumn ? QStringLiteral(" AND COALESCE(%1, 0) = 0").arg(QLatin1String(b.flagColumn)) : QString();
+    // Written so that PostgreSQL sees nearly every row pass (a COALESCE
+    // would be taken to pass few, and the sums grouped by sorting).
+    return b.flagColumn ? QStringLiteral(" AND (%1 = 0 OR %1 IS NULL)").arg(QLatin1String(b.flagColumn)) : QString();
 }
 
 QDate dateParam(const ProcedureContext &c, const char *name, const QDate &fallback)

@@ -2,6 +2,7 @@
 
 #include "FinanceBooksForms.h"
 #include "FinanceServices.h"
+#include "UFormBaoBiaoMB.h"
 #include "UFormCWPingZBILL.h"
 #include "UFormZhaiYao.h"
 #include "VoucherLists.h"
@@ -13,6 +14,7 @@ void registerAccountingForms()
     FormRegistry::registerForm(QStringLiteral("TFormZhaiYao"), [] { return new TFormZhaiYao; });
     registerFinanceBooksForms();
     registerVoucherLists();
+    registerStatementForms();
     FormRegistry::registerCommand(QStringLiteral("ShowChartOfAccounts"), [](const QStringList &args) {
         const int mode = args.value(0).toInt();
         ShowChartOfAccounts(mode == 3 ? 3 : 1);

@@ -9,6 +9,7 @@
 #include "core/b_Global.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
+#include "platform/Exceptions.h"
 #include "platform/StoredProc.h"
 
 QString PickedAccountCode;
@@ -216,29 +217,35 @@ QString StatementProcedure(int kind)
     }
 }
 
-void CreateStatement(DataSet *templateMaster, DataSet *, int kind)
+StatementCreation CreateStatement(DataSet *templateMaster, DataSet *, int kind, QString *reason)
 {
     if (StatementProcedure(kind).isEmpty())
-        return;
+        return StatementCreation::Cancelled;
     TDLGFormCW_CreatBB dialog;
     if (ModalDialogs::run(dialog) != QDialog::Accepted)
-        return;
-    RunStatementCreation(kind, templateMaster->fieldByName(QStringLiteral("BILLID"))->asString(),
-                         StatementPeriodText(dialog.year(), dialog.wholeYear(), dialog.month()));
+        return StatementCreation::Cancelled;
+    const QString error = RunStatementCreation(kind, templateMaster->fieldByName(QStringLiteral("BILLID"))->asString(),
+                                               StatementPeriodText(dialog.year(), dialog.wholeYear(), dialog.month()));
+    if (reason)
+        *reason = error;
+    return error.isEmpty() ? StatementCreation::Created : StatementCreation::Failed;
 }
 
-void RunStatementCreation(int kind, const QString &templateBillId, const QString &periodText)
+QString RunStatementCreation(int kind, const QString &templateBillId, const QString &periodText)
 {
     const QString name = StatementProcedure(kind);
     if (name.isEmpty())
-        return;
+        return QStringLiteral("没有这种报表");
     try {
         StoredProc proc(DmData->cntRemote, name);
         proc.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20, templateBillId);
         proc.addParam(QStringLiteral("@YearMonth"), ParamDirection::Input, QMetaType::QString, 10, periodText);
         proc.addParam(QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 100);
         proc.execProc();
-    } catch (const std::exception &) {
-        // The statement forms show what was built; a failure builds nothing.
+    } catch (const Exception &e) {
+        return e.message();
+    } catch (const std::exception &e) {
+        return QString::fromUtf8(e.what());
     }
+    return {};
 }

@@ -62,10 +62,13 @@ QString StatementPeriodText(int year, bool wholeYear, int month);
 // The statement procedure of a template kind: 1 profit, 2 balance sheet,
 // 3 cash flow; empty for others.
 QString StatementProcedure(int kind);
+// What 生成报表 came to.
+enum class StatementCreation { Cancelled, Created, Failed };
 // 生成报表 of the statement template forms: asks for the period in its
 // dialog and, on OK, runs the kind's procedure for the template of the
 // master set's current row (kind 1 profit, 2 balance sheet, 3 cash flow).
-void CreateStatement(DataSet *templateMaster, DataSet *templateLines, int kind);
-// Runs the statement procedure for a template and a period; errors are
-// swallowed, nothing is returned.
-void RunStatementCreation(int kind, const QString &templateBillId, const QString &periodText);
+// A refusal or error of the database is left in *reason.
+StatementCreation CreateStatement(DataSet *templateMaster, DataSet *templateLines, int kind, QString *reason = nullptr);
+// Runs the statement procedure for a template and a period; returns the
+// database's refusal or error, empty when the statement was made.
+QString RunStatementCreation(int kind, const QString &templateBillId, const QString &periodText);

@@ -82,8 +82,11 @@ QHash<QString, qint64> balances(SqlConnection &conn, const QString &throughPerio
 void refreshPeriodTotals(SqlConnection &conn, const QString &period)
 {
     conn.execCommand(QStringLiteral("DELETE FROM CW_KeMuQiJianHZ WHERE YYYYMM = ?"), {period});
-    conn.execCommand(QStringLiteral("INSERT INTO CW_KeMuQiJianHZ (itembm, YYYYMM, debit, credit) "
-                                    "SELECT d.ItemBM, m.YYYYMM, SUM(COALESCE(d.debit, 0)), SUM(COALESCE(d.credit, 0)) "
+    // jzdebit and jzcredit: the share of the profit-and-loss carry-forward.
+    conn.execCommand(QStringLiteral("INSERT INTO CW_KeMuQiJianHZ (itembm, YYYYMM, debit, credit, jzdebit, jzcredit) "
+                                    "SELECT d.ItemBM, m.YYYYMM, SUM(COALESCE(d.debit, 0)), SUM(COALESCE(d.credit, 0)), "
+                                    "SUM(CASE WHEN m.JieZhuanFlag = 1 THEN COALESCE(d.debit, 0) ELSE 0 END), "
+                                    "SUM(CASE WHEN m.JieZhuanFlag = 1 THEN COALESCE(d.credit, 0) ELSE 0 END) "
                                     "FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
                                     "WHERE m.FLAGPOST = 1 AND m.YYYYMM = ? AND d.ItemBM IS NOT NULL "
                                     "GROUP BY d.ItemBM, m.YYYYMM"),

@@ -8,6 +8,7 @@
 #include "ProcedureRegistry.h"
 #include "ReportProcedures.h"
 #include "SecurityProcedures.h"
+#include "StatementProcedures.h"
 #include "StockMovementProcedures.h"
 #include "TallyProcedures.h"
 #include "TreeProcedures.h"
@@ -29,6 +30,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerGoodsTypeProcedures(registry);
     registerStockMovementProcedures(registry);
     registerPartyLedgerProcedures(registry);
+    registerStatementProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

@@ -4,6 +4,7 @@
 #include "accounting/UFormBaoBiaoMB.h"
 #include "framework/DBOperation.h"
 #include "platform/DataGrid.h"
+#include "platform/Report.h"
 
 #include <QAction>
 #include <QLineEdit>
@@ -245,9 +246,11 @@ TEST_P(StatementFormsTest, Screenshot)
     TFormCW_ZiChanFZBBILL sheet;
     sheet.resize(1200, 700);
     EXPECT_TRUE(sheet.grab().save(path + QStringLiteral("-balance.png")));
+    EXPECT_TRUE(sheet.preparePrint(0, false).printToPdf(path + QStringLiteral("-balance.pdf")));
     TFormCW_LiRunBiaoBILL profit;
     profit.resize(1000, 600);
     EXPECT_TRUE(profit.grab().save(path + QStringLiteral("-profit.png")));
+    EXPECT_TRUE(profit.preparePrint(0, false).printToPdf(path + QStringLiteral("-profit.pdf")));
 }
 
 NORVIK_ENGINE_TESTS(StatementFormsTest);

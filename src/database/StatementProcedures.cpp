@@ -211,16 +211,6 @@ private:
     QMap<QString, Account> m_accounts;
 };
 
-bool tableExists(SqlConnection &conn, const QString &table)
-{
-    try {
-        conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE 1 = 0").arg(table));
-        return true;
-    } catch (const std::exception &) {
-        return false;
-    }
-}
-
 // XJLR, XJLC, XJJE: inflow, outflow and net of the cash-flow items whose
 // code starts with the code, over the posted vouchers of the range (and the
 // opening data in a range running into the start period).
@@ -266,11 +256,6 @@ QHash<int, QHash<QChar, Decimal>> workOut(SqlConnection &conn, const Range &rang
     } catch (const Error &e) {
         refuse(e.message());
     }
-    const QHash<QString, QStringList> calls = sheet.calls();
-    const bool cash = calls.contains(QStringLiteral("XJLR")) || calls.contains(QStringLiteral("XJLC"))
-                      || calls.contains(QStringLiteral("XJJE"));
-    if (cash && !tableExists(conn, QStringLiteral("CW_CashItem")))
-        refuse(QStringLiteral("帐套中没有现金流量金额分配，不能计算现金流量"));
     const Books books(conn, range);
     QHash<QString, qint64> cashCache;
     try {

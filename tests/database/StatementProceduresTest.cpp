@@ -271,8 +271,6 @@ TEST_P(StatementProceduresTest, RefusalsNameTheReasonAndWriteNothing)
 // plus increase is their closing balance.
 TEST_P(StatementProceduresTest, CashFlowStatementEqualsTheCashAccountsMovement)
 {
-    if (!conn->scalar(QStringLiteral("SELECT COUNT(*) FROM SchemaScript WHERE Number = 240")).toBool())
-        GTEST_SKIP() << "no cash-flow allocation in this build";
     bookMarch();
     bookApril();
     allocate(QStringLiteral("V3"), "0101", 800.25, 0);        // collected into the bank

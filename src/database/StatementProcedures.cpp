@@ -421,18 +421,30 @@ void recalculate(ProcedureContext &c, const Kind &k)
     const QStringList columns = columnsOf(k);
     QList<QHash<QChar, QString>> cells;
     QStringList itemNos;
+    QHash<QString, QString> typed;      // rows whose kept formulas grow
     QSqlQuery rows = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(QLatin1String(k.detail)), {id});
     while (rows.next()) {
         QHash<QChar, QString> row;
-        for (const QString &col : columns)
-            row.insert(col[0], rows.value(col).toString());
-        // The kept formulas stand in for the figures they gave last time.
-        const QHash<QChar, QString> formulas = formulasOf(rows.value(QStringLiteral("GONGSHI")).toString());
+        // The kept formulas stand in for the figures they gave last time; a
+        // formula typed into the statement itself is kept from now on.
+        const QString kept = rows.value(QStringLiteral("GONGSHI")).toString();
+        QHash<QChar, QString> formulas = formulasOf(kept);
+        for (const QString &col : columns) {
+            const QString text = rows.value(col).toString();
+            row.insert(col[0], text);
+            if (isFormula(text))
+                formulas.insert(col[0], text.trimmed());
+        }
         for (auto it = formulas.cbegin(); it != formulas.cend(); ++it)
             row.insert(it.key(), *it);
         cells << row;
         itemNos << rows.value(QStringLiteral("ITEMNO")).toString();
+        if (formulasText(formulas) != kept)
+            typed.insert(itemNos.last(), formulasText(formulas));
     }
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it)
+        conn.execCommand(QStringLiteral("UPDATE %1 SET GONGSHI = ? WHERE ITEMNO = ?").arg(QLatin1String(k.detail)),
+                         {*it, it.key()});
     Sheet sheet(cells);
     writeFigures(conn, k, itemNos, workOut(conn, range, sheet));
     c.setOutput(QStringLiteral("@RETURNSTRING"), QStringLiteral("计算完毕"));

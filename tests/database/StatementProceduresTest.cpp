@@ -232,6 +232,13 @@ TEST_P(StatementProceduresTest, RecalculationReadsTheBooksAgainWithTheStatements
     EXPECT_EQ(cell("STORECW_LRBD", id, "A", net, "C"), QStringLiteral("170.35"));
     EXPECT_EQ(cell("STORECW_LRBD", id, "A", net, "D"), QStringLiteral("420.65"));
     EXPECT_EQ(cell("STORECW_LRBD", id, "A", QStringLiteral("项目"), "C"), QStringLiteral("本月数"));
+
+    // A formula typed into the statement is worked out and kept for the next time.
+    conn->execCommand(QStringLiteral("UPDATE STORECW_LRBD SET D = '=C15*2' WHERE BILLID = ? AND XuHao = 1"), {id});
+    for (int i = 0; i < 2; ++i) {
+        call(QStringLiteral("CW_LRB_JiSuan"), {input("@BILLID", id), output("@RETURNSTRING"), output("@flagreturn")});
+        EXPECT_EQ(cell("STORECW_LRBD", id, "A", QStringLiteral("项目"), "D"), QStringLiteral("340.70"));
+    }
 }
 
 // Refusals say why and leave nothing behind.

@@ -294,6 +294,9 @@ void SqlConnection::configureSession()
         // whatever the server or the database was set to.
         exec(QStringLiteral("SET standard_conforming_strings TO on"));
         exec(QStringLiteral("SET backslash_quote TO off"));
+        // Compiling a report's query costs more than it saves at these
+        // sizes (170 ms of a 600 ms day of sales lines).
+        exec(QStringLiteral("SET jit TO off"));
     }
 }
 

@@ -83,15 +83,18 @@ struct Fixture : BenchAccountSet
         conn->commit();
     }
 
-    // Debit-positive closing balances in cents by a plain sum over the lines.
+    // Debit-positive closing balances in cents by a plain sum over the lines,
+    // in whole cents: SQLite's REAL amounts add up with floating-point
+    // noise, which read back by the amounts' rule can cost a negative
+    // balance a cent.
     QHash<QString, qint64> plainClosing()
     {
         QHash<QString, qint64> result;
-        QSqlQuery q = conn->exec(QStringLiteral("SELECT d.ItemBM, SUM(d.debit) - SUM(d.credit) FROM CW_PingZhengD d "
-                                                "JOIN CW_PingZhengM m ON m.BILLID = d.BILLID WHERE m.FLAGPOST = 1 "
-                                                "GROUP BY d.ItemBM"));
+        QSqlQuery q = conn->exec(QStringLiteral("SELECT d.ItemBM, SUM(ROUND(d.debit * 100)) - SUM(ROUND(d.credit * 100)) "
+                                                "FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
+                                                "WHERE m.FLAGPOST = 1 GROUP BY d.ItemBM"));
         while (q.next())
-            result.insert(q.value(0).toString().trimmed(), FinanceBooks::cents(q.value(1)));
+            result.insert(q.value(0).toString().trimmed(), qRound64(q.value(1).toDouble()));
         return result;
     }
 };

@@ -79,17 +79,25 @@ QHash<QString, qint64> balances(SqlConnection &conn, const QString &throughPerio
     return result;
 }
 
+// Whole cents add up exactly in a double; the amounts themselves do not on
+// SQLite, whose NUMERIC is a REAL.
+static QString exactSum(const char *column)
+{
+    return QStringLiteral("SUM(ROUND(COALESCE(%1, 0) * 100)) / 100").arg(QLatin1String(column));
+}
+
 void refreshPeriodTotals(SqlConnection &conn, const QString &period)
 {
     conn.execCommand(QStringLiteral("DELETE FROM CW_KeMuQiJianHZ WHERE YYYYMM = ?"), {period});
     // jzdebit and jzcredit: the share of the profit-and-loss carry-forward.
     conn.execCommand(QStringLiteral("INSERT INTO CW_KeMuQiJianHZ (itembm, YYYYMM, debit, credit, jzdebit, jzcredit) "
-                                    "SELECT d.ItemBM, m.YYYYMM, SUM(COALESCE(d.debit, 0)), SUM(COALESCE(d.credit, 0)), "
-                                    "SUM(CASE WHEN m.JieZhuanFlag = 1 THEN COALESCE(d.debit, 0) ELSE 0 END), "
-                                    "SUM(CASE WHEN m.JieZhuanFlag = 1 THEN COALESCE(d.credit, 0) ELSE 0 END) "
+                                    "SELECT d.ItemBM, m.YYYYMM, %1, %2, %3, %4 "
                                     "FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
                                     "WHERE m.FLAGPOST = 1 AND m.YYYYMM = ? AND d.ItemBM IS NOT NULL "
-                                    "GROUP BY d.ItemBM, m.YYYYMM"),
+                                    "GROUP BY d.ItemBM, m.YYYYMM")
+                         .arg(exactSum("d.debit"), exactSum("d.credit"),
+                              exactSum("CASE WHEN m.JieZhuanFlag = 1 THEN d.debit ELSE 0 END"),
+                              exactSum("CASE WHEN m.JieZhuanFlag = 1 THEN d.credit ELSE 0 END")),
                      {period});
 }
 

@@ -207,6 +207,28 @@ TEST_P(LedgerProceduresTest, TrialBalanceOfAprilByHand)
 
 // Every account's detail ledger ends where its trial-balance row does, and
 // the general ledger's period totals are the detail ledger's.
+// A purchase of 836 044.51 taken back in its month by a red entry of
+// -836 047.13 nets -2.62 on 1405. SQLite adds the two as floating-point
+// numbers to -2.6199999999953434, which the amounts' rule (a negative value
+// is cut toward zero) read as -2.61; the period totals must add whole cents.
+TEST_P(LedgerProceduresTest, RedEntriesAddUpToTheCent)
+{
+    voucher({{"1405", "836044.51", "0"}, {"2202", "0", "836044.51"}}, QStringLiteral("2016-03-05"));
+    voucher({{"1405", "-836047.13", "0"}, {"2202", "0", "-836047.13"}}, QStringLiteral("2016-03-06"));
+    post();
+    const QList<QVariantMap> result = trial("201603", "201603", 1);
+    QMap<QString, std::pair<qint64, qint64>> moved;
+    for (const QVariantMap &r : result)
+        moved[r["ItemBM"].toString()] = {centsOf(r["Debit"]), centsOf(r["Credit"])};
+    EXPECT_EQ(moved["1405"], (std::pair<qint64, qint64>{-262, 0}));
+    EXPECT_EQ(moved["2202"], (std::pair<qint64, qint64>{0, -262}));
+    EXPECT_EQ(moved[""].first, moved[""].second);
+    const QList<QVariantMap> ledger = detail(QStringLiteral("1405"), "201603", "201603");
+    ASSERT_GE(ledger.size(), 2);
+    EXPECT_EQ(centsOf(ledger[ledger.size() - 2]["Debit"]), -262);     // 本月合计
+    EXPECT_EQ(centsOf(ledger.last()["EAMOUNT"]), 3000000 - 262);
+}
+
 TEST_P(LedgerProceduresTest, LedgersAgreeWithTheTrialBalance)
 {
     bookBothPeriods();

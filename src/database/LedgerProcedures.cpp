@@ -371,17 +371,27 @@ void ledger(ProcedureContext &c, const QString &codeParam, const QString &beginP
         sql += QStringLiteral(", (SELECT MIN(o.ItemBM) FROM CW_PingZhengD o WHERE o.BILLID = d.BILLID "
                               "AND o.ITEMNO <> d.ITEMNO AND ((COALESCE(d.debit, 0) <> 0 AND COALESCE(o.credit, 0) <> 0) "
                               "OR (COALESCE(d.debit, 0) = 0 AND COALESCE(o.debit, 0) <> 0)))");
-    sql += QStringLiteral(" FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
-                          "LEFT JOIN Credtype t ON t.CredTypeID = m.CredTypeID "
-                          "WHERE m.FLAGPOST = 1 AND m.YYYYMM >= ? AND m.YYYYMM <= ? AND ");
-    QVariantList values{begin, end};
-    if (account.detail) {
-        sql += QStringLiteral("d.ItemBM = ?");
-        values << code;
-    } else {
-        sql += QStringLiteral("d.ItemBM LIKE ?");
-        values << code + QLatin1Char('%');
+    // The account's lines first, by the line index: CROSS JOIN keeps
+    // SQLite from starting at the posted vouchers of the periods (every
+    // voucher of the year) instead. A parent reads its detail accounts by
+    // code, which the index serves where LIKE would not.
+    QStringList details{code};
+    if (!account.detail) {
+        details.clear();
+        for (const Account &a : accounts)
+            if (a.detail && a.code.startsWith(code))
+                details << a.code;
+        if (details.isEmpty())
+            details << code;
     }
+    sql += QStringLiteral(" FROM CW_PingZhengD d CROSS JOIN CW_PingZhengM m "
+                          "LEFT JOIN Credtype t ON t.CredTypeID = m.CredTypeID "
+                          "WHERE m.BILLID = d.BILLID AND m.FLAGPOST = 1 AND m.YYYYMM >= ? AND m.YYYYMM <= ? "
+                          "AND d.ItemBM IN (%1)")
+               .arg(QStringList(details.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    QVariantList values{begin, end};
+    for (const QString &d : details)
+        values << d;
     sql += QStringLiteral(" ORDER BY m.YYYYMM, m.BILLDATE, m.CredTypeID, m.CredCode, m.BILLID, d.ITEMNO");
     QSqlQuery q = conn.exec(sql, values);
     bool more = q.next();

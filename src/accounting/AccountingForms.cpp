@@ -1,5 +1,6 @@
 #include "AccountingForms.h"
 
+#include "CashFlowForms.h"
 #include "FinanceBooksForms.h"
 #include "FinanceServices.h"
 #include "UFormBaoBiaoMB.h"
@@ -15,6 +16,7 @@ void registerAccountingForms()
     registerFinanceBooksForms();
     registerVoucherLists();
     registerStatementForms();
+    registerCashFlowForms();
     FormRegistry::registerCommand(QStringLiteral("ShowChartOfAccounts"), [](const QStringList &args) {
         const int mode = args.value(0).toInt();
         ShowChartOfAccounts(mode == 3 ? 3 : 1);

@@ -10,6 +10,7 @@
 #include "UDMSystem.h"
 #include "UDmData.h"
 #include "b_Global.h"
+#include "database/CashFlow.h"
 #include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
@@ -539,17 +540,7 @@ void TFrmMain::unclose(const MenuEntry &e)
 
 void TFrmMain::cashFlowOpening(const MenuEntry &e)
 {
-    SqlConnection *c = DmData->cntRemote;
-    const QString opening = QStringLiteral("11111111");
-    c->execCommand(QStringLiteral("DELETE FROM CW_CashItem WHERE BILLID = ? AND CW_CashID NOT IN "
-                                  "(SELECT CW_CashID FROM CW_Cash WHERE DetailFlag = 1)"),
-                   {opening});
-    c->execCommand(QStringLiteral("DELETE FROM CW_CashItemTMP"));
-    c->execCommand(QStringLiteral("INSERT INTO CW_CashItemTMP SELECT * FROM CW_CashItem WHERE BILLID = ?"), {opening});
-    c->execCommand(QStringLiteral("INSERT INTO CW_CashItemTMP SELECT CW_CashID, ? AS BILLD, 0 AS Debit, 0 AS Credit "
-                                  "FROM CW_Cash WHERE DetailFlag = 1 AND (CW_CashID NOT IN "
-                                  "(SELECT CW_CashID FROM CW_CashItem WHERE BILLID = ?))"),
-                   {opening, opening});
+    CashFlow::prepareWorkRows(*DmData->cntRemote, CashFlow::OpeningBill);
     const QString period = SystemInfo.CurCWYYYYMM;
     FormRegistry::runCommand(QString::fromLatin1(e.target),
                              {year(period) + QStringLiteral("年") + month(period) + QStringLiteral("月")}, e.caption());

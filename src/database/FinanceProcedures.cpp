@@ -1,5 +1,6 @@
 #include "FinanceProcedures.h"
 
+#include "CashFlow.h"
 #include "FinanceBooks.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
@@ -166,6 +167,7 @@ void fixSerialAndNumber(ProcedureContext &c)
                          {serial, number, code, billId});
     else
         conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET CODE = ? WHERE BILLID = ?"), {code, billId});
+    CashFlow::refreshVoucherMarks(conn, billId);
     c.setOutput(QStringLiteral("@CredNo"), serial);
     c.setOutput(QStringLiteral("@CredCode"), number);
     c.setOutput(QStringLiteral("@Changed"), changed);

@@ -1,5 +1,6 @@
 #include "Procedures.h"
 
+#include "CashFlow.h"
 #include "FinanceProcedures.h"
 #include "GoodsTypeProcedures.h"
 #include "KeyProcedures.h"
@@ -31,6 +32,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerStockMovementProcedures(registry);
     registerPartyLedgerProcedures(registry);
     registerStatementProcedures(registry);
+    registerCashFlowProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

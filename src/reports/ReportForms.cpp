@@ -1,5 +1,6 @@
 #include "ReportForms.h"
 
+#include "CashFlowAllocationList.h"
 #include "LedgerReports.h"
 #include "OpenItemsReport.h"
 #include "PartyBalanceReports.h"
@@ -66,4 +67,5 @@ void registerReportForms()
     add<TFormVENDORCGRKMXB>("TFormVENDORCGRKMXB");
     add<TFormStoreDoubleHZTJB>("TFormStoreDoubleHZTJB");
     add<TFormVENDORCGRKHZTJB>("TFormVENDORCGRKHZTJB");
+    add<TFormCW_XianJIN>("TFormCW_XianJIN");
 }

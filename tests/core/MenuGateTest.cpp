@@ -74,10 +74,6 @@ protected:
     void createAccountingTables()
     {
         conn->execCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS CW_PingZhengM (BILLID VARCHAR(20), YYYYMM VARCHAR(6), FlagPost INTEGER)"));
-        conn->execCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS CW_Cash (CW_CashID VARCHAR(50), DetailFlag INTEGER)"));
-        for (const char *table : {"CW_CashItem", "CW_CashItemTMP"})
-            conn->execCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS %1 (CW_CashID VARCHAR(50), BILLID VARCHAR(20), "
-                                             "Debit NUMERIC(18,2), Credit NUMERIC(18,2))").arg(QLatin1String(table)));
     }
 };
 
@@ -282,7 +278,8 @@ TEST_P(MenuGateTest, CashFlowOpeningPreparesTheWorkRowsBeforeItsDialog)
     int workRows = -1;
     FormRegistry::registerCommand(QStringLiteral("ShowCashFlowOpening"), [&](const QStringList &args) {
         given = args;
-        workRows = conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CW_CashItemTMP")).toInt();
+        // The work rows belong to the workstation's own connection.
+        workRows = DmData->cntRemote->scalar(QStringLiteral("SELECT COUNT(*) FROM CW_CashItemTMP")).toInt();
     });
     showMain();
     main->Click(QStringLiteral("N201"));

@@ -1,7 +1,9 @@
 #include "LedgerReports.h"
 
 #include "core/SystemInfo.h"
+#include "core/UDMSystem.h"
 #include "core/UDmData.h"
+#include "platform/Exceptions.h"
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
 
@@ -407,38 +409,47 @@ TFormCW_INOUTMXB::TFormCW_INOUTMXB(QWidget *parent)
               return d;
           }(),
           parent),
+      m_periodLabel(new QLabel(QStringLiteral("会计期间:"))),
       m_code(new QLineEdit),
       m_name(new QLineEdit)
 {
     mutableDefinition().queryCaption = QStringLiteral("过滤");
-    addPeriods();
-    const QString period = SystemInfo.CurCWYYYYMM;
-    if (period.size() == 6)
-        for (PeriodFilter *p : {m_begin, m_end}) {
-            p->year()->setValue(period.left(4).toInt());
-            p->month()->setValue(period.mid(4, 2).toInt());
-        }
-    m_accounts = panel()->add(new AccountRangeFilter);
-    m_accounts->box()->setText(QStringLiteral("起始科目"));
+    // The periods and the range come from the filter dialog, kept here.
     mutableDefinition().params = {
         {QStringLiteral("@ItemBM"), QMetaType::QString, 30, [this] { return QVariant(currentAccount()); }},
-        {QStringLiteral("@Begin_Date"), QMetaType::QString, 10, [this] { return text(m_begin); }},
-        {QStringLiteral("@End_date"), QMetaType::QString, 10, [this] { return text(m_end); }}};
+        {QStringLiteral("@Begin_Date"), QMetaType::QString, 10, [this] { return QVariant(m_filter.beginPeriod); }},
+        {QStringLiteral("@End_date"), QMetaType::QString, 10, [this] { return QVariant(m_filter.endPeriod); }}};
     finishSetup();
     formatAmounts();
+    panel()->hide();
     if (QAction *a = action(QStringLiteral("单据")))
         a->setText(QStringLiteral("显示凭证"));
+    // A cancelled filter dialog stops the query quietly.
+    QAction *filterAction = action(QStringLiteral("过滤"));
+    disconnect(filterAction, &QAction::triggered, this, nullptr);
+    connect(filterAction, &QAction::triggered, this, [this] { runGuarded([this] { query(); }); });
 
-    // The current account and the steps through the range.
+    // The title, the period and the current account.
+    auto *title = new QLabel(QStringLiteral("明细分类账"));
+    title->setObjectName(QStringLiteral("fcLabel1"));
+    QFont big = title->font();
+    big.setPointSize(big.pointSize() + 8);
+    big.setBold(true);
+    title->setFont(big);
+    title->setAlignment(Qt::AlignCenter);
+    m_periodLabel->setObjectName(QStringLiteral("LabelPeriod"));
     m_code->setReadOnly(true);
     m_name->setReadOnly(true);
     auto *head = new QWidget;
-    auto *headLayout = new QHBoxLayout(head);
+    auto *headLayout = new QGridLayout(head);
     headLayout->setContentsMargins(0, 0, 0, 0);
-    headLayout->addWidget(new QLabel(QStringLiteral("科目代码")));
-    headLayout->addWidget(m_code);
-    headLayout->addWidget(new QLabel(QStringLiteral("科目名称")));
-    headLayout->addWidget(m_name, 1);
+    headLayout->addWidget(title, 0, 0, 1, 5);
+    headLayout->addWidget(m_periodLabel, 1, 0);
+    headLayout->addWidget(new QLabel(QStringLiteral("科目代码")), 1, 1);
+    headLayout->addWidget(m_code, 1, 2);
+    headLayout->addWidget(new QLabel(QStringLiteral("科目名称")), 1, 3);
+    headLayout->addWidget(m_name, 1, 4);
+    headLayout->setColumnStretch(4, 1);
     static_cast<QBoxLayout *>(layout())->insertWidget(2, head);
     QAction *before = action(QStringLiteral("打印"));
     const struct
@@ -454,7 +465,7 @@ TFormCW_INOUTMXB::TFormCW_INOUTMXB(QWidget *parent)
         auto *a = new QAction(s.caption, this);
         a->setObjectName(QLatin1String(s.name));
         a->setEnabled(false);
-        connect(a, &QAction::triggered, this, s.step);
+        connect(a, &QAction::triggered, this, [this, step = s.step] { runGuarded([this, step] { (this->*step)(); }); });
         toolBar()->insertAction(before, a);
     }
 }
@@ -464,24 +475,29 @@ QString TFormCW_INOUTMXB::currentAccount() const
     return m_position >= 0 && m_position < m_list.size() ? m_list[m_position] : QString();
 }
 
-// 过滤 reads the range's accounts (bound, never pasted) and goes to the
-// first; the navigation runs the query for the account it lands on.
+// 过滤 asks for the periods and the range, reads the range's accounts
+// (bound, never pasted) and goes to the first; the navigation runs the
+// query for the account it lands on. Cancel changes nothing.
 void TFormCW_INOUTMXB::prepareQuery()
 {
     if (m_stepping)
         return;
+    const QString period = SystemInfo.CurCWYYYYMM;
+    if (!ShowLedgerFilter(period.left(4), period.mid(4, 2), m_filter))
+        throw SilentAbort();
+    m_periodLabel->setText(m_filter.periodLabel);
     m_list.clear();
     m_names.clear();
     if (DmData) {
-        const bool range = m_accounts->isTicked() && !m_accounts->value().trimmed().isEmpty()
-                           && !m_accounts->endValue().trimmed().isEmpty();
+        const QString begin = m_filter.beginAccount.trimmed(), end = m_filter.endAccount.trimmed();
+        const bool range = !begin.isEmpty() && !end.isEmpty();
         DataSet accounts(DmData->cntRemote,
                          range ? QStringLiteral("SELECT itembm, FullName FROM Iteminfo WHERE itembm >= :BEGINBM "
                                                 "AND itembm <= :ENDBM ORDER BY itembm")
                                : QStringLiteral("SELECT itembm, FullName FROM Iteminfo ORDER BY itembm"));
         if (range) {
-            accounts.setParam(QStringLiteral("BEGINBM"), m_accounts->value().trimmed());
-            accounts.setParam(QStringLiteral("ENDBM"), m_accounts->endValue().trimmed());
+            accounts.setParam(QStringLiteral("BEGINBM"), begin);
+            accounts.setParam(QStringLiteral("ENDBM"), end);
         }
         accounts.open();
         for (accounts.first(); !accounts.eof(); accounts.next()) {

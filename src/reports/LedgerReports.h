@@ -1,12 +1,14 @@
 #pragma once
 
 #include "ConditionPanel.h"
+#include "UDLGFormCW_MXFLZGuoLv.h"
 #include "UFormReportBase.h"
 
 #include <QHash>
 
 #include <functional>
 
+class QLabel;
 class QSpinBox;
 
 // The account ledgers and summaries of the accounting menu. Their rows come
@@ -163,14 +165,15 @@ private:
     QHash<QString, std::pair<QString, int>> m_chart;   // code -> full name, direction
 };
 
-// The detail ledger: 过滤 sets the periods and the account range, the
-// navigation steps through the accounts of the range.
+// The detail ledger: 过滤 asks for the periods and the account range in
+// its dialog, the navigation steps through the accounts of the range.
 class TFormCW_INOUTMXB : public TFormLedgerReportBase
 {
     Q_OBJECT
 public:
     explicit TFormCW_INOUTMXB(QWidget *parent = nullptr);
-    AccountRangeFilter *accounts() const { return m_accounts; }
+    const LedgerFilterFields &filter() const { return m_filter; }
+    QLabel *periodLabel() const { return m_periodLabel; }
     const QStringList &accountList() const { return m_list; }
     int position() const { return m_position; }
     QString currentAccount() const;
@@ -187,7 +190,8 @@ protected:
 private:
     void moveTo(int position);
 
-    AccountRangeFilter *m_accounts;
+    LedgerFilterFields m_filter;
+    QLabel *m_periodLabel;
     QLineEdit *m_code;
     QLineEdit *m_name;
     QStringList m_list;

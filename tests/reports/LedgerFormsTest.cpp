@@ -8,10 +8,12 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QProcessEnvironment>
 #include <QSpinBox>
 #include <QTemporaryDir>
+#include <QTest>
 
 class LedgerForms : public ReportTest
 {
@@ -99,6 +101,7 @@ protected:
                                  "FormCW_RJZINOUTMXB", "FormCW_KeMuHZB"})
             QFile::remove(Report::templatePath(QLatin1String(name)));
         LedgerReports::setAccountPicker({});
+        TDLGFormCW_MXFLZGuoLv::execHook = {};
         ReportTest::TearDown();
     }
 };
@@ -156,16 +159,84 @@ TEST_P(LedgerForms, TrialBalanceRefusesPrintBeforeItsQueryThenPrintsAndExports)
     }
 }
 
+// Fills the filter dialog as a user would and closes it with 确定 (or 取消).
+struct FilterAnswer
+{
+    int beginYear, beginMonth, endYear, endMonth;
+    const char *beginItem, *endItem;
+    bool ok = true;
+};
+
+static void answerFilter(const FilterAnswer &a)
+{
+    TDLGFormCW_MXFLZGuoLv::execHook = [a](TDLGFormCW_MXFLZGuoLv &d) {
+        d.seBeginYear->setValue(a.beginYear);
+        d.seBeginMonth->setValue(a.beginMonth);
+        d.seEndYear->setValue(a.endYear);
+        d.seEndMonth->setValue(a.endMonth);
+        d.edBeginItem->setText(QString::fromLatin1(a.beginItem));
+        d.edEndItem->setText(QString::fromLatin1(a.endItem));
+        return int(a.ok ? QDialog::Accepted : QDialog::Rejected);
+    };
+}
+
+TEST_P(LedgerForms, FilterDialogHandsBackPeriodsLabelAndTheAccountsGiven)
+{
+    // Preset from the accounting period; months padded in the periods,
+    // plain in the label.
+    QList<int> preset;
+    TDLGFormCW_MXFLZGuoLv::execHook = [&preset](TDLGFormCW_MXFLZGuoLv &d) {
+        preset = {d.seBeginYear->value(), d.seBeginMonth->value(), d.seEndYear->value(), d.seEndMonth->value()};
+        d.seBeginMonth->setValue(8);
+        d.seBeginYear->setValue(2013);
+        d.seEndYear->setValue(2013);
+        d.seEndMonth->setValue(12);
+        d.edBeginItem->setText(QStringLiteral("1001"));
+        return int(QDialog::Accepted);
+    };
+    LedgerFilterFields fields;
+    fields.endAccount = QStringLiteral("2202");
+    ASSERT_TRUE(ShowLedgerFilter(QStringLiteral("2016"), QStringLiteral("03"), fields));
+    EXPECT_EQ(preset, (QList<int>{2016, 3, 2016, 3}));
+    EXPECT_EQ(fields.beginPeriod, QStringLiteral("201308"));
+    EXPECT_EQ(fields.endPeriod, QStringLiteral("201312"));
+    EXPECT_EQ(fields.periodLabel, QStringLiteral("会计期间:2013年8月  至  2013年12月"));
+    EXPECT_EQ(fields.beginAccount, QStringLiteral("1001"));
+    EXPECT_EQ(fields.endAccount, QStringLiteral("2202"));   // left empty: the earlier one stays
+
+    answerFilter({2016, 9, 2016, 10, "1122", "1405", false});
+    EXPECT_FALSE(ShowLedgerFilter(QStringLiteral("2016"), QStringLiteral("03"), fields));
+    EXPECT_EQ(fields.beginPeriod, QStringLiteral("201308"));
+    EXPECT_EQ(fields.beginAccount, QStringLiteral("1001"));
+    TDLGFormCW_MXFLZGuoLv::execHook = {};
+
+    // Clicking an account field picks in the chart; no choice empties it.
+    TDLGFormCW_MXFLZGuoLv dialog;
+    QString picked = QStringLiteral("1002");
+    LedgerReports::setAccountPicker([&picked] { return picked; });
+    QTest::mouseClick(dialog.edEndItem, Qt::LeftButton);
+    EXPECT_EQ(dialog.edEndItem->text(), QStringLiteral("1002"));
+    picked.clear();
+    QTest::mouseClick(dialog.edEndItem, Qt::LeftButton);
+    EXPECT_TRUE(dialog.edEndItem->text().isEmpty());
+}
+
 TEST_P(LedgerForms, DetailLedgerStepsThroughTheRangeAndShowsSides)
 {
     auto *form = new TFormCW_INOUTMXB;
     form->show();
+    EXPECT_EQ(form->periodLabel()->text(), QStringLiteral("会计期间:"));
     for (const char *step : {"最前一个", "向前", "向后", "最后一个"})
         EXPECT_FALSE(form->action(QString::fromUtf8(step))->isEnabled()) << step;
-    form->accounts()->box()->setChecked(true);
-    form->accounts()->begin()->setText(QStringLiteral("1001"));
-    form->accounts()->end()->setText(QStringLiteral("1002"));
-    form->query();
+    // A cancelled first filter shows nothing and asks nothing more.
+    answerFilter({2016, 3, 2016, 3, "1001", "1002", false});
+    form->action(QStringLiteral("过滤"))->trigger();
+    EXPECT_TRUE(form->accountList().isEmpty());
+    EXPECT_TRUE(dialogs.shown.isEmpty());
+
+    answerFilter({2016, 3, 2016, 3, "1001", "1002"});
+    form->action(QStringLiteral("过滤"))->trigger();
+    EXPECT_EQ(form->periodLabel()->text(), QStringLiteral("会计期间:2016年3月  至  2016年3月"));
     EXPECT_EQ(form->accountList(), (QStringList{"1001", "1002"}));
     EXPECT_EQ(form->currentAccount(), QStringLiteral("1001"));
     EXPECT_FALSE(form->action(QStringLiteral("向前"))->isEnabled());
@@ -180,7 +251,7 @@ TEST_P(LedgerForms, DetailLedgerStepsThroughTheRangeAndShowsSides)
     EXPECT_EQ(rows[4]["zhaiyao"].toString(), QStringLiteral("本年累计"));
     EXPECT_TRUE(rows[4]["FangXiang"].toString().isEmpty());
 
-    form->next();
+    form->action(QStringLiteral("向后"))->trigger();
     EXPECT_EQ(form->currentAccount(), QStringLiteral("1002"));
     EXPECT_FALSE(form->action(QStringLiteral("最后一个"))->isEnabled());
     EXPECT_TRUE(form->action(QStringLiteral("最前一个"))->isEnabled());
@@ -188,15 +259,29 @@ TEST_P(LedgerForms, DetailLedgerStepsThroughTheRangeAndShowsSides)
     EXPECT_DOUBLE_EQ(rows.last()["NewEAMOUNT"].toDouble(), 300);
 
     // A credit account: its credit balance reads 贷 on lines and totals.
-    form->accounts()->begin()->setText(QStringLiteral("6001"));
-    form->accounts()->end()->setText(QStringLiteral("6001"));
-    form->query();
+    answerFilter({2016, 3, 2016, 3, "6001", "6001"});
+    form->action(QStringLiteral("过滤"))->trigger();
     QStringList sides;
     for (const QVariantMap &r : rowsOf(form->dataSet(), {"FangXiang", "NewEAMOUNT"}))
         sides << QStringLiteral("%1 %2").arg(r["FangXiang"].toString()).arg(r["NewEAMOUNT"].toDouble());
     EXPECT_EQ(sides, (QStringList{"平 0", "贷 200.5", "贷 200.5", " 200.5"}));
     for (const char *step : {"最前一个", "向前", "向后", "最后一个"})
         EXPECT_FALSE(form->action(QString::fromUtf8(step))->isEnabled()) << step;
+
+    // Both account fields left empty keep the range of the filter before.
+    answerFilter({2016, 3, 2016, 3, "", ""});
+    form->action(QStringLiteral("过滤"))->trigger();
+    EXPECT_EQ(form->accountList(), (QStringList{"6001"}));
+    TDLGFormCW_MXFLZGuoLv::execHook = {};
+
+    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    if (!folder.isEmpty()) {
+        form->resize(1100, 500);
+        form->grab().save(QDir(folder).filePath(QStringLiteral("FormCW_INOUTMXB.png")));
+        TDLGFormCW_MXFLZGuoLv dialog;
+        dialog.adjustSize();
+        dialog.grab().save(QDir(folder).filePath(QStringLiteral("DLGFormCW_MXFLZGuoLv.png")));
+    }
 }
 
 TEST_P(LedgerForms, JournalGeneralLedgerAndSummariesShowTheirFigures)

@@ -138,7 +138,7 @@ CashFlowWorkDialog::CashFlowWorkDialog(const QString &caption, QWidget *parent)
 {
     setWindowTitle(caption);
     setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint);
-    resize(620, 460);
+    resize(720, 480);
     ADOQuery1->setObjectName(QStringLiteral("ADOQuery1"));
     ADOQuery1->setWriteMode(WriteMode::Immediate);
     ADOQuery1->setUpdateTable(QStringLiteral("CW_CashItemTMP"), {QStringLiteral("CW_CashID"), QStringLiteral("BILLID")});
@@ -149,6 +149,11 @@ CashFlowWorkDialog::CashFlowWorkDialog(const QString &caption, QWidget *parent)
                               QStringLiteral("CW_CashName\t36\t现金流量名称\tT"),
                               QStringLiteral("DEBIT\t14\t流入\tF"), QStringLiteral("CREDIT\t14\t流出\tF")});
     wwDBGrid1->setDataSet(ADOQuery1);
+    ADOQuery1->afterOpen = [](DataSet &ds) {
+        for (const char *name : {"DEBIT", "CREDIT"})
+            if (Field *f = ds.findField(QLatin1String(name)))
+                f->setDisplayFormat(QStringLiteral("##,###.00;-##,###.00;#;#"));
+    };
     QFont big = lbTitle->font();
     big.setPointSize(big.pointSize() + 6);
     big.setBold(true);

@@ -118,7 +118,7 @@ TFormCW_XianJIN::TFormCW_XianJIN(QWidget *parent)
     auto *allocateAction = new QAction(QStringLiteral("现金流量"), this);
     allocateAction->setObjectName(QStringLiteral("ToolButtonXianJin"));
     connect(allocateAction, &QAction::triggered, this, [this] { runGuarded([this] { allocate(); }); });
-    toolBar()->insertAction(action(QStringLiteral("关闭")), allocateAction);
+    toolBar()->addAction(allocateAction);
 }
 
 void TFormCW_XianJIN::showAllocation()

@@ -372,7 +372,8 @@ void ledger(ProcedureContext &c, const QString &codeParam, const QString &beginP
                               "AND o.ITEMNO <> d.ITEMNO AND ((COALESCE(d.debit, 0) <> 0 AND COALESCE(o.credit, 0) <> 0) "
                               "OR (COALESCE(d.debit, 0) = 0 AND COALESCE(o.debit, 0) <> 0)))");
     // The account's lines first, by the line index: CROSS JOIN keeps
-    // SQLite from starting at the posted vouchers of the periods (every
+    // SQLite, and "+ 0" and "|| ''" keep a PostgreSQL without statistics
+    // yet, from starting at the posted vouchers of the periods (every
     // voucher of the year) instead. A parent reads its detail accounts by
     // code, which the index serves where LIKE would not.
     QStringList details{code};
@@ -386,7 +387,7 @@ void ledger(ProcedureContext &c, const QString &codeParam, const QString &beginP
     }
     sql += QStringLiteral(" FROM CW_PingZhengD d CROSS JOIN CW_PingZhengM m "
                           "LEFT JOIN Credtype t ON t.CredTypeID = m.CredTypeID "
-                          "WHERE m.BILLID = d.BILLID AND m.FLAGPOST = 1 AND m.YYYYMM >= ? AND m.YYYYMM <= ? "
+                          "WHERE m.BILLID = d.BILLID AND m.FLAGPOST + 0 = 1 AND m.YYYYMM || '' >= ? AND m.YYYYMM || '' <= ? "
                           "AND d.ItemBM IN (%1)")
                .arg(QStringList(details.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
     QVariantList values{begin, end};

@@ -111,7 +111,19 @@ TEST_P(CashFlowList, ListsCashVouchersByDateAndAllocatesTheClickedOne)
                       form->grid()->view()->visualRect(first).center());
     EXPECT_EQ(form->allocation()->recordCount(), 1);
 
+    // It prints with its own template, every field of the list resolved.
+    QDir().mkpath(Report::templateDirectory());
+    QFile::remove(Report::templatePath(QStringLiteral("FormCW_XianJIN")));
+    ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(NORVIK_SHIPPED_REPORTS)).filePath(QStringLiteral("FormCW_XianJIN.apt")),
+                            Report::templatePath(QStringLiteral("FormCW_XianJIN"))));
+    form->print();
+    EXPECT_EQ(presented.size(), 1);
+    QTemporaryDir dir;
     const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    const QString pdf = QDir(folder.isEmpty() ? dir.path() : folder).filePath(QStringLiteral("FormCW_XianJIN.pdf"));
+    ASSERT_TRUE(form->report()->printToPdf(pdf));
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+    QFile::remove(Report::templatePath(QStringLiteral("FormCW_XianJIN")));
     if (!folder.isEmpty()) {
         form->resize(1100, 560);
         form->grab().save(QDir(folder).filePath(QStringLiteral("FormCW_XianJIN.png")));

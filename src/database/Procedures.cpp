@@ -5,6 +5,7 @@
 #include "GoodsTypeProcedures.h"
 #include "KeyProcedures.h"
 #include "PartyLedgerProcedures.h"
+#include "OrderReportProcedures.h"
 #include "PostingSequence.h"
 #include "ProcedureRegistry.h"
 #include "ReportProcedures.h"
@@ -33,6 +34,7 @@ void registerAllProcedures(ProcedureRegistry &registry)
     registerPartyLedgerProcedures(registry);
     registerStatementProcedures(registry);
     registerCashFlowProcedures(registry);
+    registerOrderReportProcedures(registry);
 }
 
 ProcedureRegistry &installProcedures()

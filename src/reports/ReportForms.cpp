@@ -8,6 +8,8 @@
 #include "PurchaseLineReports.h"
 #include "PurchaseSummaryReports.h"
 #include "GrossProfitReports.h"
+#include "InvoiceStatusReports.h"
+#include "OrderExecutionReports.h"
 #include "SalesLineReports.h"
 #include "SalesSummaryReports.h"
 #include "StockMovementReport.h"
@@ -68,4 +70,10 @@ void registerReportForms()
     add<TFormStoreDoubleHZTJB>("TFormStoreDoubleHZTJB");
     add<TFormVENDORCGRKHZTJB>("TFormVENDORCGRKHZTJB");
     add<TFormCW_XianJIN>("TFormCW_XianJIN");
+    add<TFormCLIENTXSDDMXB>("TFormCLIENTXSDDMXB");
+    add<TFormGOODSXSDDMXB>("TFormGOODSXSDDMXB");
+    add<TFormVENDORCGDDMXB>("TFormVENDORCGDDMXB");
+    add<TFormGOODSCGDDMXB>("TFormGOODSCGDDMXB");
+    add<TFormXSFaPiaoTJB>("TFormXSFaPiaoTJB");
+    add<TFormCGFaPiaoTJB>("TFormCGFaPiaoTJB");
 }

@@ -190,6 +190,8 @@ void TFormReportBase::openView()
     const QString where = m_panel->whereText(d.whereHead);
     QStringList lines = d.selectLines;
     lines << QStringLiteral(" From ") + d.viewName << where;
+    if (!d.unionViewName.isEmpty())
+        lines << QStringLiteral(" UNION ") << d.selectLines << QStringLiteral(" From ") + d.unionViewName << where;
     if (!d.groupBy.isEmpty())
         lines << d.groupBy;
     if (!d.orderBy.isEmpty())

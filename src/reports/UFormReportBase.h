@@ -64,6 +64,9 @@ struct ReportDefinition
     QString whereHead = QStringLiteral("  where  1  = 1");
     QString groupBy;
     QString orderBy;
+    // A second table read by the same select lines and WHERE text and
+    // joined by " UNION " before the GROUP BY and ORDER BY lines.
+    QString unionViewName;
 
     // Procedure styles.
     QString procedureName;

@@ -6,6 +6,8 @@
 #include "core/b_Global.h"
 #include "core/b_AccessDB.h"
 #include "framework/DBOperation.h"
+#include "platform/Money.h"
+#include "platform/Decimal.h"
 #include "platform/DataSet.h"
 
 #include <mutex>
@@ -246,28 +248,31 @@ TEST_P(WorkstationRaceTest, ConcurrentPostingsCostEachDeliveryFromTheStockItDrew
         t.join();
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 
-    // Replay: opening 100 t worth 100 000.00, then every row in posting order.
-    long double qty = 0;
-    long double amount = 0;
+    // Replay: opening 100 t worth 100 000.00, then every row in posting
+    // order, each delivery at R2(its tonnes × the price per tonne on hand)
+    // in exact decimals.
+    Decimal qty;
+    Decimal amount;
     int deliveries = 0;
     QSqlQuery rows = exec("SELECT INOUTFLAG, QTY, AMOUNT, BILLID FROM DETAILBILLFLOW ORDER BY DETAILBILLFLOWID");
     while (rows.next()) {
-        const long double q = rows.value(1).toString().toDouble();
-        const long double a = rows.value(2).toString().toDouble();
+        const Decimal q = Decimal::parse(rows.value(1).toString()).value();
+        const Decimal a = Decimal::parse(rows.value(2).toString()).value();
         if (rows.value(0).toInt() > 0) {
-            qty += q;
-            amount += a;
+            qty = qty + q;
+            amount = amount + a;
             continue;
         }
         ++deliveries;
-        const long double cents = std::floor(q * amount / qty * 100 + 0.5L) / 100;
-        EXPECT_NEAR(double(a), double(cents), 0.005) << rows.value(3).toString().toStdString();
-        qty -= q;
-        amount -= a;
+        const Decimal cents = Money::roundCents(WideDecimal(q) * (WideDecimal(amount) / WideDecimal(qty)));
+        EXPECT_EQ(a, cents) << rows.value(3).toString().toStdString() << " " << a.toString().toStdString()
+                            << " " << cents.toString().toStdString();
+        qty = qty - q;
+        amount = amount - a;
     }
     EXPECT_EQ(deliveries, Workers * Rounds);
-    EXPECT_NEAR(onHand(), double(qty), 1e-6);
-    EXPECT_NEAR(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603'"), double(amount), 0.005);
+    EXPECT_NEAR(onHand(), qty.toDouble(), 1e-6);
+    EXPECT_NEAR(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603'"), amount.toDouble(), 1e-6);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 

@@ -367,8 +367,17 @@ double Ledger::issueCost(const OnHand &h, double mqty, double qty, const std::fu
     // the last only when no weight is left either.
     if (basisOnHand > Epsilon && std::abs(basisOnHand - basisOut) <= Epsilon && (byWeight || std::abs(h.qty) <= Epsilon))
         return h.amount;
-    const double price = basisOnHand > Epsilon ? h.amount / basisOnHand : lastCost(byWeight);
-    return roundCents(static_cast<long double>(basisOut) * price);
+    if (basisOnHand > Epsilon)
+        return share(basisOut, h.amount, basisOnHand);
+    return roundCents(static_cast<long double>(basisOut) * lastCost(byWeight));
+}
+
+double Ledger::share(double part, double amount, double basis)
+{
+    // The price first, then the part: the costing run's order, so that a
+    // half cent rounds alike at posting and in the run.
+    const WideDecimal price = WideDecimal(Decimal::fromDouble(amount)) / WideDecimal(Decimal::fromDouble(basis));
+    return ::Money::roundCents(WideDecimal(Decimal::fromDouble(part)) * price).toDouble();
 }
 
 void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader &bill, const QString &party,

@@ -101,6 +101,9 @@ double lastCost(SqlConnection &connection, const QString &goodsId, const QString
 // average, all that is left when it empties the stock, and the last cost
 // (asked for per tonne or per unit) when nothing is on hand.
 double issueCost(const OnHand &onHand, double mqty, double qty, const std::function<double(bool byWeight)> &lastCost);
+// R2(part × amount / basis), worked out exactly: what `part` of a stock of
+// `basis` worth `amount` costs.
+double share(double part, double amount, double basis);
 // What an issue of an item costed by specific identification costs when it
 // names the receipt row it is taken from (`batch`); empty otherwise.
 std::optional<double> batchCost(SqlConnection &connection, const QVariant &batch, const LedgerEntry &entry);

@@ -320,8 +320,9 @@ double returnCost(const OnHand &h, const LedgerEntry &e, const std::function<dou
     const bool byWeight = std::abs(e.qty) > Epsilon;
     const double onHand = byWeight ? h.qty : h.mqty;
     const double in = byWeight ? e.qty : e.mqty;
-    const double price = onHand > Epsilon ? h.amount / onHand : lastCost(byWeight);
-    return roundCents(static_cast<long double>(in) * price);
+    if (onHand > Epsilon)
+        return Ledger::share(in, h.amount, onHand);
+    return roundCents(static_cast<long double>(in) * lastCost(byWeight));
 }
 
 // Issues, and returns taken back into stock, take the cost on hand now;

@@ -89,8 +89,10 @@ double receiptCost(SqlConnection &conn, const OnHand &h, const LedgerEntry &e, c
 {
     const bool byWeight = std::abs(e.qty) > Epsilon;
     const double basis = byWeight ? h.qty : h.mqty;
-    const double price = basis > Epsilon ? h.amount / basis : Ledger::lastCost(conn, e.goodsId, store, byWeight);
-    return roundCents(static_cast<long double>(byWeight ? e.qty : e.mqty) * price);
+    const double in = byWeight ? e.qty : e.mqty;
+    if (basis > Epsilon)
+        return Ledger::share(in, h.amount, basis);
+    return roundCents(static_cast<long double>(in) * Ledger::lastCost(conn, e.goodsId, store, byWeight));
 }
 
 // Provisional costs of the issues and non-fixed receipts of a bill from

@@ -1,6 +1,7 @@
 #include "UFormReportBase.h"
 
 #include "ConditionPanel.h"
+#include "ReportTree.h"
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
@@ -16,9 +17,14 @@
 #include <QAction>
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLocale>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 QString ReportFooterNumber(double value, int decimals)
 {
@@ -39,23 +45,30 @@ QString ReportFullFooterNumber(const Decimal &value, int decimals)
     return negative ? QLatin1Char('-') + text : text;
 }
 
+// One result of the form: its conditions, data set and grid, and what its
+// last query showed. A form has one; a form with tab pages one per page.
+struct TFormReportBase::Page
+{
+    ReportDefinition definition;
+    ConditionPanel *panel = nullptr;
+    DataGrid *grid = nullptr;
+    DataSet *dataSet = nullptr;
+    ReportTree *tree = nullptr;
+    QVariantMap shown;
+    QString lastWhere;
+};
+
 TFormReportBase::TFormReportBase(QWidget *parent)
     : TFormRoot(parent),
       m_toolBar(new QToolBar(this)),
-      m_panel(new ConditionPanel(this)),
-      m_grid(new DataGrid(this)),
       m_report(new Report(this)),
       m_operation(new TDBOperation(this))
 {
     setObjectName(QStringLiteral("TFormReportBase"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_grid->setEditable(false);
-    m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
-    m_grid->setFooterVisible(true);
-    connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, [this] {
-        if (m_definition.drillDown)
-            openCurrentBill();
-    });
+    Page &first = newPage({});
+    m_panel = first.panel;
+    m_grid = first.grid;
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(2, 2, 2, 2);
@@ -66,32 +79,118 @@ TFormReportBase::TFormReportBase(QWidget *parent)
 
 TFormReportBase::~TFormReportBase() = default;
 
+TFormReportBase::Page &TFormReportBase::newPage(ReportDefinition definition)
+{
+    auto page = std::make_unique<Page>();
+    page->definition = std::move(definition);
+    page->panel = new ConditionPanel(this);
+    page->grid = new DataGrid(this);
+    page->grid->setEditable(false);
+    page->grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    page->grid->setFooterVisible(true);
+    connect(page->grid->view(), &QAbstractItemView::doubleClicked, this, [this, p = page.get()] {
+        if (p->definition.drillDown)
+            openCurrentBill();
+    });
+    m_pages.push_back(std::move(page));
+    return *m_pages.back();
+}
+
+const ReportDefinition &TFormReportBase::definition(int page) const { return m_pages.at(page)->definition; }
+ReportDefinition &TFormReportBase::mutableDefinition(int page) { return m_pages.at(page)->definition; }
+ConditionPanel *TFormReportBase::panel(int page) const { return m_pages.at(page)->panel; }
+DataGrid *TFormReportBase::grid(int page) const { return m_pages.at(page)->grid; }
+DataSet *TFormReportBase::dataSet(int page) const { return m_pages.at(page)->dataSet; }
+ReportTree *TFormReportBase::tree(int page) const { return m_pages.at(page)->tree; }
+const QVariantMap &TFormReportBase::shownVariables(int page) const { return m_pages.at(page)->shown; }
+const QString &TFormReportBase::lastWhereText(int page) const { return m_pages.at(page)->lastWhere; }
+
 void TFormReportBase::setDefinition(ReportDefinition definition)
 {
-    m_definition = std::move(definition);
-    setObjectName(m_definition.formName);
-    SetFormCaption(this, m_definition.caption);
+    m_pages.front()->definition = std::move(definition);
+    setObjectName(m_pages.front()->definition.formName);
+    SetFormCaption(this, m_pages.front()->definition.caption);
+}
+
+int TFormReportBase::addPage(ReportDefinition page)
+{
+    newPage(std::move(page));
+    return int(m_pages.size()) - 1;
+}
+
+void TFormReportBase::buildPage(Page &page)
+{
+    const ReportDefinition &d = page.definition;
+    SqlConnection *connection = DmData ? DmData->cntRemote : nullptr;
+    if (d.style == ReportDataStyle::View) {
+        page.dataSet = new DataSet(connection, QString(), this);
+        page.dataSet->setObjectName(QStringLiteral("AQrySum"));
+    } else {
+        page.dataSet = new StoredProc(connection, d.procedureName, this);
+        page.dataSet->setObjectName(QStringLiteral("ADOStoredProc1"));
+    }
+    for (const auto &[name, type] : d.calculatedFields)
+        page.dataSet->addCalculatedField(name, type, type == FieldType::String ? 100 : 0);
+    if (!d.calculatedFields.isEmpty())
+        page.dataSet->onCalcFields = [this](DataSet &row) { calcFields(row); };
+    page.grid->setColumnList(d.columns);
+    page.grid->setDataSet(page.dataSet);
+    if (!d.tree.keyField.isEmpty()) {
+        page.tree = new ReportTree(d.tree, this);
+        page.grid->hide();
+    }
+}
+
+// Tab pages, or a tree in place of its hidden grid.
+void TFormReportBase::layOutPages()
+{
+    auto *layout = static_cast<QVBoxLayout *>(this->layout());
+    const bool paged = !m_pages.front()->definition.pageCaption.isEmpty();
+    if (paged) {
+        layout->removeWidget(m_panel);
+        layout->removeWidget(m_grid);
+        m_tabs = new QTabWidget(this);
+        layout->addWidget(m_tabs, 1);
+    }
+    for (std::size_t i = 0; i < m_pages.size(); ++i) {
+        Page &page = *m_pages[i];
+        if (!paged) {
+            if (page.tree)
+                layout->insertWidget(layout->indexOf(m_grid), page.tree, 1);
+            continue;
+        }
+        auto *widget = new QWidget;
+        auto *column = new QVBoxLayout(widget);
+        auto *row = new QHBoxLayout;
+        row->addWidget(page.panel);
+        const int number = int(i);
+        const std::pair<QString, std::function<void()>> buttons[] = {
+            {page.definition.queryCaption, [this, number] { query(number); }},
+            {QStringLiteral("导出数据"), [this, number] { exportData(number); }},
+        };
+        for (const auto &[caption, run] : buttons) {
+            auto *button = new QPushButton(caption, widget);
+            connect(button, &QPushButton::clicked, this, [run] { run(); });
+            row->addWidget(button);
+        }
+        row->addStretch(1);
+        column->addLayout(row);
+        if (page.tree)
+            column->addWidget(page.tree, 1);
+        column->addWidget(page.grid, 1);
+        m_tabs->addTab(widget, page.definition.pageCaption);
+    }
 }
 
 void TFormReportBase::finishSetup()
 {
-    const ReportDefinition &d = m_definition;
+    for (auto &page : m_pages)
+        buildPage(*page);
+    m_dataSet = m_pages.front()->dataSet;
+    const ReportDefinition &d = m_pages.front()->definition;
     SqlConnection *connection = DmData ? DmData->cntRemote : nullptr;
-    if (d.style == ReportDataStyle::View) {
-        m_dataSet = new DataSet(connection, QString(), this);
-        m_dataSet->setObjectName(QStringLiteral("AQrySum"));
-    } else {
-        m_dataSet = new StoredProc(connection, d.procedureName, this);
-        m_dataSet->setObjectName(QStringLiteral("ADOStoredProc1"));
-    }
-    for (const auto &[name, type] : d.calculatedFields)
-        m_dataSet->addCalculatedField(name, type, type == FieldType::String ? 100 : 0);
-    if (!d.calculatedFields.isEmpty())
-        m_dataSet->onCalcFields = [this](DataSet &row) { calcFields(row); };
     m_report->setDataSet(d.dataSetDisplayName, m_dataSet);
-
-    m_grid->setColumnList(d.columns);
-    m_grid->setDataSet(m_dataSet);
+    layOutPages();
 
     m_operation->AConnection = connection;
     m_operation->MasterTableName = d.formName;
@@ -102,6 +201,8 @@ void TFormReportBase::finishSetup()
     if (d.columnLayout)
         m_operation->LoadColumnLayout();
 
+    // Pages carry their own query and export buttons.
+    const bool paged = m_tabs != nullptr;
     const struct
     {
         const char *name;
@@ -110,10 +211,10 @@ void TFormReportBase::finishSetup()
         bool shown;
     } buttons[] = {
         {"ToolButton1", QStringLiteral("关闭"), nullptr, true},
-        {"ToolButton5", d.queryCaption, &TFormReportBase::query, true},
+        {"ToolButton5", d.queryCaption, nullptr, !paged},
         {"ToolButton8", QStringLiteral("打印"), &TFormReportBase::print, d.printable},
         {"ToolButton2", QStringLiteral("打印格式"), &TFormReportBase::printFormat, d.printable},
-        {"ToolButton3", QStringLiteral("导出数据"), nullptr, true},
+        {"ToolButton3", QStringLiteral("导出数据"), nullptr, !paged},
         {"TBsetbillcol", QStringLiteral("设置列"), &TFormReportBase::editColumns, d.columnLayout},
         {"ToolButton6", QStringLiteral("单据"), &TFormReportBase::openCurrentBill, d.drillDown},
     };
@@ -126,7 +227,10 @@ void TFormReportBase::finishSetup()
             connect(a, &QAction::triggered, this, b.slot);
     }
     connect(action(QStringLiteral("关闭")), &QAction::triggered, this, [this] { closeForm(); });
-    connect(action(QStringLiteral("导出数据")), &QAction::triggered, this, [this] { exportData(); });
+    if (!paged) {
+        connect(action(d.queryCaption), &QAction::triggered, this, [this] { query(); });
+        connect(action(QStringLiteral("导出数据")), &QAction::triggered, this, [this] { exportData(); });
+    }
 }
 
 QAction *TFormReportBase::action(const QString &caption) const
@@ -155,39 +259,43 @@ void TFormReportBase::addQueryVariables(QVariantMap &) const {}
 
 QString TFormReportBase::templatePath() const
 {
-    return Report::templatePath(m_definition.templateName.isEmpty() ? m_definition.formName
-                                                                     : m_definition.templateName);
+    const ReportDefinition &d = m_pages.front()->definition;
+    return Report::templatePath(d.templateName.isEmpty() ? d.formName : d.templateName);
 }
 
-void TFormReportBase::query()
+void TFormReportBase::query(int number)
 {
+    Page &page = *m_pages.at(number);
     prepareQuery();
     // The conditions are read once, before the query: they are those of
     // the data shown until the next query, for print as well.
-    QVariantMap variables = m_panel->variables();
-    addQueryVariables(variables);
-    const ReportDefinition &d = m_definition;
+    QVariantMap variables = page.panel->variables();
+    if (number == 0)
+        addQueryVariables(variables);
+    const ReportDefinition &d = page.definition;
     switch (d.style) {
     case ReportDataStyle::View:
-        openView();
+        openView(page);
         break;
     case ReportDataStyle::WhereProcedure:
-        m_lastWhere = m_panel->whereText(d.whereHead);
-        openProcedure({{d.whereParamName, QMetaType::QString, d.whereParamSize, [w = m_lastWhere] { return w; }}});
+        page.lastWhere = page.panel->whereText(d.whereHead);
+        openProcedure(page, {{d.whereParamName, QMetaType::QString, d.whereParamSize, [w = page.lastWhere] { return w; }}});
         break;
     case ReportDataStyle::TypedProcedure:
-        openProcedure(d.params);
+        openProcedure(page, d.params);
         break;
     }
-    writeFooters(variables);
-    m_shown = variables;
-    applyVariables(m_shown);
+    writeFooters(page, variables);
+    if (page.tree)
+        page.tree->fill(*page.dataSet);
+    page.shown = variables;
+    applyVariables(page.shown);
 }
 
-void TFormReportBase::openView()
+void TFormReportBase::openView(Page &page)
 {
-    const ReportDefinition &d = m_definition;
-    const QString where = m_panel->whereText(d.whereHead);
+    const ReportDefinition &d = page.definition;
+    const QString where = page.panel->whereText(d.whereHead);
     QStringList lines = d.selectLines;
     lines << QStringLiteral(" From ") + d.viewName << where;
     if (!d.unionViewName.isEmpty())
@@ -196,28 +304,29 @@ void TFormReportBase::openView()
         lines << d.groupBy;
     if (!d.orderBy.isEmpty())
         lines << d.orderBy;
-    m_dataSet->close();
-    m_dataSet->setSql(lines.join(QLatin1Char('\n')));
-    m_dataSet->open();
-    m_lastWhere = where;
+    page.dataSet->close();
+    page.dataSet->setSql(lines.join(QLatin1Char('\n')));
+    page.dataSet->open();
+    page.lastWhere = where;
 }
 
-void TFormReportBase::openProcedure(const QList<ReportParam> &params)
+void TFormReportBase::openProcedure(Page &page, const QList<ReportParam> &params)
 {
-    auto *proc = static_cast<StoredProc *>(m_dataSet);
-    m_grid->setEnabled(false);
+    auto *proc = static_cast<StoredProc *>(page.dataSet);
+    QWidget *shown = page.tree ? static_cast<QWidget *>(page.tree) : page.grid;
+    shown->setEnabled(false);
     proc->disableControls();
     // The grid comes back also when the call fails.
     struct Resume
     {
-        TFormReportBase *form;
+        QWidget *shown;
         StoredProc *proc;
         ~Resume()
         {
             proc->enableControls();
-            form->m_grid->setEnabled(true);
+            shown->setEnabled(true);
         }
-    } resume{this, proc};
+    } resume{shown, proc};
     proc->close();
     proc->clearParams();
     for (const ReportParam &p : params)
@@ -225,37 +334,38 @@ void TFormReportBase::openProcedure(const QList<ReportParam> &params)
     proc->open();
 }
 
-double TFormReportBase::sum(const ReportTotal &total) const
+double TFormReportBase::sum(const Page &page, const ReportTotal &total) const
 {
     switch (total.sum) {
-    case ReportTotal::Sum::Rounded: return m_operation->SumFieldRounded(m_dataSet, total.field);
-    case ReportTotal::Sum::Cents: return m_operation->SumFieldToCents(m_dataSet, total.field);
+    case ReportTotal::Sum::Rounded: return m_operation->SumFieldRounded(page.dataSet, total.field);
+    case ReportTotal::Sum::Cents: return m_operation->SumFieldToCents(page.dataSet, total.field);
     case ReportTotal::Sum::Plain: break;
     }
-    return SumDataSetField(m_dataSet, total.field);
+    return SumDataSetField(page.dataSet, total.field);
 }
 
-Decimal TFormReportBase::exactSum(const ReportTotal &total) const
+Decimal TFormReportBase::exactSum(const Page &page, const ReportTotal &total) const
 {
     switch (total.sum) {
-    case ReportTotal::Sum::Rounded: return Money::roundLedger(SumFieldDecimal(m_dataSet, total.field));
-    case ReportTotal::Sum::Cents: return Money::roundCents(SumFieldDecimal(m_dataSet, total.field));
+    case ReportTotal::Sum::Rounded: return Money::roundLedger(SumFieldDecimal(page.dataSet, total.field));
+    case ReportTotal::Sum::Cents: return Money::roundCents(SumFieldDecimal(page.dataSet, total.field));
     case ReportTotal::Sum::Plain: break;
     }
-    return SumFieldDecimal(m_dataSet, total.field);
+    return SumFieldDecimal(page.dataSet, total.field);
 }
 
-void TFormReportBase::writeFooters(QVariantMap &variables)
+void TFormReportBase::writeFooters(Page &page, QVariantMap &variables)
 {
-    m_grid->clearFooters();
-    if (m_definition.totals.isEmpty())
+    const ReportDefinition &d = page.definition;
+    page.grid->clearFooters();
+    if (d.totals.isEmpty())
         return;
-    if (!m_definition.totalLabelField.isEmpty())
-        m_grid->setFooter(m_definition.totalLabelField, ReportTotalLabel);
-    for (const ReportTotal &t : m_definition.totals) {
-        const QString text = m_definition.fullValueFooters ? ReportFullFooterNumber(exactSum(t), t.decimals)
-                                                           : ReportFooterNumber(sum(t), t.decimals);
-        m_grid->setFooter(t.field, text);
+    if (!d.totalLabelField.isEmpty())
+        page.grid->setFooter(d.totalLabelField, ReportTotalLabel);
+    for (const ReportTotal &t : d.totals) {
+        const QString text = d.fullValueFooters ? ReportFullFooterNumber(exactSum(page, t), t.decimals)
+                                                : ReportFooterNumber(sum(page, t), t.decimals);
+        page.grid->setFooter(t.field, text);
         if (!t.variable.isEmpty())
             variables.insert(t.variable, text);
     }
@@ -269,10 +379,11 @@ void TFormReportBase::applyVariables(const QVariantMap &variables)
 
 void TFormReportBase::print()
 {
-    if (!m_definition.notQueriedText.isEmpty() && !m_dataSet->isActive()) {
+    const ReportDefinition &d = m_pages.front()->definition;
+    if (!d.notQueriedText.isEmpty() && !m_dataSet->isActive()) {
         DialogRequest box;
         box.caption = QCoreApplication::applicationName();
-        box.text = m_definition.notQueriedText;
+        box.text = d.notQueriedText;
         DialogService::instance().show(box);
         return;
     }
@@ -280,28 +391,31 @@ void TFormReportBase::print()
     if (!QFileInfo::exists(path))
         return;
     m_report->loadFromFile(path);
-    applyVariables(m_shown);
+    applyVariables(m_pages.front()->shown);
     m_report->preview(this);
 }
 
 void TFormReportBase::printFormat()
 {
     m_report->clear();
-    applyVariables(m_shown);
+    applyVariables(m_pages.front()->shown);
     m_report->designFile(templatePath(), this);
 }
 
-bool TFormReportBase::exportData()
+bool TFormReportBase::exportData(int number)
 {
-    return exportDataGrid(*m_grid, m_definition.exportTitle, m_definition.exportFormat);
+    const Page &page = *m_pages.at(number);
+    return exportDataGrid(*page.grid, page.definition.exportTitle, page.definition.exportFormat);
 }
 
 void TFormReportBase::openCurrentBill()
 {
-    if (!m_dataSet->isActive() || m_dataSet->isEmpty())
+    const Page &page = *m_pages.at(m_tabs ? std::max(0, m_tabs->currentIndex()) : 0);
+    DataSet *ds = page.dataSet;
+    if (!ds->isActive() || ds->isEmpty())
         return;
-    OpenBillByType(m_dataSet->fieldByName(QStringLiteral("BILLTYPE"))->asInteger(),
-                   m_dataSet->fieldByName(QStringLiteral("BILLID"))->asString());
+    OpenBillByType(ds->fieldByName(QStringLiteral("BILLTYPE"))->asInteger(),
+                   ds->fieldByName(QStringLiteral("BILLID"))->asString());
 }
 
 void TFormReportBase::editColumns()

@@ -14,12 +14,16 @@
 #include <QVariantMap>
 
 #include <functional>
+#include <memory>
+#include <vector>
 
 class ConditionPanel;
 class DataGrid;
 class QAction;
 class QToolBar;
+class QTabWidget;
 class Report;
+class ReportTree;
 class TDBOperation;
 
 // How a report's conditions reach the database.
@@ -48,6 +52,19 @@ struct ReportTotal
     Sum sum = Sum::Plain;
     int decimals = 2;
     QString variable;
+};
+
+// A result shown as a tree: each row under the row whose key equals its
+// parent field; rows whose parent is no row of the result stand at the top.
+// The grid stays, hidden, for the export of the flat rows.
+struct ReportTreeResult
+{
+    QString keyField;                           // empty: no tree
+    QString parentField;
+    QList<QPair<QString, QString>> columns;     // field and title
+    QString sortField;                          // siblings by it, descending
+    QString sumField;                           // its footer: the top rows' sum
+    int sumDecimals = 2;
 };
 
 // What a report form declares; the base form does the rest.
@@ -90,6 +107,11 @@ struct ReportDefinition
     // Footers show the whole total at their decimals, not cut to ten
     // significant digits.
     bool fullValueFooters = false;
+    // The result sits on a tab page of this caption, with its conditions,
+    // query and export buttons in one row above its grid; addPage() adds
+    // the other pages. Empty: one result under the toolbar's buttons.
+    QString pageCaption;
+    ReportTreeResult tree;
 };
 
 // The footer label of the name column.
@@ -112,45 +134,54 @@ public:
     explicit TFormReportBase(QWidget *parent = nullptr);
     ~TFormReportBase() override;
 
-    const ReportDefinition &definition() const { return m_definition; }
-    ConditionPanel *panel() const { return m_panel; }
-    DataGrid *grid() const { return m_grid; }
-    DataSet *dataSet() const { return m_dataSet; }
+    const ReportDefinition &definition(int page = 0) const;
+    ConditionPanel *panel(int page = 0) const;
+    DataGrid *grid(int page = 0) const;
+    DataSet *dataSet(int page = 0) const;
+    // The tree of a page declared with one, else null.
+    ReportTree *tree(int page = 0) const;
+    int pageCount() const { return int(m_pages.size()); }
+    // The tabs of a form with pages, else null.
+    QTabWidget *tabs() const { return m_tabs; }
     Report *report() const { return m_report; }
     QToolBar *toolBar() const { return m_toolBar; }
     QAction *action(const QString &caption) const;
 
     // 查询 / 汇总: runs the query and writes the footers. A refused query
     // raises the database's error; the previous result's totals stay.
-    void query();
+    // Pages query one at a time; the others stay as they were.
+    void query(int page = 0);
     // 打印: previews the template with the conditions of the data shown.
     void print();
     // 打印格式: the designer on the template; a missing file raises.
     void printFormat();
-    // 导出数据.
-    bool exportData();
+    // 导出数据 (of a page).
+    bool exportData(int page = 0);
     // 单据 / double-click.
     void openCurrentBill();
     // 设置列.
     void editColumns();
 
     // The print variables of the last query: its conditions and totals.
-    const QVariantMap &shownVariables() const { return m_shown; }
+    const QVariantMap &shownVariables(int page = 0) const;
     // The WHERE text of the last view or WHERE-text query.
-    const QString &lastWhereText() const { return m_lastWhere; }
+    const QString &lastWhereText(int page = 0) const;
     QString templatePath() const;
 
 protected:
     // Takes the declaration; call once from the constructor before the
     // filters are added.
     void setDefinition(ReportDefinition definition);
-    ReportDefinition &mutableDefinition() { return m_definition; }
-    // Builds the data set and the grid; call at the end of the constructor.
+    ReportDefinition &mutableDefinition(int page = 0);
+    // A further tab page of a form whose definition names its page; its
+    // filters go to panel(page). Returns the page's number.
+    int addPage(ReportDefinition page);
+    // Builds the data sets and the grids; call at the end of the constructor.
     void finishSetup();
 
     // Runs first when the query button is pressed.
     virtual void prepareQuery();
-    // Per-row calculated fields; the base fills none.
+    // Per-row calculated fields of any page's data set; the base fills none.
     virtual void calcFields(DataSet &row);
     // A field of the report's data set by its name, found once per open:
     // calcFields runs for every row. `name` is a string literal.
@@ -161,23 +192,27 @@ protected:
     virtual void addQueryVariables(QVariantMap &variables) const;
 
 private:
-    void openView();
-    void openProcedure(const QList<ReportParam> &params);
+    struct Page;
+    Page &newPage(ReportDefinition definition);
+    void buildPage(Page &page);
+    void layOutPages();
+    void openView(Page &page);
+    void openProcedure(Page &page, const QList<ReportParam> &params);
     // Also hands the footer texts to the totals' print variables.
-    void writeFooters(QVariantMap &variables);
-    double sum(const ReportTotal &total) const;
-    Decimal exactSum(const ReportTotal &total) const;
+    void writeFooters(Page &page, QVariantMap &variables);
+    double sum(const Page &page, const ReportTotal &total) const;
+    Decimal exactSum(const Page &page, const ReportTotal &total) const;
     void applyVariables(const QVariantMap &variables);
 
-    ReportDefinition m_definition;
+    std::vector<std::unique_ptr<Page>> m_pages;
     QToolBar *m_toolBar;
+    QTabWidget *m_tabs = nullptr;
+    // The first page's, as most forms have only it.
     ConditionPanel *m_panel;
     DataGrid *m_grid;
     DataSet *m_dataSet = nullptr;
     Report *m_report;
     TDBOperation *m_operation;
-    QVariantMap m_shown;
-    QString m_lastWhere;
     mutable QHash<const char *, Field *> m_rowFields;
     mutable quint64 m_rowFieldsLayout = 0;
 };

@@ -4,10 +4,16 @@
 
 #include "platform/DataGrid.h"
 #include "reports/ConditionPanel.h"
+#include "reports/ReportTree.h"
 #include "reports/UFormReportBase.h"
 
 #include <QCheckBox>
+#include <QFile>
 #include <QLineEdit>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
 
 namespace {
 
@@ -65,6 +71,76 @@ public:
     TextFilter *code;
     TextFilter *category;
 };
+
+// Two tab pages over the stock view, each with its own head, total and
+// export; no print, no column layout.
+class PagedReport : public TFormReportBase
+{
+public:
+    PagedReport()
+    {
+        ReportDefinition d = page(QStringLiteral("全部"), QStringLiteral("  where  1  = 1"));
+        d.formName = QStringLiteral("FormTestPaged");
+        d.caption = QStringLiteral("分页");
+        d.printable = false;
+        d.columnLayout = false;
+        setDefinition(d);
+        addPage(page(QStringLiteral("主仓库"), QStringLiteral("  where  STOREID = '0001'")));
+        finishSetup();
+    }
+
+    static ReportDefinition page(const QString &caption, const QString &head)
+    {
+        ReportDefinition d;
+        d.pageCaption = caption;
+        d.selectLines = {QStringLiteral("select GOODSID, STOREID, EAMOUNT")};
+        d.viewName = QStringLiteral("VIEWSTORESTOCK");
+        d.whereHead = head;
+        d.orderBy = QStringLiteral(" ORDER BY GOODSID, STOREID");
+        d.columns = {QStringLiteral("GOODSID\t10\t钢材"), QStringLiteral("EAMOUNT\t12\t金额")};
+        d.totals = {{QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QString()}};
+        d.exportTitle = caption;
+        return d;
+    }
+};
+
+// A tree result from a procedure's rows of code, parent, name and amount.
+class TreeReport : public TFormReportBase
+{
+public:
+    TreeReport()
+    {
+        ReportDefinition d;
+        d.formName = QStringLiteral("FormTestTree");
+        d.caption = QStringLiteral("类别");
+        d.style = ReportDataStyle::TypedProcedure;
+        d.procedureName = QStringLiteral("TEST_TREE");
+        d.columns = {QStringLiteral("LCODE\t10\t编码"), QStringLiteral("NAME\t20\t名称"),
+                     QStringLiteral("UNIT\t6\t单位"), QStringLiteral("QUANTITY\t12\t金额")};
+        d.tree = {QStringLiteral("LCODE"), QStringLiteral("PREVNO"),
+                  {{QStringLiteral("LCODE"), QStringLiteral("编码")}, {QStringLiteral("NAME"), QStringLiteral("名称")},
+                   {QStringLiteral("QUANTITY"), QStringLiteral("金额")}},
+                  QStringLiteral("NAME"), QStringLiteral("QUANTITY"), 2};
+        d.exportTitle = QStringLiteral("类别");
+        d.columnLayout = false;
+        setDefinition(d);
+        finishSetup();
+    }
+};
+
+// The tree's items as "code:name" under their parents, depth first.
+QStringList treeItems(QTreeWidget *view)
+{
+    QStringList items;
+    std::function<void(QTreeWidgetItem *, const QString &)> walk = [&](QTreeWidgetItem *item, const QString &indent) {
+        items << indent + item->text(0) + QLatin1Char(':') + item->text(1);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), indent + QLatin1Char(' '));
+    };
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        walk(view->topLevelItem(i), QString());
+    return items;
+}
 
 } // namespace
 
@@ -216,6 +292,73 @@ TEST_P(ReportPattern, FootersAndPrintRefusal)
     exec("DROP VIEW VIEWSTORESTOCK");
     EXPECT_THROW(form.query(), Exception);
     EXPECT_EQ(form.grid()->footer(QStringLiteral("EQTY")), before);
+}
+
+TEST_P(ReportPattern, PagesQueryTotalAndExportApart)
+{
+    PagedReport form;
+    QStringList captions;
+    for (QAction *a : form.toolBar()->actions())
+        captions << a->text();
+    EXPECT_EQ(captions, QStringList{QStringLiteral("关闭")});
+    ASSERT_EQ(form.tabs()->count(), 2);
+    EXPECT_EQ(form.tabs()->tabText(1), QStringLiteral("主仓库"));
+
+    form.query(1);
+    EXPECT_EQ(keys(form.dataSet(1)), (QStringList{A + "/" + Main, C + "/" + Main}));
+    EXPECT_FALSE(form.dataSet(0)->isActive());
+    const QHash<QString, Booked> main = booked(Main);
+    EXPECT_EQ(form.grid(1)->footer(QStringLiteral("EAMOUNT")), ReportFooterNumber(main[A].amount + main[C].amount, 2));
+    EXPECT_TRUE(form.grid(0)->footer(QStringLiteral("EAMOUNT")).isEmpty());
+
+    form.query(0);
+    EXPECT_EQ(form.dataSet(0)->recordCount(), 4);
+    EXPECT_EQ(form.dataSet(1)->recordCount(), 2);
+
+    QTemporaryDir dir;
+    dialogs.answerSaveFile(dir.filePath(QStringLiteral("main.slk")));
+    EXPECT_TRUE(form.exportData(1));
+    EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QStringLiteral("主仓库")));
+    QFile file(dir.filePath(QStringLiteral("main.slk")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sheet = file.readAll();
+    EXPECT_TRUE(sheet.contains(C.toUtf8()));
+    EXPECT_FALSE(sheet.contains(B.toUtf8()));
+}
+
+TEST_P(ReportPattern, TreeResultNestsRowsAndSumsTheTopOnce)
+{
+    // Parents carry their subtotals; 09 names a parent that is no row and
+    // 05 a loop with itself.
+    registry.add({QStringLiteral("TEST_TREE"), {}, false, [](ProcedureContext &c) {
+                      c.setResult(c.query(QStringLiteral(
+                          "SELECT '01' AS LCODE, '0000' AS PREVNO, '费用' AS NAME, 350.25 AS QUANTITY "
+                          "UNION ALL SELECT '0101', '01', '差旅', 100.10 "
+                          "UNION ALL SELECT '0102', '01', '运杂', 250.15 "
+                          "UNION ALL SELECT '010201', '0102', '装卸', 250.15 "
+                          "UNION ALL SELECT '0901', '09', '', 7.5 "
+                          "UNION ALL SELECT '05', '05', '杂项', 0.75")));
+                  }});
+    TreeReport form;
+    EXPECT_TRUE(form.grid()->isHidden());
+    form.query();
+    // Siblings by name, descending; the rows with no parent row at the top.
+    EXPECT_EQ(treeItems(form.tree()->view()),
+              (QStringList{QStringLiteral("01:费用"), QStringLiteral(" 0102:运杂"), QStringLiteral("  010201:装卸"),
+                           QStringLiteral(" 0101:差旅"), QStringLiteral("05:杂项"), QStringLiteral("0901:")}));
+    // 350.25 + 7.5 + 0.75, the subtotals not counted again.
+    EXPECT_EQ(form.tree()->footer(), QStringLiteral("358.50"));
+
+    QTemporaryDir dir;
+    dialogs.answerSaveFile(dir.filePath(QStringLiteral("tree.slk")));
+    EXPECT_TRUE(form.exportData());
+    QFile file(dir.filePath(QStringLiteral("tree.slk")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sheet = file.readAll();
+    // The flat rows under three columns: the rows have no UNIT.
+    EXPECT_TRUE(sheet.contains("010201"));
+    EXPECT_TRUE(sheet.contains("C;Y1;X3;"));
+    EXPECT_FALSE(sheet.contains("C;Y1;X4;"));
 }
 
 TEST(ReportFooterNumber, TenSignificantDigitsThenTheDecimals)

@@ -119,7 +119,8 @@ const FieldCopies kGoodsBasic = {
     {"CODE", "goodsCODE"}, {"name", "goodsname"}, {"unit", nullptr}, {"SPECNAME", nullptr},
     {"MODELNAME", nullptr}, {"MAKEAREA", nullptr},
 };
-const FieldCopies kTypeTree = {{"LCODE", nullptr}, {"PREVNO", nullptr}, {"name", nullptr}};
+// The category's parent code and name; the row keeps its own code.
+const FieldCopies kTypeTree = {{"PREVNO", nullptr}, {"name", nullptr}};
 
 QString rowText(const DataSet &dataSet, const char *field)
 {

@@ -231,4 +231,5 @@ void registerReportProcedures(ProcedureRegistry &registry)
                   storeLedgerFifo});
     registerSalesReportProcedures(registry);
     registerPurchaseReportProcedures(registry);
+    registerCashReportProcedures(registry);
 }

@@ -14,3 +14,7 @@ void registerSalesReportProcedures(ProcedureRegistry &registry);
 // The procedures of the purchase reports: the purchase lines by a WHERE
 // text (GOODSCGRKMXB, VENDORCGRKMXB).
 void registerPurchaseReportProcedures(ProcedureRegistry &registry);
+
+// The income and expense summaries by category tree (QTSRBILLTREE,
+// FYKZBILLTREE).
+void registerCashReportProcedures(ProcedureRegistry &registry);

@@ -16,6 +16,9 @@
 #include "UFormSTORELEDGER.h"
 #include "UFormSTORELEDGER_QTY.h"
 #include "UFormSTORELEDGER_XIAN.h"
+#include "IncomeExpenseReports.h"
+#include "UFormTPHZB.h"
+#include "UFormYunShuQingDan.h"
 
 #include "core/FormRegistry.h"
 
@@ -76,4 +79,10 @@ void registerReportForms()
     add<TFormGOODSCGDDMXB>("TFormGOODSCGDDMXB");
     add<TFormXSFaPiaoTJB>("TFormXSFaPiaoTJB");
     add<TFormCGFaPiaoTJB>("TFormCGFaPiaoTJB");
+    add<TFormTPHZB>("TFormTPHZB");
+    add<TFormYunShuQingDan>("TFormYunShuQingDan");
+    add<TFormQTSRMXB>("TFormQTSRMXB");
+    add<TFormFYKZMXB>("TFormFYKZMXB");
+    add<TFormQTSRBILLTREE>("TFormQTSRBILLTREE");
+    add<TFormFYKZBILLTREE>("TFormFYKZBILLTREE");
 }

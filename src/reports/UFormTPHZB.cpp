@@ -1,0 +1,80 @@
+#include "UFormTPHZB.h"
+
+#include "ConditionPanel.h"
+
+#include "core/UDmData.h"
+#include "platform/DataSet.h"
+
+namespace {
+
+ReportDefinition page(const char *caption, QStringList select, const char *table, const char *partner,
+                      const char *partnerTitle, const char *amount)
+{
+    ReportDefinition d;
+    d.pageCaption = QString::fromUtf8(caption);
+    d.selectLines = std::move(select);
+    d.viewName = QLatin1String(table);
+    // A bill still being entered has written nothing off.
+    d.whereHead = QStringLiteral("  where  COALESCE(%1,0) <>0 AND FLAGPOST = 1").arg(QLatin1String(amount));
+    d.columns = {QStringLiteral("%1\t30\t%2\tT").arg(QLatin1String(partner), QString::fromUtf8(partnerTitle)),
+                 QStringLiteral("Code\t16\t单据号\tT"), QStringLiteral("SUMAMT\t14\t调平金额\tT")};
+    d.totals = {{QStringLiteral("SUMAMT"), ReportTotal::Sum::Plain, 2, QString()}};
+    d.exportTitle = QStringLiteral("调平金额汇总表");
+    d.printable = false;
+    d.columnLayout = false;
+    return d;
+}
+
+} // namespace
+
+TFormTPHZB::TFormTPHZB(QWidget *parent) : TFormReportBase(parent)
+{
+    ReportDefinition first = page("采购付款单",
+                                  {QStringLiteral("SELECT Vendor_CLIENT_ID  as VENDORID,CODE,VendorFlag,"),
+                                   QStringLiteral(" MianAMT as SUMAMT ")},
+                                  "STORECGFKM", "VendorName", "供应商名称", "MianAMT");
+    first.formName = QStringLiteral("FormTPHZB");
+    first.caption = QStringLiteral("调平金额明细表");
+    first.calculatedFields = {{QStringLiteral("VendorName"), FieldType::String},
+                              {QStringLiteral("VendorCONTATOR"), FieldType::String},
+                              {QStringLiteral("VendorPHONE"), FieldType::String}};
+    setDefinition(first);
+
+    ReportDefinition receipts = page("销售收款单",
+                                     {QStringLiteral("SELECT Vendor_CLIENT_ID as ClientID,CODE,ClientFlag,"),
+                                      QStringLiteral(" MianAMT as SUMAMT ")},
+                                     "STOREXSSKM", "CLIENTNAME", "客户名称", "MianAMT");
+    receipts.calculatedFields = {{QStringLiteral("CLIENTNAME"), FieldType::String},
+                                 {QStringLiteral("ClientCONTATOR"), FieldType::String},
+                                 {QStringLiteral("ClientPHONE"), FieldType::String}};
+    addPage(receipts);
+
+    // A freight payment's SUMAMT is all it wrote off against the carrier.
+    ReportDefinition freight = page("运费结算单", {QStringLiteral("SELECT VendorID,CODE,"), QStringLiteral(" SUMAMT ")},
+                                    "STOREYunFeiFKM", "VendorName", "运输单位名称", "SUMAMT");
+    freight.calculatedFields = {{QStringLiteral("VendorName"), FieldType::String}};
+    addPage(freight);
+
+    for (int p = 0; p < 3; ++p)
+        m_dates[p] = panel(p)->add(new DateRangeFilter(QStringLiteral("制单日期"), QString(), QString(), true, this));
+    finishSetup();
+    for (int p = 0; p < 3; ++p)
+        dataSet(p)->afterOpen = [](DataSet &ds) {
+            if (Field *f = ds.findField(QStringLiteral("SUMAMT")))
+                f->setDisplayFormat(QStringLiteral("#,##0.00"));
+        };
+}
+
+void TFormTPHZB::calcFields(DataSet &row)
+{
+    if (!DmData)
+        return;
+    if (&row == dataSet(Payments)) {
+        DmData->FillVendorFields(&row);
+    } else if (&row == dataSet(Receipts)) {
+        DmData->FillClientFields(&row);
+    } else {
+        row.fieldByName(QStringLiteral("VendorName"))
+            ->setAsString(DmData->GetYunShuDWName(row.fieldByName(QStringLiteral("VendorID"))->asString()));
+    }
+}

@@ -1,0 +1,108 @@
+#include "UFormYunShuQingDan.h"
+
+#include "ConditionPanel.h"
+
+#include "core/PublicPickers.h"
+#include "core/UDmData.h"
+#include "platform/DataSet.h"
+#include "platform/Money.h"
+
+namespace {
+
+QString column(const char *field, int width, const char *title)
+{
+    return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
+}
+
+} // namespace
+
+TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent)
+{
+    ReportDefinition d;
+    d.formName = QStringLiteral("FormYunShuQingDan");
+    d.caption = QStringLiteral("运输清单");
+    // The partners' flags name a vendor acting as client from the vendors.
+    d.selectLines = {QStringLiteral("SELECT BILLTYPE,YunShuDWID,CarNO,YunFeiPrice,YunFeiZhiFuFX,BILLID,BILLDATE,CODE,GOODSID,"
+                                    "ClientID,VendorID, "),
+                     QStringLiteral(" QUANTITY,OLDBILLCODE,ClientFlag,VendorFlag")};
+    d.viewName = QStringLiteral("VIEWYunFeiMXB");
+    // Within a day by bill, line and carrier, so the list reads the same
+    // each time.
+    d.orderBy = QStringLiteral(" ORDER BY BILLDATE, CODE, ITEMNO, BILLTYPE, YunShuDWID");
+    d.columns = {column("BILLDATE", 10, "单据日期"),  column("YunShuDWName", 16, "运输单位"),
+                 column("CarNO", 10, "车号"),         column("GoodsCode", 10, "钢材编号"),
+                 column("GOODSNAME", 14, "钢材名称"), column("SPECNAME", 10, "规格"),
+                 column("MODELNAME", 8, "材质"),      column("MAKEAREA", 8, "产地"),
+                 column("UNIT", 5, "单位"),           column("QUANTITY", 10, "运输数量"),
+                 column("YunFeiPrice", 10, "运输单价"), column("AMT", 12, "运输金额"),
+                 column("BILLTYPEName", 10, "业务类型"), column("OLDBILLCODE", 12, "原始单号"),
+                 column("CODE", 14, "单据号"),        column("USERNAME1", 10, "自定义列1"),
+                 column("USERNAME2", 10, "自定义列2"), column("ClientName", 16, "客户名称"),
+                 column("VendorName", 16, "供应商名称")};
+    const FieldType t = FieldType::String, f = FieldType::Float;
+    d.calculatedFields = {
+        {QStringLiteral("goodsCODE"), t},  {QStringLiteral("goodsname"), t},    {QStringLiteral("unit"), t},
+        {QStringLiteral("SPECNAME"), t},   {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
+        {QStringLiteral("Dmaxpprice"), f}, {QStringLiteral("DMINSprice"), f},   {QStringLiteral("MQTYmaxpprice"), f},
+        {QStringLiteral("MQTYMINSprice"), f}, {QStringLiteral("LSRATE"), f},    {QStringLiteral("USERNAME1"), t},
+        {QStringLiteral("USERNAME2"), t},  {QStringLiteral("MODELNAME"), t},    {QStringLiteral("MAKEAREA"), t},
+        {QStringLiteral("MaxRate"), f},    {QStringLiteral("MinRate"), f},      {QStringLiteral("UNIT1"), t},
+        {QStringLiteral("Rate1"), f},      {QStringLiteral("ChangDu"), t},      {QStringLiteral("YunShuDWName"), t},
+        {QStringLiteral("ClientName"), t}, {QStringLiteral("ClientCONTATOR"), t}, {QStringLiteral("ClientPHONE"), t},
+        {QStringLiteral("VendorName"), t}, {QStringLiteral("VendorCONTATOR"), t}, {QStringLiteral("VendorPHONE"), t},
+        {QStringLiteral("BILLTYPEName"), t}, {QStringLiteral("AMT"), f}};
+    d.totals = {{QStringLiteral("QUANTITY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("运输数量合计")},
+                {QStringLiteral("AMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("运输金额合计")}};
+    // The display name and export title are the ones its template and users
+    // know, though they read like other reports' titles.
+    d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
+    d.exportTitle = QStringLiteral("入库管理明细表");
+    d.notQueriedText = QStringLiteral("请先进行汇总！");
+    d.drillDown = true;
+    setDefinition(d);
+
+    ConditionPanel *p = panel();
+    m_dates = p->add(new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"),
+                                         true, this));
+    m_carrier = p->add(new PickedFilter(
+        QStringLiteral("运输单位"), QStringLiteral("运输单位"),
+        [](DataSet *ds, const QString &field) { return SelectYunShuDW(ds, field, QStringLiteral("GOODSID")); },
+        [](const QString &key) { return DmData ? DmData->GetYunShuDWName(key) : QString(); }, this));
+    m_carrier->setClause(ReportClauses::keyEquals(QStringLiteral("YunShuDWID")));
+    m_code = p->add(new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码"), this));
+    m_code->setClause(ReportClauses::goodsContains(QStringLiteral("CODE")));
+    m_material = p->add(new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"), this));
+    m_material->setClause(ReportClauses::goodsContains(QStringLiteral("modelNAME")));
+    finishSetup();
+    dataSet()->afterOpen = [](DataSet &ds) {
+        const std::pair<const char *, const char *> formats[] = {
+            {"QUANTITY", "#,##0.000"}, {"YunFeiPrice", "#,##0.00"}, {"AMT", "#,##0.00"}};
+        for (const auto &[field, format] : formats)
+            if (Field *f = ds.findField(QLatin1String(field)))
+                f->setDisplayFormat(QLatin1String(format));
+    };
+}
+
+void TFormYunShuQingDan::calcFields(DataSet &row)
+{
+    if (DmData) {
+        DmData->FillGoodsFieldsById(&row);
+        DmData->FillClientFields(&row);
+        DmData->FillVendorFields(&row);
+        rowField("YunShuDWName")->setAsString(DmData->GetYunShuDWName(rowField("YunShuDWID")->asString()));
+    }
+    const int type = rowField("BILLTYPE")->asInteger();
+    rowField("BILLTYPEName")->setAsString(type == 1   ? QStringLiteral("采购入库单")
+                                          : type == 2 ? QStringLiteral("销售出库单")
+                                                      : QString());
+    // Each row's freight to the cent, by the bills' rounding rule.
+    const WideDecimal amount = WideDecimal(rowField("QUANTITY")->asDecimal()) * WideDecimal(rowField("YunFeiPrice")->asDecimal());
+    rowField("AMT")->setAsDecimal(Money::roundCents(amount));
+}
+
+void TFormYunShuQingDan::addQueryVariables(QVariantMap &variables) const
+{
+    // Conditions the form does not offer print empty.
+    variables.insert(QStringLiteral("业务员"), QString());
+    variables.insert(QStringLiteral("钢材类别"), QString());
+}

@@ -1,0 +1,363 @@
+// The write-off report, the freight list and the income and expense
+// reports on the two-period fixture: rows, names, totals, conditions,
+// print, export and drill-down, each figure worked out by hand.
+#include "CashFreightReportFixture.h"
+
+#include "core/BillDispatcher.h"
+#include "core/FormRegistry.h"
+#include "platform/DataGrid.h"
+#include "reports/ConditionPanel.h"
+#include "reports/IncomeExpenseReports.h"
+#include "reports/ReportForms.h"
+#include "reports/ReportTree.h"
+#include "reports/UFormTPHZB.h"
+#include "reports/UFormYunShuQingDan.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QProcessEnvironment>
+#include <QTabWidget>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QTreeWidget>
+
+// Texts in failure messages as the user reads them.
+static void PrintTo(const QString &text, std::ostream *os)
+{
+    *os << '"' << text.toStdString() << '"';
+}
+
+namespace {
+
+using CashFreightReports = CashFreightReportTest;
+
+// Each row's fields joined by "|", the rows by new lines.
+std::string lines(const QStringList &rows)
+{
+    return rows.join(QLatin1Char('\n')).toStdString();
+}
+
+QStringList rows(DataSet *ds, const QStringList &fields)
+{
+    QStringList out;
+    for (ds->first(); !ds->eof(); ds->next()) {
+        QStringList values;
+        for (const QString &f : fields)
+            values << ds->fieldByName(f)->displayText();
+        out << values.join(QLatin1Char('|'));
+    }
+    return out;
+}
+
+// The same, sorted, for lists whose order within a bill is not fixed.
+QStringList sortedRows(DataSet *ds, const QStringList &fields)
+{
+    QStringList out = rows(ds, fields);
+    out.sort();
+    return out;
+}
+
+QStringList treeItems(QTreeWidget *view)
+{
+    QStringList items;
+    std::function<void(QTreeWidgetItem *, const QString &)> walk = [&](QTreeWidgetItem *item, const QString &indent) {
+        items << indent + item->text(0) + QLatin1Char(' ') + item->text(1) + QLatin1Char(' ') + item->text(2);
+        for (int i = 0; i < item->childCount(); ++i)
+            walk(item->child(i), indent + QStringLiteral("  "));
+    };
+    for (int i = 0; i < view->topLevelItemCount(); ++i)
+        walk(view->topLevelItem(i), QString());
+    return items;
+}
+
+QString g_openedMaster;
+QWidget *recordingBill()
+{
+    g_openedMaster = Global->OpenMasterSQL;
+    return new QWidget;
+}
+
+// --- freight list ---
+
+TEST_P(CashFreightReports, FreightListRowsAmountsAndTotals)
+{
+    TFormYunShuQingDan form;
+    form.print();   // before a query
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("请先进行汇总！"));
+
+    form.query();
+    // Drafts and bills without a carrier are not listed; every carrier of a
+    // line has its row; a delivery to a vendor acting as client names the
+    // vendor, not the client of the same key.
+    EXPECT_EQ(lines(rows(form.dataSet(), {QStringLiteral("CODE"), QStringLiteral("YunShuDWName"), QStringLiteral("CarNO"),
+                                    QStringLiteral("GoodsCode"), QStringLiteral("QUANTITY"), QStringLiteral("YunFeiPrice"),
+                                    QStringLiteral("AMT"), QStringLiteral("BILLTYPEName"), QStringLiteral("ClientName"),
+                                    QStringLiteral("VendorName")})), lines((QStringList{r1 + "|一号运输|鲁A1|G1|12.345|35.50|438.25|采购入库单||Vendor",
+                           r1 + "|二号运输|鲁B2|G1|12.345|12.80|158.02|采购入库单||Vendor",
+                           r1 + "|一号运输|鲁A1|G1|2.500|35.50|88.75|采购入库单||Vendor",
+                           r1 + "|二号运输|鲁B2|G1|2.500|12.80|32.00|采购入库单||Vendor",
+                           d1 + "|一号运输|鲁A1|G1|3.200|20.00|64.00|销售出库单|Client|",
+                           d2 + "|二号运输|鲁B2|G2|1.111|15.75|17.50|销售出库单|二号供应商|",
+                           d3 + "|一号运输|鲁A1|G1|1.500|35.50|53.25|销售出库单|二号客户|",
+                           d3 + "|二号运输|鲁B9|G1|1.500|12.80|19.20|销售出库单|二号客户|"})));
+    EXPECT_TRUE(form.grid()->footer(QStringLiteral("CarNO")).isEmpty());    // no total label
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("QUANTITY")), QStringLiteral("37.001"));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("870.97"));
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("运输数量合计")), QStringLiteral("37.001"));
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("运输金额合计")), QStringLiteral("870.97"));
+}
+
+TEST_P(CashFreightReports, FreightListConditions)
+{
+    TFormYunShuQingDan form;
+    form.dates()->box()->setChecked(true);
+    form.dates()->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    form.query();
+    EXPECT_EQ(form.dataSet()->recordCount(), 6);
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("QUANTITY")), QStringLiteral("34.001"));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("798.52"));
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("开始日期")), QStringLiteral("2026-03-01"));
+
+    // A carrier box ticked without a carrier lists them all and prints an
+    // empty name; then one carrier.
+    form.dates()->box()->setChecked(false);
+    form.carrier()->box()->setChecked(true);
+    form.query();
+    EXPECT_EQ(form.dataSet()->recordCount(), 8);
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("运输单位")), QString());
+    form.carrier()->setKey(QStringLiteral("Y1"));
+    form.query();
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("QUANTITY")), QStringLiteral("19.545"));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("644.25"));
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("运输单位")), QStringLiteral("一号运输"));
+
+    // The goods code anywhere in the code; the grade likewise.
+    form.carrier()->box()->setChecked(false);
+    form.goodsCode()->box()->setChecked(true);
+    form.goodsCode()->edit()->setText(QStringLiteral("2"));
+    form.query();
+    EXPECT_EQ(lines(rows(form.dataSet(), {QStringLiteral("CODE")})), lines(QStringList{d2}));
+    form.goodsCode()->box()->setChecked(false);
+    form.material()->box()->setChecked(true);
+    form.material()->edit()->setText(QStringLiteral("235"));
+    form.query();
+    EXPECT_EQ(form.dataSet()->recordCount(), 7);
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("钢材材质")), QStringLiteral("235"));
+}
+
+TEST_P(CashFreightReports, FreightRowsOpenTheirBill)
+{
+    for (const char *name : {"TFormXSCKBILL", "TFormStoreDouble"})
+        FormRegistry::registerForm(QLatin1String(name), recordingBill);
+    TFormYunShuQingDan form;
+    ASSERT_NE(form.action(QStringLiteral("单据")), nullptr);
+    ASSERT_NE(form.action(QStringLiteral("设置列")), nullptr);
+    form.query();
+    form.dataSet()->first();
+    form.action(QStringLiteral("单据"))->trigger();
+    EXPECT_TRUE(g_openedMaster.contains(QStringLiteral("STORECGRKM"))) << g_openedMaster.toStdString();
+    EXPECT_TRUE(g_openedMaster.contains(r1));
+    form.dataSet()->last();
+    emit form.grid()->view()->doubleClicked(form.grid()->view()->model()->index(7, 0));
+    EXPECT_TRUE(g_openedMaster.contains(QStringLiteral("STOREXSCKM"))) << g_openedMaster.toStdString();
+    EXPECT_TRUE(g_openedMaster.contains(d3));
+    for (const char *name : {"FormXSCKBILL", "FormStoreDouble"}) {
+        FormRegistry::unregisterForm(QLatin1Char('T') + QLatin1String(name));
+        while (QWidget *open = FindOpenForm(QLatin1String(name)))
+            delete open;
+    }
+}
+
+// --- write-offs ---
+
+TEST_P(CashFreightReports, WriteOffPagesQueryAndTotalApart)
+{
+    TFormTPHZB form;
+    QStringList tools;
+    for (QAction *a : form.toolBar()->actions())
+        tools << a->text();
+    EXPECT_EQ(tools, QStringList{QStringLiteral("关闭")});
+    ASSERT_EQ(form.tabs()->count(), 3);
+    EXPECT_EQ(form.tabs()->tabText(0), QStringLiteral("采购付款单"));
+    EXPECT_EQ(form.tabs()->tabText(1), QStringLiteral("销售收款单"));
+    EXPECT_EQ(form.tabs()->tabText(2), QStringLiteral("运费结算单"));
+
+    // Without the date box every period; a zero, a draft and an advance
+    // without write-off are not listed, a negative write-off is.
+    form.query(TFormTPHZB::Receipts);
+    EXPECT_EQ(lines(sortedRows(form.dataSet(TFormTPHZB::Receipts),
+                   {QStringLiteral("CLIENTNAME"), QStringLiteral("CODE"), QStringLiteral("SUMAMT")})), lines((QStringList{"Client|" + k1 + "|0.35", "二号客户|" + k3 + "|-0.20"})));
+    EXPECT_EQ(form.grid(TFormTPHZB::Receipts)->footer(QStringLiteral("SUMAMT")), QStringLiteral("0.15"));
+    EXPECT_FALSE(form.dataSet(TFormTPHZB::Payments)->isActive());
+    EXPECT_FALSE(form.dataSet(TFormTPHZB::Freight)->isActive());
+
+    form.query(TFormTPHZB::Payments);
+    EXPECT_EQ(lines(rows(form.dataSet(TFormTPHZB::Payments),
+                   {QStringLiteral("VendorName"), QStringLiteral("CODE"), QStringLiteral("SUMAMT")})), lines(QStringList{"Vendor|" + p1 + "|2.04"}));
+    EXPECT_EQ(form.grid(TFormTPHZB::Payments)->footer(QStringLiteral("SUMAMT")), QStringLiteral("2.04"));
+
+    // A freight payment with its whole written-off amount.
+    form.query(TFormTPHZB::Freight);
+    EXPECT_EQ(lines(sortedRows(form.dataSet(TFormTPHZB::Freight),
+                   {QStringLiteral("VendorName"), QStringLiteral("CODE"), QStringLiteral("SUMAMT")})), lines((QStringList{"一号运输|" + t1 + "|0.75", "二号运输|" + t3 + "|-1.10"})));
+    EXPECT_EQ(form.grid(TFormTPHZB::Freight)->footer(QStringLiteral("SUMAMT")), QStringLiteral("-0.35"));
+
+    // One page's dates leave the others as they were.
+    form.dates(TFormTPHZB::Receipts)->box()->setChecked(true);
+    form.dates(TFormTPHZB::Receipts)->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    form.query(TFormTPHZB::Receipts);
+    EXPECT_EQ(form.dataSet(TFormTPHZB::Receipts)->recordCount(), 1);
+    EXPECT_EQ(form.grid(TFormTPHZB::Receipts)->footer(QStringLiteral("SUMAMT")), QStringLiteral("0.35"));
+    EXPECT_EQ(form.dataSet(TFormTPHZB::Freight)->recordCount(), 2);
+
+    QTemporaryDir dir;
+    dialogs.answerSaveFile(dir.filePath(QStringLiteral("freight.slk")));
+    EXPECT_TRUE(form.exportData(TFormTPHZB::Freight));
+    EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QStringLiteral("调平金额汇总表")));
+    QFile file(dir.filePath(QStringLiteral("freight.slk")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sheet = file.readAll();
+    EXPECT_TRUE(sheet.startsWith("ID;"));
+    EXPECT_TRUE(sheet.contains(t3.toUtf8()));
+    EXPECT_FALSE(sheet.contains(k1.toUtf8()));
+}
+
+// --- income and expense ---
+
+TEST_P(CashFreightReports, MoneyListsNameEveryColumn)
+{
+    TFormFYKZMXB expense;
+    expense.print();
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("请先进行汇总！"));
+    expense.dates()->box()->setChecked(true);
+    expense.dates()->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    expense.query();
+    // The line without a type was never booked; 09 is no category.
+    EXPECT_EQ(lines(sortedRows(expense.dataSet(), {QStringLiteral("CODE"), QStringLiteral("STORENAME"), QStringLiteral("ZHAIYAO"),
+                                       QStringLiteral("QUANTITY"), QStringLiteral("CLIENTNAME"),
+                                       QStringLiteral("VENDORNAME"), QStringLiteral("EMPNAME")})), lines((QStringList{f1 + "|差旅费|出差|880.00|现金支付|现金|张三", f1 + "|文具|打印纸|120.50|现金支付|现金|张三",
+                           f2 + "||杂项|7.20|银行转帐|工商银行|李四", f2 + "|财务费用|手续费|15.30|银行转帐|工商银行|李四"})));
+    // The expense list prints its start date as 制单日期, the income list
+    // as 开始日期.
+    EXPECT_EQ(expense.shownVariables().value(QStringLiteral("制单日期")), QStringLiteral("2026-03-01"));
+    EXPECT_FALSE(expense.shownVariables().contains(QStringLiteral("开始日期")));
+
+    TFormQTSRMXB income;
+    income.dates()->box()->setChecked(true);
+    income.dates()->setRange(QDate(2026, 3, 1), QDate(2026, 4, 30));
+    income.employee()->box()->setChecked(true);
+    income.employee()->setKey(QStringLiteral("E2"));
+    income.query();
+    EXPECT_EQ(lines(rows(income.dataSet(), {QStringLiteral("CODE"), QStringLiteral("STORENAME"), QStringLiteral("QUANTITY"),
+                                      QStringLiteral("CLIENTNAME"), QStringLiteral("VENDORNAME")})), lines(QStringList{i2 + "|其他收入|88.88|现金支付|现金"}));
+    EXPECT_EQ(income.shownVariables().value(QStringLiteral("开始日期")), QStringLiteral("2026-03-01"));
+    EXPECT_EQ(income.shownVariables().value(QStringLiteral("经手人")), QStringLiteral("李四"));
+    EXPECT_EQ(income.action(QStringLiteral("单据")), nullptr);
+    EXPECT_EQ(income.action(QStringLiteral("设置列")), nullptr);
+}
+
+TEST_P(CashFreightReports, CategoryTreesSumEveryLevelOnce)
+{
+    TFormFYKZBILLTREE expense;
+    expense.query();
+    EXPECT_EQ(expense.lastWhereText(), QString());
+    EXPECT_EQ(lines(treeItems(expense.tree()->view())), lines((QStringList{QStringLiteral("02 财务费用 15.30"), QStringLiteral("01 管理费用 2,535.06"),
+                           QStringLiteral("  0102 差旅费 2,114.56"), QStringLiteral("  0101 办公费 420.50"),
+                           QStringLiteral("    010101 文具 420.50"), QStringLiteral("09  7.20")})));
+    EXPECT_EQ(expense.tree()->footer(), QStringLiteral("2,557.56"));
+    // What the expense bills took out of the accounts.
+    EXPECT_EQ(Money::footerText(Decimal::fromVariant(conn->scalar(
+                                    QStringLiteral("SELECT SUM(OUTAMOUNT) FROM BANKBILLFLOW WHERE BILLTYPE = 13"))),
+                                2),
+              expense.tree()->footer());
+
+    expense.dates()->box()->setChecked(true);
+    expense.dates()->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+    expense.query();
+    EXPECT_EQ(expense.tree()->footer(), QStringLiteral("1,023.00"));
+    EXPECT_EQ(expense.shownVariables().value(QStringLiteral("制单日期")), QStringLiteral("2026-03-01"));
+    expense.dates()->box()->setChecked(false);
+    expense.employee()->box()->setChecked(true);
+    expense.employee()->setKey(QStringLiteral("E1"));
+    expense.query();
+    EXPECT_EQ(expense.tree()->footer(), QStringLiteral("2,535.06"));
+    EXPECT_EQ(expense.tree()->view()->topLevelItemCount(), 1);
+
+    TFormQTSRBILLTREE income;
+    income.query();
+    EXPECT_EQ(lines(treeItems(income.tree()->view())), lines((QStringList{QStringLiteral("01 营业外收入 245.67"), QStringLiteral("  0102 罚款收入 200.00"),
+                           QStringLiteral("  0101 利息收入 45.67"), QStringLiteral("02 其他收入 88.88")})));
+    EXPECT_EQ(income.tree()->footer(), QStringLiteral("334.55"));
+    EXPECT_EQ(Money::footerText(Decimal::fromVariant(conn->scalar(
+                                    QStringLiteral("SELECT SUM(INAMOUNT) FROM BANKBILLFLOW WHERE BILLTYPE = 3"))),
+                                2),
+              income.tree()->footer());
+}
+
+// Every form from the menu's name: template, print, export in its format.
+TEST_P(CashFreightReports, PrintExportAndScreens)
+{
+    registerReportForms();
+    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    QTemporaryDir dir;
+    const QString out = folder.isEmpty() ? dir.path() : folder;
+    const struct
+    {
+        const char *className, *exportTitle;
+    } forms[] = {{"TFormYunShuQingDan", "入库管理明细表"},
+                 {"TFormQTSRMXB", "其他收入明细表"},
+                 {"TFormFYKZMXB", "费用开支明细表"},
+                 {"TFormQTSRBILLTREE", "其他收入汇总表"},
+                 {"TFormFYKZBILLTREE", "费用开支汇总表"}};
+    for (const auto &expected : forms) {
+        SCOPED_TRACE(expected.className);
+        std::unique_ptr<TFormReportBase> form(
+            qobject_cast<TFormReportBase *>(FormRegistry::create(QLatin1String(expected.className))));
+        ASSERT_NE(form, nullptr);
+        const QString name = form->definition().formName;
+        EXPECT_EQ(name, QLatin1String(expected.className).mid(1));
+        ASSERT_TRUE(QFileInfo::exists(form->templatePath())) << form->templatePath().toStdString();
+        form->query();
+        form->print();
+        ASSERT_TRUE(form->report()->hasTemplate());
+        const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
+        QString error;
+        ASSERT_TRUE(form->report()->printToPdf(pdf, &error)) << error.toStdString();
+        EXPECT_GT(QFileInfo(pdf).size(), 1000);
+        const QString sheet = dir.filePath(name + QStringLiteral(".xls"));
+        dialogs.answerSaveFile(sheet);
+        EXPECT_TRUE(form->exportData());
+        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QString::fromUtf8(expected.exportTitle)));
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith("ID;"));
+        if (!folder.isEmpty()) {
+            form->resize(1100, 420);
+            form->show();
+            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
+        }
+    }
+    EXPECT_EQ(presented.size(), 5);
+
+    std::unique_ptr<TFormTPHZB> writeOffs(qobject_cast<TFormTPHZB *>(FormRegistry::create(QStringLiteral("TFormTPHZB"))));
+    ASSERT_NE(writeOffs, nullptr);
+    EXPECT_EQ(writeOffs->action(QStringLiteral("打印")), nullptr);
+    if (!folder.isEmpty()) {
+        for (int page = 0; page < 3; ++page)
+            writeOffs->query(page);
+        writeOffs->tabs()->setCurrentIndex(TFormTPHZB::Freight);
+        writeOffs->resize(900, 400);
+        writeOffs->show();
+        writeOffs->grab().save(QDir(folder).filePath(QStringLiteral("FormTPHZB.png")));
+    }
+}
+
+NORVIK_ENGINE_TESTS(CashFreightReports);
+
+} // namespace

@@ -579,6 +579,10 @@ struct DataSet::Private
             FieldType type = typeFromMeta(meta);
             if ((type == FieldType::String || type == FieldType::Unknown) && meta != QMetaType::QByteArray)
                 type = typeFromData(set, c);
+            // SQLite types an expression by its first value: a sum of 3
+            // then 0.5 must not read as whole numbers.
+            else if (type == FieldType::Integer && typeFromData(set, c) == FieldType::Float)
+                type = FieldType::Float;
             stored.append({set.columns[c], type, 0});
         }
         makeFields(stored);

@@ -715,6 +715,23 @@ protected:
     }
 };
 
+// A sum has no declared type: SQLite types it by its first value, and a
+// whole first total (a column stored 3.0 keeps 3) must not turn 0.5 below
+// it into 1.
+TEST_P(DataSetTest, ASumWhoseFirstTotalIsWholeKeepsItsFractions)
+{
+    conn->exec(QStringLiteral("CREATE TABLE S (G VARCHAR(5), Q NUMERIC(18,6))"));
+    for (const auto &[g, q] : {std::pair{"a", 1.5}, std::pair{"a", 1.5}, std::pair{"b", 0.5}})
+        conn->exec(QStringLiteral("INSERT INTO S (G, Q) VALUES (?, ?)"), {QLatin1String(g), q});
+    DataSet ds(conn.get(), QStringLiteral("SELECT G, SUM(Q) AS Q FROM S GROUP BY G ORDER BY G"));
+    ds.open();
+    Field *q = ds.fieldByName(QStringLiteral("Q"));
+    EXPECT_EQ(q->dataType(), FieldType::Float);
+    EXPECT_EQ(q->asDecimal().toString(), QStringLiteral("3"));
+    ds.next();
+    EXPECT_EQ(q->asDecimal().toString(), QStringLiteral("0.5"));
+}
+
 TEST(DataSetFetch, OpenAndRefreshGoThroughFetch)
 {
     FixedRows ds;

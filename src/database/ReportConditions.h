@@ -34,11 +34,17 @@ inline std::optional<QString> condition(const ProcedureContext &c, const char *n
     return value;
 }
 
-// The store of a report call: empty for all stores ("0000").
+// The store of a report call: empty for all stores ("0000"; also the
+// all-stores item's own text "全部仓库", or the "全部" an older client cut
+// from it).
 inline QString storeCondition(const ProcedureContext &c)
 {
     const std::optional<QString> store = condition(c, "@STOREID");
-    return store && store->trimmed() != QLatin1String("0000") ? store->trimmed() : QString();
+    if (!store)
+        return QString();
+    const QString key = store->trimmed();
+    return key == QLatin1String("0000") || key == QStringLiteral("全部") || key == QStringLiteral("全部仓库") ? QString()
+                                                                                                           : key;
 }
 
 inline QString period(const ProcedureContext &c)

@@ -1,6 +1,7 @@
 #include "StockLedgerReport.h"
 
 #include "ConditionPanel.h"
+#include "StoreList.h"
 
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
@@ -37,7 +38,7 @@ TFormStockLedgerBase::TFormStockLedgerBase(Kind kind, const QString &formName, c
     setDefinition(d);
 
     ConditionPanel *p = panel();
-    m_store = p->add(new ChoiceFilter(QStringLiteral("选择仓库"), QStringLiteral("仓库")));
+    m_store = p->add(new StoreListFilter);
     m_category = p->add(new PickedFilter(
         QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
         [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); }));
@@ -84,16 +85,7 @@ QList<ReportParam> TFormStockLedgerBase::params(Kind kind) const
 
 void TFormStockLedgerBase::fillStoreList()
 {
-    m_store->clearItems();
-    m_store->addItem(QStringLiteral("0000  全部仓库"), AllStores);
-    if (!DmData)
-        return;
-    DataSet stores(DmData->cntRemote, QStringLiteral("select * from STORE   order by CODE"));
-    stores.open();
-    for (stores.first(); !stores.eof(); stores.next())
-        m_store->addItem(stores.fieldByName(QStringLiteral("CODE"))->asString().trimmed() + QStringLiteral("    ")
-                             + stores.fieldByName(QStringLiteral("STORENAME"))->asString(),
-                         stores.fieldByName(QStringLiteral("STOREID"))->asString().trimmed());
+    m_store->fill(StoreListFilter::AllItem::WithCode);
 }
 
 void TFormStockLedgerBase::FormShow()

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "StoreList.h"
 #include "UFormReportBase.h"
 
-class ChoiceFilter;
 class OptionFilter;
 class PickedFilter;
 class TextFilter;
@@ -16,7 +16,7 @@ class TFormStockLedgerBase : public TFormReportBase
 public:
     enum class Kind { Valued, Quantities, Fifo };
 
-    ChoiceFilter *storeList() const { return m_store; }
+    StoreListFilter *storeList() const { return m_store; }
     PickedFilter *categoryFilter() const { return m_category; }
     TextFilter *codeFilter() const { return m_code; }
     TextFilter *nameFilter() const { return m_name; }
@@ -28,7 +28,7 @@ public:
 
     // The store of the last 汇总: "0000" for all stores.
     const QString &queriedStore() const { return m_queriedStore; }
-    // Fills the store list again: all stores first, then each store.
+    // Fills the store list again: "0000  全部仓库" first, then each store.
     void fillStoreList();
 
 protected:
@@ -50,7 +50,7 @@ protected:
 private:
     QList<ReportParam> params(Kind kind) const;
 
-    ChoiceFilter *m_store;
+    StoreListFilter *m_store;
     PickedFilter *m_category;
     TextFilter *m_code;
     TextFilter *m_name;

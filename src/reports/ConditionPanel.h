@@ -57,7 +57,7 @@ public:
     QString paramValue() const { return isSet() ? value() : NotSetParam; }
 
     void setClause(ClauseBuilder clause) { m_clause = std::move(clause); }
-    QString clause() const { return isSet() && m_clause ? m_clause(value()) : QString(); }
+    virtual QString clause() const { return isSet() && m_clause ? m_clause(value()) : QString(); }
 
     // The print variables this filter owns, each "" unless it applies.
     virtual void addVariables(QVariantMap &variables) const;

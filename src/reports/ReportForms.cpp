@@ -19,6 +19,7 @@
 #include "IncomeExpenseReports.h"
 #include "UFormTPHZB.h"
 #include "UFormYunShuQingDan.h"
+#include "WarehouseBillReports.h"
 
 #include "core/FormRegistry.h"
 
@@ -85,4 +86,12 @@ void registerReportForms()
     add<TFormFYKZMXB>("TFormFYKZMXB");
     add<TFormQTSRBILLTREE>("TFormQTSRBILLTREE");
     add<TFormFYKZBILLTREE>("TFormFYKZBILLTREE");
+    add<TFormRKMXB>("TFormRKMXB");
+    add<TFormCKMXB>("TFormCKMXB");
+    add<TFormPDMXB>("TFormPDMXB");
+    add<TFormDBMXB>("TFormDBMXB");
+    add<TFormRKHZTJB>("TFormRKHZTJB");
+    add<TFormCKHZTJB>("TFormCKHZTJB");
+    add<TFormPDHZTJB>("TFormPDHZTJB");
+    add<TFormDBHZTJB>("TFormDBHZTJB");
 }

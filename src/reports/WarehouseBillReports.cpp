@@ -3,6 +3,7 @@
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
+#include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
 
@@ -244,6 +245,8 @@ TFormWarehouseReportBase::TFormWarehouseReportBase(Kind kind, Shape shape, QWidg
     for (Filter f : order)
         addFilter(f);
     finishSetup();
+    // The lines total nothing.
+    grid()->setFooterVisible(!lines);
 }
 
 void TFormWarehouseReportBase::addFilter(Filter filter)

@@ -25,7 +25,7 @@ TFormStoreDouble::TFormStoreDouble(QWidget *parent)
     : TradeBillForm(declaration(), parent)
 {
     // Production and expiry dates of a line, when the column layout shows them.
-    for (const QString field : {QStringLiteral("PRODUCTDATE"), QStringLiteral("VALIDDATE")}) {
+    for (const QString &field : {QStringLiteral("PRODUCTDATE"), QStringLiteral("VALIDDATE")}) {
         qryDetail->setFieldType(field, FieldType::Date);
         wwDBGrid1->setFieldDelegate(field, new DateDelegate(this));
     }

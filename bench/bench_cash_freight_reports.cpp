@@ -8,145 +8,102 @@
 // income lines on a three-level category tree; a receipt or payment per
 // two ledger rows, one in twenty with an amount written off, and a freight
 // payment per ten.
-#include "ScaleBooks.h"
+#include "ReportBooks.h"
 
-#include "core/SystemInfo.h"
-#include "core/UDMSystem.h"
-#include "core/UDmData.h"
-#include "database/Procedures.h"
-#include "platform/DataSet.h"
 #include "reports/ConditionPanel.h"
 #include "reports/IncomeExpenseReports.h"
 #include "reports/UFormTPHZB.h"
 #include "reports/UFormYunShuQingDan.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QCheckBox>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace {
 
-struct Books
+using ReportBench::Books;
+
+void fill(SqlConnection &conn, const Books &b)
 {
-    QTemporaryDir dir;
-    ConnectionParams params;
-    std::unique_ptr<TDMSystem> system;
-    std::unique_ptr<TDmData> data;
-    int goods = ScaleBooks::envCount("NORVIK_SCALE_GOODS", 50000);
-    int rows = ScaleBooks::envCount("NORVIK_SCALE_ROWS", 1000000);
-
-    explicit Books(SqlEngine engine)
-    {
-        params = ScaleBooks::paramsFor(engine, dir.path(),
-                                       QStringLiteral("norvik_bench_cash_%1").arg(QCoreApplication::applicationPid()));
-        ScaleBooks::create(params, goods, 10000, rows);
-        SqlConnection conn(params);
-        conn.open();
-        conn.beginTransaction();
-        const QString day = QStringLiteral("'2026-03-' || CAST(10 + I % 19 AS VARCHAR(2))");
-        const QString date = conn.isPostgres() ? QStringLiteral("CAST(%1 AS DATE)").arg(day) : day;
-        const QString n = ScaleBooks::numbers(rows);
-        conn.exec(QStringLiteral("INSERT INTO YunShuDW (YunShuDWID, CODE, YunShuDWNAME) SELECT 'Y' || CAST(I AS VARCHAR(4)), "
-                                 "'Y' || CAST(I AS VARCHAR(4)), '运输公司' || CAST(I AS VARCHAR(4)) FROM %1 AS n")
-                      .arg(ScaleBooks::numbers(20)));
-        for (const char *table : {"INTYPE", "OUTTYPE"}) {
-            // 3 top categories, 3 below each, 3 below those: 27 leaves.
-            conn.exec(QStringLiteral("INSERT INTO %1 (LCODE, NAME, Prevno) SELECT '0' || CAST(I AS VARCHAR(2)), "
-                                     "'类别' || CAST(I AS VARCHAR(2)), '0000' FROM %2 AS n")
-                          .arg(QLatin1String(table), ScaleBooks::numbers(3)));
-            conn.exec(QStringLiteral("INSERT INTO %1 (LCODE, NAME, Prevno) SELECT '0' || CAST(1 + I / 3 AS VARCHAR(2)) || "
-                                     "'0' || CAST(1 + I % 3 AS VARCHAR(2)), '子类' || CAST(I AS VARCHAR(2)), "
-                                     "'0' || CAST(1 + I / 3 AS VARCHAR(2)) FROM (SELECT I - 1 AS I FROM %2 AS n) AS m")
-                          .arg(QLatin1String(table), ScaleBooks::numbers(9)));
-            conn.exec(QStringLiteral("INSERT INTO %1 (LCODE, NAME, Prevno) SELECT p.LCODE || '0' || CAST(m.I AS VARCHAR(2)), "
-                                     "p.NAME || '-' || CAST(m.I AS VARCHAR(2)), p.LCODE FROM %1 p, %2 AS m "
-                                     "WHERE LENGTH(p.LCODE) = 4")
-                          .arg(QLatin1String(table), ScaleBooks::numbers(3)));
-        }
-        // A receipt or delivery of one line per ledger row.
-        const QString carriers = QStringLiteral(
-            "'Y' || CAST(1 + I % 20 AS VARCHAR(4)), '苏E' || CAST(I % 900 AS VARCHAR(4)), 30 + I % 7, "
-            "CASE WHEN I % 3 = 0 THEN 'Y' || CAST(1 + I % 19 AS VARCHAR(4)) END, '苏F1', 12.5");
-        for (const auto &[master, partner, type] : {std::tuple{"STORECGRKM", "VENDORID", 1}, std::tuple{"STOREXSCKM", "CLIENTID", 2}}) {
-            conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, %2, FLAGPOST, ChaCheSID, ChaCheSCarNO, "
-                                     "ChaChePrice, PanYunSID, PanYunSCarNO, PanYunPrice) "
-                                     "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, %3, 1, %4 FROM "
-                                     "(SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, DETAILBILLFLOWID AS I FROM DETAILBILLFLOW "
-                                     "WHERE BILLTYPE = %5) AS d")
-                          .arg(QLatin1String(master), QLatin1String(partner),
-                               type == 1 ? QStringLiteral("'V1000001'") : QStringLiteral("'C1000001'"), carriers)
-                          .arg(type));
-            conn.exec(QStringLiteral("INSERT INTO %1D (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE, "
-                                     "DISC, TAXRATE, DETAILBILLFLOWID) SELECT ITEMNO, BILLID, STOREID, GOODSID, MQTY, QTY, 1, "
-                                     "4200, 100, 13, DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLTYPE = %2")
-                          .arg(QLatin1String(master).chopped(1))
-                          .arg(type));
-        }
-        // Expense bills of two lines, income bills of one, on the leaves.
-        const QString leaf = QStringLiteral("'0' || CAST(1 + I % 3 AS VARCHAR(2)) || '0' || CAST(1 + (I / 3) % 3 AS VARCHAR(2)) "
-                                            "|| '0' || CAST(1 + (I / 9) % 3 AS VARCHAR(2))");
-        for (const auto &[master, count, lines] : {std::tuple{"STOREFYKZM", rows / 2, 2}, std::tuple{"STOREQTSRM", rows / 2, 1}}) {
-            const QString prefix = QLatin1String(master).mid(5, 2);
-            conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, VENDORID, PAYTYPEID, EMPID, FLAGPOST) "
-                                     "SELECT '%2' || CAST(I AS VARCHAR(10)), '%2' || CAST(1000000 + I AS VARCHAR(10)), %3, "
-                                     "'202603', 'B1', 'P1', 'E' || CAST(I % 30 AS VARCHAR(4)), 1 FROM %4 AS n")
-                          .arg(QLatin1String(master), prefix, date, ScaleBooks::numbers(count)));
-            for (int line = 1; line <= lines; ++line)
-                conn.exec(QStringLiteral("INSERT INTO %1D (ITEMNO, BILLID, STOREID, MEMO, QUANTITY) SELECT '%2' || "
-                                         "CAST(I AS VARCHAR(10)) || '-%3', '%2' || CAST(I AS VARCHAR(10)), %4, '摘要', "
-                                         "10 + (I % 1000) * 0.37 FROM %5 AS n")
-                              .arg(QLatin1String(master).chopped(1), prefix)
-                              .arg(line)
-                              .arg(leaf, ScaleBooks::numbers(count)));
-        }
-        // Receipts and payments, one in twenty with a write-off; freight
-        // payments, one in four with one.
-        for (const auto &[master, partner, count, every] :
-             {std::tuple{"STOREXSSKM", "C1000001", rows / 4, 20}, std::tuple{"STORECGFKM", "V1000001", rows / 4, 20}}) {
-            const QString prefix = QLatin1String(master).mid(5, 2);
-            conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, VENDOR_CLIENT_ID, SFKTYPE, AMT, MianAMT, "
-                                     "FLAGPOST) SELECT '%2' || CAST(I AS VARCHAR(10)), '%2' || CAST(I AS VARCHAR(10)), %3, "
-                                     "'202603', '%4', 4, 1000, CASE WHEN I % %5 = 0 THEN 0.5 ELSE 0 END, 1 FROM %6 AS n")
-                          .arg(QLatin1String(master), prefix, date, QLatin1String(partner))
-                          .arg(every)
-                          .arg(ScaleBooks::numbers(count)));
-        }
-        conn.exec(QStringLiteral("INSERT INTO STOREYunFeiFKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID, BANKID, DISCAMT, SUMAMT, "
-                                 "FLAGPOST) SELECT 'YF' || CAST(I AS VARCHAR(10)), 'YF' || CAST(I AS VARCHAR(10)), %1, '202603', "
-                                 "'Y' || CAST(1 + I % 20 AS VARCHAR(4)), 'B1', 800, CASE WHEN I % 4 = 0 THEN 1.25 ELSE 0 END, 1 "
-                                 "FROM %2 AS n")
-                      .arg(date, ScaleBooks::numbers(rows / 10)));
-        conn.commit();
-        if (conn.isPostgres())
-            conn.exec(QStringLiteral("ANALYZE"));
-        system = std::make_unique<TDMSystem>();
-        data = std::make_unique<TDmData>();
-        data->ZembricADOSecurity1.LinkStr = params.toLinkString();
-        data->ConnectDatabase();
-        SystemInfo.CurYYYYMM = QStringLiteral("202603");
+    const QString day = QStringLiteral("'2026-03-' || CAST(10 + I % 19 AS VARCHAR(2))");
+    const QString date = conn.isPostgres() ? QStringLiteral("CAST(%1 AS DATE)").arg(day) : day;
+    const QString n = ScaleBooks::numbers(b.rows);
+    conn.exec(QStringLiteral("INSERT INTO YunShuDW (YunShuDWID, CODE, YunShuDWNAME) SELECT 'Y' || CAST(I AS VARCHAR(4)), "
+                             "'Y' || CAST(I AS VARCHAR(4)), '运输公司' || CAST(I AS VARCHAR(4)) FROM %1 AS n")
+                  .arg(ScaleBooks::numbers(20)));
+    for (const char *table : {"INTYPE", "OUTTYPE"}) {
+        // 3 top categories, 3 below each, 3 below those: 27 leaves.
+        conn.exec(QStringLiteral("INSERT INTO %1 (LCODE, NAME, Prevno) SELECT '0' || CAST(I AS VARCHAR(2)), "
+                                 "'类别' || CAST(I AS VARCHAR(2)), '0000' FROM %2 AS n")
+                      .arg(QLatin1String(table), ScaleBooks::numbers(3)));
+        conn.exec(QStringLiteral("INSERT INTO %1 (LCODE, NAME, Prevno) SELECT '0' || CAST(1 + I / 3 AS VARCHAR(2)) || "
+                                 "'0' || CAST(1 + I % 3 AS VARCHAR(2)), '子类' || CAST(I AS VARCHAR(2)), "
+                                 "'0' || CAST(1 + I / 3 AS VARCHAR(2)) FROM (SELECT I - 1 AS I FROM %2 AS n) AS m")
+                      .arg(QLatin1String(table), ScaleBooks::numbers(9)));
+        conn.exec(QStringLiteral("INSERT INTO %1 (LCODE, NAME, Prevno) SELECT p.LCODE || '0' || CAST(m.I AS VARCHAR(2)), "
+                                 "p.NAME || '-' || CAST(m.I AS VARCHAR(2)), p.LCODE FROM %1 p, %2 AS m "
+                                 "WHERE LENGTH(p.LCODE) = 4")
+                      .arg(QLatin1String(table), ScaleBooks::numbers(3)));
     }
-    ~Books()
-    {
-        data.reset();
-        system.reset();
-        SqlConnection::dropDatabase(params);
+    // A receipt or delivery of one line per ledger row.
+    const QString carriers = QStringLiteral(
+        "'Y' || CAST(1 + I % 20 AS VARCHAR(4)), '苏E' || CAST(I % 900 AS VARCHAR(4)), 30 + I % 7, "
+        "CASE WHEN I % 3 = 0 THEN 'Y' || CAST(1 + I % 19 AS VARCHAR(4)) END, '苏F1', 12.5");
+    for (const auto &[master, partner, type] : {std::tuple{"STORECGRKM", "VENDORID", 1}, std::tuple{"STOREXSCKM", "CLIENTID", 2}}) {
+        conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, %2, FLAGPOST, ChaCheSID, ChaCheSCarNO, "
+                                 "ChaChePrice, PanYunSID, PanYunSCarNO, PanYunPrice) "
+                                 "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, %3, 1, %4 FROM "
+                                 "(SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, DETAILBILLFLOWID AS I FROM DETAILBILLFLOW "
+                                 "WHERE BILLTYPE = %5) AS d")
+                      .arg(QLatin1String(master), QLatin1String(partner),
+                           type == 1 ? QStringLiteral("'V1000001'") : QStringLiteral("'C1000001'"), carriers)
+                      .arg(type));
+        conn.exec(QStringLiteral("INSERT INTO %1D (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE, "
+                                 "DISC, TAXRATE, DETAILBILLFLOWID) SELECT ITEMNO, BILLID, STOREID, GOODSID, MQTY, QTY, 1, "
+                                 "4200, 100, 13, DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLTYPE = %2")
+                      .arg(QLatin1String(master).chopped(1))
+                      .arg(type));
     }
-};
-
-std::map<SqlEngine, std::unique_ptr<Books>> g_books;
+    // Expense bills of two lines, income bills of one, on the leaves.
+    const QString leaf = QStringLiteral("'0' || CAST(1 + I % 3 AS VARCHAR(2)) || '0' || CAST(1 + (I / 3) % 3 AS VARCHAR(2)) "
+                                        "|| '0' || CAST(1 + (I / 9) % 3 AS VARCHAR(2))");
+    for (const auto &[master, count, lines] : {std::tuple{"STOREFYKZM", b.rows / 2, 2}, std::tuple{"STOREQTSRM", b.rows / 2, 1}}) {
+        const QString prefix = QLatin1String(master).mid(5, 2);
+        conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, VENDORID, PAYTYPEID, EMPID, FLAGPOST) "
+                                 "SELECT '%2' || CAST(I AS VARCHAR(10)), '%2' || CAST(1000000 + I AS VARCHAR(10)), %3, "
+                                 "'202603', 'B1', 'P1', 'E' || CAST(I % 30 AS VARCHAR(4)), 1 FROM %4 AS n")
+                      .arg(QLatin1String(master), prefix, date, ScaleBooks::numbers(count)));
+        for (int line = 1; line <= lines; ++line)
+            conn.exec(QStringLiteral("INSERT INTO %1D (ITEMNO, BILLID, STOREID, MEMO, QUANTITY) SELECT '%2' || "
+                                     "CAST(I AS VARCHAR(10)) || '-%3', '%2' || CAST(I AS VARCHAR(10)), %4, '摘要', "
+                                     "10 + (I % 1000) * 0.37 FROM %5 AS n")
+                          .arg(QLatin1String(master).chopped(1), prefix)
+                          .arg(line)
+                          .arg(leaf, ScaleBooks::numbers(count)));
+    }
+    // Receipts and payments, one in twenty with a write-off; freight
+    // payments, one in four with one.
+    for (const auto &[master, partner, count, every] :
+         {std::tuple{"STOREXSSKM", "C1000001", b.rows / 4, 20}, std::tuple{"STORECGFKM", "V1000001", b.rows / 4, 20}}) {
+        const QString prefix = QLatin1String(master).mid(5, 2);
+        conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, VENDOR_CLIENT_ID, SFKTYPE, AMT, MianAMT, "
+                                 "FLAGPOST) SELECT '%2' || CAST(I AS VARCHAR(10)), '%2' || CAST(I AS VARCHAR(10)), %3, "
+                                 "'202603', '%4', 4, 1000, CASE WHEN I % %5 = 0 THEN 0.5 ELSE 0 END, 1 FROM %6 AS n")
+                      .arg(QLatin1String(master), prefix, date, QLatin1String(partner))
+                      .arg(every)
+                      .arg(ScaleBooks::numbers(count)));
+    }
+    conn.exec(QStringLiteral("INSERT INTO STOREYunFeiFKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID, BANKID, DISCAMT, SUMAMT, "
+                             "FLAGPOST) SELECT 'YF' || CAST(I AS VARCHAR(10)), 'YF' || CAST(I AS VARCHAR(10)), %1, '202603', "
+                             "'Y' || CAST(1 + I % 20 AS VARCHAR(4)), 'B1', 800, CASE WHEN I % 4 = 0 THEN 1.25 ELSE 0 END, 1 "
+                             "FROM %2 AS n")
+                  .arg(date, ScaleBooks::numbers(b.rows / 10)));
+}
 
 Books &books(SqlEngine engine)
 {
-    auto &b = g_books[engine];
-    if (!b)
-        b = std::make_unique<Books>(engine);
-    return *b;
+    return ReportBench::books(engine, "cash", fill);
 }
 
 // A form, the date range of the page it queries and what it shows.
@@ -164,18 +121,7 @@ void openReport(benchmark::State &state, SqlEngine engine, Case c, bool oneDay)
     DateRangeFilter *dates = c.dates(form.get());
     dates->box()->setChecked(true);
     dates->setRange(QDate(2026, 3, oneDay ? 12 : 1), QDate(2026, 3, oneDay ? 12 : 31));
-    form->resize(1200, 700);
-    form->show();
-    QApplication::processEvents();
-    int shown = 0;
-    for (auto _ : state) {
-        form->query(c.page);
-        QApplication::processEvents();
-        shown = form->dataSet(c.page)->recordCount();
-    }
-    if (shown == 0)
-        state.SkipWithError("the report showed no row");
-    state.counters["rows"] = shown;
+    ReportBench::timeQuery(state, *form, c.page);
     state.counters["ledger rows"] = b.rows;
 }
 
@@ -189,10 +135,8 @@ Case caseOf(int page = 0)
         return {[] { return new Form; }, [](TFormReportBase *f) { return static_cast<Form *>(f)->dates(); }, 0};
 }
 
-void registerFor(SqlEngine engine, const QString &suffix)
+void registerFor(SqlEngine engine, const std::string &s)
 {
-    const std::string s = suffix.toStdString();
-    const int iterations = ScaleBooks::envCount("NORVIK_BENCH_ITERATIONS", 3);
     const std::pair<const char *, Case> cases[] = {
         {"FreightList/", caseOf<TFormYunShuQingDan>()},
         {"WriteOffsPayments/", caseOf<TFormTPHZB>(TFormTPHZB::Payments)},
@@ -205,26 +149,13 @@ void registerFor(SqlEngine engine, const QString &suffix)
     };
     for (const bool oneDay : {true, false})
         for (const auto &[name, c] : cases)
-            benchmark::RegisterBenchmark((std::string(name) + (oneDay ? "oneDay/" : "month/") + s).c_str(), openReport,
-                                         engine, c, oneDay)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(iterations);
+            ReportBench::add(std::string(name) + (oneDay ? "oneDay/" : "month/") + s, openReport,
+                                         engine, c, oneDay);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installProcedures();
-    registerFor(SqlEngine::SQLite, QStringLiteral("SQLite"));
-    if (!qEnvironmentVariable("NORVIK_PG").trimmed().isEmpty())
-        registerFor(SqlEngine::PostgreSQL, QStringLiteral("PostgreSQL"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_books.clear();
-    return 0;
+    return ReportBench::run(argc, argv, registerFor);
 }

@@ -9,25 +9,15 @@
 // invoice, a third of them invoiced. Every fifth row of each kind has an
 // order line it was drawn on: of these, eight in ten are executed in full,
 // one partly and one is terminated.
-#include "ScaleBooks.h"
+#include "ReportBooks.h"
 
-#include "core/SystemInfo.h"
-#include "core/UDMSystem.h"
-#include "core/UDmData.h"
-#include "database/Procedures.h"
-#include "platform/DataSet.h"
 #include "reports/ConditionPanel.h"
 #include "reports/InvoiceStatusReports.h"
 #include "reports/OrderExecutionReports.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QCheckBox>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace {
@@ -79,50 +69,17 @@ void addSide(SqlConnection &conn, bool sales)
                   .arg(orderLines, picked));
 }
 
-struct Books
+using ReportBench::Books;
+
+void fill(SqlConnection &conn, const Books &)
 {
-    QTemporaryDir dir;
-    ConnectionParams params;
-    std::unique_ptr<TDMSystem> system;
-    std::unique_ptr<TDmData> data;
-    int goods = ScaleBooks::envCount("NORVIK_SCALE_GOODS", 50000);
-    int rows = ScaleBooks::envCount("NORVIK_SCALE_ROWS", 1000000);
-
-    explicit Books(SqlEngine engine)
-    {
-        params = ScaleBooks::paramsFor(engine, dir.path(),
-                                       QStringLiteral("norvik_bench_orders_%1").arg(QCoreApplication::applicationPid()));
-        ScaleBooks::create(params, goods, 10000, rows);
-        SqlConnection conn(params);
-        conn.open();
-        conn.beginTransaction();
-        addSide(conn, true);
-        addSide(conn, false);
-        conn.commit();
-        if (conn.isPostgres())
-            conn.exec(QStringLiteral("ANALYZE"));
-        system = std::make_unique<TDMSystem>();
-        data = std::make_unique<TDmData>();
-        data->ZembricADOSecurity1.LinkStr = params.toLinkString();
-        data->ConnectDatabase();
-        SystemInfo.CurYYYYMM = QStringLiteral("202603");
-    }
-    ~Books()
-    {
-        data.reset();
-        system.reset();
-        SqlConnection::dropDatabase(params);
-    }
-};
-
-std::map<SqlEngine, std::unique_ptr<Books>> g_books;
+    addSide(conn, true);
+    addSide(conn, false);
+}
 
 Books &books(SqlEngine engine)
 {
-    auto &b = g_books[engine];
-    if (!b)
-        b = std::make_unique<Books>(engine);
-    return *b;
+    return ReportBench::books(engine, "orders", fill);
 }
 
 using MakeForm = std::function<TFormReportBase *()>;
@@ -139,26 +96,13 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, bool o
     dates->box()->setChecked(true);
     // Orders are dated as the bills drawn on them: 10 to 28 March.
     dates->setRange(QDate(2026, 3, oneDay ? 12 : 1), QDate(2026, 3, oneDay ? 12 : 31));
-    form->resize(1200, 700);
-    form->show();
-    QApplication::processEvents();
-    int shown = 0;
-    for (auto _ : state) {
-        form->query();
-        QApplication::processEvents();
-        shown = form->dataSet()->recordCount();
-    }
-    if (shown == 0)
-        state.SkipWithError("the report showed no row");
-    state.counters["rows"] = shown;
+    ReportBench::timeQuery(state, *form);
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }
 
-void registerFor(SqlEngine engine, const QString &suffix)
+void registerFor(SqlEngine engine, const std::string &s)
 {
-    const std::string s = suffix.toStdString();
-    const int iterations = ScaleBooks::envCount("NORVIK_BENCH_ITERATIONS", 3);
     const std::pair<const char *, MakeForm> forms[] = {
         {"SalesOrdersByClient/", [] { return new TFormCLIENTXSDDMXB; }},
         {"SalesOrdersByGoods/", [] { return new TFormGOODSXSDDMXB; }},
@@ -169,26 +113,13 @@ void registerFor(SqlEngine engine, const QString &suffix)
     };
     for (const bool oneDay : {true, false})
         for (const auto &[name, make] : forms)
-            benchmark::RegisterBenchmark((std::string(name) + (oneDay ? "oneDay/" : "month/") + s).c_str(), openReport,
-                                         engine, make, oneDay)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(iterations);
+            ReportBench::add(std::string(name) + (oneDay ? "oneDay/" : "month/") + s, openReport,
+                                         engine, make, oneDay);
 }
 
 } // namespace
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installProcedures();
-    registerFor(SqlEngine::SQLite, QStringLiteral("SQLite"));
-    if (!qEnvironmentVariable("NORVIK_PG").trimmed().isEmpty())
-        registerFor(SqlEngine::PostgreSQL, QStringLiteral("PostgreSQL"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_books.clear();
-    return 0;
+    return ReportBench::run(argc, argv, registerFor);
 }

@@ -5,100 +5,57 @@
 // NORVIK_SCALE_GOODS items, default 50000) become posted other stock-in
 // and stock-out bills of one line each; every item has a transfer line and
 // a count line besides.
-#include "ScaleBooks.h"
+#include "ReportBooks.h"
 
-#include "core/SystemInfo.h"
-#include "core/UDMSystem.h"
-#include "core/UDmData.h"
-#include "database/Procedures.h"
-#include "platform/DataSet.h"
 #include "reports/ConditionPanel.h"
 #include "reports/StockMovementReport.h"
 #include "reports/WarehouseBillReports.h"
 
-#include <benchmark/benchmark.h>
-
-#include <QApplication>
 #include <QCheckBox>
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 #include <functional>
-#include <map>
 #include <memory>
 
 namespace {
 
-struct Books
+using ReportBench::Books;
+
+void fill(SqlConnection &conn, const Books &)
 {
-    QTemporaryDir dir;
-    ConnectionParams params;
-    std::unique_ptr<TDMSystem> system;
-    std::unique_ptr<TDmData> data;
-    int goods = ScaleBooks::envCount("NORVIK_SCALE_GOODS", 50000);
-    int rows = ScaleBooks::envCount("NORVIK_SCALE_ROWS", 1000000);
-
-    explicit Books(SqlEngine engine)
-    {
-        params = ScaleBooks::paramsFor(engine, dir.path(),
-                                       QStringLiteral("norvik_bench_stock_reports_%1").arg(QCoreApplication::applicationPid()));
-        ScaleBooks::create(params, goods, 10000, rows);
-        SqlConnection conn(params);
-        conn.open();
-        conn.beginTransaction();
-        conn.exec(QStringLiteral("UPDATE DETAILBILLFLOW SET BILLTYPE = 9 WHERE BILLTYPE = 1"));
-        conn.exec(QStringLiteral("UPDATE DETAILBILLFLOW SET BILLTYPE = 10 WHERE BILLTYPE = 2"));
-        for (const auto &[master, type, price] : {std::tuple{"STOREQTRKM", 9, "APRICE"}, std::tuple{"STOREQTCKM", 10, "4200"}}) {
-            const QString m = QLatin1String(master);
-            const QString d = m.chopped(1) + QLatin1Char('D');
-            conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, EMPID, BUMENID, FLAGPOST) "
-                                     "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, 'T1', 'E1', 'D1', 1 FROM DETAILBILLFLOW "
-                                     "WHERE BILLTYPE = %2")
-                          .arg(m)
-                          .arg(type));
-            conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, "
-                                     "UNITPRICE, DETAILBILLFLOWID) SELECT ITEMNO, BILLID, STOREID, GOODSID, MQTY, QTY, 1, "
-                                     "%2, DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLTYPE = %3")
-                          .arg(d, QLatin1String(price))
-                          .arg(type));
-        }
-        // One transfer and one count line per item, a bill for each.
-        const QString date = conn.isPostgres() ? QStringLiteral("CAST('2026-03-15' AS DATE)") : QStringLiteral("'2026-03-15'");
-        for (const char *master : {"STORECKDBM", "STORECKPDM"}) {
-            const QString m = QLatin1String(master);
-            conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, VENDORID, EMPID, FLAGPOST) "
-                                     "SELECT 'W' || GOODSID, 'W' || GOODSID, %2, '202603', 'S1', 'S2', 'E1', 1 FROM GOODS")
-                          .arg(m, date));
-            conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, "
-                                     "UNITPRICE, PRICE) SELECT 'W' || GOODSID, 'W' || GOODSID, 'S1', GOODSID, 39, 99.5, 1, "
-                                     "40, 100 FROM GOODS")
-                          .arg(m.chopped(1) + QLatin1Char('D')));
-        }
-        conn.commit();
-        if (conn.isPostgres())
-            conn.exec(QStringLiteral("ANALYZE"));
-        system = std::make_unique<TDMSystem>();
-        data = std::make_unique<TDmData>();
-        data->ZembricADOSecurity1.LinkStr = params.toLinkString();
-        data->ConnectDatabase();
-        SystemInfo.CurYYYYMM = QStringLiteral("202603");
+    conn.exec(QStringLiteral("UPDATE DETAILBILLFLOW SET BILLTYPE = 9 WHERE BILLTYPE = 1"));
+    conn.exec(QStringLiteral("UPDATE DETAILBILLFLOW SET BILLTYPE = 10 WHERE BILLTYPE = 2"));
+    for (const auto &[master, type, price] : {std::tuple{"STOREQTRKM", 9, "APRICE"}, std::tuple{"STOREQTCKM", 10, "4200"}}) {
+        const QString m = QLatin1String(master);
+        const QString d = m.chopped(1) + QLatin1Char('D');
+        conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, EMPID, BUMENID, FLAGPOST) "
+                                 "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, 'T1', 'E1', 'D1', 1 FROM DETAILBILLFLOW "
+                                 "WHERE BILLTYPE = %2")
+                      .arg(m)
+                      .arg(type));
+        conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, "
+                                 "UNITPRICE, DETAILBILLFLOWID) SELECT ITEMNO, BILLID, STOREID, GOODSID, MQTY, QTY, 1, "
+                                 "%2, DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLTYPE = %3")
+                      .arg(d, QLatin1String(price))
+                      .arg(type));
     }
-    ~Books()
-    {
-        data.reset();
-        system.reset();
-        SqlConnection::dropDatabase(params);
+    // One transfer and one count line per item, a bill for each.
+    const QString date = conn.isPostgres() ? QStringLiteral("CAST('2026-03-15' AS DATE)") : QStringLiteral("'2026-03-15'");
+    for (const char *master : {"STORECKDBM", "STORECKPDM"}) {
+        const QString m = QLatin1String(master);
+        conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, VENDORID, EMPID, FLAGPOST) "
+                                 "SELECT 'W' || GOODSID, 'W' || GOODSID, %2, '202603', 'S1', 'S2', 'E1', 1 FROM GOODS")
+                      .arg(m, date));
+        conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, "
+                                 "UNITPRICE, PRICE) SELECT 'W' || GOODSID, 'W' || GOODSID, 'S1', GOODSID, 39, 99.5, 1, "
+                                 "40, 100 FROM GOODS")
+                      .arg(m.chopped(1) + QLatin1Char('D')));
     }
-};
-
-std::map<SqlEngine, std::unique_ptr<Books>> g_books;
+}
 
 Books &books(SqlEngine engine)
 {
-    auto &b = g_books[engine];
-    if (!b)
-        b = std::make_unique<Books>(engine);
-    return *b;
+    return ReportBench::books(engine, "stock_reports", fill);
 }
 
 // The range asked for: one day of the month, the whole month, or the whole
@@ -148,26 +105,13 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, Span s
 {
     Books &b = books(engine);
     std::unique_ptr<TFormReportBase> form(make(span));
-    form->resize(1200, 700);
-    form->show();
-    QApplication::processEvents();
-    int shown = 0;
-    for (auto _ : state) {
-        form->query();
-        QApplication::processEvents();
-        shown = form->dataSet()->recordCount();
-    }
-    if (shown == 0)
-        state.SkipWithError("the report showed no row");
-    state.counters["rows"] = shown;
+    ReportBench::timeQuery(state, *form);
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }
 
-void registerFor(SqlEngine engine, const QString &suffix)
+void registerFor(SqlEngine engine, const std::string &s)
 {
-    const std::string s = suffix.toStdString();
-    const int iterations = ScaleBooks::envCount("NORVIK_BENCH_ITERATIONS", 3);
     const struct
     {
         const char *name;
@@ -189,10 +133,7 @@ void registerFor(SqlEngine engine, const QString &suffix)
     for (const auto &f : forms)
         for (const Span span : f.spans) {
             const char *range = span == Span::OneDay ? "oneDay/" : span == Span::Month ? "month/" : "oneItemMonth/";
-            benchmark::RegisterBenchmark((std::string(f.name) + range + s).c_str(), openReport, engine, f.make, span)
-                ->Unit(benchmark::kMillisecond)
-                ->UseRealTime()
-                ->Iterations(iterations);
+            ReportBench::add(std::string(f.name) + range + s, openReport, engine, f.make, span);
         }
 }
 
@@ -200,15 +141,5 @@ void registerFor(SqlEngine engine, const QString &suffix)
 
 int main(int argc, char **argv)
 {
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    installProcedures();
-    registerFor(SqlEngine::SQLite, QStringLiteral("SQLite"));
-    if (!qEnvironmentVariable("NORVIK_PG").trimmed().isEmpty())
-        registerFor(SqlEngine::PostgreSQL, QStringLiteral("PostgreSQL"));
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_books.clear();
-    return 0;
+    return ReportBench::run(argc, argv, registerFor);
 }

@@ -1,0 +1,140 @@
+#pragma once
+
+// What the report benchmarks share: scale books of one engine, filled with
+// the program's own bills and logged into once, the form's query timed up
+// to the filled grid with its footers, and the program's main.
+#include "ScaleBooks.h"
+
+#include "core/SystemInfo.h"
+#include "core/UDMSystem.h"
+#include "core/UDmData.h"
+#include "database/Procedures.h"
+#include "platform/DataSet.h"
+#include "reports/UFormReportBase.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QApplication>
+#include <QTemporaryDir>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+namespace ReportBench {
+
+struct Books;
+// Adds the program's bills to the scale books, inside one transaction.
+using Fill = std::function<void(SqlConnection &, const Books &)>;
+
+struct Books
+{
+    QTemporaryDir dir;
+    ConnectionParams params;
+    std::unique_ptr<TDMSystem> system;
+    std::unique_ptr<TDmData> data;
+    int goods = ScaleBooks::envCount("NORVIK_SCALE_GOODS", 50000);
+    int partners = ScaleBooks::envCount("NORVIK_SCALE_PARTNERS", 10000);
+    int rows = ScaleBooks::envCount("NORVIK_SCALE_ROWS", 1000000);
+
+    // `tag` names the database (with the process id, so that programs run
+    // side by side do not meet). The scale books get `goodsMade` items,
+    // `partnersMade` partners and `ledgerRowsMade` ledger rows; a negative
+    // count takes the environment's.
+    Books(SqlEngine engine, const char *tag, const Fill &fill = {}, int goodsMade = -1, int partnersMade = -1,
+          int ledgerRowsMade = -1)
+    {
+        params = ScaleBooks::paramsFor(engine, dir.path(),
+                                       QStringLiteral("norvik_bench_%1_%2")
+                                           .arg(QLatin1String(tag))
+                                           .arg(QCoreApplication::applicationPid()));
+        ScaleBooks::create(params, goodsMade < 0 ? goods : goodsMade, partnersMade < 0 ? partners : partnersMade,
+                           ledgerRowsMade < 0 ? rows : ledgerRowsMade);
+        if (fill) {
+            SqlConnection conn(params);
+            conn.open();
+            conn.beginTransaction();
+            fill(conn, *this);
+            conn.commit();
+            if (conn.isPostgres())
+                conn.exec(QStringLiteral("ANALYZE"));
+        }
+        system = std::make_unique<TDMSystem>();
+        data = std::make_unique<TDmData>();
+        data->ZembricADOSecurity1.LinkStr = params.toLinkString();
+        data->ConnectDatabase();
+        SystemInfo.CurYYYYMM = QStringLiteral("202603");
+    }
+    ~Books()
+    {
+        data.reset();
+        system.reset();
+        SqlConnection::dropDatabase(params);
+    }
+};
+
+// One set of books per engine, made on first use; dropped by run() while
+// the application object still stands.
+inline std::map<SqlEngine, std::unique_ptr<Books>> &cache()
+{
+    static std::map<SqlEngine, std::unique_ptr<Books>> books;
+    return books;
+}
+
+template <typename... Args>
+Books &books(SqlEngine engine, Args &&...args)
+{
+    auto &b = cache()[engine];
+    if (!b)
+        b = std::make_unique<Books>(engine, std::forward<Args>(args)...);
+    return *b;
+}
+
+// Shows the form, then times its query on `page` up to the filled grid and
+// its footers. Returns the rows shown; none is an error.
+inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 0)
+{
+    form.resize(1200, 700);
+    form.show();
+    QApplication::processEvents();
+    int shown = 0;
+    for (auto _ : state) {
+        form.query(page);
+        QApplication::processEvents();
+        shown = form.dataSet(page)->recordCount();
+    }
+    if (shown == 0)
+        state.SkipWithError("the report showed no row");
+    state.counters["rows"] = shown;
+    return shown;
+}
+
+// In milliseconds of wall time, NORVIK_BENCH_ITERATIONS times (default 3).
+template <typename Fn, typename... Args>
+void add(const std::string &name, Fn &&fn, Args &&...args)
+{
+    benchmark::RegisterBenchmark(name.c_str(), std::forward<Fn>(fn), std::forward<Args>(args)...)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(ScaleBooks::envCount("NORVIK_BENCH_ITERATIONS", 3));
+}
+
+// The program's main: registers the benchmarks of SQLite and, when
+// NORVIK_PG is set, of PostgreSQL (the suffix ends their names).
+inline int run(int argc, char **argv, const std::function<void(SqlEngine, const std::string &suffix)> &registerFor)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    installProcedures();
+    registerFor(SqlEngine::SQLite, "SQLite");
+    if (!qEnvironmentVariable("NORVIK_PG").trimmed().isEmpty())
+        registerFor(SqlEngine::PostgreSQL, "PostgreSQL");
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    cache().clear();
+    return 0;
+}
+
+} // namespace ReportBench

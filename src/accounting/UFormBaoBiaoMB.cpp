@@ -34,26 +34,10 @@ const QString Edition = QStringLiteral("ZEVOZUDIR");
 // CODE is a column of 20 characters.
 constexpr int CodeLength = 20;
 
-bool handedOver(const QString &sql)
-{
-    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
-}
-
-void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
-{
-    if (Field *f = ds.findField(field))
-        f->setValue(value);
-}
-
 QString fieldText(const DataSet *ds, const char *field)
 {
     const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
     return f ? f->asString().trimmed() : QString();
-}
-
-bool isEmptyList(const DataSet *ds)
-{
-    return !ds->isActive() || ds->isEmpty();
 }
 
 // A cell column: field, width in pixels, right-aligned.

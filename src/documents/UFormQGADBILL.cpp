@@ -28,12 +28,6 @@ QStringList lineColumns()
     return c;
 }
 
-void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
-{
-    if (Field *f = ds.findField(field))
-        f->setValue(value);
-}
-
 } // namespace
 
 BillDeclaration TFormQGADBILL::declaration()

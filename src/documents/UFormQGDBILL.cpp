@@ -45,12 +45,6 @@ const QList<QPair<QString, FieldType>> GoodsFields = {
     {QStringLiteral("ChangDu"), FieldType::String},
 };
 
-void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
-{
-    if (Field *f = ds.findField(field))
-        f->setValue(value);
-}
-
 // Item data, store name and theoretical weight of a line of either level.
 void goodsData(DataSet &line)
 {
@@ -62,11 +56,6 @@ void goodsData(DataSet &line)
     setIfPresent(line, QStringLiteral("LLZhongLiang"),
                  line.fieldByName(QStringLiteral("LSRATE"))->asFloat() * 0.001
                      * line.fieldByName(QStringLiteral("UNITQTY"))->asFloat());
-}
-
-bool isEmptyList(const DataSet *ds)
-{
-    return !ds->isActive() || ds->isEmpty();
 }
 
 } // namespace

@@ -209,3 +209,25 @@ QDateEdit *BillFormBuilder::dateEdit(QWidget *parent, QBoxLayout *layout, const 
     });
     return edit;
 }
+
+bool BillFormBuilder::handedOver(const QString &sql)
+{
+    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
+}
+
+void BillFormBuilder::setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
+{
+    if (Field *f = ds.findField(field))
+        f->setValue(value);
+}
+
+QString BillFormBuilder::fieldText(const DataSet &ds, const char *field)
+{
+    const Field *f = ds.findField(QLatin1String(field));
+    return f ? f->asString().trimmed() : QString();
+}
+
+bool BillFormBuilder::isEmptyList(const DataSet *ds)
+{
+    return !ds->isActive() || ds->isEmpty();
+}

@@ -2,9 +2,11 @@
 
 #include <QKeySequence>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 
+class DataSet;
 class DataSource;
 class QAction;
 class QBoxLayout;
@@ -53,5 +55,16 @@ QAction *pickerButton(QLineEdit *edit, std::function<void()> pick);
 QLabel *fieldLabel(QWidget *parent, QBoxLayout *layout, const char *name, DataSource *source, const QString &field);
 QDateEdit *dateEdit(QWidget *parent, QBoxLayout *layout, const QString &caption, const char *name,
                     DataSource *source, const QString &field);
+
+// The first footer cell of the line grids.
+inline const QString TotalCaption = QStringLiteral("      合     计");
+// A query condition handed over by the opener ("1=1" hands over nothing).
+bool handedOver(const QString &sql);
+// Sets the field where the dataset has one of that name.
+void setIfPresent(DataSet &ds, const QString &field, const QVariant &value);
+// The field's trimmed text; "" where the dataset has no such field.
+QString fieldText(const DataSet &ds, const char *field);
+// Not open, or open without rows.
+bool isEmptyList(const DataSet *ds);
 
 } // namespace BillFormBuilder

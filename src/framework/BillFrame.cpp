@@ -25,11 +25,6 @@ using namespace BillFormBuilder;
 
 namespace {
 
-bool isEmptyList(const DataSet *ds)
-{
-    return !ds->isActive() || ds->isEmpty();
-}
-
 QString formatNumber(int format)
 {
     static const QString numbers = QStringLiteral("一二三四五六七八九");

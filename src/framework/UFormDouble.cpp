@@ -30,41 +30,9 @@ using namespace BillFormBuilder;
 
 namespace {
 
-const QString Total = QStringLiteral("      合     计");
-
-bool handedOver(const QString &sql)
-{
-    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
-}
-
-void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
-{
-    if (Field *f = ds.findField(field))
-        f->setValue(value);
-}
-
-QString fieldText(const DataSet &ds, const char *field)
-{
-    const Field *f = ds.findField(QLatin1String(field));
-    return f ? f->asString().trimmed() : QString();
-}
-
-// The declaration with what it leaves open taken from its kind's row.
 MoneyLinesDeclaration completed(MoneyLinesDeclaration d)
 {
-    BillDeclaration &b = d.bill;
-    if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
-        if (b.title.isEmpty())
-            b.title = kind->name;
-        if (b.masterTable.isEmpty())
-            b.masterTable = kind->master;
-        if (b.detailTable.isEmpty())
-            b.detailTable = kind->detail;
-        if (b.prefix.isEmpty())
-            b.prefix = kind->prefix;
-        if (b.inOutFlag == 0)
-            b.inOutFlag = kind->inOut;
-    }
+    d.bill = completedFromKind(d.bill);
     return d;
 }
 
@@ -367,7 +335,7 @@ void TFormDoubleROOT::UpdateFooters()
     if (!wwDBGrid1)
         return;
     wwDBGrid1->clearFooters();
-    wwDBGrid1->setFooter(QStringLiteral("MEMO"), Total);
+    wwDBGrid1->setFooter(QStringLiteral("MEMO"), TotalCaption);
     wwDBGrid1->setFooter(QStringLiteral("QUANTITY"),
                          Money::footerText(Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("QUANTITY"))), 2));
 }

@@ -32,8 +32,6 @@ using namespace BillFormBuilder;
 
 namespace {
 
-const QString Total = QStringLiteral("      合     计");
-
 // The item's data copied from the goods look-up into every line.
 const QList<QPair<QString, FieldType>> GoodsLineFields = {
     {QStringLiteral("PRICETYPENAME"), FieldType::String}, {QStringLiteral("STORENAME"), FieldType::String},
@@ -62,12 +60,6 @@ QString footerNumber(double value, int decimals)
     return Money::footerText(Decimal::fromDouble(value), decimals);
 }
 
-void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
-{
-    if (Field *f = ds.findField(field))
-        f->setValue(value);
-}
-
 QString text(const DataSet *ds, const char *field)
 {
     const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
@@ -80,19 +72,11 @@ double number(const DataSet *ds, const char *field)
     return f ? f->asFloat() : 0.0;
 }
 
-bool handedOver(const QString &sql)
-{
-    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
-}
-
 } // namespace
 
 // --- construction ---
 
-namespace {
-
-// The declaration with what it leaves open taken from its kind's row.
-BillDeclaration completed(BillDeclaration b)
+BillDeclaration completedFromKind(BillDeclaration b)
 {
     if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
         if (b.title.isEmpty())
@@ -109,11 +93,9 @@ BillDeclaration completed(BillDeclaration b)
     return b;
 }
 
-} // namespace
-
 TFormDoubleTableROOT::TFormDoubleTableROOT(const BillDeclaration &bill, QWidget *parent)
-    : BillFrame(completed(bill).masterTable, completed(bill).detailTable, parent),
-      m_bill(completed(bill))
+    : BillFrame(completedFromKind(bill).masterTable, completedFromKind(bill).detailTable, parent),
+      m_bill(completedFromKind(bill))
 {
     setObjectName(m_bill.formName);
     setWindowTitle(m_bill.title);
@@ -465,7 +447,7 @@ void TFormDoubleTableROOT::UpdateFooters()
     if (!wwDBGrid1)
         return;
     wwDBGrid1->clearFooters();
-    wwDBGrid1->setFooter(QStringLiteral("GOODSNAME"), Total);
+    wwDBGrid1->setFooter(QStringLiteral("GOODSNAME"), TotalCaption);
     const struct
     {
         const char *field;

@@ -48,6 +48,9 @@ struct BillDeclaration
     std::function<void(DataSet &)> lineCalc;
 };
 
+// The declaration with what it leaves open taken from its kind's row.
+BillDeclaration completedFromKind(BillDeclaration b);
+
 // The visual root of the master/detail bills: header, line grid, footer
 // and bill list over the bill frame, the title's state colour and the
 // goods-line helpers. The templates differ in a few steps (virtual below).

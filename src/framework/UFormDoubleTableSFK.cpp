@@ -28,40 +28,6 @@ using namespace BillFormBuilder;
 
 namespace {
 
-const QString Total = QStringLiteral("      合     计");
-
-bool handedOver(const QString &sql)
-{
-    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
-}
-
-void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
-{
-    if (Field *f = ds.findField(field))
-        f->setValue(value);
-}
-
-QString fieldText(const DataSet &ds, const char *field)
-{
-    const Field *f = ds.findField(QLatin1String(field));
-    return f ? f->asString().trimmed() : QString();
-}
-
-BillDeclaration completed(BillDeclaration b)
-{
-    if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
-        if (b.title.isEmpty())
-            b.title = kind->name;
-        if (b.masterTable.isEmpty())
-            b.masterTable = kind->master;
-        if (b.detailTable.isEmpty())
-            b.detailTable = kind->detail;
-        if (b.prefix.isEmpty())
-            b.prefix = kind->prefix;
-    }
-    return b;
-}
-
 // Σ of a line field without moving or posting the lines: the line being
 // typed counts with what it holds now.
 Decimal lineSum(const DataSet *lines, const QString &field)
@@ -85,10 +51,10 @@ QString settlementName(int kind)
 } // namespace
 
 TFormDoubleTableSFKROOT::TFormDoubleTableSFKROOT(const BillDeclaration &bill, QWidget *parent)
-    : BillFrame(completed(bill).masterTable, completed(bill).detailTable, parent),
+    : BillFrame(completedFromKind(bill).masterTable, completedFromKind(bill).detailTable, parent),
       LookGoodsADQry(new DataSet(this)),
       ADOCopyRight(new DataSet(this)),
-      m_bill(completed(bill))
+      m_bill(completedFromKind(bill))
 {
     setObjectName(m_bill.formName);
     setWindowTitle(m_bill.title);
@@ -323,7 +289,7 @@ void TFormDoubleTableSFKROOT::UpdateFooters()
     if (!wwDBGrid1)
         return;
     wwDBGrid1->clearFooters();
-    wwDBGrid1->setFooter(QStringLiteral("REBILLCODE"), Total);
+    wwDBGrid1->setFooter(QStringLiteral("REBILLCODE"), TotalCaption);
     wwDBGrid1->setFooter(QStringLiteral("AMT"),
                          Money::footerText(Money::roundCents(lineSum(qryDetail, QStringLiteral("AMT"))), 2));
 }

@@ -31,41 +31,9 @@ using namespace BillFormBuilder;
 
 namespace {
 
-bool handedOver(const QString &sql)
-{
-    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
-}
-
-void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
-{
-    if (Field *f = ds.findField(field))
-        f->setValue(value);
-}
-
-QString fieldText(const DataSet &ds, const char *field)
-{
-    const Field *f = ds.findField(QLatin1String(field));
-    return f ? f->asString().trimmed() : QString();
-}
-
-bool isEmptyList(const DataSet *ds)
-{
-    return !ds->isActive() || ds->isEmpty();
-}
-
 SingleBillDeclaration completed(SingleBillDeclaration d)
 {
-    BillDeclaration &b = d.bill;
-    if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
-        if (b.title.isEmpty())
-            b.title = kind->name;
-        if (b.masterTable.isEmpty())
-            b.masterTable = kind->master;
-        if (b.prefix.isEmpty())
-            b.prefix = kind->prefix;
-        if (b.inOutFlag == 0)
-            b.inOutFlag = kind->inOut;
-    }
+    d.bill = completedFromKind(d.bill);
     return d;
 }
 

@@ -27,28 +27,10 @@ using namespace BillFormBuilder;
 
 namespace {
 
-const QString Total = QStringLiteral("      合     计");
-
 const QList<QPair<QString, FieldType>> MasterNameFields = {
     {QStringLiteral("FLAGPOSTNAME"), FieldType::String}, {QStringLiteral("EMPNAME"), FieldType::String},
     {QStringLiteral("BUMENNAME"), FieldType::String},
 };
-
-void setIfPresent(DataSet &ds, const QString &field, const QVariant &value)
-{
-    if (Field *f = ds.findField(field))
-        f->setValue(value);
-}
-
-bool handedOver(const QString &sql)
-{
-    return !sql.trimmed().isEmpty() && sql.trimmed() != QLatin1String("1=1");
-}
-
-bool isEmptyList(const DataSet *ds)
-{
-    return !ds->isActive() || ds->isEmpty();
-}
 
 } // namespace
 
@@ -359,7 +341,7 @@ void TFormThreeTableROOT::UpdateFooters()
     if (!wwDBGrid1)
         return;
     wwDBGrid1->clearFooters();
-    wwDBGrid1->setFooter(QStringLiteral("GOODSNAME"), Total);
+    wwDBGrid1->setFooter(QStringLiteral("GOODSNAME"), TotalCaption);
     wwDBGrid1->setFooter(QStringLiteral("UNITQTY"),
                          Money::footerText(Decimal::fromDouble(SumDataSetField(qryDetail, QStringLiteral("UNITQTY"))), 2));
 }

@@ -75,8 +75,9 @@ void setCode(TextFilter *code, Span span)
 {
     if (span != Span::OneItemMonth)
         return;
+    // An item of even ledger rows: receipts as well as issues.
     code->box()->setChecked(true);
-    code->edit()->setText(QStringLiteral("G1004242"));
+    code->edit()->setText(QStringLiteral("G1004243"));
 }
 
 template <typename Form>

@@ -15,6 +15,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -39,27 +40,19 @@ struct Books
     int rows = ScaleBooks::envCount("NORVIK_SCALE_ROWS", 1000000);
 
     // `tag` names the database (with the process id, so that programs run
-    // side by side do not meet). The scale books get `goodsMade` items,
-    // `partnersMade` partners and `ledgerRowsMade` ledger rows; a negative
-    // count takes the environment's.
+    // side by side do not meet). NORVIK_BENCH_KEEP, a folder, keeps the
+    // SQLite books there under the tag alone and uses them again on the
+    // next run, for profiling and a look at the queries' plans.
     Books(SqlEngine engine, const char *tag, const Fill &fill = {}, int goodsMade = -1, int partnersMade = -1,
           int ledgerRowsMade = -1)
     {
-        params = ScaleBooks::paramsFor(engine, dir.path(),
-                                       QStringLiteral("norvik_bench_%1_%2")
-                                           .arg(QLatin1String(tag))
-                                           .arg(QCoreApplication::applicationPid()));
-        ScaleBooks::create(params, goodsMade < 0 ? goods : goodsMade, partnersMade < 0 ? partners : partnersMade,
-                           ledgerRowsMade < 0 ? rows : ledgerRowsMade);
-        if (fill) {
-            SqlConnection conn(params);
-            conn.open();
-            conn.beginTransaction();
-            fill(conn, *this);
-            conn.commit();
-            if (conn.isPostgres())
-                conn.exec(QStringLiteral("ANALYZE"));
-        }
+        const bool keeping = engine == SqlEngine::SQLite && !keep().isEmpty();
+        QString name = QStringLiteral("norvik_bench_%1").arg(QLatin1String(tag));
+        if (!keeping)
+            name += QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
+        params = ScaleBooks::paramsFor(engine, keeping ? keep() : dir.path(), name);
+        if (!keeping || !QFile::exists(params.database))
+            make(fill, goodsMade, partnersMade, ledgerRowsMade);
         system = std::make_unique<TDMSystem>();
         data = std::make_unique<TDmData>();
         data->ZembricADOSecurity1.LinkStr = params.toLinkString();
@@ -70,8 +63,27 @@ struct Books
     {
         data.reset();
         system.reset();
-        SqlConnection::dropDatabase(params);
+        if (params.engine != SqlEngine::SQLite || keep().isEmpty())
+            SqlConnection::dropDatabase(params);
     }
+
+private:
+    void make(const Fill &fill, int goodsMade, int partnersMade, int ledgerRowsMade)
+    {
+        ScaleBooks::create(params, goodsMade < 0 ? goods : goodsMade, partnersMade < 0 ? partners : partnersMade,
+                           ledgerRowsMade < 0 ? rows : ledgerRowsMade);
+        if (!fill)
+            return;
+        SqlConnection conn(params);
+        conn.open();
+        conn.beginTransaction();
+        fill(conn, *this);
+        conn.commit();
+        if (conn.isPostgres())
+            conn.exec(QStringLiteral("ANALYZE"));
+    }
+
+    static QString keep() { return qEnvironmentVariable("NORVIK_BENCH_KEEP"); }
 };
 
 // One set of books per engine, made on first use; dropped by run() while

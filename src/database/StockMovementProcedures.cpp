@@ -39,24 +39,13 @@ struct Movement
 {
     QString billCode;
     QDate billDate;
+    qint64 id = 0;
     QString billId;
     int billType = 0;
     int inOut = 0;
     double mqty = 0;
     double qty = 0;
     double amount = 0;
-};
-
-// What the two reports read from the books for one call: the balance every
-// item opened the range with and its ledger rows in the range, in posting
-// order. The opening is the carried balance of the last period that began
-// before the range (the first period when the range starts earlier) plus
-// the ledger rows of later periods dated before the range; rows of the
-// opening-stock bill are part of that balance, never a movement.
-struct Books
-{
-    QHash<QString, Figures> opening;
-    QHash<QString, QList<Movement>> movements;
 };
 
 QDate dateOf(const QVariant &v)
@@ -71,69 +60,171 @@ QDate dateParam(const ProcedureContext &c, const char *name, const QDate &fallba
     return d.isValid() ? d : fallback;
 }
 
-Books readBooks(const ProcedureContext &c, const QString &store, const QDate &begin, const QDate &end,
-                bool withTransfers)
+// An item of the call, in code order, that passed the conditions.
+struct Item
 {
-    SqlConnection &conn = c.connection();
-    Books books;
-    const QString month = begin.toString(QStringLiteral("yyyyMM"));
-    QString base = conn.scalar(QStringLiteral("SELECT MAX(YYYYMM) FROM GOODSINIT WHERE YYYYMM <= ?"), {month}).toString();
-    if (base.isEmpty())
-        base = conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM GOODSINIT")).toString();
-    if (base.isEmpty())
-        return books;
+    QString id;
+    QString spec;
+    double salePriceTax = 0;
+    double piecePrice = 0;
+};
 
-    QString storeClause;
-    QVariantList storeValue;
-    if (!store.isEmpty()) {
-        storeClause = QStringLiteral(" AND STOREID = ?");
-        storeValue << store;
-    }
-    QSqlQuery b = conn.exec(QStringLiteral("SELECT GOODSID, SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) FROM GOODSINIT "
-                                           "WHERE YYYYMM = ?%1 GROUP BY GOODSID")
-                                .arg(storeClause),
-                            QVariantList{base} + storeValue);
-    while (b.next())
-        books.opening[text(b.value(0))].add(number(b.value(1)), number(b.value(2)), number(b.value(3)));
-
-    // Transfers within the stores asked for leave the stock as it was; they
-    // are left out only over all stores, so that opening + in - out always
-    // gives the closing stock.
-    const QString transfers = withTransfers || !store.isEmpty() ? QString() : QStringLiteral(" AND BILLTYPE <> 5");
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT GOODSID, BILLDATE, BILLCODE, BILLID, BILLTYPE, INOUTFLAG, MQTY, QTY, "
-                                           "AMOUNT FROM DETAILBILLFLOW WHERE YYYYMM >= ? AND BILLTYPE <> -1 "
-                                           "AND BILLDATE < ?%1%2 ORDER BY BILLDATE, DETAILBILLFLOWID")
-                                .arg(storeClause, transfers),
-                            QVariantList{base, conn.toDb(end.addDays(1))} + storeValue);
+// The items of a call that match its conditions and costing method (0:
+// all methods), in code order; `all` tells whether none was left out.
+QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, bool &all)
+{
+    QStringList select{QStringLiteral("g.GOODSID"), QStringLiteral("g.INF_COSTINGTYPEID"), QStringLiteral("g.SPECNAME"),
+                       QStringLiteral("g.DSPRICETax"), QStringLiteral("g.MQTYSPRICE")};
+    select += goods.columns();
+    QSqlQuery q = c.connection().exec(
+        QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID").arg(select.join(QStringLiteral(", "))));
+    const int method = c.integer(QStringLiteral("@INF_COSTINGTYPEID"));
+    QList<Item> items;
+    all = true;
     while (q.next()) {
-        const QString goods = text(q.value(0));
-        const QDate date = dateOf(q.value(1));
-        const int sign = q.value(5).toInt() < 0 ? -1 : 1;
-        const double mqty = number(q.value(6)), qty = number(q.value(7)), amount = number(q.value(8));
-        if (date < begin) {
-            books.opening[goods].add(sign * mqty, sign * qty, sign * amount);
+        if ((method != 0 && q.value(1).toInt() != method) || !goods.matches(q, 5)) {
+            all = false;
             continue;
         }
-        books.movements[goods].append(
-            {text(q.value(2)), date, text(q.value(3)), q.value(4).toInt(), sign, mqty, qty, amount});
+        items.append({text(q.value(0)), text(q.value(2)), number(q.value(3)), number(q.value(4))});
     }
-    return books;
+    return items;
 }
 
-// The goods of a call in code order, with their costing method for the
-// costing-method condition (0: all methods).
-QSqlQuery goodsOf(const ProcedureContext &c, const GoodsConditions &goods)
+// The ledger rows a call reads: from the carried balance's period up to the
+// end of the range, of the store asked for and, when few items match, of
+// those only. The opening is the carried balance of the last period that
+// began before the range (the first period when the range starts earlier)
+// plus the ledger rows of later periods dated before the range; rows of
+// the opening-stock bill are part of that balance, never a movement.
+// Transfers within the stores asked for leave the stock as it was; they
+// are left out only over all stores, so that opening + in - out always
+// gives the closing stock.
+class Ledger
 {
-    QStringList select{QStringLiteral("g.GOODSID"), QStringLiteral("g.INF_COSTINGTYPEID"), QStringLiteral("g.SPECNAME")};
-    select += goods.columns();
-    return c.connection().exec(
-        QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID").arg(select.join(QStringLiteral(", "))));
+public:
+    Ledger(const ProcedureContext &c, const QString &store, const QDate &begin, const QDate &end, bool withTransfers,
+           const QList<Item> &items, bool allItems)
+        : m_conn(c.connection()), m_begin(begin)
+    {
+        const QString month = begin.toString(QStringLiteral("yyyyMM"));
+        m_base = m_conn.scalar(QStringLiteral("SELECT MAX(YYYYMM) FROM GOODSINIT WHERE YYYYMM <= ?"), {month}).toString();
+        if (m_base.isEmpty())
+            m_base = m_conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM GOODSINIT")).toString();
+        if (!store.isEmpty()) {
+            m_filter += QStringLiteral(" AND STOREID = ?");
+            m_values << store;
+        }
+        // A long IN list costs more than it saves.
+        if (!allItems && items.size() <= 500) {
+            QStringList marks;
+            for (const Item &item : items) {
+                marks << QStringLiteral("?");
+                m_values << item.id;
+            }
+            m_filter += QStringLiteral(" AND GOODSID IN (%1)").arg(marks.join(QLatin1Char(',')));
+        } else {
+            // When every row of the ledger is in range, reading the table
+            // straight through beats any index.
+            m_wholeTable = !m_conn.isPostgres()
+                           && m_conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW")).toString() >= m_base;
+        }
+        m_transfers = withTransfers || !store.isEmpty() ? QString() : QStringLiteral(" AND BILLTYPE <> 5");
+        m_endBound = m_conn.toDb(end.addDays(1));
+    }
+
+    bool isEmpty() const { return m_base.isEmpty(); }
+
+    // The carried balances of the base period by item.
+    QHash<QString, Figures> carried() const
+    {
+        QHash<QString, Figures> opening;
+        QSqlQuery b = m_conn.exec(QStringLiteral("SELECT GOODSID, SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) FROM GOODSINIT "
+                                                 "WHERE YYYYMM = ?%1 GROUP BY GOODSID")
+                                      .arg(m_filter),
+                                  QVariantList{m_base} + m_values);
+        while (b.next())
+            opening[text(b.value(0))].add(number(b.value(1)), number(b.value(2)), number(b.value(3)));
+        return opening;
+    }
+
+    // Per item, with `sums` after the key, of the rows up to the end of
+    // the range: the sums are the database's, each rounded to its scale
+    // (the rows hold values at that scale, so this is their exact total).
+    QSqlQuery sums(const QString &sums, int beginMarks) const
+    {
+        QVariantList values;
+        for (int i = 0; i < beginMarks; ++i)
+            values << m_conn.toDb(m_begin);
+        return m_conn.exec(QStringLiteral("SELECT GOODSID, %1 FROM DETAILBILLFLOW%2 %3 GROUP BY GOODSID")
+                               .arg(sums, m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
+                           values + rangeValues());
+    }
+
+    // The rows of the range by item, each item's in posting order.
+    QHash<QString, QList<Movement>> movements() const
+    {
+        QHash<QString, QList<Movement>> result;
+        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT GOODSID, BILLDATE, BILLCODE, BILLID, BILLTYPE, INOUTFLAG, MQTY, "
+                                                 "QTY, AMOUNT, DETAILBILLFLOWID FROM DETAILBILLFLOW%1 %2 AND BILLDATE >= ?")
+                                      .arg(m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
+                                  rangeValues() + QVariantList{m_conn.toDb(m_begin)});
+        QString item;
+        QList<Movement> *ofItem = nullptr;
+        while (q.next()) {
+            QString goods = text(q.value(0));
+            if (!ofItem || goods != item) {
+                ofItem = &result[goods];
+                item = std::move(goods);
+            }
+            ofItem->append({text(q.value(2)), dateOf(q.value(1)), q.value(9).toLongLong(), text(q.value(3)),
+                            q.value(4).toInt(), q.value(5).toInt() < 0 ? -1 : 1, number(q.value(6)), number(q.value(7)),
+                            number(q.value(8))});
+        }
+        // Sorted here: the database would sort the whole range.
+        for (QList<Movement> &moves : result)
+            std::sort(moves.begin(), moves.end(), [](const Movement &a, const Movement &b) {
+                return a.billDate != b.billDate ? a.billDate < b.billDate : a.id < b.id;
+            });
+        return result;
+    }
+
+private:
+    QString where() const
+    {
+        return QStringLiteral("WHERE YYYYMM >= ? AND BILLTYPE <> -1 AND BILLDATE < ?") + m_filter + m_transfers;
+    }
+    QVariantList rangeValues() const { return QVariantList{m_base, m_endBound} + m_values; }
+
+    SqlConnection &m_conn;
+    QDate m_begin;
+    QString m_base;
+    QString m_filter;
+    QVariantList m_values;
+    QString m_transfers;
+    QVariant m_endBound;
+    bool m_wholeTable = false;
+};
+
+// The signed sum of a column over the rows before the range, then the sums
+// of receipts and of issues in the range.
+QString openingSum(const char *column)
+{
+    return QStringLiteral("SUM(CASE WHEN BILLDATE < ? THEN CASE WHEN INOUTFLAG < 0 THEN -%1 ELSE %1 END END)")
+        .arg(QLatin1String(column));
 }
 
-bool methodMatches(const ProcedureContext &c, const QSqlQuery &q)
+QString rangeSum(const char *column, bool in)
 {
-    const int method = c.integer(QStringLiteral("@INF_COSTINGTYPEID"));
-    return method == 0 || q.value(1).toInt() == method;
+    return QStringLiteral("SUM(CASE WHEN BILLDATE >= ? AND INOUTFLAG %1 0 THEN %2 END)")
+        .arg(in ? QStringLiteral(">=") : QStringLiteral("<"), QLatin1String(column));
+}
+
+Figures scaled(const QSqlQuery &q, int first)
+{
+    Figures f;
+    f.add(number(q.value(first)), number(q.value(first + 1)), number(q.value(first + 2)));
+    return f;
 }
 
 // Cost per tonne, or per unit for goods kept by count.
@@ -162,7 +253,8 @@ void movementDetail(ProcedureContext &c)
     const QDate begin = dateParam(c, "@Begin_Date", QDate(1900, 1, 1));
     const QDate end = dateParam(c, "@End_date", QDate(9999, 12, 31));
     const GoodsConditions goods(c, "@modelNAME", nullptr, nullptr);
-    const Books books = readBooks(c, store, begin, end, true);
+    bool allItems = true;
+    const QList<Item> items = itemsOf(c, goods, allItems);
 
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("ID"),       QStringLiteral("GOODSID"),      QStringLiteral("BILLCODE"),
@@ -177,15 +269,32 @@ void movementDetail(ProcedureContext &c)
     while (rows.types.size() < rows.columns.size())
         rows.types.append(QMetaType::Double);
 
+    const Ledger ledger(c, store, begin, end, true, items, allItems);
+    if (items.isEmpty() || ledger.isEmpty()) {
+        c.setResult(rows);
+        return;
+    }
+    QHash<QString, Figures> opening = ledger.carried();
+    {
+        QSqlQuery q = ledger.sums(openingSum("MQTY") + QStringLiteral(", ") + openingSum("QTY") + QStringLiteral(", ")
+                                      + openingSum("AMOUNT"),
+                                  3);
+        while (q.next()) {
+            const Figures before = scaled(q, 1);
+            opening[text(q.value(0))].add(before.mqty, before.qty, before.amount);
+        }
+    }
+    const QHash<QString, QList<Movement>> movements = ledger.movements();
+
     int id = 0;
-    QSqlQuery q = goodsOf(c, goods);
-    while (q.next()) {
-        const QString goodsId = text(q.value(0));
-        const QList<Movement> moves = books.movements.value(goodsId);
-        Figures balance = books.opening.value(goodsId);
-        if ((moves.isEmpty() && balance.isNil()) || !methodMatches(c, q) || !goods.matches(q, 3))
+    for (const Item &item : items) {
+        const auto found = movements.constFind(item.id);
+        const QList<Movement> moves = found == movements.constEnd() ? QList<Movement>() : *found;
+        Figures balance = opening.value(item.id);
+        if (moves.isEmpty() && balance.isNil())
             continue;
-        const QString spec = text(q.value(2));
+        const QString &goodsId = item.id;
+        const QString &spec = item.spec;
         rows.rows.append({++id, goodsId, QString(), begin, QStringLiteral("期初结存"), QString(), 0, spec, 0.0, 0.0,
                           0.0, 0.0, 0.0, 0.0, 0.0, 0.0, balance.mqty, balance.qty,
                           priceOf(balance.mqty, balance.qty, balance.amount), balance.amount});
@@ -210,7 +319,9 @@ void movementSummary(ProcedureContext &c)
     const QDate begin = dateParam(c, "@Begin_Date", QDate(1900, 1, 1));
     const QDate end = dateParam(c, "@End_date", QDate(9999, 12, 31));
     const GoodsConditions goods(c, "@modelNAME", nullptr, nullptr);
-    const Books books = readBooks(c, store, begin, end, c.integer(QStringLiteral("@DBFLAG")) == 1);
+    bool allItems = true;
+    const QList<Item> items = itemsOf(c, goods, allItems);
+    const Ledger ledger(c, store, begin, end, c.integer(QStringLiteral("@DBFLAG")) == 1, items, allItems);
 
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("MBQTY"),     QStringLiteral("BQTY"),
@@ -222,25 +333,50 @@ void movementSummary(ProcedureContext &c)
     while (rows.types.size() < rows.columns.size())
         rows.types.append(QMetaType::Double);
 
-    QStringList select{QStringLiteral("g.GOODSID"), QStringLiteral("g.INF_COSTINGTYPEID"), QStringLiteral("g.DSPRICETax"),
-                       QStringLiteral("g.MQTYSPRICE")};
-    select += goods.columns();
-    QSqlQuery q = c.connection().exec(
-        QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID").arg(select.join(QStringLiteral(", "))));
-    while (q.next()) {
-        const QString goodsId = text(q.value(0));
-        const QList<Movement> moves = books.movements.value(goodsId);
-        const Figures opening = books.opening.value(goodsId);
-        if ((moves.isEmpty() && opening.isNil()) || !methodMatches(c, q) || !goods.matches(q, 4))
-            continue;
-        Figures in, out, closing = opening;
-        for (const Movement &m : moves) {
-            (m.inOut > 0 ? in : out).add(m.mqty, m.qty, m.amount);
-            closing.add(m.inOut * m.mqty, m.inOut * m.qty, m.inOut * m.amount);
+    if (items.isEmpty() || ledger.isEmpty()) {
+        c.setResult(rows);
+        return;
+    }
+    // Per item: the opening, receipts and issues; the closing is their sum.
+    struct Range
+    {
+        Figures opening, in, out;
+        int moves = 0;
+    };
+    QHash<QString, Range> ranges;
+    {
+        const QHash<QString, Figures> carried = ledger.carried();
+        for (auto it = carried.begin(); it != carried.end(); ++it)
+            ranges[it.key()].opening = *it;
+        QStringList sums;
+        for (const char *column : {"MQTY", "QTY", "AMOUNT"})
+            sums << openingSum(column);
+        for (const bool in : {true, false})
+            for (const char *column : {"MQTY", "QTY", "AMOUNT"})
+                sums << rangeSum(column, in);
+        sums << QStringLiteral("SUM(CASE WHEN BILLDATE >= ? THEN 1 ELSE 0 END)");
+        QSqlQuery q = ledger.sums(sums.join(QStringLiteral(", ")), 10);
+        while (q.next()) {
+            Range &r = ranges[text(q.value(0))];
+            const Figures before = scaled(q, 1);
+            r.opening.add(before.mqty, before.qty, before.amount);
+            r.in = scaled(q, 4);
+            r.out = scaled(q, 7);
+            r.moves = q.value(10).toInt();
         }
-        rows.rows.append({goodsId, opening.mqty, opening.qty, opening.amount, in.mqty, in.qty, in.amount, out.mqty,
-                          out.qty, out.amount, closing.mqty, closing.qty, closing.amount, number(q.value(2)),
-                          number(q.value(3))});
+    }
+    for (const Item &item : items) {
+        const auto found = ranges.constFind(item.id);
+        if (found == ranges.constEnd())
+            continue;
+        const Range &r = *found;
+        if (r.opening.isNil() && r.in.isNil() && r.out.isNil() && r.moves == 0)
+            continue;
+        Figures closing = r.opening;
+        closing.add(r.in.mqty - r.out.mqty, r.in.qty - r.out.qty, r.in.amount - r.out.amount);
+        rows.rows.append({item.id, r.opening.mqty, r.opening.qty, r.opening.amount, r.in.mqty, r.in.qty, r.in.amount,
+                          r.out.mqty, r.out.qty, r.out.amount, closing.mqty, closing.qty, closing.amount,
+                          item.salePriceTax, item.piecePrice});
     }
     c.setResult(rows);
 }

@@ -277,6 +277,41 @@ TEST_P(StockMovementProcedures, SummaryEqualsTheDetailAndLeavesTransfersOutOverA
         }
 }
 
+// A bill entered later but dated earlier takes its place by date, in the
+// detail and in a one-day summary whose opening holds the rows before it.
+// G1 opens April at 12 / 12 t, 13200; the receipt is 1 / 1 t at 1100.
+TEST_P(StockMovementProcedures, ABackDatedBillTakesItsPlaceByDate)
+{
+    postNew(Receipt, {{.unitQty = 1, .qty = 1, .price = 1100, .taxRate = 0}}, {.date = QDate(2026, 4, 3)});
+    QList<DetailRow> g1;
+    for (const DetailRow &r : detail(QStringLiteral("0000"), QStringLiteral("2026-04-01"), QStringLiteral("2026-04-30")))
+        if (r.goods == QLatin1String("G1"))
+            g1 << r;
+    const struct
+    {
+        int type;
+        Figures balance;
+    } expected[] = {{0, {12, 12, 13200}}, {5, {10, 10, 11000}}, {5, {12, 12, 13200}}, {1, {13, 13, 14300}},
+                    {10, {12, 12, 13200}}};
+    ASSERT_EQ(g1.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g1[i].type, expected[i].type);
+        expectFigures(g1[i].balance, expected[i].balance);
+    }
+
+    const QVariantMap day = summary(QStringLiteral("0000"), QStringLiteral("2026-04-03"), QStringLiteral("2026-04-03"), 1)
+                                .value(QStringLiteral("G1"));
+    const auto figures = [&day](const char *m, const char *q, const char *a) {
+        return Figures{day.value(QLatin1String(m)).toDouble(), day.value(QLatin1String(q)).toDouble(),
+                       day.value(QLatin1String(a)).toDouble()};
+    };
+    expectFigures(figures("MBQTY", "BQTY", "BAMOUNT"), {12, 12, 13200});
+    expectFigures(figures("MINQTY", "INQTY", "INAMOUNT"), {1, 1, 1100});
+    expectFigures(figures("MOUTQTY", "OUTQTY", "OUTAMOUNT"), {0, 0, 0});
+    expectFigures(figures("MEQTY", "EQTY", "EAMOUNT"), {13, 13, 14300});
+}
+
 TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
 {
     exec("UPDATE GOODS SET INF_COSTINGTYPEID = 3, modelNAME = 'Q235' WHERE GOODSID = 'G2'");

@@ -94,10 +94,13 @@ int main(int argc, char **argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && QByteArray(argv[1]) == "--start")
         return startOnce(argc, argv, QString::fromLocal8Bit(argv[2]));
-    // --make FILE: only the books, as an SQLite file, for timing starts by hand.
+    // --make FILE (or "postgres:<options> dbname=<name>"): only the books, for
+    // timing starts by hand with --start.
     if (argc == 3 && QByteArray(argv[1]) == "--make") {
         QCoreApplication app(argc, argv);
-        ScaleBooks::create(ConnectionParams::sqlite(QString::fromLocal8Bit(argv[2])),
+        const QString target = QString::fromLocal8Bit(argv[2]);
+        ScaleBooks::create(target.startsWith(QLatin1String("postgres:")) ? ConnectionParams::fromLinkString(target)
+                                                                         : ConnectionParams::sqlite(target),
                            ScaleBooks::envCount("NORVIK_SCALE_GOODS", 50000),
                            ScaleBooks::envCount("NORVIK_SCALE_PARTNERS", 10000), 0);
         return 0;

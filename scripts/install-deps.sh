@@ -4,7 +4,7 @@ set -euo pipefail
 packages=(build-essential cmake ninja-build pkg-config
           qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql libgl-dev libssl-dev
           libgtest-dev libgmock-dev libbenchmark-dev
-          libsqlite3-dev libfreexl-dev postgresql-client
+          libsqlite3-dev libfreexl-dev libpq-dev postgresql-client
           poppler-utils fonts-noto-cjk qt6-translations-l10n)
 missing=()
 for p in "${packages[@]}"; do

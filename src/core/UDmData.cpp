@@ -4,6 +4,7 @@
 #include "SystemInfo.h"
 #include "Udlgbox.h"
 #include "b_Global.h"
+#include "platform/BulkRead.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
 #include "platform/SqlCommand.h"
@@ -381,18 +382,21 @@ TDmData::TDmData(QObject *parent)
     LOOK_CW_PingZhengD = newDataSet(QStringLiteral("select distinct itembm from CW_PingZhengD where itembm=:Param1"));
     ADOQuerymxkm = newDataSet({});
 
+    // The look-up lists read past the driver's per-value work: the goods
+    // list alone is most of the start-up.
+    const auto bulk = [this](DataSet *TDmData::*member) { return static_cast<BulkDataSet *>(this->*member); };
     for (const LookupDef &def : kLookups)
-        this->*def.member = newDataSet(QString::fromUtf8(def.sql));
+        this->*def.member = new BulkDataSet(cntRemote, QString::fromUtf8(def.sql), this);
 
-    for (DataSet *types : {Look_GoodsType, Look_GoodsTypeRead}) {
-        types->addCalculatedField(QStringLiteral("LCodeName"), FieldType::String, 200);
-        types->onCalcFields = [this](DataSet &ds) { Look_GoodsTypeCalcFields(ds); };
+    for (auto member : {&TDmData::Look_GoodsType, &TDmData::Look_GoodsTypeRead}) {
+        bulk(member)->addCalculatedField(QStringLiteral("LCodeName"), FieldType::String, 200);
+        bulk(member)->onCalcFields = [this](DataSet &ds) { Look_GoodsTypeCalcFields(ds); };
     }
     // The three goods lists hold one set of rows: the same text and fields.
-    for (DataSet *goods : {Look_goods, AQryGOODS, LOOK_GOODSDanJu}) {
-        goods->addCalculatedField(QStringLiteral("LName"), FieldType::String, 200);
-        goods->addCalculatedField(QStringLiteral("INF_COSTINGTYPENAME"), FieldType::String, 50);
-        goods->onCalcFields = [this](DataSet &ds) { AQryGOODSCalcFields(ds); };
+    for (auto member : {&TDmData::Look_goods, &TDmData::AQryGOODS, &TDmData::LOOK_GOODSDanJu}) {
+        bulk(member)->addCalculatedField(QStringLiteral("LName"), FieldType::String, 200);
+        bulk(member)->addCalculatedField(QStringLiteral("INF_COSTINGTYPENAME"), FieldType::String, 50);
+        bulk(member)->onCalcFields = [this](DataSet &ds) { AQryGOODSCalcFields(ds); };
     }
     for (DataSet *goods : {AQryGOODS, LOOK_GOODSDanJu}) {
         goods->setWriteMode(WriteMode::Cached);

@@ -1,0 +1,306 @@
+#include "BulkRead.h"
+
+#include "Decimal.h"
+#include "SqlConnection.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+#include <QSqlError>
+#include <QSqlField>
+#include <QSqlRecord>
+#include <QSqlResult>
+#include <QTime>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <deque>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+namespace {
+
+// One copy of each text of a column: a list of 50 000 items names a few
+// units, materials and origins over and over. A column whose texts hardly
+// repeat (keys, codes) stops being pooled after a first look.
+class TextPool
+{
+public:
+    QString text(const char *utf8, qsizetype length)
+    {
+        if (!m_pooling)
+            return QString::fromUtf8(utf8, length);
+        ++m_seen;
+        const std::string_view key(utf8, size_t(length));
+        const auto found = m_texts.find(key);
+        if (found != m_texts.end())
+            return found->second;
+        QString text = QString::fromUtf8(utf8, length);
+        if (m_seen >= kProbe && m_texts.size() * 2 > m_seen) {
+            m_pooling = false;
+            m_texts.clear();
+            m_keys.clear();
+            return text;
+        }
+        m_keys.emplace_back(key);
+        m_texts.emplace(std::string_view(m_keys.back()), text);
+        return text;
+    }
+
+private:
+    static constexpr size_t kProbe = 256;
+    std::deque<std::string> m_keys;     // a deque never moves what it holds
+    std::unordered_map<std::string_view, QString> m_texts;
+    size_t m_seen = 0;
+    bool m_pooling = true;
+};
+
+template <typename Handle>
+Handle *driverHandle(const QVariant &handle, const char *typeName)
+{
+    if (!handle.isValid() || qstrcmp(handle.typeName(), typeName) != 0)
+        return nullptr;
+    return *static_cast<Handle *const *>(handle.constData());
+}
+
+// The column facts read once, and the columns that hold exact numbers.
+struct Shape
+{
+    QList<int> scales;
+    QList<int> exact;
+};
+
+Shape describe(const QSqlQuery &query, RowSet &set)
+{
+    Shape shape;
+    const QSqlRecord record = query.record();
+    shape.scales = SqlConnection::numericScales(query);
+    for (int c = 0; c < record.count(); ++c) {
+        const int scale = shape.scales.value(c, SqlConnection::NotNumeric);
+        if (scale != SqlConnection::NotNumeric)
+            shape.exact << c;
+        set.scales << (scale >= 0 && scale <= Decimal::Scale ? scale : -1);
+        set.columns << record.fieldName(c);
+        set.types << QMetaType::Type(record.field(c).metaType().id());
+    }
+    return shape;
+}
+
+void makeExact(QVariantList &row, const Shape &shape)
+{
+    for (int c : shape.exact)
+        row[c] = SqlConnection::exactNumber(row[c], shape.scales[c]);
+}
+
+// The row the driver has already fetched, read through it.
+QVariantList driverRow(const QSqlQuery &query, int columns, int width, const Shape &shape)
+{
+    QVariantList row;
+    row.reserve(width);
+    for (int c = 0; c < columns; ++c)
+        row.append(query.value(c));
+    makeExact(row, shape);
+    return row;
+}
+
+// --- SQLite ------------------------------------------------------------------
+
+// Values as the SQLite driver gives them: by the stored type of each value.
+void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, const Shape &shape)
+{
+    const int columns = int(set.columns.size());
+    std::vector<TextPool> pools(static_cast<size_t>(columns));
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        QVariantList row;
+        row.reserve(width);
+        for (int c = 0; c < columns; ++c) {
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER:
+                row.append(QVariant(qlonglong(sqlite3_column_int64(stmt, c))));
+                break;
+            case SQLITE_FLOAT:
+                row.append(QVariant(sqlite3_column_double(stmt, c)));
+                break;
+            case SQLITE_NULL:
+                row.append(QVariant(QMetaType::fromType<QString>()));
+                break;
+            case SQLITE_BLOB: {
+                const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                row.append(QVariant(QByteArray(data, sqlite3_column_bytes(stmt, c))));
+                break;
+            }
+            default: {
+                // Stored as UTF-8: read as such, not through SQLite's UTF-16 copy.
+                const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                row.append(QVariant(pools[size_t(c)].text(data, sqlite3_column_bytes(stmt, c))));
+                break;
+            }
+            }
+        }
+        makeExact(row, shape);
+        set.rows.append(std::move(row));
+    }
+    if (rc != SQLITE_DONE)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
+}
+
+// --- PostgreSQL --------------------------------------------------------------
+
+constexpr Oid kNumericOid = 1700;
+
+// One value of the text result as the PostgreSQL driver turns it into a
+// variant for a column of type `type` (exact numbers read as text).
+QVariant pgValue(const PGresult *result, int r, int c, QMetaType::Type type, Oid oid, TextPool &pool)
+{
+    if (PQgetisnull(result, r, c))
+        return QVariant(QMetaType(type));
+    const char *val = PQgetvalue(result, r, c);
+    const int length = PQgetlength(result, r, c);
+    switch (type) {
+    case QMetaType::Bool:
+        return QVariant(bool(val[0] == 't'));
+    case QMetaType::Int:
+        return QVariant(std::atoi(val));
+    case QMetaType::LongLong:
+        if (val[0] == '-')
+            return QVariant(QByteArray::fromRawData(val, length).toLongLong());
+        return QVariant(QByteArray::fromRawData(val, length).toULongLong());
+    case QMetaType::Double: {
+        if (oid == kNumericOid)
+            return QVariant(QString::fromLatin1(val, length));
+        bool ok = false;
+        double number = QByteArray::fromRawData(val, length).toDouble(&ok);
+        if (!ok) {
+            if (qstricmp(val, "NaN") == 0)
+                number = qQNaN();
+            else if (qstricmp(val, "Infinity") == 0)
+                number = qInf();
+            else if (qstricmp(val, "-Infinity") == 0)
+                number = -qInf();
+            else
+                return QVariant();
+        }
+        return QVariant(number);
+    }
+    case QMetaType::QDate:
+        return QVariant(QDate::fromString(QString::fromLatin1(val, length), Qt::ISODate));
+    case QMetaType::QTime:
+        return QVariant(QTime::fromString(QString::fromLatin1(val, length), Qt::ISODate));
+    case QMetaType::QDateTime: {
+        QString text = QString::fromLatin1(val, length);
+        if (!text.endsWith(QLatin1Char('Z')))
+            text += QLatin1Char('Z');
+        return QVariant(QDateTime::fromString(text, Qt::ISODate));
+    }
+    case QMetaType::QByteArray: {
+        size_t size = 0;
+        unsigned char *data = PQunescapeBytea(reinterpret_cast<const unsigned char *>(val), &size);
+        QByteArray bytes(reinterpret_cast<const char *>(data), qsizetype(size));
+        PQfreemem(data);
+        return QVariant(bytes);
+    }
+    default:
+        return QVariant(pool.text(val, length));
+    }
+}
+
+bool pgTypeRead(QMetaType::Type type)
+{
+    switch (type) {
+    case QMetaType::Bool:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::Double:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+    case QMetaType::QDateTime:
+    case QMetaType::QByteArray:
+    case QMetaType::QString:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The driver reads a forward-only result one row per libpq result: the rows
+// after the first are taken from the connection here, until the end.
+void readPostgres(PGconn *conn, RowSet &set, int width, const Shape &shape)
+{
+    const int columns = int(set.columns.size());
+    std::vector<TextPool> pools(static_cast<size_t>(columns));
+    QString failure;
+    QString state;
+    while (PGresult *result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && failure.isEmpty()) {
+            for (int r = 0; r < PQntuples(result); ++r) {
+                QVariantList row;
+                row.reserve(width);
+                for (int c = 0; c < columns; ++c)
+                    row.append(pgValue(result, r, c, set.types[c], PQftype(result, c), pools[size_t(c)]));
+                makeExact(row, shape);
+                set.rows.append(std::move(row));
+            }
+        } else if (failure.isEmpty()) {
+            failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        }
+        PQclear(result);
+    }
+    if (!failure.isEmpty())
+        throw SqlError(failure, state);
+}
+
+} // namespace
+
+RowSet BulkRead::rows(SqlConnection &connection, const QString &sql, int spareColumns)
+{
+    QSqlQuery query = connection.prepareExact(sql);
+    connection.execPrepared(query);
+    RowSet set;
+    const Shape shape = describe(query, set);
+    const int columns = int(set.columns.size());
+    const int width = columns + spareColumns;
+    if (!query.next())
+        return set;
+    set.rows.append(driverRow(query, columns, width, shape));
+
+    const QSqlResult *result = query.result();
+    if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
+        readSqlite(stmt, set, width, shape);
+        query.finish();
+        return set;
+    }
+    bool pgReadable = std::all_of(set.types.begin(), set.types.end(), pgTypeRead);
+    auto *conn = pgReadable && query.driver() ? driverHandle<PGconn>(query.driver()->handle(), "pg_conn*") : nullptr;
+    if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+        readPostgres(conn, set, width, shape);
+        query.finish();
+        return set;
+    }
+    // Any other driver or state: the ordinary way.
+    while (query.next())
+        set.rows.append(driverRow(query, columns, width, shape));
+    if (query.lastError().isValid())
+        SqlConnection::raise(query.lastError(), sql);
+    return set;
+}
+
+void BulkDataSet::addCalculatedField(const QString &name, FieldType type, int size)
+{
+    DataSet::addCalculatedField(name, type, size);
+    ++m_calculated;
+}
+
+RowSet BulkDataSet::fetch()
+{
+    SqlConnection *conn = connection();
+    if (!conn || !conn->isOpen() || !paramNames().isEmpty() || masterSource())
+        return DataSet::fetch();
+    return BulkRead::rows(*conn, sql(), m_calculated);
+}

@@ -1,0 +1,33 @@
+#pragma once
+
+#include "DataSet.h"
+
+class SqlConnection;
+
+// Reads a long result straight from the engine's own client library (the
+// SQLite statement, libpq's rows) instead of one driver call and variant
+// copy per value, and keeps one copy of each text that repeats in a column.
+// The rows are those DataSet::fetch() gives for the same text: the driver
+// still prepares and runs the statement and names the columns and their
+// types; only the values are read past it.
+namespace BulkRead {
+RowSet rows(SqlConnection &connection, const QString &sql, int spareColumns = 0);
+}
+
+// A dataset whose open and refresh read through BulkRead when its text has
+// no parameters: the long look-up lists read at start-up.
+class BulkDataSet : public DataSet
+{
+    Q_OBJECT
+public:
+    using DataSet::DataSet;
+
+    // As DataSet's, and counted: rows are read with room for these columns.
+    void addCalculatedField(const QString &name, FieldType type, int size = 0);
+
+protected:
+    RowSet fetch() override;
+
+private:
+    int m_calculated = 0;
+};

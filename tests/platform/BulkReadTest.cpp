@@ -1,0 +1,183 @@
+#include "support/TestDatabase.h"
+
+#include "platform/BulkRead.h"
+#include "platform/Decimal.h"
+
+#include <QDateTime>
+
+namespace {
+
+// The rows each kind of dataset reads, side by side.
+struct PlainSet : DataSet
+{
+    using DataSet::DataSet;
+    RowSet rows() { return fetch(); }
+};
+
+struct BulkSet : BulkDataSet
+{
+    using BulkDataSet::BulkDataSet;
+    RowSet rows() { return fetch(); }
+};
+
+// Every cell the same variant: type, nullness, value (a time also its zone).
+void expectSameRows(const RowSet &plain, const RowSet &bulk)
+{
+    ASSERT_EQ(plain.columns, bulk.columns);
+    ASSERT_EQ(plain.types, bulk.types);
+    ASSERT_EQ(plain.scales, bulk.scales);
+    ASSERT_EQ(plain.rows.size(), bulk.rows.size());
+    for (qsizetype r = 0; r < plain.rows.size(); ++r) {
+        ASSERT_EQ(plain.rows[r].size(), bulk.rows[r].size()) << "row " << r;
+        for (qsizetype c = 0; c < plain.rows[r].size(); ++c) {
+            const QVariant &a = plain.rows[r][c];
+            const QVariant &b = bulk.rows[r][c];
+            const std::string where = "row " + std::to_string(r) + ", " + plain.columns[c].toStdString();
+            EXPECT_EQ(a.typeId(), b.typeId()) << where;
+            EXPECT_EQ(a.isNull(), b.isNull()) << where;
+            EXPECT_TRUE(a == b) << where << ": " << a.toString().toStdString() << " / " << b.toString().toStdString();
+            if (a.typeId() == QMetaType::QDateTime && !a.isNull()) {
+                EXPECT_EQ(a.toDateTime().offsetFromUtc(), b.toDateTime().offsetFromUtc()) << where;
+            }
+        }
+    }
+}
+
+QVariant dec(const char *text)
+{
+    return QVariant::fromValue(Decimal::parse(QString::fromLatin1(text)).value());
+}
+
+} // namespace
+
+class BulkReadTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        const QString blob = conn->isPostgres() ? QStringLiteral("BYTEA") : QStringLiteral("BLOB");
+        conn->exec(QStringLiteral("CREATE TABLE B (ID VARCHAR(10) PRIMARY KEY, NAME VARCHAR(50), UNIT VARCHAR(8), "
+                                  "N INTEGER, BIG BIGINT, Q NUMERIC(18,4), R NUMERIC(18,6), U NUMERIC, "
+                                  "F DOUBLE PRECISION, D DATE, TS TIMESTAMP, OK SMALLINT, PIC %1)")
+                       .arg(blob));
+        const QString insert = QStringLiteral("INSERT INTO B (ID, NAME, UNIT, N, BIG, Q, R, U, F, D, TS, OK, PIC) "
+                                              "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)");
+        conn->exec(insert, {QStringLiteral("A1"), QStringLiteral("螺纹钢 O'Neil"), QStringLiteral("支"), 7,
+                            qlonglong(9000000000), dec("12.3456"),
+                            dec("-0.000001"),
+                            dec("3.14159"), 2.5, QDate(2026, 3, 1),
+                            QDateTime(QDate(2026, 3, 1), QTime(8, 30, 15, 250)), 1,
+                            QByteArray("\x00\xff\x01 pic", 8)});
+        conn->exec(QStringLiteral("INSERT INTO B (ID) VALUES ('A2')"));
+        conn->exec(insert, {QStringLiteral("A3"), QString(QLatin1String("")), QStringLiteral("捆"), -2147483647,
+                            qlonglong(-9000000000), dec("-0.5"),
+                            dec("0"), dec("100"), -1e-9, QDate(2003, 7, 1),
+                            QDateTime(QDate(2049, 12, 31), QTime(23, 59, 59)), 0, QByteArray()});
+        // Enough rows that repeated texts are pooled and unique ones are not.
+        conn->beginTransaction();
+        for (int i = 0; i < 600; ++i)
+            conn->execCommand(QStringLiteral("INSERT INTO B (ID, NAME, UNIT, N, Q) VALUES (?, ?, ?, ?, ?)"),
+                              {QStringLiteral("G%1").arg(i, 4, 10, QLatin1Char('0')),
+                               QStringLiteral("盘螺%1").arg(i % 7), i % 3 ? QVariant(QStringLiteral("吨")) : QVariant(),
+                               i, QVariant::fromValue(Decimal::fromUnits(qint64(i) * 1234567))});
+        conn->commit();
+    }
+
+    void expectSameRead(const QString &sql)
+    {
+        PlainSet plain(conn.get(), sql);
+        BulkSet bulk(conn.get(), sql);
+        expectSameRows(plain.rows(), bulk.rows());
+    }
+};
+
+TEST_P(BulkReadTest, ReadsTheValuesTheDriverReads)
+{
+    expectSameRead(QStringLiteral("SELECT * FROM B ORDER BY ID"));
+    // Expressions, and a result of one row and of none.
+    expectSameRead(QStringLiteral("SELECT ID, N + 1 AS N1, Q * 2 AS Q2, NAME || UNIT AS NU, COUNT(*) OVER () AS K "
+                                  "FROM B ORDER BY ID"));
+    expectSameRead(QStringLiteral("SELECT * FROM B WHERE ID = 'A1'"));
+    expectSameRead(QStringLiteral("SELECT * FROM B WHERE ID = 'none'"));
+}
+
+TEST_P(BulkReadTest, SqliteKeepsWhateverTypeEachValueWasStoredAs)
+{
+    if (!conn->isSQLite())
+        GTEST_SKIP() << "only SQLite stores a text in a number column";
+    conn->exec(QStringLiteral("INSERT INTO B (ID, NAME, N, Q, F, D) VALUES ('Z1', 12, 'x', 'abc', 3, '2026-13-45')"));
+    conn->exec(QStringLiteral("INSERT INTO B (ID, N, Q, F) VALUES ('Z2', 2.5, 7, X'00')"));
+    expectSameRead(QStringLiteral("SELECT * FROM B ORDER BY ID"));
+}
+
+TEST_P(BulkReadTest, OpensAndRefreshesLikeADataSetAndSharesRepeatedTexts)
+{
+    const QString sql = QStringLiteral("SELECT * FROM B ORDER BY ID");
+    DataSet plain(conn.get(), sql);
+    BulkDataSet bulk(conn.get(), sql);
+    for (DataSet *ds : {&plain, static_cast<DataSet *>(&bulk)}) {
+        ds->addCalculatedField(QStringLiteral("LABEL"), FieldType::String, 60);
+        ds->onCalcFields = [](DataSet &row) {
+            row.fieldByName(QStringLiteral("LABEL"))
+                ->setAsString(row.fieldByName(QStringLiteral("NAME"))->asString() + QLatin1Char('/')
+                              + row.fieldByName(QStringLiteral("Q"))->asDecimal().toString());
+        };
+        ds->open();
+    }
+    ASSERT_EQ(bulk.recordCount(), 603);
+    ASSERT_EQ(bulk.fieldCount(), plain.fieldCount());
+    for (int f = 0; f < plain.fieldCount(); ++f) {
+        EXPECT_EQ(bulk.field(f)->fieldName(), plain.field(f)->fieldName());
+        EXPECT_EQ(bulk.field(f)->dataType(), plain.field(f)->dataType()) << f;
+        EXPECT_EQ(bulk.field(f)->scale(), plain.field(f)->scale()) << f;
+    }
+    const auto sameCells = [&] {
+        for (int r = 0; r < plain.recordCount(); ++r)
+            for (int f = 0; f < plain.fieldCount(); ++f)
+                ASSERT_EQ(bulk.rowDisplayText(r, f), plain.rowDisplayText(r, f)) << r << "/" << f;
+    };
+    sameCells();
+    // G0005: 5 * 1.234567 = 6.172835, read at the column's four places.
+    ASSERT_TRUE(bulk.locate(QStringLiteral("ID"), QStringLiteral("G0005")));
+    EXPECT_EQ(bulk.fieldByName(QStringLiteral("LABEL"))->asString(), QStringLiteral("盘螺5/6.1728"));
+    EXPECT_EQ(bulk.fieldByName(QStringLiteral("Q"))->asDecimal(), Decimal::parse(QStringLiteral("6.1728")).value());
+
+    // Equal texts of a column are one string; a changed cell is its own.
+    const int name = bulk.fieldByName(QStringLiteral("NAME"))->index();
+    ASSERT_TRUE(bulk.locate(QStringLiteral("ID"), QStringLiteral("G0012")));
+    const int g12 = bulk.recNo();
+    ASSERT_TRUE(bulk.locate(QStringLiteral("ID"), QStringLiteral("G0019")));
+    const int g19 = bulk.recNo();
+    EXPECT_EQ(bulk.rowValue(g12, name).toString(), QStringLiteral("盘螺5"));
+    EXPECT_TRUE(bulk.rowValue(g12, name).toString().isSharedWith(bulk.rowValue(g19, name).toString()));
+
+    conn->exec(QStringLiteral("UPDATE B SET NAME = ? WHERE ID = 'G0012'"), {QStringLiteral("盘螺十二")});
+    plain.refresh();
+    bulk.refresh();
+    sameCells();
+    EXPECT_EQ(bulk.rowValue(g12, name).toString(), QStringLiteral("盘螺十二"));
+    EXPECT_EQ(bulk.rowValue(g19, name).toString(), QStringLiteral("盘螺5"));
+}
+
+TEST_P(BulkReadTest, AnErrorPartWayFailsTheReadAndLeavesTheConnectionUsable)
+{
+    // The third value cannot be made: the first two rows have gone out.
+    const QString sql = conn->isPostgres()
+                            ? QStringLiteral("SELECT 6 / (N - 2) AS X FROM (VALUES (1), (3), (2), (4)) AS V(N)")
+                            : QStringLiteral("SELECT json(J) AS X FROM (SELECT '1' AS J UNION ALL SELECT '2' "
+                                             "UNION ALL SELECT 'not json' UNION ALL SELECT '4')");
+    for (bool inTransaction : {false, true}) {
+        if (inTransaction)
+            conn->beginTransaction();
+        BulkSet bulk(conn.get(), sql);
+        EXPECT_THROW(bulk.rows(), SqlError);
+        if (inTransaction) {
+            conn->rollback();
+        }
+        EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B")).toInt(), 603);
+        expectSameRead(QStringLiteral("SELECT ID, NAME FROM B ORDER BY ID"));
+    }
+}
+
+NORVIK_ENGINE_TESTS(BulkReadTest);

@@ -428,8 +428,23 @@ struct DataSet::Private
     {
         QList<int> columns;
         QHash<QString, QList<int>> rows;
+        // One text column, the usual key: the first row of each value, found
+        // without building a key text or checking the row again.
+        bool byText = false;
+        QHash<QString, int> firstByText;
+        int firstBlank = -1;
     };
-    mutable QHash<QString, KeyIndex> keyIndexes;
+    struct KeyIndexes
+    {
+        std::unordered_map<QString, KeyIndex> byName;     // nodes stay put: `last` points into it
+        KeyIndex *last = nullptr;                          // a fill-in asks the same index row after row
+        void clear()
+        {
+            byName.clear();
+            last = nullptr;
+        }
+    };
+    mutable KeyIndexes keyIndexes;
     // Changes whenever the fields are made again; never shared by two sets.
     quint64 layout = nextLayout();
     static quint64 nextLayout()
@@ -1963,27 +1978,66 @@ int DataSet::indexedRow(const QList<Field *> &keys, const QVariantList &wanted,
             appendKeyText(text, valueOf(k), keys[k]->dataType());
         return text;
     };
-    // Named by the key columns' positions; look-ups by key run once per
-    // report row, so the name is built without temporaries.
-    QString indexName;
-    indexName.reserve(keys.size() * 4);
-    for (const Field *f : std::as_const(keys)) {
-        for (int n = f->index(); ; n /= 10) {
-            indexName += QChar(u'0' + n % 10);
-            if (n < 10)
-                break;
+    const auto sameColumns = [&keys](const Private::KeyIndex &index) {
+        if (index.columns.size() != keys.size())
+            return false;
+        for (int k = 0; k < keys.size(); ++k)
+            if (index.columns[k] != keys[k]->index())
+                return false;
+        return true;
+    };
+    Private::KeyIndex *index = d->keyIndexes.last;
+    if (!index || !sameColumns(*index)) {
+        // Named by the key columns' positions.
+        QString indexName;
+        indexName.reserve(keys.size() * 4);
+        for (const Field *f : std::as_const(keys)) {
+            for (int n = f->index(); ; n /= 10) {
+                indexName += QChar(u'0' + n % 10);
+                if (n < 10)
+                    break;
+            }
+            indexName += QLatin1Char(';');
         }
-        indexName += QLatin1Char(';');
+        auto found = d->keyIndexes.byName.find(indexName);
+        if (found == d->keyIndexes.byName.end()) {
+            Private::KeyIndex built;
+            for (const Field *f : std::as_const(keys))
+                built.columns << f->index();
+            built.byText = keys.size() == 1 && keys[0]->dataType() == FieldType::String;
+            if (built.byText) {
+                built.firstByText.reserve(recordCount());
+                // Backwards, so that the first row of a value is the one kept.
+                for (int r = recordCount() - 1; r >= 0; --r) {
+                    const QVariant v = rowValue(r, built.columns[0]);
+                    if (isBlank(v))
+                        built.firstBlank = r;
+                    else
+                        built.firstByText.insert(v.toString(), r);
+                }
+            } else {
+                built.rows.reserve(recordCount());
+                for (int r = 0; r < recordCount(); ++r)
+                    built.rows[keyText([&](int k) { return rowValue(r, built.columns[k]); })].append(r);
+            }
+            found = d->keyIndexes.byName.emplace(indexName, std::move(built)).first;
+        }
+        index = &found->second;
+        d->keyIndexes.last = index;
     }
-    auto index = d->keyIndexes.find(indexName);
-    if (index == d->keyIndexes.end()) {
-        Private::KeyIndex built;
-        for (const Field *f : std::as_const(keys))
-            built.columns << f->index();
-        built.rows.reserve(recordCount());
-        for (int r = 0; r < recordCount(); ++r)
-            built.rows[keyText([&](int k) { return rowValue(r, built.columns[k]); })].append(r);
-        index = d->keyIndexes.insert(indexName, std::move(built));
+    if (index->byText) {
+        // A text key matches by equal text alone, as keyMatches() decides.
+        const QVariant &v = wanted[0];
+        const int r = isBlank(v)                           ? index->firstBlank
+                      : v.typeId() == QMetaType::QString ? index->firstByText.value(*static_cast<const QString *>(v.constData()), -1)
+                                                         : index->firstByText.value(v.toString(), -1);
+        if (!isEditing() || r != m_current || matches(r))
+            return r;
+        // The row being edited no longer holds the key it was indexed by.
+        for (int other = 0; other < recordCount(); ++other)
+            if (matches(other))
+                return other;
+        return -1;
     }
     const auto candidates = index->rows.constFind(keyText([&](int k) { return wanted[k]; }));
     if (candidates == index->rows.constEnd())

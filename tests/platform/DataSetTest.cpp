@@ -564,8 +564,17 @@ TEST_P(DataSetTest, ExactLocateFollowsEveryChangeToTheRows)
     ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("XK003"));
     ds->setFieldValue(QStringLiteral("FLAGPOST"), 1);
     EXPECT_EQ(at("CODE;FLAGPOST", {QStringLiteral("XK003"), 1}), QStringLiteral("A0"));   // posts the insert
+    EXPECT_EQ(at("CODE", {QStringLiteral("XK003")}), QStringLiteral("A0"));
+    // A row being edited is found by what its buffer holds.
+    const QList<Field *> code{ds->fieldByName(QStringLiteral("CODE"))};
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("CODE"), QStringLiteral("XK004"));
+    EXPECT_EQ(ds->findRow(code, {QStringLiteral("XK003")}), 3);
+    ds->cancel();
+    EXPECT_EQ(ds->findRow(code, {QStringLiteral("XK003")}), 0);
     ds->deleteRecord();
     EXPECT_EQ(at("CODE;FLAGPOST", {QStringLiteral("XK003"), 1}), QStringLiteral("B3"));
+    EXPECT_EQ(at("CODE", {QStringLiteral("XK003")}), QStringLiteral("B3"));
 
     ds->cancelUpdates();
     EXPECT_EQ(at("CODE", {QStringLiteral("XK002")}), QStringLiteral("B2"));

@@ -30,10 +30,12 @@ std::optional<bool> lockBill(SqlConnection &connection, const QString &table, co
     QString sql = QStringLiteral("SELECT FLAGPOST FROM %1 WHERE BILLID = ?").arg(table);
     if (connection.isPostgres())
         sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery row = connection.exec(sql, {billId});
-    if (!row.next())
-        return std::nullopt;
-    return row.value(0).toString().trimmed() == QLatin1String("1");
+    QSqlQuery &row = connection.execCached(sql, {billId});
+    std::optional<bool> posted;
+    if (row.next())
+        posted = row.value(0).toString().trimmed() == QLatin1String("1");
+    row.finish();
+    return posted;
 }
 
 TallyAnswer notBuilt(const QString &table, Direction direction)
@@ -51,6 +53,9 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
         throw SqlError(QStringLiteral("'%1' is not the master table of a bill.").arg(table));
     const QString billId = c.text(QStringLiteral("@BILLID"));
 
+    // One transaction from the bill's lock to its mark; whatever a step
+    // wrote before it declined is undone.
+    TransactionScope booking(c.connection());
     const std::optional<bool> posted = lockBill(c.connection(), table, billId);
     if (!posted)
         return {TallyRefused, QStringLiteral("单据不存在")};
@@ -61,8 +66,6 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
     const TallyStep &step = direction == Direction::Post ? handler.post : handler.cancel;
     if (!step)
         return notBuilt(table, direction);
-    // Whatever a step wrote before it declined is undone.
-    TransactionScope booking(c.connection());
     TallyAnswer answer = step(TallyBill{c.connection(), table, billId});
     if (answer.flag == TallyDone) {
         c.connection().execCommand(QStringLiteral("UPDATE %1 SET FLAGPOST = ? WHERE BILLID = ?").arg(table),
@@ -80,7 +83,9 @@ Procedure tallyProcedure(const char *name, Direction direction, const char *flag
              {QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30},
              {QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60},
              {flag, ParamDirection::Output, QMetaType::Int, 0}},
-            true,
+            // tally() opens the transaction itself: a savepoint inside one
+            // of the registry's would cost two more statements per bill.
+            false,
             [direction, flag](ProcedureContext &c) {
                 const TallyAnswer answer = tally(c, direction);
                 c.setOutput(QStringLiteral("@RETURNSTRING00"), answer.reason);

@@ -608,13 +608,13 @@ QSqlQuery &SqlConnection::prepared(const QString &sql)
 {
     auto it = m_statements.find(sql);
     if (it == m_statements.end())
-        it = m_statements.insert(sql, prepare(sql));
-    return *it;
+        it = m_statements.emplace(sql, prepare(sql)).first;
+    return it->second;
 }
 
 void SqlConnection::finishStatements()
 {
-    for (QSqlQuery &query : m_statements)
+    for (auto &[sql, query] : m_statements)
         if (query.isActive())
             query.finish();
 }

@@ -13,6 +13,8 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <unordered_map>
+
 class Decimal;
 class ProcedureHost;
 
@@ -148,7 +150,9 @@ private:
     void forgetStatementsAfter(const QString &sql);
     void finishStatements();
 
-    QHash<QString, QSqlQuery> m_statements;
+    // Node-based: a statement stays where it is while others are added,
+    // so callers may hold several prepared() references at once.
+    std::unordered_map<QString, QSqlQuery> m_statements;
 
     ConnectionParams m_params;
     QString m_name;

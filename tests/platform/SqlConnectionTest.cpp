@@ -79,6 +79,21 @@ TEST_P(SqlConnectionTest, KeptStatementsSurviveErrorsRollbacksAndSchemaChanges)
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SUM(QTY) FROM T WHERE ID <> ?"), {QStringLiteral("Z")}).toDouble(), 6);
 }
 
+// A caller may hold one kept statement while it prepares others (the
+// balance update and the removal of empty rows of a cancelled posting):
+// adding statements must not move the ones already held.
+TEST_P(SqlConnectionTest, KeptStatementStaysPutWhileOthersAreAdded)
+{
+    QSqlQuery &insert = conn->prepared(QStringLiteral("INSERT INTO T (ID, QTY) VALUES (?, ?)"));
+    for (int i = 0; i < 200; ++i)
+        conn->prepared(QStringLiteral("SELECT QTY + %1 FROM T WHERE ID = ?").arg(i));
+    EXPECT_EQ(&insert, &conn->prepared(QStringLiteral("INSERT INTO T (ID, QTY) VALUES (?, ?)")));
+    insert.bindValue(0, QStringLiteral("A"));
+    insert.bindValue(1, 5);
+    conn->execPrepared(insert);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT QTY + 1 FROM T WHERE ID = ?"), {QStringLiteral("A")}).toInt(), 6);
+}
+
 TEST_P(SqlConnectionTest, TransactionFlagAndScopes)
 {
     EXPECT_THROW(conn->commit(), DatabaseError);

@@ -74,30 +74,60 @@ void setCurrentPeriod(SqlConnection &connection, const QString &period)
                            {period, PeriodOption});
 }
 
+PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock)
+{
+    if (!connection.inTransaction())
+        throw DatabaseError(QStringLiteral("The stock period is locked inside a transaction only"));
+    QString sql = QStringLiteral("SELECT o.optionvalue, COALESCE(a.STATUS, 0), COALESCE(a.STOREHSFS, 0) FROM accoptions o "
+                                 "LEFT JOIN ACCINFO a ON a.GUID = ? WHERE o.optionname = ?");
+    if (connection.isPostgres())
+        sql += lock == PeriodLock::Shared ? QStringLiteral(" FOR SHARE OF o") : QStringLiteral(" FOR UPDATE OF o");
+    QSqlQuery &q = connection.execCached(sql, {QStringLiteral("0001"), PeriodOption});
+    if (q.next()) {
+        PeriodState state{text(q.value(0)), q.value(1).toInt() == 1, q.value(2).toInt() == 1};
+        q.finish();
+        return state;
+    }
+    q.finish();
+    return {QString(), booksStarted(connection), costsPerStore(connection)};
+}
+
 bool booksStarted(SqlConnection &connection)
 {
-    return connection.scalar(QStringLiteral("SELECT COALESCE(STATUS, 0) FROM ACCINFO WHERE GUID = '0001'")).toInt() == 1;
+    return connection.scalar(QStringLiteral("SELECT COALESCE(STATUS, 0) FROM ACCINFO WHERE GUID = ?"), {QStringLiteral("0001")})
+               .toInt()
+        == 1;
 }
 
 bool costsPerStore(SqlConnection &connection)
 {
-    return connection.scalar(QStringLiteral("SELECT COALESCE(STOREHSFS, 0) FROM ACCINFO WHERE GUID = '0001'")).toInt() == 1;
+    return connection.scalar(QStringLiteral("SELECT COALESCE(STOREHSFS, 0) FROM ACCINFO WHERE GUID = ?"),
+                             {QStringLiteral("0001")})
+               .toInt()
+        == 1;
 }
 
 qint64 reserveNumbers(SqlConnection &connection, const QString &counter, int count)
 {
     const QString table = QString::fromLatin1(CounterTable);
-    const QString bump = QStringLiteral("UPDATE %1 SET CounterValue = CounterValue + ? WHERE CounterName = ?").arg(table);
-    if (connection.execCommand(bump, {count, counter}) == 0) {
-        connection.exec(QStringLiteral("INSERT INTO %1 (CounterName, CounterValue) VALUES (?, 0) ON CONFLICT DO NOTHING")
-                            .arg(table),
-                        {counter});
-        connection.execCommand(bump, {count, counter});
+    // One statement: the row's write lock and the value it now holds.
+    static const QString bump =
+        QStringLiteral("UPDATE %1 SET CounterValue = CounterValue + ? WHERE CounterName = ? RETURNING CounterValue")
+            .arg(QString::fromLatin1(CounterTable));
+    std::optional<qint64> last;
+    for (int attempt = 0; attempt < 2 && !last; ++attempt) {
+        if (attempt > 0)
+            connection.exec(QStringLiteral("INSERT INTO %1 (CounterName, CounterValue) VALUES (?, 0) ON CONFLICT DO NOTHING")
+                                .arg(table),
+                            {counter});
+        QSqlQuery &q = connection.execCached(bump, {count, counter});
+        if (q.next())
+            last = q.value(0).toLongLong();
+        q.finish();
     }
-    const qint64 last =
-        connection.scalar(QStringLiteral("SELECT CounterValue FROM %1 WHERE CounterName = ?").arg(table), {counter})
-            .toLongLong();
-    return last - count + 1;
+    if (!last)
+        throw DatabaseError(QStringLiteral("Counter %1 cannot be reserved").arg(counter));
+    return *last - count + 1;
 }
 
 namespace {

@@ -34,6 +34,16 @@ QString lockPeriod(SqlConnection &connection, PeriodLock lock);
 QString currentPeriod(SqlConnection &connection);
 void setCurrentPeriod(SqlConnection &connection, const QString &period);
 
+// The period under its lock with the two settings posting needs, read in
+// one statement.
+struct PeriodState
+{
+    QString period;
+    bool booksStarted = false;
+    bool perStore = false;
+};
+PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock);
+
 bool booksStarted(SqlConnection &connection);
 // Costs kept per item and store (1) rather than per item over all stores.
 bool costsPerStore(SqlConnection &connection);

@@ -90,6 +90,52 @@ void book(SqlConnection &connection, const QString &period, const QString &group
     }
 }
 
+// Books a posting's deltas into the period's balance rows with one
+// statement, making the rows that are missing. The VALUES keep the key
+// order, so concurrent postings still lock rows in the same order (they
+// queue on the ledger counter before this anyway).
+void bookNew(SqlConnection &connection, const QString &period, const QString &group,
+             const QMap<BalanceKey, BalanceDelta> &deltas)
+{
+    if (deltas.isEmpty())
+        return;
+    const int closingSign = group == QLatin1String("OUT") ? -1 : 1;
+    constexpr qsizetype ValuesPerRow = 9;
+    constexpr qsizetype Chunk = 900 / ValuesPerRow;
+    const QString row = QStringLiteral("(?, ?, ?, ROUND(?, 6), ROUND(?, 6), ROUND(?, 4), ROUND(?, 6), ROUND(?, 6), ROUND(?, 4))");
+    const auto statement = [&](qsizetype count) {
+        return QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, %1MQTY, %1QTY, %1AMOUNT, EMQTY, EQTY, EAMOUNT) "
+                              "VALUES %2 ON CONFLICT (YYYYMM, GOODSID, STOREID) DO UPDATE SET "
+                              "%1MQTY = ROUND(GOODSINIT.%1MQTY + excluded.%1MQTY, 6), "
+                              "%1QTY = ROUND(GOODSINIT.%1QTY + excluded.%1QTY, 6), "
+                              "%1AMOUNT = ROUND(GOODSINIT.%1AMOUNT + excluded.%1AMOUNT, 4), "
+                              "EMQTY = ROUND(GOODSINIT.EMQTY + excluded.EMQTY, 6), "
+                              "EQTY = ROUND(GOODSINIT.EQTY + excluded.EQTY, 6), "
+                              "EAMOUNT = ROUND(GOODSINIT.EAMOUNT + excluded.EAMOUNT, 4)")
+            .arg(group, QStringList(count, row).join(QStringLiteral(", ")));
+    };
+    auto it = deltas.cbegin();
+    for (qsizetype left = deltas.size(); left > 0;) {
+        const qsizetype count = std::min(left, Chunk);
+        QSqlQuery &q = connection.prepared(statement(count));
+        int at = 0;
+        for (qsizetype r = 0; r < count; ++r, ++it) {
+            const BalanceDelta &d = it.value();
+            q.bindValue(at++, period);
+            q.bindValue(at++, it.key().first);
+            q.bindValue(at++, it.key().second);
+            q.bindValue(at++, d.mqty);
+            q.bindValue(at++, d.qty);
+            q.bindValue(at++, d.amount);
+            q.bindValue(at++, closingSign * d.mqty);
+            q.bindValue(at++, closingSign * d.qty);
+            q.bindValue(at++, closingSign * d.amount);
+        }
+        connection.execPrepared(q);
+        left -= count;
+    }
+}
+
 const char *moneyTable(MoneyLedger ledger)
 {
     switch (ledger) {
@@ -115,9 +161,9 @@ std::pair<const char *, const char *> moneyColumns(MoneyLedger ledger)
 
 } // namespace
 
-void Ledger::queue(SqlConnection &connection)
+qint64 Ledger::queue(SqlConnection &connection, int reserve)
 {
-    reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), 0);
+    return reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), reserve);
 }
 
 void Ledger::completeWeights(SqlConnection &connection, const QString &period, const QList<LedgerEntry *> &entries)
@@ -216,12 +262,13 @@ QList<LedgerEntry> shortfallCovers(SqlConnection &connection, const BillHeader &
 
 } // namespace
 
-QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries)
+QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries,
+                           qint64 reserved)
 {
     QList<qint64> ids;
     if (entries.isEmpty())
         return ids;
-    qint64 next = reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), int(entries.size()));
+    qint64 next = reserved > 0 ? reserved : reserveNumbers(connection, QStringLiteral("DETAILBILLFLOW"), int(entries.size()));
     for (qsizetype i = 0; i < entries.size(); ++i)
         ids.append(next + i);
     const QList<LedgerEntry> adjustments = shortfallCovers(connection, bill, entries, ids);
@@ -253,15 +300,8 @@ QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, co
                 QStringLiteral("SALEAMT"), QStringLiteral("TAXAMT"), QStringLiteral("AMOUNT"), QStringLiteral("APRICE"),
                 QStringLiteral("COSTFIXED"), QStringLiteral("REDETAILBILLFLOWID")},
                rows);
-    QList<QVariantList> balances;
-    for (const auto *side : {&in, &out})
-        for (const BalanceKey &k : side->keys())
-            balances.append({bill.period, k.first, k.second});
-    insertRows(connection, QStringLiteral("GOODSINIT"),
-               {QStringLiteral("YYYYMM"), QStringLiteral("GOODSID"), QStringLiteral("STOREID")}, balances,
-               QStringLiteral("ON CONFLICT DO NOTHING"));
-    book(connection, bill.period, bucket(bill, 1), in, 1);
-    book(connection, bill.period, bucket(bill, -1), out, 1);
+    bookNew(connection, bill.period, bucket(bill, 1), in);
+    bookNew(connection, bill.period, bucket(bill, -1), out);
     return ids;
 }
 
@@ -312,16 +352,17 @@ QHash<QString, OnHand> Ledger::onHand(SqlConnection &connection, const QString &
     QVariantList values{period};
     for (const QString &g : goodsIds)
         values << g;
-    QSqlQuery q = connection.exec(QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT "
-                                                 "WHERE YYYYMM = ? AND GOODSID IN (%1)")
-                                      .arg(QStringList(goodsIds.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                                  values);
+    QSqlQuery &q = connection.execCached(QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT "
+                                                        "WHERE YYYYMM = ? AND GOODSID IN (%1)")
+                                             .arg(QStringList(goodsIds.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
+                                         values);
     while (q.next()) {
         OnHand &h = onHand[costingKey(text(q.value(0)), perStore ? text(q.value(1)) : QString())];
         h.mqty += number(q.value(2));
         h.qty += number(q.value(3));
         h.amount += number(q.value(4));
     }
+    q.finish();
     return onHand;
 }
 

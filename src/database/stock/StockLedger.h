@@ -73,11 +73,14 @@ namespace Ledger {
 
 // Queues behind every posting still running: the ledger's numbering row
 // is taken here (post() takes it anyway), so that what the caller reads
-// next is what those postings left.
-void queue(SqlConnection &connection);
+// next is what those postings left. Reserves `reserve` row numbers and
+// returns the first.
+qint64 queue(SqlConnection &connection, int reserve = 0);
 // Writes the rows of one bill in order, numbered in posting order, and
 // books them into the period's balances. Returns the row numbers.
-QList<qint64> post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries);
+// `reserved`: the first of entries.size() numbers queue() reserved.
+QList<qint64> post(SqlConnection &connection, const BillHeader &bill, const QList<LedgerEntry> &entries,
+                   qint64 reserved = 0);
 // Rows without weight of items kept by weight (weighed in the bill or in
 // the period) that have a weight per piece (`GOODS.RATE`, in kilograms)
 // take their weight from it, so the stock's tonnes follow.

@@ -233,13 +233,13 @@ void clearLines(SqlConnection &conn, const StockBillKind &kind, const QString &b
                      {billId});
 }
 
-QList<qint64> postEntries(SqlConnection &conn, const BillHeader &bill, const QList<Line> &lines)
+QList<qint64> postEntries(SqlConnection &conn, const BillHeader &bill, const QList<Line> &lines, qint64 reserved = 0)
 {
     QList<LedgerEntry> entries;
     entries.reserve(lines.size());
     for (const Line &line : lines)
         entries.append(line.entry);
-    return Ledger::post(conn, bill, entries);
+    return Ledger::post(conn, bill, entries, reserved);
 }
 
 // --- opening stock ---
@@ -327,9 +327,8 @@ double returnCost(const OnHand &h, const LedgerEntry &e, const std::function<dou
 
 // Issues, and returns taken back into stock, take the cost on hand now;
 // the costing run of the period sets the final one.
-void costIssues(SqlConnection &conn, const QString &period, QList<Line> &lines)
+void costIssues(SqlConnection &conn, const QString &period, bool perStore, QList<Line> &lines)
 {
-    const bool perStore = costsPerStore(conn);
     QStringList goods;
     for (const Line &line : std::as_const(lines))
         if (!goods.contains(line.entry.goodsId))
@@ -372,8 +371,9 @@ QList<Orders::Execution> orderExecutions(const QList<Line> &lines)
 TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
 {
     SqlConnection &conn = bill.connection;
-    const QString period = lockPeriod(conn, PeriodLock::Shared);
-    if (!booksStarted(conn))
+    const PeriodState state = lockPeriodState(conn, PeriodLock::Shared);
+    const QString &period = state.period;
+    if (!state.booksStarted)
         return refused(BooksNotStartedText);
     const Row master = readMaster(conn, kind, bill.billId);
     if (master.text("YYYYMM") != period)
@@ -410,14 +410,13 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     // Deliveries and sales returns move stock at the cost on hand; it is
     // read only once the postings ahead are done.
     const bool costedNow = (kind.inOut < 0) != kind.isReturn;
-    if (costedNow)
-        Ledger::queue(conn);
+    const qint64 reserved = costedNow ? Ledger::queue(conn, int(lines.size())) : 0;
     if (kind.orders)
         if (const auto refusal = Orders::execute(conn, *kind.orders, orderExecutions(lines), 1))
             return refused(*refusal);
     completeWeights(conn, period, lines);
     if (costedNow)
-        costIssues(conn, period, lines);
+        costIssues(conn, period, state.perStore, lines);
 
     // Returns carry neither freight nor fees.
     const Freight carriage = kind.isReturn ? Freight{} : freight(master, double(weight));
@@ -436,7 +435,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
 
     // The ledger rows first: their counter row queues concurrent postings
     // before they touch anything else.
-    writeBackLines(conn, kind, lines, postEntries(conn, head, lines));
+    writeBackLines(conn, kind, lines, postEntries(conn, head, lines, reserved));
     Money::book(conn, kind.partnerLedger, head, party, partyFlag, raised, lowered, department);
     if (cash) {
         Money::book(conn, kind.partnerLedger, head, party, partyFlag, lowered, raised, department);

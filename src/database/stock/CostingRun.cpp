@@ -8,10 +8,13 @@
 #include "database/BillKinds.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Money.h"
+#include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
 #include <QSet>
+
+#include <algorithm>
 
 #include <optional>
 #include <tuple>
@@ -65,6 +68,17 @@ struct Balance
     Decimal out;
 };
 
+// A ledger row of a cutting bill, as read.
+struct CutRow
+{
+    qint64 id;
+    QString cut;
+    bool in;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
+};
+
 struct PendingRow
 {
     qint64 id;
@@ -111,8 +125,8 @@ public:
         loadGoods();
         loadOpenings();
         loadLayers();
-        loadCuts();
         valueMovements();
+        finishCuts();
         // Keys with nothing on hand at the start need the last cost they had,
         // which takes a query: no query may run while the movements stream.
         // Keys receiving transfers wait for the stores they come from; a
@@ -168,49 +182,49 @@ private:
                                                  "WHERE YYYYMM = ? ORDER BY GOODSID, STOREID, SEQ"),
                                   {previousPeriod(m_period)});
         while (q.next())
-            addLayer(text(q.value(0)), text(q.value(1)), q);
+            addLayer(text(q.value(0)), text(q.value(1)),
+                     {q.value(2).toLongLong(), decimal(q.value(3)), decimal(q.value(4)), decimal(q.value(5))});
         for (auto it = m_openings.cbegin(); it != m_openings.cend(); ++it)
             if (!it.value().layers.isEmpty())
                 m_carried.insert(it.key());
     }
 
-    // A layer from a row of STOCKLAYER, or from an opening row of the stream
-    // (`stream`: its columns are the stream's).
-    void addLayer(const QString &goods, const QString &store, const QSqlQuery &q, int stream = -1)
+    // A layer from a row of STOCKLAYER, or from an opening row of the stream.
+    void addLayer(const QString &goods, const QString &store, const Costing::Layer &layer)
     {
         const QString key = Key{goods, store}.text();
         if (!m_openings.contains(key))
             return;                     // layers of another costing mode
-        if (stream < 0)
-            m_openings[key].layers.append(
-                {q.value(2).toLongLong(), decimal(q.value(3)), decimal(q.value(4)), decimal(q.value(5))});
-        else
-            m_openings[key].layers.append(
-                {q.value(0).toLongLong(), decimal(q.value(5)), decimal(q.value(6)), decimal(q.value(7))});
+        m_openings[key].layers.append(layer);
     }
 
-    void loadCuts()
+    // A row of a cutting bill, met in the stream: its material rows are
+    // known as soon as they are read, its pieces' keys wait for the end.
+    void addCutRow(qint64 id, const QString &cut, bool in, const Decimal &mqty, const Decimal &qty, const Decimal &amount)
     {
-        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT DETAILBILLFLOWID, BILLID, BILLTYPE, INOUTFLAG, MQTY, QTY, AMOUNT "
-                                                 "FROM DETAILBILLFLOW WHERE YYYYMM = ? AND BILLTYPE IN (202, 203) "
-                                                 "ORDER BY DETAILBILLFLOWID"),
-                                  {m_period});
+        m_cutOf.insert(id, cut);
+        m_cutRows.append({id, cut, in, mqty, qty, amount});
+    }
+
+    // The cuts in posting order: the pieces share by weight as at posting.
+    void finishCuts()
+    {
+        std::sort(m_cutRows.begin(), m_cutRows.end(),
+                  [](const CutRow &a, const CutRow &b) { return a.id < b.id; });
         QHash<QString, std::pair<QList<Decimal>, QList<Decimal>>> basis;    // weights, quantities
-        while (q.next()) {
-            const qint64 id = q.value(0).toLongLong();
-            const QString cut = text(q.value(1)) + QLatin1Char('/') + text(q.value(2));
-            Cut &c = m_cuts[cut];
-            m_cutOf.insert(id, cut);
-            if (q.value(3).toInt() > 0) {
-                c.pieces.append(id);
-                c.added += decimal(q.value(6));
-                basis[cut].first.append(decimal(q.value(5)));
-                basis[cut].second.append(decimal(q.value(4)));
+        for (const CutRow &r : std::as_const(m_cutRows)) {
+            Cut &c = m_cuts[r.cut];
+            if (r.in) {
+                c.pieces.append(r.id);
+                c.added += r.amount;
+                basis[r.cut].first.append(r.qty);
+                basis[r.cut].second.append(r.mqty);
             } else {
-                c.materials.append(id);
-                c.added -= decimal(q.value(6));
+                c.materials.append(r.id);
+                c.added -= r.amount;
             }
         }
+        m_cutRows.clear();
         for (auto it = m_cuts.begin(); it != m_cuts.end(); ++it) {
             const auto &[weights, quantities] = basis.value(it.key());
             bool weighed = false;
@@ -221,6 +235,14 @@ private:
     }
 
     bool isPiece(const Costing::Movement &m) const { return m.in && m_cutOf.contains(m.id); }
+
+    // While the stream runs a cut may still miss rows.
+    bool hasPieces(const QList<Costing::Movement> &rows) const
+    {
+        if (m_cutOf.isEmpty())
+            return false;
+        return std::any_of(rows.cbegin(), rows.cend(), [this](const Costing::Movement &m) { return isPiece(m); });
+    }
 
     bool cutKnown(qint64 piece) const
     {
@@ -259,63 +281,87 @@ private:
         return {};
     }
 
+    // Keys change seldom along the stream: their texts are made anew only
+    // when the stored bytes differ from the row before.
+    struct TextColumn
+    {
+        QByteArray bytes;
+        QString text;
+        bool read = false;
+        const QString &of(const SqlBulk::RowStream &q, int column)
+        {
+            const QByteArrayView b = q.bytes(column);
+            if (!read || b != bytes) {
+                bytes = b.toByteArray();
+                text = q.text(column);
+                read = true;
+            }
+            return text;
+        }
+    };
+
     void valueMovements()
     {
-        QSqlQuery q = m_conn.prepare(
+        SqlBulk::RowStream q(
+            m_conn,
             QStringLiteral("SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
-                           "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY "
+                           "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY, d.BILLID "
                            "FROM DETAILBILLFLOW d LEFT JOIN DETAILBILLFLOW b ON b.DETAILBILLFLOWID = d.REDETAILBILLFLOWID "
                            "WHERE d.YYYYMM = ? ORDER BY d.GOODSID, %1d.BILLDATE, d.DETAILBILLFLOWID")
-                .arg(m_perStore ? QStringLiteral("d.STOREID, ") : QString()));
-        q.setForwardOnly(true);
-        q.bindValue(0, m_period);
-        m_conn.execPrepared(q);
+                .arg(m_perStore ? QStringLiteral("d.STOREID, ") : QString()),
+            {m_period});
 
         std::optional<Key> current;
         QList<Costing::Movement> rows;
         QList<RowInfo> infos;
+        TextColumn goodsColumn;
+        TextColumn storeColumn;
+        const QString allStores = QStringLiteral("");
         while (q.next()) {
-            const QString goods = text(q.value(1));
-            const QString store = m_perStore ? text(q.value(2)) : QStringLiteral("");
+            const QString &goods = goodsColumn.of(q, 1);
+            const QString &rowStore = storeColumn.of(q, 2);
+            const QString &store = m_perStore ? rowStore : allStores;
             if (!current || current->goods != goods || current->store != store) {
                 if (current) {
-                    valueKey(*current, rows, infos, true);
+                    valueKey(*current, std::move(rows), infos, true);
                     rows.clear();
                     infos.clear();
                 }
                 current = Key{goods, store};
             }
-            const int billType = q.value(8).toInt();
-            const int costFixed = q.value(4).toInt();
+            const int billType = int(q.integer(8));
+            const int costFixed = int(q.integer(4));
             if (billType == OpeningBillType) {
                 // The opening: layers of the start period, not a movement.
                 if (!m_carried.contains(current->text()))
-                    addLayer(current->goods, current->store, q, 0);
+                    addLayer(current->goods, current->store, {q.integer(0), q.decimal(5), q.decimal(6), q.decimal(7)});
                 continue;
             }
             if (costFixed == CostAdjustmentFlag) {
                 // Made again from the receipts when their key is valued.
-                m_adjustments.insert(q.value(9).toLongLong(), {q.value(0).toLongLong(), decimal(q.value(7))});
+                m_adjustments.insert(q.integer(9), {q.integer(0), q.decimal(7)});
                 continue;
             }
             Costing::Movement m;
-            m.id = q.value(0).toLongLong();
-            m.in = q.value(3).toInt() > 0;
+            m.id = q.integer(0);
+            m.in = q.integer(3) > 0;
             m.fixed = costFixed == 1;
-            m.mqty = decimal(q.value(5));
-            m.qty = decimal(q.value(6));
-            m.amount = decimal(q.value(7));
-            if (!q.value(10).isNull()) {
-                const Decimal batchAmount = decimal(q.value(10));
-                const Decimal batchBasis = !m.qty.isZero() ? decimal(q.value(12)) : decimal(q.value(11));
+            m.mqty = q.decimal(5);
+            m.qty = q.decimal(6);
+            m.amount = q.decimal(7);
+            if (!q.isNull(10)) {
+                const Decimal batchAmount = q.decimal(10);
+                const Decimal batchBasis = !m.qty.isZero() ? q.decimal(12) : q.decimal(11);
                 if (!batchBasis.isZero())
                     m.batchPrice = WideDecimal(batchAmount) / WideDecimal(batchBasis);
             }
+            if (billType == 202 || billType == 203)
+                addCutRow(m.id, q.text(13) + QLatin1Char('/') + QString::number(billType), m.in, m.mqty, m.qty, m.amount);
             rows.append(m);
-            infos.append({billType, text(q.value(2)), m.amount, q.value(9).toLongLong()});
+            infos.append({billType, rowStore, m.amount, q.integer(9)});
         }
         if (current)
-            valueKey(*current, rows, infos, true);
+            valueKey(*current, std::move(rows), infos, true);
     }
 
     // The cost while nothing is on hand: the latest receipt's, else the
@@ -331,8 +377,12 @@ private:
         }
         sql += QStringLiteral(" ORDER BY DETAILBILLFLOWID DESC LIMIT 1");
         QSqlQuery &q = m_conn.execCached(sql, values);
-        if (q.next())
-            return WideDecimal(decimal(q.value(0))) / WideDecimal(decimal(q.value(1)));
+        if (q.next()) {
+            const WideDecimal cost = WideDecimal(decimal(q.value(0))) / WideDecimal(decimal(q.value(1)));
+            q.finish();
+            return cost;
+        }
+        q.finish();
         return decimal(m_conn.scalar(QStringLiteral("SELECT APRICE FROM GOODS WHERE GOODSID = ?"), {key.goods}));
     }
 
@@ -362,7 +412,7 @@ private:
     void valueKey(const Key &key, QList<Costing::Movement> rows, const QList<RowInfo> &infos, bool streaming)
     {
         // A transfer-in takes the value its issue from the other store got.
-        if (streaming && !transfersKnown(rows, infos)) {
+        if (streaming && (hasPieces(rows) || !transfersKnown(rows, infos))) {
             m_deferred.append({key, std::move(rows), infos});
             return;
         }
@@ -409,6 +459,9 @@ private:
             result = Costing::value(method, byWeight, opening, last, rows);
         }
 
+        // A key's rows lie in one store, or a few: summed here, added to
+        // the balance rows once.
+        QList<std::pair<QString, Balance>> sums;
         for (qsizetype i = 0; i < rows.size(); ++i) {
             const Costing::Movement &m = rows[i];
             const RowInfo &info = infos[i];
@@ -416,7 +469,10 @@ private:
                 m_transferOut.insert(m.id, m.amount);
             if (!m.in && m_cutOf.contains(m.id))
                 m_cutIssued.insert(m.id, m.amount);
-            Balance &balance = m_balances[{key.goods, info.store}];
+            auto at = std::find_if(sums.begin(), sums.end(), [&](const auto &s) { return s.first == info.store; });
+            if (at == sums.end())
+                at = sums.insert(sums.end(), {info.store, Balance()});
+            Balance &balance = at->second;
             (m.in ? balance.in : balance.out) += m.amount;
             balance.out += m.adjustment;
             if (m.in) {
@@ -431,6 +487,11 @@ private:
             const Decimal price = costPerUnit(m.amount, m.mqty, m.qty);
             m_rows.append({m.id, m.amount, price, batch, batch != info.batch});
             m_lineBillTypes.insert(info.billType);
+        }
+        for (const auto &[store, sum] : std::as_const(sums)) {
+            Balance &balance = m_balances[{key.goods, store}];
+            balance.in += sum.in;
+            balance.out += sum.out;
         }
         if (method == Costing::FirstInFirstOut)
             m_layers.insert(keyText, result.closing.layers);
@@ -449,17 +510,17 @@ private:
         rows.reserve(m_rows.size());
         for (const PendingRow &r : std::as_const(m_rows)) {
             if (r.batchChanged)
-                batched.append({r.id, r.amount.toVariant(), r.price.toVariant(),
+                batched.append({r.id, QVariant::fromValue(r.amount), QVariant::fromValue(r.price),
                                 r.batch ? QVariant(r.batch) : QVariant(QMetaType(QMetaType::LongLong))});
             else
-                rows.append({r.id, r.amount.toVariant(), r.price.toVariant()});
+                rows.append({r.id, QVariant::fromValue(r.amount), QVariant::fromValue(r.price)});
         }
-        const TypedColumn key{QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")};
-        QList<TypedColumn> columns{{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")},
-                                   {QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}};
-        updateFromValues(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, rows);
+        const QList<SqlBulk::Column> key{{QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}};
+        QList<SqlBulk::Column> columns{{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")},
+                                       {QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}};
+        SqlBulk::updateRows(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, rows);
         columns.append({QStringLiteral("REDETAILBILLFLOWID"), QStringLiteral("INTEGER")});
-        updateFromValues(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, batched);
+        SqlBulk::updateRows(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, batched);
         // The lines show their ledger row's cost (the gross-profit reports
         // read it): one statement per line table, for the changed ones.
         QSet<QString> tables;
@@ -513,10 +574,10 @@ private:
         rows.reserve(m_balances.size());
         for (auto it = m_balances.cbegin(); it != m_balances.cend(); ++it) {
             const Balance &b = it.value();
-            rows.append({m_period, it.key().first, it.key().second, b.in.toVariant(), b.out.toVariant(),
-                         (b.opening + b.in - b.out).toVariant()});
+            rows.append({m_period, it.key().first, it.key().second, QVariant::fromValue(b.in), QVariant::fromValue(b.out),
+                         QVariant::fromValue(b.opening + b.in - b.out)});
         }
-        updateFromValues(m_conn, QStringLiteral("GOODSINIT"),
+        SqlBulk::updateRows(m_conn, QStringLiteral("GOODSINIT"),
                          {{QStringLiteral("YYYYMM"), QStringLiteral("VARCHAR(6)")},
                           {QStringLiteral("GOODSID"), QStringLiteral("VARCHAR(25)")},
                           {QStringLiteral("STOREID"), QStringLiteral("VARCHAR(10)")}},
@@ -534,13 +595,19 @@ private:
             const Key key = m_keys.value(it.key());
             int seq = 0;
             for (const Costing::Layer &l : it.value())
-                rows.append({m_period, key.goods, key.store, ++seq, l.source, l.mqty.toVariant(), l.qty.toVariant(),
-                             l.amount.toVariant()});
+                rows.append({m_period, key.goods, key.store, ++seq, l.source, QVariant::fromValue(l.mqty),
+                             QVariant::fromValue(l.qty), QVariant::fromValue(l.amount)});
         }
-        insertRows(m_conn, QStringLiteral("STOCKLAYER"),
-                   {QStringLiteral("YYYYMM"), QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("SEQ"),
-                    QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("MQTY"), QStringLiteral("QTY"), QStringLiteral("AMOUNT")},
-                   rows);
+        SqlBulk::insertRows(m_conn, QStringLiteral("STOCKLAYER"),
+                            {{QStringLiteral("YYYYMM"), QStringLiteral("VARCHAR(6)")},
+                             {QStringLiteral("GOODSID"), QStringLiteral("VARCHAR(25)")},
+                             {QStringLiteral("STOREID"), QStringLiteral("VARCHAR(10)")},
+                             {QStringLiteral("SEQ"), QStringLiteral("INTEGER")},
+                             {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")},
+                             {QStringLiteral("MQTY"), QStringLiteral("NUMERIC(18,6)")},
+                             {QStringLiteral("QTY"), QStringLiteral("NUMERIC(18,6)")},
+                             {QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")}},
+                            rows);
     }
 
     void writeGoodsPrices()
@@ -574,6 +641,7 @@ private:
     QHash<QString, WideDecimal> m_lastPrice;
     QHash<QString, Cut> m_cuts;                 // cutting bills: BILLID/BILLTYPE -> rows
     QHash<qint64, QString> m_cutOf;             // their rows -> cut
+    QList<CutRow> m_cutRows;                    // read, until the stream ends
     QHash<qint64, Decimal> m_cutIssued;         // their material rows valued: row -> amount
     QHash<qint64, Decimal> m_transferOut;       // transfer issues valued: row -> amount
 };

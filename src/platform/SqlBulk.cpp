@@ -1,0 +1,523 @@
+#include "SqlBulk.h"
+
+#include "Exceptions.h"
+#include "SqlConnection.h"
+
+#include <QAtomicInt>
+#include <QDate>
+#include <QDateTime>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <cstdlib>
+#include <limits>
+#include <optional>
+
+namespace SqlBulk {
+namespace {
+
+QAtomicInt g_serial;
+
+// The driver's handle; `names`: the type names it may carry.
+template<typename Handle>
+Handle *driverHandle(SqlConnection &connection, std::initializer_list<const char *> names)
+{
+    const QVariant handle = connection.database().driver()->handle();
+    for (const char *name : names)
+        if (handle.isValid() && qstrcmp(handle.typeName(), name) == 0)
+            return *static_cast<Handle *const *>(handle.constData());
+    throw DatabaseError(QStringLiteral("The connection has no %1 handle").arg(QLatin1String(*names.begin())));
+}
+
+sqlite3 *sqliteHandle(SqlConnection &connection) { return driverHandle<sqlite3>(connection, {"sqlite3*"}); }
+
+PGconn *pgHandle(SqlConnection &connection)
+{
+    PGconn *pg = driverHandle<PGconn>(connection, {"PGconn*", "pg_conn*"});
+    // The driver reads rows as they are asked for: a statement read in
+    // part still holds the connection. Any statement through the driver
+    // makes it finish that one first.
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+        QSqlQuery settle = connection.exec(QStringLiteral("SELECT 1"));
+        while (settle.next()) {
+        }
+    }
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        throw DatabaseError(QStringLiteral("The connection is busy with another statement"));
+    return pg;
+}
+
+[[noreturn]] void raiseSqlite(sqlite3 *db, const QString &sql)
+{
+    throw SqlError(QString::fromUtf8(sqlite3_errmsg(db)) + QStringLiteral(" (") + sql + QLatin1Char(')'),
+                   QString::number(sqlite3_extended_errcode(db)));
+}
+
+// A finished PGresult, or the error it carries.
+struct PgResult
+{
+    PGresult *r = nullptr;
+    explicit PgResult(PGresult *result) : r(result) {}
+    ~PgResult() { PQclear(r); }
+    PgResult(const PgResult &) = delete;
+    PgResult &operator=(const PgResult &) = delete;
+};
+
+void checkPg(PGconn *pg, PGresult *r, const QString &sql)
+{
+    const ExecStatusType status = r ? PQresultStatus(r) : PGRES_FATAL_ERROR;
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK || status == PGRES_COPY_IN)
+        return;
+    const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+    const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    PQclear(r);
+    if (code == QLatin1String("23505"))
+        throw DuplicateKeyError(message + QStringLiteral(" (") + sql + QLatin1Char(')'), code);
+    throw SqlError(message + QStringLiteral(" (") + sql + QLatin1Char(')'), code);
+}
+
+void execPg(PGconn *pg, const QString &sql)
+{
+    PGresult *r = PQexec(pg, sql.toUtf8().constData());
+    checkPg(pg, r, sql);
+    PQclear(r);
+}
+
+// '?' placeholders (outside quotes) as $1, $2, ...
+QString numbered(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out;
+}
+
+// A bound value as PostgreSQL's text form; null stays null.
+std::optional<QByteArray> pgText(const QVariant &value)
+{
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    if (value.metaType() == QMetaType::fromType<Decimal>())
+        return value.value<Decimal>().toString().toLatin1();
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::Bool:
+        return QByteArray(value.toBool() ? "1" : "0");
+    case QMetaType::QDate:
+        return value.toDate().toString(Qt::ISODate).toLatin1();
+    case QMetaType::QDateTime:
+        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
+    default:
+        return value.toString().toUtf8();
+    }
+}
+
+void bindSqlite(sqlite3 *db, sqlite3_stmt *stmt, int at, const QVariant &raw, const SqlConnection &connection,
+                const QString &sql)
+{
+    const QVariant value = connection.toDb(raw);
+    int rc;
+    if (!value.isValid() || value.isNull()) {
+        rc = sqlite3_bind_null(stmt, at);
+    } else {
+        switch (value.typeId()) {
+        case QMetaType::Int:
+        case QMetaType::LongLong:
+        case QMetaType::UInt:
+        case QMetaType::Short:
+            rc = sqlite3_bind_int64(stmt, at, value.toLongLong());
+            break;
+        case QMetaType::Double:
+        case QMetaType::Float:
+            rc = sqlite3_bind_double(stmt, at, value.toDouble());
+            break;
+        default: {
+            const QByteArray text = value.toString().toUtf8();
+            rc = sqlite3_bind_text(stmt, at, text.constData(), int(text.size()), SQLITE_TRANSIENT);
+        }
+        }
+    }
+    if (rc != SQLITE_OK)
+        raiseSqlite(db, sql);
+}
+
+// A prepared SQLite statement, finalized on every path.
+struct SqliteStatement
+{
+    sqlite3 *db;
+    sqlite3_stmt *stmt = nullptr;
+    QString sql;
+    SqliteStatement(sqlite3 *handle, const QString &text) : db(handle), sql(text)
+    {
+        const QByteArray utf8 = text.toUtf8();
+        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
+            raiseSqlite(db, sql);
+    }
+    ~SqliteStatement() { sqlite3_finalize(stmt); }
+    SqliteStatement(const SqliteStatement &) = delete;
+    SqliteStatement &operator=(const SqliteStatement &) = delete;
+
+    void run(const QVariantList &row, const SqlConnection &connection, const QList<int> &order)
+    {
+        for (int i = 0; i < order.size(); ++i)
+            bindSqlite(db, stmt, i + 1, row[order[i]], connection, sql);
+        const int rc = sqlite3_step(stmt);
+        sqlite3_reset(stmt);
+        if (rc != SQLITE_DONE)
+            raiseSqlite(db, sql);
+    }
+};
+
+// Text of one COPY line's field: \N for null, the escapes COPY reads.
+void appendCopyField(QByteArray &out, const QVariant &value)
+{
+    const std::optional<QByteArray> text = pgText(value);
+    if (!text) {
+        out += "\\N";
+        return;
+    }
+    for (const char c : *text) {
+        switch (c) {
+        case '\\': out += "\\\\"; break;
+        case '\t': out += "\\t"; break;
+        case '\n': out += "\\n"; break;
+        case '\r': out += "\\r"; break;
+        default: out += c;
+        }
+    }
+}
+
+// COPY of the rows into the table's columns; `order` picks each line's values.
+void copyIn(PGconn *pg, const QString &table, const QStringList &names, const QList<QVariantList> &rows,
+            const QList<int> &order)
+{
+    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names.join(QStringLiteral(", ")));
+    PGresult *start = PQexec(pg, sql.toUtf8().constData());
+    checkPg(pg, start, sql);
+    PQclear(start);
+    QByteArray buffer;
+    constexpr qsizetype Flush = 1 << 20;
+    bool failed = false;
+    for (const QVariantList &row : rows) {
+        for (int i = 0; i < order.size(); ++i) {
+            if (i)
+                buffer += '\t';
+            appendCopyField(buffer, row[order[i]]);
+        }
+        buffer += '\n';
+        if (buffer.size() >= Flush) {
+            failed = PQputCopyData(pg, buffer.constData(), int(buffer.size())) != 1;
+            buffer.clear();
+            if (failed)
+                break;
+        }
+    }
+    if (!failed && !buffer.isEmpty())
+        failed = PQputCopyData(pg, buffer.constData(), int(buffer.size())) != 1;
+    PQputCopyEnd(pg, failed ? "copy failed" : nullptr);
+    PGresult *end = PQgetResult(pg);
+    while (PGresult *more = PQgetResult(pg))
+        PQclear(more);
+    checkPg(pg, end, sql);
+    PQclear(end);
+}
+
+QList<int> identity(qsizetype n)
+{
+    QList<int> order;
+    for (int i = 0; i < n; ++i)
+        order << i;
+    return order;
+}
+
+// "-1234.5600" without going through a double; other forms (more than six
+// decimals, exponents) through Decimal::parse.
+Decimal parseDecimal(const char *s, int length)
+{
+    int i = 0;
+    const bool negative = length > 0 && s[0] == '-';
+    if (negative || (length > 0 && s[0] == '+'))
+        ++i;
+    qint64 units = 0;
+    int decimals = -1;
+    bool simple = i < length;
+    for (; i < length && simple; ++i) {
+        const char c = s[i];
+        if (c >= '0' && c <= '9') {
+            if (decimals >= Decimal::Scale || units > (std::numeric_limits<qint64>::max() / 10) - 10) {
+                simple = false;
+                break;
+            }
+            units = units * 10 + (c - '0');
+            if (decimals >= 0)
+                ++decimals;
+        } else if (c == '.' && decimals < 0) {
+            decimals = 0;
+        } else {
+            simple = false;
+        }
+    }
+    if (simple) {
+        for (int d = std::max(decimals, 0); d < Decimal::Scale; ++d) {
+            if (units > std::numeric_limits<qint64>::max() / 10) {
+                simple = false;
+                break;
+            }
+            units *= 10;
+        }
+    }
+    if (simple)
+        return Decimal::fromUnits(negative ? -units : units);
+    const QString text = QString::fromUtf8(s, length);
+    const auto parsed = Decimal::parse(text);
+    if (!parsed)
+        throw Exception(QStringLiteral("“%1”不是有效的数值").arg(text));
+    return *parsed;
+}
+
+} // namespace
+
+struct RowStream::Engine
+{
+    // SQLite
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    // PostgreSQL: a cursor read in chunks
+    PGconn *pg = nullptr;
+    QByteArray cursor;
+    PGresult *chunk = nullptr;
+    int row = -1;
+    int rows = 0;
+    bool last = false;
+    bool ownTransaction = false;
+    QString sql;
+
+    ~Engine()
+    {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        if (chunk)
+            PQclear(chunk);
+        if (pg && !cursor.isEmpty() && PQtransactionStatus(pg) == PQTRANS_INTRANS)
+            PQclear(PQexec(pg, ("CLOSE " + cursor).constData()));
+        if (pg && ownTransaction)
+            PQclear(PQexec(pg, PQtransactionStatus(pg) == PQTRANS_INTRANS ? "COMMIT" : "ROLLBACK"));
+    }
+
+    bool fetch()
+    {
+        if (chunk)
+            PQclear(chunk);
+        chunk = nullptr;
+        constexpr int Chunk = 20000;
+        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(Chunk) + " FROM " + cursor;
+        PGresult *r = PQexec(pg, fetch.constData());
+        checkPg(pg, r, sql);
+        chunk = r;
+        rows = PQntuples(r);
+        row = -1;
+        last = rows < Chunk;
+        return rows > 0;
+    }
+};
+
+RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVariantList &values)
+    : d(std::make_unique<Engine>())
+{
+    d->sql = sql;
+    const QString text = connection.translate(sql);
+    if (connection.isSQLite()) {
+        d->db = sqliteHandle(connection);
+        const QByteArray utf8 = text.toUtf8();
+        if (sqlite3_prepare_v2(d->db, utf8.constData(), int(utf8.size()), &d->stmt, nullptr) != SQLITE_OK)
+            raiseSqlite(d->db, sql);
+        for (int i = 0; i < values.size(); ++i)
+            bindSqlite(d->db, d->stmt, i + 1, values[i], connection, sql);
+        return;
+    }
+    d->pg = pgHandle(connection);
+    // A cursor lives in a transaction: outside the caller's, one of its own.
+    if (PQtransactionStatus(d->pg) == PQTRANS_IDLE) {
+        execPg(d->pg, QStringLiteral("BEGIN"));
+        d->ownTransaction = true;
+    }
+    d->cursor = "norvik_rows_" + QByteArray::number(g_serial.fetchAndAddRelaxed(1));
+    QList<std::optional<QByteArray>> texts;
+    QList<const char *> pointers;
+    for (const QVariant &v : values)
+        texts << pgText(v);
+    for (const auto &t : texts)
+        pointers << (t ? t->constData() : nullptr);
+    // Planned for reading every row, as the statement alone would be.
+    PQclear(PQexec(d->pg, "SELECT set_config('cursor_tuple_fraction', '1', true)"));
+    const QByteArray declare = "DECLARE " + d->cursor + " NO SCROLL CURSOR FOR " + numbered(text).toUtf8();
+    PGresult *r = PQexecParams(d->pg, declare.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+                               nullptr, 0);
+    checkPg(d->pg, r, sql);
+    PQclear(r);
+    PQclear(PQexec(d->pg, "RESET cursor_tuple_fraction"));
+}
+
+RowStream::~RowStream() = default;
+
+bool RowStream::next()
+{
+    if (d->stmt) {
+        const int rc = sqlite3_step(d->stmt);
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            raiseSqlite(d->db, d->sql);
+        return false;
+    }
+    if (d->chunk && d->row + 1 < d->rows) {
+        ++d->row;
+        return true;
+    }
+    if ((d->chunk && d->last) || !d->fetch())
+        return false;
+    d->row = 0;
+    return true;
+}
+
+bool RowStream::isNull(int column) const
+{
+    if (d->stmt)
+        return sqlite3_column_type(d->stmt, column) == SQLITE_NULL;
+    return PQgetisnull(d->chunk, d->row, column);
+}
+
+qint64 RowStream::integer(int column) const
+{
+    if (d->stmt)
+        return sqlite3_column_int64(d->stmt, column);
+    if (PQgetisnull(d->chunk, d->row, column))
+        return 0;
+    return std::strtoll(PQgetvalue(d->chunk, d->row, column), nullptr, 10);
+}
+
+Decimal RowStream::decimal(int column) const
+{
+    if (d->stmt) {
+        switch (sqlite3_column_type(d->stmt, column)) {
+        case SQLITE_NULL:
+            return {};
+        case SQLITE_INTEGER:
+            return Decimal::fromWhole(sqlite3_column_int64(d->stmt, column));
+        case SQLITE_FLOAT:
+            return Decimal::fromDouble(sqlite3_column_double(d->stmt, column));
+        default: {
+            const QByteArrayView b = bytes(column);
+            if (QByteArrayView(b).trimmed().isEmpty())
+                return {};
+            return parseDecimal(b.data(), int(b.size()));
+        }
+        }
+    }
+    if (PQgetisnull(d->chunk, d->row, column))
+        return {};
+    return parseDecimal(PQgetvalue(d->chunk, d->row, column), PQgetlength(d->chunk, d->row, column));
+}
+
+QByteArrayView RowStream::bytes(int column) const
+{
+    if (d->stmt) {
+        const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(d->stmt, column));
+        return text ? QByteArrayView(text, sqlite3_column_bytes(d->stmt, column)) : QByteArrayView();
+    }
+    return QByteArrayView(PQgetvalue(d->chunk, d->row, column), PQgetlength(d->chunk, d->row, column));
+}
+
+QString RowStream::text(int column) const
+{
+    return QString::fromUtf8(bytes(column)).trimmed();
+}
+
+void insertRows(SqlConnection &connection, const QString &table, const QList<Column> &columns,
+                const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    QStringList names;
+    for (const Column &c : columns)
+        names << c.name;
+    const QList<int> order = identity(columns.size());
+    if (connection.isPostgres()) {
+        copyIn(pgHandle(connection), table, names, rows, order);
+        return;
+    }
+    SqliteStatement insert(sqliteHandle(connection),
+                           QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                               .arg(table, names.join(QStringLiteral(", ")),
+                                    QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    for (const QVariantList &row : rows)
+        insert.run(row, connection, order);
+}
+
+void updateRows(SqlConnection &connection, const QString &table, const QList<Column> &keys,
+                const QList<Column> &columns, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (connection.isSQLite()) {
+        // The values first, then the keys, as the statement names them.
+        QStringList sets;
+        QStringList matches;
+        QList<int> order;
+        for (int c = 0; c < columns.size(); ++c) {
+            sets << columns[c].name + QStringLiteral(" = ?");
+            order << int(keys.size()) + c;
+        }
+        for (int k = 0; k < keys.size(); ++k) {
+            matches << keys[k].name + QStringLiteral(" = ?");
+            order << k;
+        }
+        SqliteStatement update(sqliteHandle(connection), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                                                             .arg(table, sets.join(QStringLiteral(", ")),
+                                                                  matches.join(QStringLiteral(" AND "))));
+        for (const QVariantList &row : rows)
+            update.run(row, connection, order);
+        return;
+    }
+    PGconn *pg = pgHandle(connection);
+    const QString temp = QStringLiteral("norvik_bulk_%1").arg(g_serial.fetchAndAddRelaxed(1));
+    QStringList definitions;
+    QStringList names;
+    QStringList sets;
+    QStringList matches;
+    for (const Column &k : keys) {
+        definitions << k.name + QLatin1Char(' ') + k.type;
+        names << k.name;
+        matches << QStringLiteral("%1.%2 = %3.%2").arg(table, k.name, temp);
+    }
+    for (const Column &c : columns) {
+        definitions << c.name + QLatin1Char(' ') + c.type;
+        names << c.name;
+        sets << QStringLiteral("%1 = %2.%1").arg(c.name, temp);
+    }
+    execPg(pg, QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(temp, definitions.join(QStringLiteral(", "))));
+    copyIn(pg, temp, names, rows, identity(names.size()));
+    execPg(pg, QStringLiteral("ANALYZE %1").arg(temp));
+    execPg(pg, QStringLiteral("UPDATE %1 SET %2 FROM %3 WHERE %4")
+                   .arg(table, sets.join(QStringLiteral(", ")), temp, matches.join(QStringLiteral(" AND "))));
+    execPg(pg, QStringLiteral("DROP TABLE %1").arg(temp));
+}
+
+} // namespace SqlBulk

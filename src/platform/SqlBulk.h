@@ -1,0 +1,65 @@
+#pragma once
+
+#include "Decimal.h"
+
+#include <QByteArrayView>
+#include <QList>
+#include <QString>
+#include <QVariantList>
+
+#include <memory>
+
+class SqlConnection;
+
+// Reading and writing hundreds of thousands of rows in one transaction
+// through the engines' own interfaces (SQLite's statements, libpq), past
+// the per-cell QVariant of QSqlQuery. For the runs that touch a whole
+// period; everyday statements go through SqlConnection.
+namespace SqlBulk {
+
+// A forward-only read of one query. On PostgreSQL the rows come through a
+// cursor in chunks, so memory stays flat however many there are (outside
+// a transaction the stream reads in one of its own). Other statements may
+// run on the connection between rows only on SQLite.
+class RowStream
+{
+public:
+    RowStream(SqlConnection &connection, const QString &sql, const QVariantList &values = {});
+    ~RowStream();
+    RowStream(const RowStream &) = delete;
+    RowStream &operator=(const RowStream &) = delete;
+
+    bool next();
+    bool isNull(int column) const;
+    qint64 integer(int column) const;       // null: 0
+    // Exact: PostgreSQL's digits as sent; a SQLite REAL as Decimal::fromDouble reads it.
+    Decimal decimal(int column) const;      // null: 0
+    // The value's UTF-8 bytes as stored (valid until next()).
+    QByteArrayView bytes(int column) const;
+    QString text(int column) const;         // trimmed, as the stock procedures read keys
+
+private:
+    struct Engine;
+    std::unique_ptr<Engine> d;
+};
+
+// A column of a bulk write and the SQL type its values have.
+struct Column
+{
+    QString name;
+    QString type;
+};
+
+// Inserts the rows (one value per column, a Decimal as
+// QVariant::fromValue) into the table: COPY on PostgreSQL, one statement
+// stepped per row on SQLite.
+void insertRows(SqlConnection &connection, const QString &table, const QList<Column> &columns,
+                const QList<QVariantList> &rows);
+
+// Sets columns of the rows found by their key: each row is its keys, then
+// one value per column. SQLite steps one UPDATE per row; PostgreSQL copies
+// the rows into a temporary table and joins it in one UPDATE.
+void updateRows(SqlConnection &connection, const QString &table, const QList<Column> &keys,
+                const QList<Column> &columns, const QList<QVariantList> &rows);
+
+} // namespace SqlBulk

@@ -1,0 +1,101 @@
+#include "support/TestDatabase.h"
+
+#include "platform/Decimal.h"
+#include "platform/SqlBulk.h"
+
+class SqlBulkTest : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        conn->exec(QStringLiteral("CREATE TABLE B (K1 VARCHAR(10) NOT NULL, K2 INTEGER NOT NULL, NAME VARCHAR(40), "
+                                  "AMT NUMERIC(18,4), QTY NUMERIC(18,6), PRIMARY KEY (K1, K2))"));
+    }
+
+    const QList<SqlBulk::Column> columns{{QStringLiteral("K1"), QStringLiteral("VARCHAR(10)")},
+                                         {QStringLiteral("K2"), QStringLiteral("INTEGER")},
+                                         {QStringLiteral("NAME"), QStringLiteral("VARCHAR(40)")},
+                                         {QStringLiteral("AMT"), QStringLiteral("NUMERIC(18,4)")},
+                                         {QStringLiteral("QTY"), QStringLiteral("NUMERIC(18,6)")}};
+
+    static QVariant dec(const char *text) { return QVariant::fromValue(*Decimal::parse(QString::fromLatin1(text))); }
+};
+
+// Texts that COPY must escape, nulls, negative and large exact values go
+// in and come back unchanged; the stream reads them in key order.
+TEST_P(SqlBulkTest, RowsGoInAndComeBackExactly)
+{
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("B"), columns,
+                        {{QStringLiteral("a"), 1, QStringLiteral("tab\there\\back\nline 'q' 螺纹钢"), dec("-0.0050"),
+                          dec("1234567.654321")},
+                         {QStringLiteral("a"), 2, QVariant(), dec("987654321.1234"), QVariant()},
+                         {QStringLiteral("b"), 1, QStringLiteral(""), dec("0"), dec("-12.5")}});
+    conn->commit();
+
+    SqlBulk::RowStream q(*conn, QStringLiteral("SELECT K1, K2, NAME, AMT, QTY FROM B WHERE K1 <> ? ORDER BY K1, K2"),
+                         {QStringLiteral("z")});
+    struct Expected
+    {
+        const char *k1;
+        qint64 k2;
+        QString name;
+        bool nameNull;
+        const char *amt;
+        const char *qty;
+    };
+    const Expected expected[] = {
+        {"a", 1, QStringLiteral("tab\there\\back\nline 'q' 螺纹钢"), false, "-0.005", "1234567.654321"},
+        {"a", 2, {}, true, "987654321.1234", "0"},
+        {"b", 1, {}, false, "0", "-12.5"},
+    };
+    for (const Expected &e : expected) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text(0), QLatin1String(e.k1));
+        EXPECT_EQ(q.integer(1), e.k2);
+        EXPECT_EQ(q.isNull(2), e.nameNull);
+        if (!e.nameNull)
+            EXPECT_EQ(QString::fromUtf8(q.bytes(2)), e.name);
+        EXPECT_EQ(q.decimal(3), *Decimal::parse(QString::fromLatin1(e.amt))) << e.k1 << e.k2;
+        EXPECT_EQ(q.decimal(4), *Decimal::parse(QString::fromLatin1(e.qty))) << e.k1 << e.k2;
+    }
+    EXPECT_FALSE(q.next());
+}
+
+// Only the rows named by the whole key change; a stream over more rows
+// than one chunk reads every row once.
+TEST_P(SqlBulkTest, UpdateByCompositeKeyAndLongStream)
+{
+    conn->beginTransaction();
+    QList<QVariantList> rows;
+    for (int i = 0; i < 25000; ++i)
+        rows.append({QStringLiteral("k%1").arg(i % 3), i, QVariant(), dec("1.5"), dec("2")});
+    SqlBulk::insertRows(*conn, QStringLiteral("B"), columns, rows);
+    SqlBulk::updateRows(*conn, QStringLiteral("B"),
+                        {{QStringLiteral("K1"), QStringLiteral("VARCHAR(10)")}, {QStringLiteral("K2"), QStringLiteral("INTEGER")}},
+                        {{QStringLiteral("AMT"), QStringLiteral("NUMERIC(18,4)")}, {QStringLiteral("NAME"), QStringLiteral("VARCHAR(40)")}},
+                        {{QStringLiteral("k0"), 0, dec("-7.25"), QStringLiteral("x")},
+                         {QStringLiteral("k1"), 0, dec("9"), QStringLiteral("not there")},
+                         {QStringLiteral("k1"), 24997, dec("0.0001"), QVariant()}});
+    conn->commit();
+
+    EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT AMT FROM B WHERE K1 = 'k0' AND K2 = 0")), *Decimal::parse(u"-7.25"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT NAME FROM B WHERE K1 = 'k0' AND K2 = 0")).toString(), QStringLiteral("x"));
+    EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT AMT FROM B WHERE K1 = 'k1' AND K2 = 24997")),
+              *Decimal::parse(u"0.0001"));
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B WHERE AMT = 1.5")).toInt(), 25000 - 2);
+
+    SqlBulk::RowStream q(*conn, QStringLiteral("SELECT K2, AMT FROM B ORDER BY K2"));
+    qint64 expected = 0;
+    Decimal sum;
+    while (q.next()) {
+        ASSERT_EQ(q.integer(0), expected++);
+        sum += q.decimal(1);
+    }
+    EXPECT_EQ(expected, 25000);
+    // 24998 rows of 1.5, then -7.25 and 0.0001
+    EXPECT_EQ(sum, *Decimal::parse(u"37489.7501"));
+}
+
+NORVIK_ENGINE_TESTS(SqlBulkTest);

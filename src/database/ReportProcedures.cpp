@@ -10,6 +10,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <cmath>
 
 namespace {
@@ -129,6 +130,83 @@ Lots lots(SqlConnection &conn, const QString &sql, const QVariantList &values)
     return result;
 }
 
+// The period's receipts of an item summed by each measure, over the lots
+// that the measure counts (those of more than nothing).
+struct ReceiptTotals
+{
+    double qty = 0;
+    double qtyAmount = 0;
+    double mqty = 0;
+    double mqtyAmount = 0;
+
+    double size(bool byWeight) const { return byWeight ? qty : mqty; }
+    QList<Lot> asLot(bool byWeight) const
+    {
+        if (size(byWeight) <= Epsilon)
+            return {};
+        return {byWeight ? Lot{0, qty, qtyAmount} : Lot{mqty, 0, mqtyAmount}};
+    }
+};
+
+// `where` is the receipts' FROM and WHERE text for `values`.
+QHash<QString, ReceiptTotals> receiptTotals(SqlConnection &conn, const QString &where, const QVariantList &values)
+{
+    QVariantList bound{Epsilon, Epsilon, Epsilon, Epsilon};
+    bound += values;
+    QSqlQuery q = conn.exec(QStringLiteral("SELECT GOODSID, SUM(CASE WHEN QTY > ? THEN QTY ELSE 0 END), "
+                                           "SUM(CASE WHEN QTY > ? THEN AMOUNT ELSE 0 END), "
+                                           "SUM(CASE WHEN MQTY > ? THEN MQTY ELSE 0 END), "
+                                           "SUM(CASE WHEN MQTY > ? THEN AMOUNT ELSE 0 END)")
+                                + where + QStringLiteral(" GROUP BY GOODSID"),
+                            bound);
+    QHash<QString, ReceiptTotals> result;
+    while (q.next())
+        result.insert(text(q.value(0)), {number(q.value(1)), number(q.value(2)), number(q.value(3)), number(q.value(4))});
+    return result;
+}
+
+// The items whose stock is less than what the period received: only their
+// newest receipts make it up, so those are read one by one.
+QStringList itemsBeyondTheirStock(const QHash<QString, Balance> &stock, const QHash<QString, ReceiptTotals> &totals)
+{
+    QStringList items;
+    for (auto it = totals.begin(); it != totals.end(); ++it) {
+        const Balance b = stock.value(it.key());
+        const double mqty = round6(b.mqty);
+        const double qty = round6(b.qty);
+        const bool byWeight = std::abs(qty) > Epsilon;
+        const double onHand = byWeight ? qty : mqty;
+        if (onHand > Epsilon && onHand - it->size(byWeight) <= Epsilon)
+            items << it.key();
+    }
+    return items;
+}
+
+// The receipts of `items`, newest first; all receipts when they are a good
+// part of the `itemCount`.
+Lots receiptsOf(SqlConnection &conn, const QStringList &items, qsizetype itemCount, const QString &where,
+                const QVariantList &values)
+{
+    const QString head = QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT") + where;
+    const QString order = QStringLiteral(" ORDER BY GOODSID, BILLDATE DESC, DETAILBILLFLOWID DESC");
+    constexpr qsizetype Chunk = 400;
+    if (items.isEmpty())
+        return {};
+    if (items.size() > std::max(Chunk, itemCount / 4))
+        return lots(conn, head + order, values);
+    Lots result;
+    for (qsizetype at = 0; at < items.size(); at += Chunk) {
+        const QStringList part = items.mid(at, Chunk);
+        QVariantList bound = values;
+        for (const QString &item : part)
+            bound << item;
+        QStringList marks(part.size(), QStringLiteral("?"));
+        result.insert(lots(conn, head + QStringLiteral(" AND GOODSID IN (") + marks.join(QLatin1Char(',')) + QLatin1Char(')') + order,
+                           bound));
+    }
+    return result;
+}
+
 // First in, first out, what is on hand is what came in last: the value of
 // `onHand` taken from the newest lots back. Beyond the lots the stock is
 // valued at `fallback` per unit (by weight or by quantity).
@@ -161,15 +239,12 @@ void storeLedgerFifo(ProcedureContext &c)
     const QString p = period(c);
     const GoodsConditions goods(c, "@ModelName", "@SpecName", nullptr);
 
-    QString receiptsSql = QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW "
-                                         "WHERE YYYYMM = ? AND INOUTFLAG = 1");
+    QString receiptsWhere = QStringLiteral(" FROM DETAILBILLFLOW WHERE YYYYMM = ? AND INOUTFLAG = 1");
     QVariantList receiptValues{p};
     if (!store.isEmpty()) {
-        receiptsSql += QStringLiteral(" AND STOREID = ?");
+        receiptsWhere += QStringLiteral(" AND STOREID = ?");
         receiptValues << store;
     }
-    const Lots receipts = lots(conn, receiptsSql + QStringLiteral(" ORDER BY GOODSID, BILLDATE DESC, DETAILBILLFLOWID DESC"),
-                               receiptValues);
     // The layers are kept per costing key; they serve when that key is the
     // one asked for.
     const bool perStore = Stock::costsPerStore(conn);
@@ -186,6 +261,8 @@ void storeLedgerFifo(ProcedureContext &c)
     const Lots opening = lots(conn, openingSql + QStringLiteral(" GROUP BY GOODSID"), receiptValues);
 
     const QHash<QString, Balance> stock = balances(c, store, false);
+    const QHash<QString, ReceiptTotals> totals = receiptTotals(conn, receiptsWhere, receiptValues);
+    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(stock, totals), stock.size(), receiptsWhere, receiptValues);
     QSqlQuery q = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
@@ -200,7 +277,11 @@ void storeLedgerFifo(ProcedureContext &c)
         const double onHand = byWeight ? qty : mqty;
         double amount = b.amount;     // stock below nil keeps its book value
         if (onHand > Epsilon) {
-            QList<Lot> newestFirst = receipts.value(id) + layers.value(id);
+            // The period's receipts one by one where the stock ends among
+            // them, else all of them as one lot.
+            const auto own = receipts.constFind(id);
+            QList<Lot> newestFirst = own != receipts.constEnd() ? *own : totals.value(id).asLot(byWeight);
+            newestFirst += layers.value(id);
             const Lot start = opening.value(id).value(0);
             const double startSize = byWeight ? start.qty : start.mqty;
             const double fallback = startSize > Epsilon ? start.amount / startSize : number(q.value(1));

@@ -221,22 +221,25 @@ TEST_P(StockLedgerProcedures, FirstInFirstOutValueIsTheNewestReceipts)
 }
 
 // Receipts count by their date, then their number, over all stores: the
-// receipt numbered last is here the oldest.
+// receipt numbered last is here the oldest. An item whose stock is more
+// than the period received takes all of it, then the opening.
 TEST_P(StockLedgerProcedures, FirstInFirstOutTakesReceiptsByDateAcrossStores)
 {
     setMethod(A, 6);
-    startBooks({{A, Main, 5, 10, 1000}});
+    startBooks({{A, Main, 5, 10, 1000}, {B, Second, 2, 2, 2000}});
     StockBillOptions late;
     late.date = QDate(2026, 3, 20);
     postNew(Receipt, {{A, Main, 1, 2, 1200}}, late);
     StockBillOptions early;
     early.date = QDate(2026, 3, 5);
-    postNew(Receipt, {{A, Second, 1, 3, 800}}, early);
+    postNew(Receipt, {{A, Second, 1, 3, 800}, {B, Main, 1, 1, 2100}}, early);
     postNew(Delivery, {{A, Main, 3, 11, 1500}});
     // 4 t left: 2 t at 1200 from the 20th, then 2 of the 3 t at 800.
     const Row all = fifo(QStringLiteral("0000"))[A];
     EXPECT_NEAR(all.qty, 4, 1e-6);
     EXPECT_NEAR(all.amount, 4000, 0.005);
+    // 3 t of B: the 1 t received at 2100 and 2 t of the opening at 2000.
+    EXPECT_NEAR(fifo(QStringLiteral("0000"))[B].amount, 6100, 0.005);
     // The main store keeps 1 t, of the receipt of the 20th.
     EXPECT_NEAR(fifo(Main)[A].amount, 1200, 0.005);
 }

@@ -285,6 +285,9 @@ void SqlConnection::configureSession()
         // over a million ledger rows does not re-read its pages; it grows
         // only as pages are read.
         exec(QStringLiteral("PRAGMA cache_size=-65536"));
+        // Pages read through a mapping rather than one read call each: a
+        // report over a month reaches pages all over the file.
+        exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
         // SQLite compares LIKE without case for ASCII already; Unicode text
         // has no case in the data this system keeps.
     } else {

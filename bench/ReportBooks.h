@@ -41,17 +41,18 @@ struct Books
 
     // `tag` names the database (with the process id, so that programs run
     // side by side do not meet). NORVIK_BENCH_KEEP, a folder, keeps the
-    // SQLite books there under the tag alone and uses them again on the
-    // next run, for profiling and a look at the queries' plans.
+    // books under the tag alone (SQLite's file in that folder) and uses
+    // them again on the next run, for profiling and a look at the queries'
+    // plans.
     Books(SqlEngine engine, const char *tag, const Fill &fill = {}, int goodsMade = -1, int partnersMade = -1,
           int ledgerRowsMade = -1)
     {
-        const bool keeping = engine == SqlEngine::SQLite && !keep().isEmpty();
+        const bool keeping = !keep().isEmpty();
         QString name = QStringLiteral("norvik_bench_%1").arg(QLatin1String(tag));
         if (!keeping)
             name += QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
         params = ScaleBooks::paramsFor(engine, keeping ? keep() : dir.path(), name);
-        if (!keeping || !QFile::exists(params.database))
+        if (!keeping || !exists())
             make(fill, goodsMade, partnersMade, ledgerRowsMade);
         system = std::make_unique<TDMSystem>();
         data = std::make_unique<TDmData>();
@@ -63,11 +64,25 @@ struct Books
     {
         data.reset();
         system.reset();
-        if (params.engine != SqlEngine::SQLite || keep().isEmpty())
+        if (keep().isEmpty())
             SqlConnection::dropDatabase(params);
     }
 
 private:
+    // Books a kept run left.
+    bool exists() const
+    {
+        if (params.engine == SqlEngine::SQLite && !QFile::exists(params.database))
+            return false;
+        try {
+            SqlConnection conn(params);
+            conn.open();
+            return conn.scalar(QStringLiteral("SELECT COUNT(*) FROM ACCINFO WHERE STATUS = 1")).toInt() > 0;
+        } catch (...) {
+            return false;
+        }
+    }
+
     void make(const Fill &fill, int goodsMade, int partnersMade, int ledgerRowsMade)
     {
         ScaleBooks::create(params, goodsMade < 0 ? goods : goodsMade, partnersMade < 0 ? partners : partnersMade,

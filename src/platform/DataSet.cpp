@@ -2169,7 +2169,21 @@ void DataSet::writeField(Field *field, const QVariant &value)
         if (!field->isCalculated())
             throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating")
                                     .arg(field->fieldName()));
-        (*d->calcRow)[field->index()] = storedForm(field, value);
+        QVariant &cell = (*d->calcRow)[field->index()];
+        // Text that fits and a finite number of a column without a scale are
+        // stored as they come, as storedForm() would: reports fill these
+        // for every row.
+        const int typeId = value.typeId();
+        const FieldType type = field->dataType();
+        if (!value.isNull()
+            && ((type == FieldType::String && typeId == QMetaType::QString
+                 && (field->size() <= 0 || static_cast<const QString *>(value.constData())->size() <= field->size()))
+                || (type == FieldType::Float && typeId == QMetaType::Double && field->scale() < 0
+                    && std::isfinite(*static_cast<const double *>(value.constData()))))) {
+            cell = value;
+            return;
+        }
+        cell = storedForm(field, value);
         return;
     }
     if (!isEditing())

@@ -135,9 +135,10 @@ void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
     TDmData::FillFuZhuQty(&row);
     auto number = [this](const char *field) { return rowField(field)->asFloat(); };
     auto set = [this](const char *field, double value) { rowField(field)->setAsFloat(value); };
-    set("LLZhongLiang", number("LSRATE") * 0.001 * number("UNITQTY"));
+    const double count = number("UNITQTY");
+    set("LLZhongLiang", number("LSRATE") * 0.001 * count);
     set("KeYongQuanTity", number("EQTY") + number("ZaiTuQuanTity"));
-    set("KeYongUnitQty", number("UNITQTY") + number("ZaiTuUNITQTY"));
+    set("KeYongUnitQty", count + number("ZaiTuUNITQTY"));
 }
 
 QStringList TFormStockLedgerBase::stockColumns(bool withCost)

@@ -34,13 +34,16 @@ void TFormSTORELEDGER::calcFields(DataSet &row)
     const double price = known != m_costPrices.constEnd() ? *known
                          : DmData                         ? DmData->GetCostPrice(goods, queriedStore())
                                                           : 0.0;
+    const double weight = number("EQTY");
+    const double count = number("UNITQTY");
+    const double perMetre = number("MiZhong");
     // Goods kept by count have no weight; their cost price is per piece.
-    const double basis = number("EQTY") != 0 ? number("EQTY") : number("UNITQTY");
+    const double basis = weight != 0 ? weight : count;
     const Decimal amount = Money::roundLedger(Decimal::fromDouble(basis) * Decimal::fromDouble(price));
     set("EPRICE", price);
     set("EAMOUNT", amount.toDouble());
-    if (number("MiZhong") != 0)
-        set("ZongLen", number("EQTY") / number("MiZhong") * 1000);
-    if (number("UNITQTY") != 0)
-        set("MEPRICE", Money::roundCents(WideDecimal(amount) / Decimal::fromDouble(number("UNITQTY"))).toDouble());
+    if (perMetre != 0)
+        set("ZongLen", weight / perMetre * 1000);
+    if (count != 0)
+        set("MEPRICE", Money::roundCents(WideDecimal(amount) / Decimal::fromDouble(count)).toDouble());
 }

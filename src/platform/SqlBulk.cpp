@@ -365,8 +365,12 @@ RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVaria
         texts << pgText(v);
     for (const auto &t : texts)
         pointers << (t ? t->constData() : nullptr);
-    // Planned for reading every row, as the statement alone would be.
+    // Planned for reading every row, as the statement alone would be, and
+    // sorted in memory: the server's default of 4 MB spills a period's
+    // sort to disk. Both only for the reading transaction.
     PQclear(PQexec(d->pg, "SELECT set_config('cursor_tuple_fraction', '1', true)"));
+    PQclear(PQexec(d->pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
+                          "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
     const QByteArray declare = "DECLARE " + d->cursor + " NO SCROLL CURSOR FOR " + numbered(text).toUtf8();
     PGresult *r = PQexecParams(d->pg, declare.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
                                nullptr, 0);

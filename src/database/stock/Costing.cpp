@@ -36,6 +36,39 @@ Decimal share(const Decimal &value, const Decimal &part, const Decimal &whole)
     return Money::round(WideDecimal(value) * WideDecimal(part) / WideDecimal(whole), Money::WeightDecimals);
 }
 
+// A price worked out only when it is read: most averages are replaced by
+// the next movement before an issue asks for them.
+class Price
+{
+public:
+    Price &operator=(const WideDecimal &value)
+    {
+        m_value = value;
+        m_pending = false;
+        return *this;
+    }
+    void set(const Decimal &amount, const Decimal &basis)
+    {
+        m_amount = amount;
+        m_basis = basis;
+        m_pending = true;
+    }
+    const WideDecimal &get() const
+    {
+        if (m_pending) {
+            m_value = per(m_amount, m_basis);
+            m_pending = false;
+        }
+        return m_value;
+    }
+
+private:
+    mutable WideDecimal m_value;
+    mutable bool m_pending = false;
+    Decimal m_amount;
+    Decimal m_basis;
+};
+
 const Decimal HalfCent = Decimal::fromUnits(Decimal::One / 200);
 
 // Stock issued beyond what was on hand, waiting for the receipt that
@@ -93,7 +126,7 @@ public:
         if (m_method == FirstInFirstOut && !m_short.empty())
             r.closing.layers = {{0, m_pos.mqty, m_pos.qty, m_pos.amount}};
         const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
-        r.price = onHand > Decimal() ? per(m_pos.amount, onHand) : m_price;
+        r.price = onHand > Decimal() ? per(m_pos.amount, onHand) : m_price.get();
         return r;
     }
 
@@ -102,7 +135,7 @@ private:
     Decimal basis(const Movement &m) const { return basis(m.mqty, m.qty); }
     // A row without weight of a key kept by weight goes by its pieces.
     bool byPieces(const Movement &m) const { return m_weight && m.qty.isZero() && !m.mqty.isZero(); }
-    WideDecimal piecePrice() const { return m_pos.mqty > Decimal() ? per(m_pos.amount, m_pos.mqty) : m_piecePrice; }
+    WideDecimal piecePrice() const { return m_pos.mqty > Decimal() ? per(m_pos.amount, m_pos.mqty) : m_piecePrice.get(); }
 
     void add(const Decimal &mqty, const Decimal &qty, const Decimal &amount)
     {
@@ -117,9 +150,9 @@ private:
     {
         const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
         if (onHand > Decimal())
-            m_price = per(m_pos.amount, onHand);
+            m_price.set(m_pos.amount, onHand);
         if (m_pos.mqty > Decimal())
-            m_piecePrice = per(m_pos.amount, m_pos.mqty);
+            m_piecePrice.set(m_pos.amount, m_pos.mqty);
     }
 
     void openLayers(const Position &opening, const Decimal &onHand)
@@ -189,7 +222,7 @@ private:
         }
         const Decimal b = basis(m);
         if (!m.fixed)
-            m.amount = amountOf(b, m_price);
+            m.amount = amountOf(b, m_price.get());
         const Cover c = b > Decimal() ? cover(i, b, m.amount) : Cover{};
         add(m.mqty, m.qty, m.amount - c.adjustment);
         if (m_method == FirstInFirstOut) {
@@ -241,7 +274,7 @@ private:
             return amountOf(m.mqty, piecePrice());
         }
         const Decimal b = basis(m);
-        const WideDecimal price = m_method == SpecificIdentification && m.batchPrice ? *m.batchPrice : m_price;
+        const WideDecimal price = m_method == SpecificIdentification && m.batchPrice ? *m.batchPrice : m_price.get();
         const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
         if (onHand > Decimal() && onHand == b)
             return m_pos.amount;                            // empties the stock: nothing stays behind
@@ -297,8 +330,8 @@ private:
                 if (!m_layers.empty())
                     m_layers.front().amount -= part;
             } else {
-                const Decimal charged = amountOf(left, m_price);
-                m_short.push_back({i, left, m_price, charged});
+                const Decimal charged = amountOf(left, m_price.get());
+                m_short.push_back({i, left, m_price.get(), charged});
                 value += charged;
             }
         }
@@ -338,12 +371,12 @@ private:
         }
         if (basisIn > Decimal())
             m_price = per(valueIn, basisIn);
-        const WideDecimal piece = piecesIn > Decimal() ? per(valueIn, piecesIn) : m_piecePrice;
+        const WideDecimal piece = piecesIn > Decimal() ? per(valueIn, piecesIn) : m_piecePrice.get();
         qsizetype lastIssue = -1;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             Movement &m = m_rows[i];
             if (!m.fixed) {
-                m.amount = byPieces(m) ? amountOf(m.mqty, piece) : amountOf(basis(m), m_price);
+                m.amount = byPieces(m) ? amountOf(m.mqty, piece) : amountOf(basis(m), m_price.get());
                 if (!m.in)
                     lastIssue = i;
             }
@@ -364,8 +397,8 @@ private:
     bool m_weight;
     QList<Movement> &m_rows;
     Position m_pos;
-    WideDecimal m_price;
-    WideDecimal m_piecePrice;
+    Price m_price;
+    Price m_piecePrice;
     std::deque<Layer> m_layers;
     std::deque<Shortfall> m_short;
 };

@@ -300,68 +300,122 @@ private:
         }
     };
 
+    // A row of the stream, kept until its key is complete.
+    struct StreamRow
+    {
+        Costing::Movement m;
+        RowInfo info;
+        int costFixed = 0;
+        QByteArray date;                // as stored: ISO text sorts as the date
+        bool dated = true;
+    };
+
+    // The rows of one key in date and posting order. Costs over all stores
+    // read an item's stores one after the other (the order the ledger's
+    // index keeps, so the database does not sort), and the stores' rows
+    // are merged here; nulls sort as the engine sorts them.
+    void orderByDate(QList<StreamRow> &rows) const
+    {
+        const bool nullsFirst = m_conn.isSQLite();
+        std::stable_sort(rows.begin(), rows.end(), [nullsFirst](const StreamRow &a, const StreamRow &b) {
+            if (a.dated != b.dated)
+                return a.dated != nullsFirst;
+            if (const int c = a.date.compare(b.date); c != 0)
+                return c < 0;
+            return a.m.id < b.m.id;
+        });
+    }
+
+    void valueStreamed(const Key &key, QList<StreamRow> &group, bool severalStores)
+    {
+        if (severalStores)
+            orderByDate(group);
+        QList<Costing::Movement> rows;
+        QList<RowInfo> infos;
+        rows.reserve(group.size());
+        infos.reserve(group.size());
+        const bool carried = m_carried.contains(key.text());
+        for (StreamRow &r : group) {
+            if (r.info.billType == OpeningBillType) {
+                // The opening: layers of the start period, not a movement.
+                if (!carried)
+                    addLayer(key.goods, key.store, {r.m.id, r.m.mqty, r.m.qty, r.m.amount});
+                continue;
+            }
+            if (r.costFixed == CostAdjustmentFlag) {
+                // Made again from the receipts when their key is valued.
+                m_adjustments.insert(r.info.batch, {r.m.id, r.m.amount});
+                continue;
+            }
+            rows.append(std::move(r.m));
+            infos.append(std::move(r.info));
+        }
+        group.clear();
+        valueKey(key, std::move(rows), infos, true);
+    }
+
     void valueMovements()
     {
         SqlBulk::RowStream q(
             m_conn,
             QStringLiteral("SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
-                           "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY, d.BILLID "
+                           "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY, d.BILLID, d.BILLDATE "
                            "FROM DETAILBILLFLOW d LEFT JOIN DETAILBILLFLOW b ON b.DETAILBILLFLOWID = d.REDETAILBILLFLOWID "
-                           "WHERE d.YYYYMM = ? ORDER BY d.GOODSID, %1d.BILLDATE, d.DETAILBILLFLOWID")
-                .arg(m_perStore ? QStringLiteral("d.STOREID, ") : QString()),
+                           "WHERE d.YYYYMM = ? ORDER BY d.GOODSID, d.STOREID, d.BILLDATE, d.DETAILBILLFLOWID"),
             {m_period});
 
         std::optional<Key> current;
-        QList<Costing::Movement> rows;
-        QList<RowInfo> infos;
+        QList<StreamRow> group;
+        bool severalStores = false;
         TextColumn goodsColumn;
         TextColumn storeColumn;
+        QString groupStore;
+        QByteArray lastDate;
         const QString allStores = QStringLiteral("");
         while (q.next()) {
             const QString &goods = goodsColumn.of(q, 1);
             const QString &rowStore = storeColumn.of(q, 2);
             const QString &store = m_perStore ? rowStore : allStores;
             if (!current || current->goods != goods || current->store != store) {
-                if (current) {
-                    valueKey(*current, std::move(rows), infos, true);
-                    rows.clear();
-                    infos.clear();
-                }
+                if (current)
+                    valueStreamed(*current, group, severalStores);
                 current = Key{goods, store};
+                groupStore = rowStore;
+                severalStores = false;
+            } else if (rowStore != groupStore) {
+                severalStores = true;
             }
+            StreamRow r;
             const int billType = int(q.integer(8));
-            const int costFixed = int(q.integer(4));
-            if (billType == OpeningBillType) {
-                // The opening: layers of the start period, not a movement.
-                if (!m_carried.contains(current->text()))
-                    addLayer(current->goods, current->store, {q.integer(0), q.decimal(5), q.decimal(6), q.decimal(7)});
-                continue;
+            r.costFixed = int(q.integer(4));
+            r.dated = !q.isNull(14);
+            if (r.dated) {
+                // A store's rows come by date: one copy per day.
+                const QByteArrayView date = q.bytes(14);
+                if (date != lastDate)
+                    lastDate = date.toByteArray();
+                r.date = lastDate;
             }
-            if (costFixed == CostAdjustmentFlag) {
-                // Made again from the receipts when their key is valued.
-                m_adjustments.insert(q.integer(9), {q.integer(0), q.decimal(7)});
-                continue;
-            }
-            Costing::Movement m;
+            Costing::Movement &m = r.m;
             m.id = q.integer(0);
             m.in = q.integer(3) > 0;
-            m.fixed = costFixed == 1;
+            m.fixed = r.costFixed == 1;
             m.mqty = q.decimal(5);
             m.qty = q.decimal(6);
             m.amount = q.decimal(7);
-            if (!q.isNull(10)) {
+            if (billType != OpeningBillType && r.costFixed != CostAdjustmentFlag && !q.isNull(10)) {
                 const Decimal batchAmount = q.decimal(10);
                 const Decimal batchBasis = !m.qty.isZero() ? q.decimal(12) : q.decimal(11);
                 if (!batchBasis.isZero())
                     m.batchPrice = WideDecimal(batchAmount) / WideDecimal(batchBasis);
             }
-            if (billType == 202 || billType == 203)
+            if ((billType == 202 || billType == 203) && r.costFixed != CostAdjustmentFlag)
                 addCutRow(m.id, q.text(13) + QLatin1Char('/') + QString::number(billType), m.in, m.mqty, m.qty, m.amount);
-            rows.append(m);
-            infos.append({billType, rowStore, m.amount, q.integer(9)});
+            r.info = {billType, rowStore, m.amount, q.integer(9)};
+            group.append(std::move(r));
         }
         if (current)
-            valueKey(*current, std::move(rows), infos, true);
+            valueStreamed(*current, group, severalStores);
     }
 
     // The cost while nothing is on hand: the latest receipt's, else the
@@ -505,6 +559,8 @@ private:
     void writeLedger()
     {
         // Most rows keep the batch they had: they carry one value less.
+        // In the table's order: each write lands next to the one before.
+        std::sort(m_rows.begin(), m_rows.end(), [](const PendingRow &a, const PendingRow &b) { return a.id < b.id; });
         QList<QVariantList> rows;
         QList<QVariantList> batched;
         rows.reserve(m_rows.size());
@@ -590,11 +646,17 @@ private:
     void writeLayers()
     {
         m_conn.execCommand(QStringLiteral("DELETE FROM STOCKLAYER WHERE YYYYMM = ?"), {m_period});
+        // In the order of the table's key, so each row goes in next to the last.
+        QList<Key> keys;
+        keys.reserve(m_layers.size());
+        for (auto it = m_layers.cbegin(); it != m_layers.cend(); ++it)
+            keys.append(m_keys.value(it.key()));
+        std::sort(keys.begin(), keys.end(),
+                  [](const Key &a, const Key &b) { return std::tie(a.goods, a.store) < std::tie(b.goods, b.store); });
         QList<QVariantList> rows;
-        for (auto it = m_layers.cbegin(); it != m_layers.cend(); ++it) {
-            const Key key = m_keys.value(it.key());
+        for (const Key &key : std::as_const(keys)) {
             int seq = 0;
-            for (const Costing::Layer &l : it.value())
+            for (const Costing::Layer &l : m_layers.value(key.text()))
                 rows.append({m_period, key.goods, key.store, ++seq, l.source, QVariant::fromValue(l.mqty),
                              QVariant::fromValue(l.qty), QVariant::fromValue(l.amount)});
         }

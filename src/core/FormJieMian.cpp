@@ -6,7 +6,10 @@
 #include <QButtonGroup>
 #include <QCloseEvent>
 #include <QDesktopServices>
+#include <QCoreApplication>
 #include <QGridLayout>
+#include <QHash>
+#include <QIcon>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QStackedWidget>
@@ -124,13 +127,29 @@ void runMenuItem(const char *item)
         FrmMain->Click(QString::fromLatin1(item));
 }
 
+// The style draws each standard icon anew from its pictures; the desktop's
+// buttons take one of each kind.
+QIcon standardIcon(const QStyle *style, QStyle::StandardPixmap kind)
+{
+    static QHash<QPair<const QStyle *, int>, QIcon> *icons = [] {
+        auto *made = new QHash<QPair<const QStyle *, int>, QIcon>;
+        qAddPostRoutine([] { icons->clear(); });
+        return made;
+    }();
+    const auto key = qMakePair(style, int(kind));
+    auto found = icons->constFind(key);
+    if (found == icons->constEnd())
+        found = icons->insert(key, style->standardIcon(kind));
+    return *found;
+}
+
 QToolButton *linkButton(const Link &link, QWidget *parent, Qt::ToolButtonStyle style, QStyle::StandardPixmap icon)
 {
     auto *button = new QToolButton(parent);
     button->setText(QString::fromUtf8(link.text));
     button->setObjectName(QString::fromUtf8(link.text));
     button->setToolButtonStyle(style);
-    button->setIcon(parent->style()->standardIcon(icon));
+    button->setIcon(standardIcon(parent->style(), icon));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
     if (link.item) {

@@ -11,7 +11,11 @@
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
 
+#include <QFileInfo>
+#include <QScopeGuard>
+
 #include <cmath>
+#include <future>
 #include <map>
 #include <optional>
 #include <tuple>
@@ -479,9 +483,17 @@ StoredProc *TDmData::newProc(const QString &name, std::initializer_list<ProcPara
 
 void TDmData::ConnectDatabase()
 {
-    const auto connect = [this] {
+    // An SQLite file is looked over for damage on a thread of its own while
+    // the look-ups are read: that check reads the whole file.
+    QString checkApart;
+    const auto connect = [this, &checkApart] {
         cntRemote->close();
-        cntRemote->setParams(ConnectionParams::fromLinkString(ZembricADOSecurity1.LinkStr));
+        const ConnectionParams params = ConnectionParams::fromLinkString(ZembricADOSecurity1.LinkStr);
+        checkApart = params.engine == SqlEngine::SQLite && QFileInfo(params.database).size() > 0 ? params.database
+                                                                                                   : QString();
+        cntRemote->setParams(params);
+        cntRemote->setCheckOnOpen(checkApart.isEmpty());
+        const auto restore = qScopeGuard([this] { cntRemote->setCheckOnOpen(true); });
         cntRemote->open();
     };
     try {
@@ -491,7 +503,26 @@ void TDmData::ConnectDatabase()
     }
     if (!cntRemote->isOpen())
         connect();
-    RefreshLookups();
+    if (checkApart.isEmpty()) {
+        RefreshLookups();
+        return;
+    }
+    std::future<QString> damage = std::async(std::launch::async, &SqlConnection::damageIn, checkApart);
+    // A damaged file is named as such, also when a look-up failed on it first.
+    const auto refuseIfDamaged = [&] {
+        const QString found = damage.get();
+        if (found.isEmpty())
+            return;
+        cntRemote->close();
+        throw SqlConnection::damagedFileError(checkApart, found);
+    };
+    try {
+        RefreshLookups();
+    } catch (...) {
+        refuseIfDamaged();
+        throw;
+    }
+    refuseIfDamaged();
 }
 
 void TDmData::RefreshLookups()
@@ -602,7 +633,27 @@ void TDmData::AQryGOODSAfterInsert(DataSet &DataSet)
 QString TDmData::GetStoreName(const QString &id) { return nameOf(Look_Stock_All, "STOREID", "STOREname", id); }
 QString TDmData::GetVendorName(const QString &id) { return nameOf(Look_VENDOR, "VENDORID", "Name", id); }
 QString TDmData::GetClientName(const QString &id) { return nameOf(Look_CLIENT, "CLIENTID", "Name", id); }
-QString TDmData::GetGoodsTypeName(const QString &lcode) { return nameOf(Look_GoodsTypeRead, "LCODE", "FullName", lcode); }
+QString TDmData::GetGoodsTypeName(const QString &lcode)
+{
+    // Every item of the goods lists asks for its category's name, and the
+    // few categories repeat: the names found are kept until the category
+    // list is read again (nothing else writes to it).
+    static struct
+    {
+        quint64 layout = 0;
+        QHash<QString, QString> names;
+    } known;
+    if (!Look_GoodsTypeRead->isActive())
+        return {};
+    if (known.layout != Look_GoodsTypeRead->layoutId()) {
+        known.layout = Look_GoodsTypeRead->layoutId();
+        known.names.clear();
+    }
+    auto found = known.names.constFind(lcode);
+    if (found == known.names.constEnd())
+        found = known.names.insert(lcode, nameOf(Look_GoodsTypeRead, "LCODE", "FullName", lcode));
+    return *found;
+}
 QString TDmData::GetEmployName(const QString &id) { return nameOf(Look_YEWUYUAN, "EMPID", "NAME", id); }
 QString TDmData::GetEmpTypeName(const QString &code) { return nameOf(Look_EMPTYPE, "CODE", "Name", code); }
 QString TDmData::GetAreaName(const QString &lcode) { return nameOf(Look_Area, "LCODE", "Name", lcode); }

@@ -260,8 +260,11 @@ void readPostgres(PGconn *conn, RowSet &set, int width, const Shape &shape)
 
 RowSet BulkRead::rows(SqlConnection &connection, const QString &sql, int spareColumns)
 {
-    QSqlQuery query = connection.prepareExact(sql);
-    connection.execPrepared(query);
+    // Sent as it stands, without the driver's prepare and release around it:
+    // on PostgreSQL one round trip instead of three. Exact numbers as text.
+    QSqlQuery query = connection.exec(sql);
+    if (connection.isPostgres())
+        query.setNumericalPrecisionPolicy(QSql::HighPrecision);
     RowSet set;
     const Shape shape = describe(query, set);
     const int columns = int(set.columns.size());

@@ -257,22 +257,53 @@ void SqlConnection::open()
     QString damage;
     try {
         configureSession();
-        if (checkFile) {
+        if (checkFile && m_checkOnOpen) {
             QSqlQuery check = exec(QStringLiteral("PRAGMA quick_check"));
             QStringList problems;
             while (check.next() && problems.size() < 3)
                 problems << check.value(0).toString();
             if (problems != QStringList{QStringLiteral("ok")})
                 damage = problems.join(QStringLiteral("; "));
+            // The check read every page into the cache: give that back.
+            exec(QStringLiteral("PRAGMA shrink_memory"));
         }
     } catch (const Exception &e) {
         damage = e.message();
     }
     if (!damage.isEmpty()) {
         close();
-        throw SqlError(QStringLiteral("数据库文件“%1”已损坏，不能使用（%2）。请从备份恢复该文件，或与系统管理员联系。")
-                           .arg(QDir::toNativeSeparators(m_params.database), damage));
+        throw damagedFileError(m_params.database, damage);
     }
+}
+
+SqlError SqlConnection::damagedFileError(const QString &file, const QString &damage)
+{
+    return SqlError(QStringLiteral("数据库文件“%1”已损坏，不能使用（%2）。请从备份恢复该文件，或与系统管理员联系。")
+                        .arg(QDir::toNativeSeparators(file), damage));
+}
+
+QString SqlConnection::damageIn(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    QString damage;
+    if (sqlite3_open_v2(file.toUtf8().constData(), &db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+        damage = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
+        sqlite3_close(db);
+        return damage;
+    }
+    sqlite3_busy_timeout(db, 30000);
+    sqlite3_stmt *stmt = nullptr;
+    QStringList problems;
+    int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
+    while (rc == SQLITE_OK && problems.size() < 3 && (rc = sqlite3_step(stmt)) == SQLITE_ROW)
+        problems << QString::fromUtf8(reinterpret_cast<const char *>(sqlite3_column_text(stmt, 0)));
+    if (rc != SQLITE_OK && rc != SQLITE_ROW && rc != SQLITE_DONE)
+        damage = QString::fromUtf8(sqlite3_errmsg(db));
+    else if (problems != QStringList{QStringLiteral("ok")})
+        damage = problems.join(QStringLiteral("; "));
+    sqlite3_finalize(stmt);
+    sqlite3_close(db);
+    return damage;
 }
 
 void SqlConnection::configureSession()

@@ -140,6 +140,16 @@ public:
     static void createDatabase(const ConnectionParams &params);
     static void dropDatabase(const ConnectionParams &params);
 
+    // open() looks an SQLite file over for damage before it returns; a
+    // caller with other work meanwhile turns that off and runs damageIn()
+    // beside that work.
+    void setCheckOnOpen(bool check) { m_checkOnOpen = check; }
+    // What SQLite's quick check finds wrong in the file (empty when it is
+    // sound), through a connection of its own: may run on any thread.
+    static QString damageIn(const QString &file);
+    // The error open() raises for a damaged file.
+    static SqlError damagedFileError(const QString &file, const QString &damage);
+
 Q_SIGNALS:
     void transactionFinished(bool committed);
 
@@ -159,6 +169,7 @@ private:
     bool m_inTransaction = false;
     int m_savepointCounter = 0;
     ProcedureHost *m_procedureHost = nullptr;
+    bool m_checkOnOpen = true;
 };
 
 // Runs a block in a transaction: its own, or a savepoint inside the

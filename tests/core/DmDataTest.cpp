@@ -11,6 +11,8 @@
 #include "support/TestDatabase.h"
 
 #include <QApplication>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QSqlQuery>
 
@@ -122,6 +124,53 @@ TEST_P(DmDataTest, ASecondFailedConnectionAttemptReachesTheCaller)
     other.ZembricADOSecurity1.LinkStr = QStringLiteral("nonsense");
     EXPECT_THROW(other.ConnectDatabase(), DatabaseError);
     EXPECT_FALSE(other.Look_goods->isActive());
+}
+
+TEST_P(DmDataTest, ADamagedBooksFileIsRefusedByNameWhereverTheDamageLies)
+{
+    if (!conn->isSQLite())
+        GTEST_SKIP() << "a file of books is SQLite's";
+    // Pages that no look-up reads, at the end of the file.
+    conn->exec(QStringLiteral("CREATE TABLE PADDING (ID INTEGER PRIMARY KEY, T VARCHAR(200))"));
+    conn->beginTransaction();
+    for (int i = 0; i < 400; ++i)
+        conn->execCommand(QStringLiteral("INSERT INTO PADDING (ID, T) VALUES (?, ?)"), {i, QString(150, QLatin1Char('x'))});
+    conn->commit();
+    dm.reset();
+    conn->exec(QStringLiteral("PRAGMA wal_checkpoint(TRUNCATE)"));
+    conn->close();
+    const QString file = db->params().database;
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray sound = f.readAll();
+    f.close();
+    const int pageSize = (uchar(sound[16]) << 8) | uchar(sound[17]);
+    const int pages = int(sound.size() / pageSize);
+    ASSERT_GT(pages, 20);
+
+    struct Case
+    {
+        const char *where;
+        int first, step;
+    };
+    for (const Case &c : {Case{"only the padding's last pages", pages - 3, 1}, Case{"every third page", 2, 3}}) {
+        QByteArray bytes = sound;
+        for (int page = c.first; page < pages; page += c.step)
+            bytes.replace(qsizetype(page) * pageSize, 16, QByteArray(16, '\xff'));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(bytes);
+        f.close();
+        TDmData other;
+        other.ZembricADOSecurity1.LinkStr = db->params().toLinkString();
+        try {
+            other.ConnectDatabase();
+            ADD_FAILURE() << c.where << ": connected";
+        } catch (const SqlError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("已损坏"))) << c.where << ": " << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QDir::toNativeSeparators(file))) << c.where;
+        }
+        EXPECT_FALSE(other.cntRemote->isOpen()) << c.where;
+    }
 }
 
 TEST_P(DmDataTest, CategoryListsShowCodeAndName)

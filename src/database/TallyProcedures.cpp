@@ -3,6 +3,7 @@
 #include "BillKinds.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
+#include "platform/SqlCommand.h"
 
 #include <QHash>
 #include <QSqlQuery>
@@ -30,12 +31,10 @@ std::optional<bool> lockBill(SqlConnection &connection, const QString &table, co
     QString sql = QStringLiteral("SELECT FLAGPOST FROM %1 WHERE BILLID = ?").arg(table);
     if (connection.isPostgres())
         sql += QStringLiteral(" FOR UPDATE");
-    QSqlQuery &row = connection.execCached(sql, {billId});
-    std::optional<bool> posted;
-    if (row.next())
-        posted = row.value(0).toString().trimmed() == QLatin1String("1");
-    row.finish();
-    return posted;
+    const KeptRows rows = readKept(connection, connection.prepared(sql), {billId});
+    if (rows.rows.isEmpty())
+        return std::nullopt;
+    return rows.rows.first().first().toString().trimmed() == QLatin1String("1");
 }
 
 TallyAnswer notBuilt(const QString &table, Direction direction)
@@ -68,8 +67,8 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
         return notBuilt(table, direction);
     TallyAnswer answer = step(TallyBill{c.connection(), table, billId});
     if (answer.flag == TallyDone) {
-        c.connection().execCommand(QStringLiteral("UPDATE %1 SET FLAGPOST = ? WHERE BILLID = ?").arg(table),
-                                   {direction == Direction::Post ? 1 : 0, billId});
+        runKept(c.connection(), c.connection().prepared(QStringLiteral("UPDATE %1 SET FLAGPOST = ? WHERE BILLID = ?").arg(table)),
+                {direction == Direction::Post ? 1 : 0, billId});
         booking.commit();
     }
     return answer;

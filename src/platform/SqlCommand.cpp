@@ -2,7 +2,17 @@
 
 #include "SqlConnection.h"
 
+#include <QDate>
+#include <QDateTime>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QSqlResult>
+
+#include <sqlite3.h>
+
 #include <climits>
+#include <vector>
 
 namespace {
 
@@ -206,4 +216,188 @@ int SqlCommand::execute(SqlConnection &connection, const QString &text)
         params.append(ProcParam{QString(), ParamDirection::Input, QMetaType::QString, 0, value});
     host->call(connection, call->name, params, nullptr);
     return -1;
+}
+
+namespace {
+
+sqlite3_stmt *sqliteHandle(const QSqlQuery &query)
+{
+    const QSqlResult *result = query.result();
+    const QVariant handle = result ? result->handle() : QVariant();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3_stmt*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3_stmt *const *>(handle.constData());
+}
+
+// Binds as the SQLite driver binds each type; false for a type it leaves
+// to the driver. Texts are bound in place: `values` outlives the step.
+bool bindSqlite(sqlite3_stmt *stmt, int at, const QVariant &v, std::vector<QString> &texts)
+{
+    if (!v.isValid() || v.isNull())
+        return sqlite3_bind_null(stmt, at) == SQLITE_OK;
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Bool:
+        return sqlite3_bind_int64(stmt, at, v.toLongLong()) == SQLITE_OK;
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return sqlite3_bind_double(stmt, at, v.toDouble()) == SQLITE_OK;
+    case QMetaType::QString: {
+        const QString &text = *static_cast<const QString *>(v.constData());
+        if (text.isNull())
+            return sqlite3_bind_null(stmt, at) == SQLITE_OK;
+        return sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC) == SQLITE_OK;
+    }
+    case QMetaType::QDate: {
+        const QDate date = v.toDate();
+        if (!date.isValid())
+            return sqlite3_bind_null(stmt, at) == SQLITE_OK;
+        texts.push_back(date.toString(Qt::ISODate));
+        const QString &text = texts.back();
+        return sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
+            == SQLITE_OK;
+    }
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void runKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values)
+{
+    if (sqlite3_stmt *stmt = connection.isSQLite() ? sqliteHandle(statement) : nullptr) {
+        // A run the driver left open holds the statement: let it go first.
+        if (statement.isActive())
+            statement.finish();
+        sqlite3_reset(stmt);
+        std::vector<QString> texts;
+        std::vector<QVariant> stored;
+        stored.reserve(size_t(values.size()));
+        bool bound = sqlite3_bind_parameter_count(stmt) == values.size();
+        for (qsizetype i = 0; bound && i < values.size(); ++i) {
+            stored.push_back(connection.toDb(values[i]));
+            bound = bindSqlite(stmt, int(i + 1), stored.back(), texts);
+        }
+        if (bound) {
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+            }
+            if (rc == SQLITE_DONE) {
+                sqlite3_reset(stmt);
+                sqlite3_clear_bindings(stmt);
+                return;
+            }
+            sqlite3 *db = sqlite3_db_handle(stmt);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            const int code = sqlite3_extended_errcode(db);
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            SqlConnection::raise(QSqlError(QStringLiteral("Unable to execute statement"), message,
+                                           QSqlError::StatementError, QString::number(code)),
+                                 statement.lastQuery());
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        statement.bindValue(int(i), connection.toDb(values[i]));
+    connection.execPrepared(statement);
+}
+
+namespace {
+
+void nameColumns(KeptRows &kept)
+{
+    for (int c = 0; c < kept.columns.size(); ++c)
+        kept.index.insert(kept.columns[c].toUpper(), c);
+}
+
+} // namespace
+
+KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values)
+{
+    KeptRows kept;
+    if (sqlite3_stmt *stmt = connection.isSQLite() ? sqliteHandle(statement) : nullptr) {
+        if (statement.isActive())
+            statement.finish();
+        sqlite3_reset(stmt);
+        std::vector<QString> texts;
+        std::vector<QVariant> stored;
+        stored.reserve(size_t(values.size()));
+        bool bound = sqlite3_bind_parameter_count(stmt) == values.size();
+        for (qsizetype i = 0; bound && i < values.size(); ++i) {
+            stored.push_back(connection.toDb(values[i]));
+            bound = bindSqlite(stmt, int(i + 1), stored.back(), texts);
+        }
+        if (bound) {
+            const int width = sqlite3_column_count(stmt);
+            for (int c = 0; c < width; ++c)
+                kept.columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
+            nameColumns(kept);
+            int rc;
+            while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+                QVariantList row;
+                row.reserve(width);
+                for (int c = 0; c < width; ++c) {
+                    switch (sqlite3_column_type(stmt, c)) {
+                    case SQLITE_INTEGER:
+                        row.append(QVariant(qlonglong(sqlite3_column_int64(stmt, c))));
+                        break;
+                    case SQLITE_FLOAT:
+                        row.append(QVariant(sqlite3_column_double(stmt, c)));
+                        break;
+                    case SQLITE_NULL:
+                        row.append(QVariant());
+                        break;
+                    case SQLITE_BLOB: {
+                        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                        row.append(QVariant(QByteArray(data, sqlite3_column_bytes(stmt, c))));
+                        break;
+                    }
+                    default: {
+                        const auto *data = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
+                        row.append(QVariant(QString(data, sqlite3_column_bytes16(stmt, c) / int(sizeof(QChar)))));
+                        break;
+                    }
+                    }
+                }
+                kept.rows.append(std::move(row));
+            }
+            sqlite3 *db = sqlite3_db_handle(stmt);
+            const QString message = QString::fromUtf8(sqlite3_errmsg(db));
+            const int code = sqlite3_extended_errcode(db);
+            sqlite3_reset(stmt);
+            sqlite3_clear_bindings(stmt);
+            if (rc != SQLITE_DONE)
+                SqlConnection::raise(QSqlError(QStringLiteral("Unable to fetch row"), message, QSqlError::StatementError,
+                                               QString::number(code)),
+                                     statement.lastQuery());
+            return kept;
+        }
+        sqlite3_reset(stmt);
+        sqlite3_clear_bindings(stmt);
+    }
+    for (qsizetype i = 0; i < values.size(); ++i)
+        statement.bindValue(int(i), connection.toDb(values[i]));
+    connection.execPrepared(statement);
+    const QSqlRecord record = statement.record();
+    const int width = record.count();
+    for (int c = 0; c < width; ++c)
+        kept.columns << record.fieldName(c);
+    nameColumns(kept);
+    while (statement.next()) {
+        QVariantList row;
+        row.reserve(width);
+        for (int c = 0; c < width; ++c)
+            row.append(statement.value(c));
+        kept.rows.append(std::move(row));
+    }
+    statement.finish();
+    return kept;
 }

@@ -5,11 +5,14 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QHash>
+#include <QStringList>
 #include <QVariantList>
 
 #include <functional>
 #include <optional>
 
+class QSqlQuery;
 class SqlConnection;
 
 // A procedure call written as a statement text.
@@ -50,3 +53,26 @@ private:
     QPointer<SqlConnection> m_connection;
     QString m_text;
 };
+
+// Binds the values in order to a statement kept on the connection
+// (SqlConnection::prepared()) and runs it; for statements without a result
+// run per bill or per batch. On SQLite the values go straight to the
+// statement, past the driver's bookkeeping per bound value; values of
+// other types, and PostgreSQL, take the driver's way. Errors raise as
+// SqlConnection::execPrepared() raises them.
+void runKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values);
+
+// The rows of a statement read whole, its columns found by name without
+// regard to case.
+struct KeptRows
+{
+    QStringList columns;
+    QHash<QString, int> index;          // upper-case name -> column
+    QList<QVariantList> rows;
+
+    int column(const QString &name) const { return index.value(name.toUpper(), -1); }
+};
+// Runs a kept statement with these values and reads all its rows. Values
+// read as the driver reads them: whole numbers as qlonglong, other numbers
+// as double, texts as QString; a null is an invalid QVariant on SQLite.
+KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values);

@@ -1,8 +1,12 @@
+#include "platform/Decimal.h"
 #include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
+
+#include <QDate>
+#include <QSqlQuery>
 
 namespace {
 
@@ -113,6 +117,53 @@ TEST_P(SqlCommandTest, RunsSqlOrCallsTheProcedure)
         EXPECT_EQ(e.message(), QStringLiteral("Could not find stored procedure 'XYZ'."));
     }
     conn->setProcedureHost(nullptr);
+}
+
+// Kept statements run past the driver must store and read what the
+// driver's own binding and reading give, and fail as it fails.
+TEST_P(SqlCommandTest, KeptStatementsBindAndReadAsTheDriver)
+{
+    conn->exec(QStringLiteral("CREATE TABLE K (ID VARCHAR(10) PRIMARY KEY, N BIGINT, Q NUMERIC(18,6), T VARCHAR(20), "
+                              "D VARCHAR(10))"));
+    QSqlQuery &insert = conn->prepared(QStringLiteral("INSERT INTO K (ID, N, Q, T, D) VALUES (?, ?, ?, ?, ?)"));
+    const QList<QVariantList> rows{
+        {QStringLiteral("A"), 7, 1.25, QStringLiteral("螺纹钢"), QDate(2026, 3, 10)},
+        {QStringLiteral("B"), qlonglong(1) << 40, QVariant::fromValue(*Decimal::parse(u"0.000001")),
+         QString(), QVariant()},
+        {QStringLiteral("C"), true, 0.1, QStringLiteral(""), QVariant(QMetaType(QMetaType::QString))},
+    };
+    for (const QVariantList &row : rows)
+        runKept(*conn, insert, row);
+    EXPECT_THROW(runKept(*conn, insert, rows[0]), DuplicateKeyError);
+    runKept(*conn, insert, {QStringLiteral("D"), 1, 2, QStringLiteral("x"), QStringLiteral("y")});
+
+    const QString select = QStringLiteral("SELECT ID, N, Q, T, D FROM K WHERE ID <> ? ORDER BY ID");
+    // Left half read by the driver: the kept run must start afresh.
+    QSqlQuery &open = conn->execCached(select, {QStringLiteral("Z")});
+    ASSERT_TRUE(open.next());
+    const KeptRows kept = readKept(*conn, conn->prepared(select), {QStringLiteral("D")});
+    EXPECT_EQ(kept.columns.join(QLatin1Char(',')).toUpper(), QStringLiteral("ID,N,Q,T,D"));
+    EXPECT_EQ(kept.column(QStringLiteral("q")), 2);
+    EXPECT_EQ(kept.column(QStringLiteral("nope")), -1);
+    ASSERT_EQ(kept.rows.size(), 3);
+
+    QSqlQuery driver = conn->exec(select, {QStringLiteral("D")});
+    for (const QVariantList &row : kept.rows) {
+        ASSERT_TRUE(driver.next());
+        for (int c = 0; c < 5; ++c) {
+            SCOPED_TRACE(QStringLiteral("%1/%2").arg(row[0].toString()).arg(c).toStdString());
+            EXPECT_EQ(row[c].isNull(), driver.value(c).isNull());
+            EXPECT_EQ(row[c].toString(), driver.value(c).toString());
+        }
+    }
+    EXPECT_EQ(kept.rows[0][3].toString(), QStringLiteral("螺纹钢"));
+    EXPECT_EQ(kept.rows[0][4].toString(), QStringLiteral("2026-03-10"));
+    EXPECT_EQ(kept.rows[1][1].toLongLong(), qlonglong(1) << 40);
+    EXPECT_DOUBLE_EQ(kept.rows[1][2].toDouble(), 0.000001);
+    EXPECT_TRUE(kept.rows[1][3].isNull());
+    EXPECT_FALSE(kept.rows[2][3].isNull());
+    EXPECT_EQ(kept.rows[2][1].toInt(), 1);
+    EXPECT_TRUE(kept.rows[2][4].isNull());
 }
 
 NORVIK_ENGINE_TESTS(SqlCommandTest);

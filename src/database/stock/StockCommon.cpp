@@ -2,6 +2,7 @@
 
 #include "database/ProcedureRegistry.h"
 #include "platform/Money.h"
+#include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
@@ -82,13 +83,11 @@ PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock)
                                  "LEFT JOIN ACCINFO a ON a.GUID = ? WHERE o.optionname = ?");
     if (connection.isPostgres())
         sql += lock == PeriodLock::Shared ? QStringLiteral(" FOR SHARE OF o") : QStringLiteral(" FOR UPDATE OF o");
-    QSqlQuery &q = connection.execCached(sql, {QStringLiteral("0001"), PeriodOption});
-    if (q.next()) {
-        PeriodState state{text(q.value(0)), q.value(1).toInt() == 1, q.value(2).toInt() == 1};
-        q.finish();
-        return state;
+    const KeptRows rows = readKept(connection, connection.prepared(sql), {QStringLiteral("0001"), PeriodOption});
+    if (!rows.rows.isEmpty()) {
+        const QVariantList &r = rows.rows.first();
+        return {text(r[0]), r[1].toInt() == 1, r[2].toInt() == 1};
     }
-    q.finish();
     return {QString(), booksStarted(connection), costsPerStore(connection)};
 }
 
@@ -120,10 +119,9 @@ qint64 reserveNumbers(SqlConnection &connection, const QString &counter, int cou
             connection.exec(QStringLiteral("INSERT INTO %1 (CounterName, CounterValue) VALUES (?, 0) ON CONFLICT DO NOTHING")
                                 .arg(table),
                             {counter});
-        QSqlQuery &q = connection.execCached(bump, {count, counter});
-        if (q.next())
-            last = q.value(0).toLongLong();
-        q.finish();
+        const KeptRows rows = readKept(connection, connection.prepared(bump), {count, counter});
+        if (!rows.rows.isEmpty())
+            last = rows.rows.first().first().toLongLong();
     }
     if (!last)
         throw DatabaseError(QStringLiteral("Counter %1 cannot be reserved").arg(counter));
@@ -152,10 +150,7 @@ void inChunks(SqlConnection &connection, qsizetype rows, qsizetype valuesPerRow,
         if (count == chunk && !full)
             full = &connection.prepared(statement(chunk));
         QSqlQuery &q = count == chunk ? *full : connection.prepared(statement(count));
-        int at = 0;
-        for (const QVariant &v : bind(from, count))
-            q.bindValue(at++, v);
-        connection.execPrepared(q);
+        runKept(connection, q, bind(from, count));
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "database/BillKinds.h"
 #include "platform/Money.h"
+#include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
 
 #include <QMap>
@@ -117,21 +118,14 @@ void bookNew(SqlConnection &connection, const QString &period, const QString &gr
     auto it = deltas.cbegin();
     for (qsizetype left = deltas.size(); left > 0;) {
         const qsizetype count = std::min(left, Chunk);
-        QSqlQuery &q = connection.prepared(statement(count));
-        int at = 0;
+        QVariantList values;
+        values.reserve(count * ValuesPerRow);
         for (qsizetype r = 0; r < count; ++r, ++it) {
             const BalanceDelta &d = it.value();
-            q.bindValue(at++, period);
-            q.bindValue(at++, it.key().first);
-            q.bindValue(at++, it.key().second);
-            q.bindValue(at++, d.mqty);
-            q.bindValue(at++, d.qty);
-            q.bindValue(at++, d.amount);
-            q.bindValue(at++, closingSign * d.mqty);
-            q.bindValue(at++, closingSign * d.qty);
-            q.bindValue(at++, closingSign * d.amount);
+            values << period << it.key().first << it.key().second << d.mqty << d.qty << d.amount
+                   << closingSign * d.mqty << closingSign * d.qty << closingSign * d.amount;
         }
-        connection.execPrepared(q);
+        runKept(connection, connection.prepared(statement(count)), values);
         left -= count;
     }
 }
@@ -352,17 +346,18 @@ QHash<QString, OnHand> Ledger::onHand(SqlConnection &connection, const QString &
     QVariantList values{period};
     for (const QString &g : goodsIds)
         values << g;
-    QSqlQuery &q = connection.execCached(QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT "
-                                                        "WHERE YYYYMM = ? AND GOODSID IN (%1)")
-                                             .arg(QStringList(goodsIds.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                                         values);
-    while (q.next()) {
-        OnHand &h = onHand[costingKey(text(q.value(0)), perStore ? text(q.value(1)) : QString())];
-        h.mqty += number(q.value(2));
-        h.qty += number(q.value(3));
-        h.amount += number(q.value(4));
+    const KeptRows rows = readKept(connection,
+                                   connection.prepared(QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM "
+                                                                      "GOODSINIT WHERE YYYYMM = ? AND GOODSID IN (%1)")
+                                                           .arg(QStringList(goodsIds.size(), QStringLiteral("?"))
+                                                                    .join(QStringLiteral(", ")))),
+                                   values);
+    for (const QVariantList &r : rows.rows) {
+        OnHand &h = onHand[costingKey(text(r[0]), perStore ? text(r[1]) : QString())];
+        h.mqty += number(r[2]);
+        h.qty += number(r[3]);
+        h.amount += number(r[4]);
     }
-    q.finish();
     return onHand;
 }
 
@@ -439,9 +434,10 @@ void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader
         columns += QStringLiteral(", ") + QString::fromLatin1(flagColumn);
         values << partyFlag;
     }
-    connection.execCommand(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                        .arg(table, columns, QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
-                    values);
+    runKept(connection,
+            connection.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                                    .arg(table, columns, QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", ")))),
+            values);
 }
 
 void Money::cancel(SqlConnection &connection, const BillHeader &bill)

@@ -8,12 +8,14 @@
 #include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
+#include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
 #include <QSqlRecord>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 
 namespace Stock {
@@ -139,20 +141,30 @@ const StockBillKind &purchaseReturn()
 // A row read with SELECT *, its fields found without regard to case.
 struct Row
 {
-    QSqlRecord record;
-    QVariant value(const QString &name) const { return record.value(name); }
+    std::shared_ptr<const KeptRows> source;
+    qsizetype at = 0;
+    QVariant value(const QString &name) const
+    {
+        const int c = source->column(name);
+        return c < 0 ? QVariant() : source->rows[at][c];
+    }
     QVariant value(const char *name) const { return value(QString::fromLatin1(name)); }
     template<typename Name> QString text(Name name) const { return Stock::text(value(name)); }
     template<typename Name> double number(Name name) const { return Stock::number(value(name)); }
     template<typename Name> int integer(Name name) const { return value(name).toInt(); }
 };
 
+std::shared_ptr<const KeptRows> readRows(SqlConnection &conn, const QString &sql, const QString &billId)
+{
+    return std::make_shared<const KeptRows>(readKept(conn, conn.prepared(sql), {billId}));
+}
+
 Row readMaster(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
 {
-    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), {billId});
-    if (!q.next())
+    const auto rows = readRows(conn, QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), billId);
+    if (rows->rows.isEmpty())
         throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(billId, kind.master));
-    return {q.record()};
+    return {rows, 0};
 }
 
 BillHeader header(const StockBillKind &kind, const Row &master, const QString &period)
@@ -177,10 +189,10 @@ long double pricedQuantity(const LedgerEntry &e)
 std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId,
                                  QList<Line> &lines)
 {
-    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
-                                   {billId});
-    while (q.next()) {
-        Line line{{q.record()}, {}};
+    const auto rows = readRows(conn, QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
+                               billId);
+    for (qsizetype r = 0; r < rows->rows.size(); ++r) {
+        Line line{{rows, r}, {}};
         LedgerEntry &e = line.entry;
         e.goodsId = line.row.text("GOODSID");
         if (e.goodsId.isEmpty())
@@ -454,9 +466,10 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
             Money::book(conn, MoneyLedger::Carrier, head, carrier, 0, owed, 0, department);
         }
     }
-    conn.execCommand(QStringLiteral("UPDATE %1 SET SUMAMT = ?, DISCAMT = ROUND(COALESCE(DISCAMT, 0) + ?, 4) WHERE BILLID = ?")
-                         .arg(kind.master),
-                     {billed, cash ? billed : 0.0, bill.billId});
+    runKept(conn,
+            conn.prepared(QStringLiteral("UPDATE %1 SET SUMAMT = ?, DISCAMT = ROUND(COALESCE(DISCAMT, 0) + ?, 4) WHERE BILLID = ?")
+                              .arg(kind.master)),
+            {billed, cash ? billed : 0.0, bill.billId});
     return done();
 }
 

@@ -23,18 +23,19 @@ QHash<QString, TallyHandler> &handlers()
 
 enum class Direction { Post, Cancel };
 
-// The bill's posted mark, read under the row's write lock so that two
-// workstations posting the same bill queue here. SQLite's writing
-// transaction already holds the file's lock. Empty when there is no bill.
-std::optional<bool> lockBill(SqlConnection &connection, const QString &table, const QString &billId)
+// The bill's row, read under its write lock so that two workstations
+// posting the same bill queue here (SQLite's writing transaction already
+// holds the file's lock); the steps read it from here. Empty when there is
+// no bill.
+std::shared_ptr<const KeptRows> lockBill(SqlConnection &connection, const QString &table, const QString &billId)
 {
-    QString sql = QStringLiteral("SELECT FLAGPOST FROM %1 WHERE BILLID = ?").arg(table);
+    QString sql = QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(table);
     if (connection.isPostgres())
         sql += QStringLiteral(" FOR UPDATE");
-    const KeptRows rows = readKept(connection, connection.prepared(sql), {billId});
-    if (rows.rows.isEmpty())
-        return std::nullopt;
-    return rows.rows.first().first().toString().trimmed() == QLatin1String("1");
+    auto rows = std::make_shared<const KeptRows>(readKept(connection, connection.prepared(sql), {billId}));
+    if (rows->rows.isEmpty())
+        return {};
+    return rows;
 }
 
 TallyAnswer notBuilt(const QString &table, Direction direction)
@@ -55,19 +56,22 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
     // One transaction from the bill's lock to its mark; whatever a step
     // wrote before it declined is undone.
     TransactionScope booking(c.connection());
-    const std::optional<bool> posted = lockBill(c.connection(), table, billId);
-    if (!posted)
+    const std::shared_ptr<const KeptRows> master = lockBill(c.connection(), table, billId);
+    if (!master)
         return {TallyRefused, QStringLiteral("单据不存在")};
-    if (*posted == (direction == Direction::Post))
+    const int flag = master->column(QStringLiteral("FLAGPOST"));
+    const bool posted = flag >= 0 && master->rows.first()[flag].toString().trimmed() == QLatin1String("1");
+    if (posted == (direction == Direction::Post))
         return {TallyAlready, {}};
 
     const TallyHandler handler = handlers().value(kindKey(table));
     const TallyStep &step = direction == Direction::Post ? handler.post : handler.cancel;
     if (!step)
         return notBuilt(table, direction);
-    TallyAnswer answer = step(TallyBill{c.connection(), table, billId});
+    TallyAnswer answer = step(TallyBill{c.connection(), table, billId, master});
     if (answer.flag == TallyDone) {
-        runKept(c.connection(), c.connection().prepared(QStringLiteral("UPDATE %1 SET FLAGPOST = ? WHERE BILLID = ?").arg(table)),
+        if (!answer.marked)
+            runKept(c.connection(), c.connection().prepared(QStringLiteral("UPDATE %1 SET FLAGPOST = ? WHERE BILLID = ?").arg(table)),
                 {direction == Direction::Post ? 1 : 0, billId});
         booking.commit();
     }

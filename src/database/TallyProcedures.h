@@ -3,10 +3,12 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class ProcedureRegistry;
 class SqlConnection;
+struct KeptRows;
 
 // Answers of STORE_Tally and STORE_Tally_DEL (@flagreturn00 / @flagreturn).
 enum TallyFlag {
@@ -19,6 +21,7 @@ struct TallyAnswer
 {
     int flag = TallyDone;
     QString reason;
+    bool marked = false;    // the step set FLAGPOST itself (one write of the row less)
 };
 
 // What a posting step sees: the bill, its row locked, inside the
@@ -29,6 +32,7 @@ struct TallyBill
     SqlConnection &connection;
     QString table;      // master table, as the caller spelled it
     QString billId;
+    std::shared_ptr<const KeptRows> master;   // the row as locked (all columns)
 };
 
 using TallyStep = std::function<TallyAnswer(const TallyBill &)>;

@@ -159,9 +159,13 @@ std::shared_ptr<const KeptRows> readRows(SqlConnection &conn, const QString &sql
     return std::make_shared<const KeptRows>(readKept(conn, conn.prepared(sql), {billId}));
 }
 
-Row readMaster(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
+// The row the posting frame locked, else read again.
+Row readMaster(const TallyBill &bill, const StockBillKind &kind)
 {
-    const auto rows = readRows(conn, QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), billId);
+    const QString &billId = bill.billId;
+    const auto rows = bill.master ? bill.master
+                                  : readRows(bill.connection, QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master),
+                                             billId);
     if (rows->rows.isEmpty())
         throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(billId, kind.master));
     return {rows, 0};
@@ -263,7 +267,7 @@ TallyAnswer postOpening(const TallyBill &bill)
     if (booksStarted(conn))
         return refused(BooksStartedText);
     const StockBillKind &kind = openingStock();
-    const Row master = readMaster(conn, kind, bill.billId);
+    const Row master = readMaster(bill, kind);
     QList<Line> lines;
     if (const auto refusal = readLines(conn, kind, bill.billId, lines))
         return refused(*refusal);
@@ -286,7 +290,7 @@ TallyAnswer cancelOpening(const TallyBill &bill)
     if (booksStarted(conn))
         return refused(BooksStartedText);
     const StockBillKind &kind = openingStock();
-    const Row master = readMaster(conn, kind, bill.billId);
+    const Row master = readMaster(bill, kind);
     Ledger::cancel(conn, header(kind, master, master.text("YYYYMM")));
     clearLines(conn, kind, bill.billId);
     return done();
@@ -387,7 +391,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     const QString &period = state.period;
     if (!state.booksStarted)
         return refused(BooksNotStartedText);
-    const Row master = readMaster(conn, kind, bill.billId);
+    const Row master = readMaster(bill, kind);
     if (master.text("YYYYMM") != period)
         return refused(OtherPeriodText);
     const QString party = master.text(kind.partyColumn);
@@ -467,17 +471,18 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
         }
     }
     runKept(conn,
-            conn.prepared(QStringLiteral("UPDATE %1 SET SUMAMT = ?, DISCAMT = ROUND(COALESCE(DISCAMT, 0) + ?, 4) WHERE BILLID = ?")
+            conn.prepared(QStringLiteral("UPDATE %1 SET SUMAMT = ?, DISCAMT = ROUND(COALESCE(DISCAMT, 0) + ?, 4), FLAGPOST = 1 "
+                                         "WHERE BILLID = ?")
                               .arg(kind.master)),
             {billed, cash ? billed : 0.0, bill.billId});
-    return done();
+    return {TallyDone, {}, true};
 }
 
 TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
 {
     SqlConnection &conn = bill.connection;
     const QString period = lockPeriod(conn, PeriodLock::Shared);
-    const Row master = readMaster(conn, kind, bill.billId);
+    const Row master = readMaster(bill, kind);
     // Bills of a closed period stay as they are.
     if (master.text("YYYYMM") != period)
         return {TallyAlready, {}};

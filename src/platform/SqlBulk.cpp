@@ -365,10 +365,10 @@ RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVaria
         texts << pgText(v);
     for (const auto &t : texts)
         pointers << (t ? t->constData() : nullptr);
-    // Planned for reading every row, as the statement alone would be, and
-    // sorted in memory: the server's default of 4 MB spills a period's
-    // sort to disk. Both only for the reading transaction.
-    PQclear(PQexec(d->pg, "SELECT set_config('cursor_tuple_fraction', '1', true)"));
+    // A cursor is planned to start fast: a read in an index's order walks
+    // the index instead of sorting the rows. A sort that is needed all the
+    // same stays in memory (the server's 4 MB spill a period to disk), for
+    // this transaction only.
     PQclear(PQexec(d->pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
                           "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
     const QByteArray declare = "DECLARE " + d->cursor + " NO SCROLL CURSOR FOR " + numbered(text).toUtf8();
@@ -376,7 +376,6 @@ RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVaria
                                nullptr, 0);
     checkPg(d->pg, r, sql);
     PQclear(r);
-    PQclear(PQexec(d->pg, "RESET cursor_tuple_fraction"));
 }
 
 RowStream::~RowStream() = default;

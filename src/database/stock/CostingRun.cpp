@@ -723,10 +723,41 @@ void calculateAprice(ProcedureContext &c)
     c.setOutput(QStringLiteral("@flagreturn"), 2);
 }
 
+// A period of a million rows outgrows the connection's page cache: the
+// stream walks the ledger item by item across the whole table. For the run
+// the cache may grow to 512 MB as pages are read; it shrinks back after.
+class RunPageCache
+{
+public:
+    explicit RunPageCache(SqlConnection &connection) : m_conn(connection)
+    {
+        if (!m_conn.isSQLite())
+            return;
+        m_before = m_conn.scalar(QStringLiteral("PRAGMA cache_size")).toLongLong();
+        if (m_before >= 0 || m_before > -RunCacheKiB)
+            m_conn.exec(QStringLiteral("PRAGMA cache_size=-%1").arg(RunCacheKiB));
+    }
+    ~RunPageCache()
+    {
+        if (m_before)
+            try {
+                m_conn.exec(QStringLiteral("PRAGMA cache_size=%1").arg(m_before));
+            } catch (const Exception &) {
+                // the connection is gone: nothing to give back
+            }
+    }
+
+private:
+    static constexpr qint64 RunCacheKiB = 512 * 1024;
+    SqlConnection &m_conn;
+    qint64 m_before = 0;
+};
+
 } // namespace
 
 void recalculateCosts(SqlConnection &connection, const QString &period)
 {
+    RunPageCache cache(connection);
     CostingRun(connection, period).run();
 }
 

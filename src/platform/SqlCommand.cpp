@@ -267,23 +267,33 @@ bool bindSqlite(sqlite3_stmt *stmt, int at, const QVariant &v, std::vector<QStri
     }
 }
 
+// Readies the kept statement for a new run and binds `values` on SQLite's
+// statement; false when a value is of a type left to the driver. `texts` and
+// `stored` hold what is bound in place until the statement has run.
+bool bindAll(SqlConnection &connection, QSqlQuery &statement, sqlite3_stmt *stmt, const QVariantList &values,
+             std::vector<QString> &texts, std::vector<QVariant> &stored)
+{
+    // A run the driver left open holds the statement: let it go first.
+    if (statement.isActive())
+        statement.finish();
+    sqlite3_reset(stmt);
+    stored.reserve(size_t(values.size()));
+    bool bound = sqlite3_bind_parameter_count(stmt) == values.size();
+    for (qsizetype i = 0; bound && i < values.size(); ++i) {
+        stored.push_back(connection.toDb(values[i]));
+        bound = bindSqlite(stmt, int(i + 1), stored.back(), texts);
+    }
+    return bound;
+}
+
 } // namespace
 
 void runKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values)
 {
     if (sqlite3_stmt *stmt = connection.isSQLite() ? sqliteHandle(statement) : nullptr) {
-        // A run the driver left open holds the statement: let it go first.
-        if (statement.isActive())
-            statement.finish();
-        sqlite3_reset(stmt);
         std::vector<QString> texts;
         std::vector<QVariant> stored;
-        stored.reserve(size_t(values.size()));
-        bool bound = sqlite3_bind_parameter_count(stmt) == values.size();
-        for (qsizetype i = 0; bound && i < values.size(); ++i) {
-            stored.push_back(connection.toDb(values[i]));
-            bound = bindSqlite(stmt, int(i + 1), stored.back(), texts);
-        }
+        const bool bound = bindAll(connection, statement, stmt, values, texts, stored);
         if (bound) {
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -324,17 +334,9 @@ KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVarian
 {
     KeptRows kept;
     if (sqlite3_stmt *stmt = connection.isSQLite() ? sqliteHandle(statement) : nullptr) {
-        if (statement.isActive())
-            statement.finish();
-        sqlite3_reset(stmt);
         std::vector<QString> texts;
         std::vector<QVariant> stored;
-        stored.reserve(size_t(values.size()));
-        bool bound = sqlite3_bind_parameter_count(stmt) == values.size();
-        for (qsizetype i = 0; bound && i < values.size(); ++i) {
-            stored.push_back(connection.toDb(values[i]));
-            bound = bindSqlite(stmt, int(i + 1), stored.back(), texts);
-        }
+        const bool bound = bindAll(connection, statement, stmt, values, texts, stored);
         if (bound) {
             const int width = sqlite3_column_count(stmt);
             for (int c = 0; c < width; ++c)

@@ -38,7 +38,7 @@
 // Freight rows (amount = R2(t × price)): R1 438.25, 158.02, 88.75, 32.00;
 // D1 64.00; D2 17.50; D3 53.25, 19.20; all 37.001 t 870.97, March 34.001 t
 // 798.52, Y1 19.545 t 644.25.
-#include "database/StockTestFixture.h"
+#include "ReportFormsFixture.h"
 #include "support/ScriptedDialogs.h"
 
 #include "core/SystemInfo.h"
@@ -59,7 +59,7 @@ struct MoneyLine
     const char *amount;
 };
 
-class CashFreightReportTest : public StockFixture
+class CashFreightReportTest : public ReportFormsTest
 {
 protected:
     void SetUp() override
@@ -128,32 +128,7 @@ protected:
         freightPayment(draft, "Y1", "10", "9.99", false);
         trade(Delivery, draft, "C1", 0, {{.qty = 1, .price = 4000}}, {"Y1", "鲁A1", "30"}, {}, false);
 
-        login();
-        Report::setPresenter([this](QDialog &dialog) { presented << dialog.windowTitle(); });
-    }
-
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-        dm.reset();
-        Report::setPresenter({});
-        SystemInfo.clear();
-        StockFixture::TearDown();
-    }
-
-    void login()
-    {
-        dm.reset();
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&registry);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = period();
+        openSession();
     }
 
     struct Carrier
@@ -258,6 +233,4 @@ protected:
     QString r1, d1, d2, d3, f1, f2, f3, i1, i2, k1, k2, k3, p1, t1, t2, t3;
     GlobalScope global;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TDmData> dm;
-    QStringList presented;
 };

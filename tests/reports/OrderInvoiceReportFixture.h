@@ -29,7 +29,7 @@
 //  R2  03-13 receipt  C2 (a client, VendorFlag 1) 169.50 / 0 / 169.50
 //  PR1 03-16 return   V1    1695.00 / 0 / 1695.00
 //  totals 7458.00 / 5593.50 / 1864.50
-#include "database/StockTestFixture.h"
+#include "ReportFormsFixture.h"
 #include "support/ScriptedDialogs.h"
 
 #include "core/SystemInfo.h"
@@ -56,7 +56,7 @@ struct OrderLine
     double disc = 100;
 };
 
-class OrderInvoiceReportTest : public StockFixture
+class OrderInvoiceReportTest : public ReportFormsTest
 {
 protected:
     void SetUp() override
@@ -124,32 +124,7 @@ protected:
         invoice("STOREXSFPM", "C2", d2, 2, 2703.63);
         invoice("STORECGFPM", "V1", r1, 1, 5593.50);
 
-        login();
-        Report::setPresenter([this](QDialog &dialog) { presented << dialog.windowTitle(); });
-    }
-
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-        dm.reset();
-        Report::setPresenter({});
-        SystemInfo.clear();
-        StockFixture::TearDown();
-    }
-
-    void login()
-    {
-        dm.reset();
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&registry);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = period();
+        openSession();
     }
 
     static constexpr const char *SalesOrder = "STOREXSDDM";
@@ -235,6 +210,4 @@ protected:
     QString d1, d2, d3, r1, r2, sr1, pr1, u1;
     GlobalScope global;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TDmData> dm;
-    QStringList presented;
 };

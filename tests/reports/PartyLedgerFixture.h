@@ -25,7 +25,7 @@
 //
 // Closing balances: C1 6639.61, C2 -300.00, V1 3226.30, Y1 24.00,
 // B1 4924.50, B2 1080.25.
-#include "database/StockTestFixture.h"
+#include "ReportFormsFixture.h"
 #include "support/ScriptedDialogs.h"
 
 #include "core/SystemInfo.h"
@@ -48,7 +48,7 @@ struct PartyFigures
     const char *closing;
 };
 
-class PartyLedgerTest : public StockFixture
+class PartyLedgerTest : public ReportFormsTest
 {
 protected:
     static constexpr const char *SalesReceipt = "STOREXSSKM";
@@ -109,33 +109,7 @@ protected:
         o.date = QDate(2026, 4, 20);
         ct1 = postNew(PurchaseReturn, {{.qty = 0.1, .price = 2900}}, o);
 
-        login();
-        Report::setPresenter([this](QDialog &dialog) { presented << dialog.windowTitle(); });
-    }
-
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-        dm.reset();
-        Report::setPresenter({});
-        SystemInfo.clear();
-        StockFixture::TearDown();
-    }
-
-    // The data module as after login: its look-up lists read now.
-    void login()
-    {
-        dm.reset();
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&registry);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = period();
+        openSession();
     }
 
     void posted(const char *table, const QString &id)
@@ -230,6 +204,4 @@ protected:
     QString d1, d2, r1, sk1, mv1, yf1, fy1, qs1, d3, th1, fk1, sk2, ct1;
     GlobalScope global;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TDmData> dm;
-    QStringList presented;
 };

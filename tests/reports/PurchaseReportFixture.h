@@ -23,7 +23,7 @@
 // is the client "V1" acting as vendor (flag 1), apart from the vendor V1.
 // G1: code "G1", category "01", grade "Q235", 2 pieces a bundle; G2: "G2",
 // "02", "Q345".
-#include "database/StockTestFixture.h"
+#include "ReportFormsFixture.h"
 #include "support/ScriptedDialogs.h"
 
 #include "core/SystemInfo.h"
@@ -37,7 +37,7 @@
 
 #include <memory>
 
-class PurchaseReportTest : public StockFixture
+class PurchaseReportTest : public ReportFormsTest
 {
 protected:
     void SetUp() override
@@ -81,33 +81,7 @@ protected:
         open.date = QDate(2026, 4, 10);
         u1 = bill(Receipt, {{.unitQty = 1, .qty = 1, .price = 9999}}, open);
 
-        login();
-        Report::setPresenter([this](QDialog &dialog) { presented << dialog.windowTitle(); });
-    }
-
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-        dm.reset();
-        Report::setPresenter({});
-        SystemInfo.clear();
-        StockFixture::TearDown();
-    }
-
-    // The data module as after login: its look-up lists read now.
-    void login()
-    {
-        dm.reset();
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&registry);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = period();
+        openSession();
     }
 
     // A posted purchase bill; employee, department, the vendor's flag and
@@ -130,6 +104,4 @@ protected:
     QString r1, r2, t1, r3, t2, u1;
     GlobalScope global;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TDmData> dm;
-    QStringList presented;
 };

@@ -16,7 +16,7 @@
 // negative). G1 has code "G1", category "01", grade "Q235", 2 pieces a
 // bundle; G2 "G2", "02", "Q345". The deliveries' goods money (VendorHKSum)
 // is D1 4510.29 and D2 11120.56; the return takes off its SUMAMT 2788.99.
-#include "database/StockTestFixture.h"
+#include "ReportFormsFixture.h"
 #include "support/ScriptedDialogs.h"
 
 #include "core/SystemInfo.h"
@@ -30,7 +30,7 @@
 
 #include <memory>
 
-class SalesReportTest : public StockFixture
+class SalesReportTest : public ReportFormsTest
 {
 protected:
     void SetUp() override
@@ -62,33 +62,7 @@ protected:
         exec("UPDATE STOREXSCKM SET VendorHKSum = 4510.29 WHERE BILLID = ?", {d1});
         exec("UPDATE STOREXSCKM SET VendorHKSum = 11120.56 WHERE BILLID = ?", {d2});
 
-        login();
-        Report::setPresenter([this](QDialog &dialog) { presented << dialog.windowTitle(); });
-    }
-
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-        dm.reset();
-        Report::setPresenter({});
-        SystemInfo.clear();
-        StockFixture::TearDown();
-    }
-
-    // The data module as after login: its look-up lists read now.
-    void login()
-    {
-        dm.reset();
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&registry);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = period();
+        openSession();
     }
 
     // A posted sales bill; the employee and department are on its master.
@@ -109,6 +83,4 @@ protected:
     QString d1, d2, r1;
     GlobalScope global;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TDmData> dm;
-    QStringList presented;
 };

@@ -25,7 +25,7 @@
 // Stock at the end: G1 S1 8 / 8.1 t, G1 S2 1 / 1 t, G2 S1 2 / 0.9 t,
 // G2 S2 6 / 2.5 t. G1 has code "G1", category "01", grade "Q235", 2 pieces
 // a bundle; G2 "G2", category "02", grade "Q345".
-#include "database/StockTestFixture.h"
+#include "ReportFormsFixture.h"
 #include "support/ScriptedDialogs.h"
 
 #include "core/SystemInfo.h"
@@ -39,7 +39,7 @@
 
 #include <memory>
 
-class WarehouseReportTest : public StockFixture
+class WarehouseReportTest : public ReportFormsTest
 {
 protected:
     struct WLine
@@ -100,33 +100,7 @@ protected:
                                              {QStringLiteral("G1"), QStringLiteral("S2"), 1, 1, 1, 0}});
         warehouse({"STOREQTRKM", 25, "R1", "", "E1"}, {{QStringLiteral("G1"), QStringLiteral("S1"), 5, 5, 1, 1000}}, false);
 
-        login();
-        Report::setPresenter([this](QDialog &dialog) { presented << dialog.windowTitle(); });
-    }
-
-    void TearDown() override
-    {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-        dm.reset();
-        Report::setPresenter({});
-        SystemInfo.clear();
-        StockFixture::TearDown();
-    }
-
-    // The data module as after login: its look-up lists read now.
-    void login()
-    {
-        dm.reset();
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&registry);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = period();
+        openSession();
     }
 
     // A warehouse bill of the current period, posted unless asked not to.
@@ -162,6 +136,4 @@ protected:
     QString qr1, qc1, db1, pd1, qr2, db2, qc2, pd2;
     GlobalScope global;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TDmData> dm;
-    QStringList presented;
 };

@@ -24,6 +24,12 @@ struct SingleBillField
         Employ,         // the handler through its picker (EMPID, shown by EMPNAME)
         Shown,          // read-only
     };
+    SingleBillField(QString caption, const char *name, QString field, Kind kind = Edit, QString keyField = {},
+                    QString carField = {})
+        : caption(std::move(caption)), name(name), field(std::move(field)), kind(kind), keyField(std::move(keyField)),
+          carField(std::move(carField))
+    {
+    }
     QString caption;
     const char *name = "";      // the control's object name
     QString field;              // the field bound (for pickers: the name shown)

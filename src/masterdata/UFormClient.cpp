@@ -58,7 +58,7 @@ TFormPartner::TFormPartner(const PartnerSpec &spec, QWidget *parent)
     buildList();
     dsSingle->setDataSet(AQryPartner);
     DSTREE->setDataSet(AQryArea);
-    setListSpec({spec.table, spec.caption, spec.formName, spec.reportDataName, spec.filter});
+    setListSpec({spec.table, spec.caption, spec.formName, spec.reportDataName, spec.filter, {}});
 }
 
 void TFormPartner::buildPages()

@@ -120,7 +120,7 @@ TFormGOODS::TFormGOODS(QWidget *parent)
          col("QieKuanDu", "宽度")});
     LoadTreeListColumns(cxDBTreeList2013, QStringLiteral("FormGOODS"));
     setListSpec({QStringLiteral("Goods"), QStringLiteral("钢材档案资料"), QStringLiteral("FormGOODS"),
-                 QStringLiteral("配件表"), GoodsFilterWhere});
+                 QStringLiteral("配件表"), GoodsFilterWhere, {}});
 }
 
 void TFormGOODS::FormShow()

@@ -340,8 +340,9 @@ TEST_P(CashBillFormsTest, DispatcherOpensEachKindWithItsOneBill)
         ASSERT_NE(form, nullptr) << k.form;
         EXPECT_EQ(form->qryMaster->recordCount(), 1) << k.form;
         EXPECT_EQ(form->qryMaster->fieldValue(QStringLiteral("BILLID")).toString(), id);
-        if (k.lines)
+        if (k.lines) {
             EXPECT_EQ(form->qryDetail->recordCount(), k.lines) << k.form;
+        }
         delete form;
     }
 }

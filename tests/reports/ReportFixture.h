@@ -2,25 +2,17 @@
 
 // The demo account set with stock booked (opening stock, receipts and
 // deliveries posted) and the data module connected as after login.
-#include "database/StockTestFixture.h"
+#include "ReportFormsFixture.h"
 #include "support/ScriptedDialogs.h"
 
-#include "core/SystemInfo.h"
-#include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "database/DemoData.h"
-#include "platform/Report.h"
 
-#include <QApplication>
-#include <QDialog>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QPointer>
 
-#include <memory>
-
-class ReportTest : public StockFixture
+class ReportTest : public ReportFormsTest
 {
 protected:
     // Demo items and stores; the fourth store keeps reserved goods.
@@ -40,18 +32,8 @@ protected:
 
     void TearDown() override
     {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        // Deleting one form may take others with it.
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
-        dm.reset();
-        Report::setPresenter({});
         QFile::remove(Report::templatePath(QStringLiteral("FormSTORELEDGER")));
-        SystemInfo.clear();
-        StockFixture::TearDown();
+        ReportFormsTest::TearDown();
     }
 
     // Item A is costed first in, first out; C is kept by count.
@@ -61,16 +43,6 @@ protected:
         startBooks({{A, Main, 5, 10, 1000}, {B, Second, 2, 4, 2000}});
         postNew(Receipt, {{A, Main, 3, 6, 1100}, {A, Reserved, 1, 2, 900}, {C, Main, 20, 0, 50, 0}});
         postNew(Delivery, {{A, Main, 3, 7, 1500}, {B, Second, 1, 1, 2600}});
-    }
-
-    // The data module as after login, on the same database.
-    void login()
-    {
-        dm = std::make_unique<TDmData>();
-        dm->cntRemote->setProcedureHost(&registry);
-        dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
-        dm->ConnectDatabase();
-        SystemInfo.CurYYYYMM = period();
     }
 
     static void installTemplate()
@@ -106,6 +78,4 @@ protected:
 
     GlobalScope global;
     ScriptedDialogs dialogs;
-    std::unique_ptr<TDmData> dm;
-    QStringList presented;
 };

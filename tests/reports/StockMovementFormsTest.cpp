@@ -155,9 +155,11 @@ TEST_P(StockMovementForms, DetailPricesPerUnitAndOpensTheBillOfARow)
     form->openCurrentBill();
     EXPECT_EQ(g_handedOver, QStringLiteral(" select * from STOREXSCKM where BILLID = '%1'").arg(bill));
     // A row whose quantity rounds to nil shows no price per unit.
-    for (ds->first(); !ds->eof(); ds->next())
-        if (std::round(ds->fieldByName(QStringLiteral("MEQTY"))->asFloat()) == 0)
+    for (ds->first(); !ds->eof(); ds->next()) {
+        if (std::round(ds->fieldByName(QStringLiteral("MEQTY"))->asFloat()) == 0) {
             EXPECT_TRUE(ds->fieldByName(QStringLiteral("MEPRICE"))->isNull());
+        }
+    }
 }
 
 TEST_P(StockMovementForms, SummaryFootersEqualTheBooksAndPrintItsConditions)

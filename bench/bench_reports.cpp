@@ -1,8 +1,12 @@
 // The current-stock reports on large books: from the query to the filled
 // grid with its footers, on SQLite and, when NORVIK_PG holds libpq options,
 // on PostgreSQL. NORVIK_SCALE_GOODS (default 50000 items) and
-// NORVIK_SCALE_ROWS (default 1000000 ledger rows) set the size.
+// NORVIK_SCALE_ROWS (default 1000000 ledger rows) set the size. The
+// "procedure" runs time the form's procedure alone (with the valued form's
+// cost-price list), the rest of a query is the fill.
 #include "ReportBooks.h"
+
+#include "platform/ProcedureHost.h"
 
 #include "reports/UFormSTORELEDGER.h"
 #include "reports/UFormSTORELEDGER_QTY.h"
@@ -28,6 +32,29 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make)
     state.counters["ledger rows"] = b.rows;
 }
 
+// The procedures the form's query calls, without the data set, the
+// calculated fields, the grid and the footers.
+void callProcedure(benchmark::State &state, SqlEngine engine, MakeForm make)
+{
+    Books &b = books(engine);
+    std::unique_ptr<TFormStockLedgerBase> form(make());
+    const ReportDefinition &d = form->definition();
+    SqlConnection &conn = *b.data->cntRemote;
+    const bool valued = d.formName == QLatin1String("FormSTORELEDGER");
+    int shown = 0;
+    for (auto _ : state) {
+        QList<ProcParam> params;
+        for (const ReportParam &p : d.params)
+            params.append({p.name, ParamDirection::Input, p.type, p.size, p.value()});
+        RowSet rows;
+        conn.procedureHost()->call(conn, d.procedureName, params, &rows);
+        shown = int(rows.rows.size());
+        if (valued)
+            benchmark::DoNotOptimize(b.data->GetCostPrices(QStringLiteral("0000")));
+    }
+    state.counters["rows"] = shown;
+}
+
 void registerFor(SqlEngine engine, const std::string &suffix)
 {
     const std::pair<const char *, MakeForm> forms[] = {
@@ -37,6 +64,8 @@ void registerFor(SqlEngine engine, const std::string &suffix)
     };
     for (const auto &[name, make] : forms)
         ReportBench::add(name + suffix, openReport, engine, make);
+    for (const auto &[name, make] : forms)
+        ReportBench::add(name + std::string("procedure/") + suffix, callProcedure, engine, make);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 // item filters matched in memory.
 #include "GoodsTypeProcedures.h"
 #include "ProcedureRegistry.h"
+#include "platform/SqlBulk.h"
 #include "stock/StockCommon.h"
 
 #include <QSqlQuery>
@@ -81,6 +82,15 @@ public:
             return false;
         for (const QString &wanted : m_contains)
             if (!q.value(first++).toString().contains(wanted, Qt::CaseInsensitive))
+                return false;
+        return true;
+    }
+    bool matches(const SqlBulk::RowStream &q, int first) const
+    {
+        if (m_category && !InGoodsCategory(q.text(first++), *m_category))
+            return false;
+        for (const QString &wanted : m_contains)
+            if (!QString::fromUtf8(q.bytes(first++)).contains(wanted, Qt::CaseInsensitive))
                 return false;
         return true;
     }

@@ -4,6 +4,7 @@
 #include "ReportConditions.h"
 
 #include "ProcedureRegistry.h"
+#include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
 #include "stock/StockCommon.h"
 
@@ -41,12 +42,29 @@ struct Balance
     bool booked = false;        // it has a balance row
 };
 
-// The balances of the period (one store, or all stores with or without the
-// reserved-goods and pre-sale stores) by item. Summed apart from the items:
-// a join grouped by every item column costs a sort of the whole list.
-QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
+// A figure as read: the engine's number, at six decimals; text that is no
+// number reads as 0, as it did through the driver.
+double numberAt(const SqlBulk::RowStream &rows, int column)
 {
-    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
+    try {
+        return rows.decimal(column).toDouble();
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+// The balances of the period (one store, or all stores with or without the
+// reserved-goods and pre-sale stores) by item, and with `opening` the
+// period's opening balances too. Summed apart from the items: a join
+// grouped by every item column costs a sort of the whole list. Read past
+// the per-cell QVariant: a report reads one row per item and store.
+QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store, bool excludeReserved,
+                                 QHash<QString, Balance> *opening = nullptr)
+{
+    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT)");
+    if (opening)
+        sql += QStringLiteral(", SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT)");
+    sql += QStringLiteral(" FROM GOODSINIT WHERE YYYYMM = ?");
     QVariantList values{period(c)};
     if (!store.isEmpty()) {
         sql += QStringLiteral(" AND STOREID = ?");
@@ -55,20 +73,26 @@ QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store
         sql += QStringLiteral(" AND STOREID NOT IN (SELECT STOREID FROM STORE "
                               "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)");
     }
-    QSqlQuery q = c.connection().exec(sql + QStringLiteral(" GROUP BY GOODSID"), values);
+    SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
     QHash<QString, Balance> result;
-    while (q.next())
-        result.insert(text(q.value(0)), {number(q.value(1)), number(q.value(2)), number(q.value(3)), true});
+    while (q.next()) {
+        const QString id = q.text(0);
+        result.insert(id, {numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), true});
+        if (opening)
+            opening->insert(id, {numberAt(q, 4), numberAt(q, 5), numberAt(q, 6), true});
+    }
     return result;
 }
 
 // The items in code order: the key, `columns`, then the conditions' columns.
-QSqlQuery goodsInOrder(const ProcedureContext &c, const QString &columns, const GoodsConditions &goods)
+std::unique_ptr<SqlBulk::RowStream> goodsInOrder(const ProcedureContext &c, const QString &columns,
+                                                 const GoodsConditions &goods)
 {
     QStringList select{QStringLiteral("g.GOODSID"), columns};
     select += goods.columns();
-    return c.connection().exec(QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID")
-                                   .arg(select.join(QStringLiteral(", "))));
+    return std::make_unique<SqlBulk::RowStream>(
+        c.connection(),
+        QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID").arg(select.join(QStringLiteral(", "))));
 }
 
 // STORELEDGER: the stock of every item that matches, per store or over
@@ -82,7 +106,8 @@ void storeLedger(ProcedureContext &c)
     const bool showZero = c.integer(QStringLiteral("@ZEROFLAG")) == 1;
     const GoodsConditions goods(c, "@modelNAME", "@SpecName", "@MAKEAREA");
     const QHash<QString, Balance> stock = balances(c, store, excludeReserved);
-    QSqlQuery q = goodsInOrder(c, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE"), goods);
+    const auto items = goodsInOrder(c, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE"), goods);
+    SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("UNITQTY"),
                              QStringLiteral("EQTY"), QStringLiteral("ZaiTuUNITQTY"), QStringLiteral("ZaiTuQuanTity"),
                              QStringLiteral("DSPRICE"), QStringLiteral("DSPRICETax"), QStringLiteral("MQTYSPRICE")});
@@ -90,16 +115,15 @@ void storeLedger(ProcedureContext &c)
     rows.rows.reserve(stock.size());
     const QString storeShown = store.isEmpty() ? QStringLiteral("0000") : store;
     while (q.next()) {
-        QString id = text(q.value(0));
+        QString id = q.text(0);
         const Balance b = stock.value(id);
         const double mqty = round6(b.mqty);
         const double qty = round6(b.qty);
         if ((!showZero && (!b.booked || (std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon))) || !goods.matches(q, 4))
             continue;
-        rows.rows.append({std::move(id), storeShown, mqty, qty, 0.0, 0.0, number(q.value(1)), number(q.value(2)),
-                          number(q.value(3))});
+        rows.rows.append({std::move(id), storeShown, mqty, qty, 0.0, 0.0, numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)});
     }
-    c.setResult(rows);
+    c.setResult(std::move(rows));
 }
 
 // A receipt (or layer) that stock may still be made of.
@@ -115,17 +139,17 @@ using Lots = QHash<QString, QList<Lot>>;
 Lots lots(SqlConnection &conn, const QString &sql, const QVariantList &values)
 {
     Lots result;
-    QSqlQuery q = conn.exec(sql, values);
+    SqlBulk::RowStream q(conn, sql, values);
     // The rows come by item: the item's list is looked up once per item.
     QString item;
     QList<Lot> *lotsOfItem = nullptr;
     while (q.next()) {
-        QString id = text(q.value(0));
+        QString id = q.text(0);
         if (!lotsOfItem || id != item) {
             lotsOfItem = &result[id];
             item = std::move(id);
         }
-        lotsOfItem->append({number(q.value(1)), number(q.value(2)), number(q.value(3))});
+        lotsOfItem->append({numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)});
     }
     return result;
 }
@@ -153,15 +177,16 @@ QHash<QString, ReceiptTotals> receiptTotals(SqlConnection &conn, const QString &
 {
     QVariantList bound{Epsilon, Epsilon, Epsilon, Epsilon};
     bound += values;
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT GOODSID, SUM(CASE WHEN QTY > ? THEN QTY ELSE 0 END), "
-                                           "SUM(CASE WHEN QTY > ? THEN AMOUNT ELSE 0 END), "
-                                           "SUM(CASE WHEN MQTY > ? THEN MQTY ELSE 0 END), "
-                                           "SUM(CASE WHEN MQTY > ? THEN AMOUNT ELSE 0 END)")
-                                + where + QStringLiteral(" GROUP BY GOODSID"),
-                            bound);
+    SqlBulk::RowStream q(conn,
+                         QStringLiteral("SELECT GOODSID, SUM(CASE WHEN QTY > ? THEN QTY ELSE 0 END), "
+                                        "SUM(CASE WHEN QTY > ? THEN AMOUNT ELSE 0 END), "
+                                        "SUM(CASE WHEN MQTY > ? THEN MQTY ELSE 0 END), "
+                                        "SUM(CASE WHEN MQTY > ? THEN AMOUNT ELSE 0 END)")
+                             + where + QStringLiteral(" GROUP BY GOODSID"),
+                         bound);
     QHash<QString, ReceiptTotals> result;
     while (q.next())
-        result.insert(text(q.value(0)), {number(q.value(1)), number(q.value(2)), number(q.value(3)), number(q.value(4))});
+        result.insert(q.text(0), {numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), numberAt(q, 4)});
     return result;
 }
 
@@ -255,19 +280,16 @@ void storeLedgerFifo(ProcedureContext &c)
                                      "ORDER BY GOODSID, SEQ DESC"),
                       {Stock::previousPeriod(p), store});
 
-    QString openingSql = QStringLiteral("SELECT GOODSID, SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
-    if (!store.isEmpty())
-        openingSql += QStringLiteral(" AND STOREID = ?");
-    const Lots opening = lots(conn, openingSql + QStringLiteral(" GROUP BY GOODSID"), receiptValues);
-
-    const QHash<QString, Balance> stock = balances(c, store, false);
+    QHash<QString, Balance> opening;
+    const QHash<QString, Balance> stock = balances(c, store, false, &opening);
     const QHash<QString, ReceiptTotals> totals = receiptTotals(conn, receiptsWhere, receiptValues);
     const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(stock, totals), stock.size(), receiptsWhere, receiptValues);
-    QSqlQuery q = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
+    const auto items = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
+    SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
     while (q.next()) {
-        const QString id = text(q.value(0));
+        const QString id = q.text(0);
         const Balance b = stock.value(id);
         const double mqty = round6(b.mqty);
         const double qty = round6(b.qty);
@@ -282,15 +304,15 @@ void storeLedgerFifo(ProcedureContext &c)
             const auto own = receipts.constFind(id);
             QList<Lot> newestFirst = own != receipts.constEnd() ? *own : totals.value(id).asLot(byWeight);
             newestFirst += layers.value(id);
-            const Lot start = opening.value(id).value(0);
+            const Balance start = opening.value(id);
             const double startSize = byWeight ? start.qty : start.mqty;
-            const double fallback = startSize > Epsilon ? start.amount / startSize : number(q.value(1));
+            const double fallback = startSize > Epsilon ? start.amount / startSize : numberAt(q, 1);
             amount = fifoValue(onHand, byWeight, newestFirst, fallback);
         }
         const double price = std::abs(onHand) > Epsilon ? amount / onHand : 0.0;
         rows.rows.append({id, mqty, qty, price, amount});
     }
-    c.setResult(rows);
+    c.setResult(std::move(rows));
 }
 
 } // namespace

@@ -93,6 +93,59 @@ TEST_P(StockPostingTest, IssueThatEmptiesTheStockTakesAllItsValue)
     EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT"), 0);
 }
 
+// Half cents round up on every path that prices a quantity: 1.5 × 4.21 =
+// 6.315 and 0.285 × 5 = 1.425 (by hand) give 6.32 and 1.43. In binary the
+// products fall just short of the half (6.3149999…), which gave 6.31 and 1.42.
+TEST_P(StockPostingTest, HalfCentsRoundUpWhereverAQuantityIsPriced)
+{
+    for (const char *goods : {"H1", "H2", "H3"})
+        addGoods(QString::fromLatin1(goods), 1);
+    setMethod(QStringLiteral("H2"), 2);     // specific identification
+    startBooks({{.goods = QStringLiteral("G1"), .qty = 1.5, .price = 4.21},
+                {.goods = QStringLiteral("G2"), .unitQty = 0.285, .price = 5, .priceType = 0}});
+    const auto amountOf = [&](const QString &billId, const char *goods) {
+        return Money::roundLedger(Decimal::fromVariant(
+                                      scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = ?",
+                                             {billId, goods})))
+            .toString();
+    };
+    const QString opening = scalar("SELECT BILLID FROM STORECSHM").toString();
+
+    // The forklift of 1.5 t at 4.21 a tonne.
+    StockBillOptions forklift;
+    forklift.forklift = QStringLiteral("Y1");
+    forklift.forkliftPrice = 4.21;
+    postNew(Receipt, {{.goods = QStringLiteral("H1"), .qty = 1.5, .price = 1000}}, forklift);
+    // 2 t received for 8.42; 1.5 t of it named as the batch of a delivery.
+    const QString batchReceipt = postNew(Receipt, {{.goods = QStringLiteral("H2"), .qty = 2, .price = 4.21}});
+    const qint64 batch =
+        scalar("SELECT DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLID = ?", {batchReceipt}).toLongLong();
+    const QString named = postNew(Delivery, {{.goods = QStringLiteral("H2"), .qty = 1.5, .price = 9, .batch = batch}});
+    // 2 t received for 8.42 and all delivered; 1.5 t more leave at the last cost.
+    postNew(Receipt, {{.goods = QStringLiteral("H3"), .qty = 2, .price = 4.21}});
+    postNew(Delivery, {{.goods = QStringLiteral("H3"), .qty = 2, .price = 9}});
+    const QString lastCost = postNew(Delivery, {{.goods = QStringLiteral("H3"), .qty = 1.5, .price = 9}});
+
+    const struct
+    {
+        const char *path;
+        QString figure;
+        const char *expected;
+    } cases[] = {
+        {"opening stock by weight", amountOf(opening, "G1"), "6.32"},
+        {"opening stock by quantity", amountOf(opening, "G2"), "1.43"},
+        {"forklift freight",
+         Money::roundLedger(Decimal::fromVariant(scalar("SELECT INAMOUNT FROM YunShuDWBILLFLOW WHERE YunShuDWID = 'Y1'")))
+             .toString(),
+         "6.32"},
+        {"issue of a named batch", amountOf(named, "H2"), "6.32"},
+        {"issue at the last cost", amountOf(lastCost, "H3"), "6.32"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.figure.toStdString(), c.expected) << c.path;
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+}
+
 TEST_P(StockPostingTest, RefusalsGiveTheirReason)
 {
     startBooks({{.qty = 5, .price = 900}});

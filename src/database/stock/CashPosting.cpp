@@ -136,7 +136,7 @@ TallyAnswer post(const TallyBill &bill, const BillKind &kind, Rule rule)
     // single-table bills it holds an account or a car number.
     const QString department = kind.detail.isEmpty() ? QString() : m.text("BUMENID");
     for (const Booking &row : b.rows)
-        Money::book(conn, row.ledger, head, row.party, 0, row.in.toDouble(), row.out.toDouble(), department);
+        Money::book(conn, row.ledger, head, row.party, 0, row.in, row.out, department);
     return {TallyDone, {}};
 }
 

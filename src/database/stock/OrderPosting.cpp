@@ -29,13 +29,16 @@ QString detailTable(Side side)
 
 std::optional<QString> execute(SqlConnection &connection, Side side, const QList<Execution> &executions, int sign)
 {
-    const QString sql = QStringLiteral("UPDATE %1 SET WCunitqty = COALESCE(WCunitqty, 0) + ?, "
-                                       "WCquantity = COALESCE(WCquantity, 0) + ?, WCTAXAMT = COALESCE(WCTAXAMT, 0) + ? "
+    // Rounded to the columns' scales, so that SQLite keeps what PostgreSQL keeps.
+    const QString sql = QStringLiteral("UPDATE %1 SET WCunitqty = ROUND(COALESCE(WCunitqty, 0) + ?, 6), "
+                                       "WCquantity = ROUND(COALESCE(WCquantity, 0) + ?, 6), "
+                                       "WCTAXAMT = ROUND(COALESCE(WCTAXAMT, 0) + ?, 4) "
                                        "WHERE ITEMNO = ? AND BILLID IN (SELECT BILLID FROM %2 WHERE CODE = ?)")
                             .arg(detailTable(side), masterTable(side));
+    const auto bySign = [sign](const Decimal &d) { return Stock::bound(sign < 0 ? -d : d); };
     for (const Execution &e : executions) {
         const int changed = connection.execCommand(
-            sql, {sign * e.unitQty, sign * e.quantity, sign * e.taxAmount, e.orderItemNo, e.orderCode});
+            sql, {bySign(e.unitQty), bySign(e.quantity), bySign(e.taxAmount), e.orderItemNo, e.orderCode});
         if (changed == 0 && sign > 0)
             return QStringLiteral("订单") + e.orderCode + QStringLiteral("的明细已经不存在，不能记帐");
     }
@@ -51,8 +54,8 @@ bool terminate(SqlConnection &connection, Side side, const QString &billId)
                                {billId})
         == 0)
         return false;
-    connection.execCommand(QStringLiteral("UPDATE %1 SET zzunitqty = UNITQTY - COALESCE(WCunitqty, 0), "
-                                          "zzquantity = QUANTITY - COALESCE(WCquantity, 0) WHERE BILLID = ?")
+    connection.execCommand(QStringLiteral("UPDATE %1 SET zzunitqty = ROUND(UNITQTY - COALESCE(WCunitqty, 0), 6), "
+                                          "zzquantity = ROUND(QUANTITY - COALESCE(WCquantity, 0), 6) WHERE BILLID = ?")
                                .arg(detailTable(side)),
                            {billId});
     scope.commit();

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Decimal.h"
+
 #include <QList>
 #include <QString>
 
@@ -28,9 +30,9 @@ struct Execution
 {
     QString orderCode;
     QString orderItemNo;
-    double unitQty = 0;
-    double quantity = 0;
-    double taxAmount = 0;
+    Decimal unitQty;
+    Decimal quantity;
+    Decimal taxAmount;
 };
 
 // Raises (sign 1) or lowers (sign -1) the executed quantity, weight and

@@ -60,12 +60,12 @@ std::optional<LedgerEntry> entryOf(const QSqlRecord &row, int inOut, const QStri
     if (e.storeId.isEmpty())
         e.storeId = defaultStore;
     e.inOut = inOut;
-    e.mqty = number(row.value(QStringLiteral("UNITQTY")));
-    e.qty = number(row.value(QStringLiteral("QUANTITY")));
+    e.mqty = decimal(row.value(QStringLiteral("UNITQTY")));
+    e.qty = decimal(row.value(QStringLiteral("QUANTITY")));
     const int at = row.indexOf(QStringLiteral("PRICETYPE"));
     e.priceType = at < 0 ? 0 : row.value(at).toInt();
     const int priceAt = row.indexOf(QStringLiteral("UNITPRICE"));
-    e.price = priceAt < 0 ? 0 : number(row.value(priceAt));
+    e.price = priceAt < 0 ? Decimal() : decimal(row.value(priceAt));
     return e;
 }
 
@@ -74,6 +74,7 @@ QList<LedgerEntry> readEntries(SqlConnection &conn, const QString &table, const 
 {
     QList<LedgerEntry> entries;
     QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(table), {billId});
+    const ExactNumbers exact(conn, q);
     while (q.next())
         if (auto e = entryOf(q.record(), inOut, defaultStore))
             entries.append(*e);
@@ -103,11 +104,6 @@ void issueAtCost(SqlConnection &conn, const QString &period, QList<LedgerEntry> 
     }
 }
 
-Decimal ledgerAmount(double amount)
-{
-    return ::Money::roundLedger(WideDecimal::fromDouble(amount));
-}
-
 // Shares `total` over the pieces by weight (by quantity when none has a
 // weight), each to the cent; the last piece takes what rounding leaves, so
 // the shares add up to the total exactly. False when the pieces have
@@ -116,31 +112,31 @@ bool splitByWeight(const Decimal &total, QList<LedgerEntry> &pieces)
 {
     Decimal weights;
     for (const LedgerEntry &e : pieces)
-        weights += Decimal::fromDouble(e.qty);
+        weights += e.qty;
     const bool byWeight = weights > Decimal();
     Decimal basis = weights;
     if (!byWeight) {
         basis = Decimal();
         for (const LedgerEntry &e : pieces)
-            basis += Decimal::fromDouble(e.mqty);
+            basis += e.mqty;
     }
     if (!(basis > Decimal()))
         return false;
     Decimal given;
     qsizetype last = -1;
     for (qsizetype i = 0; i < pieces.size(); ++i)
-        if (Decimal::fromDouble(byWeight ? pieces[i].qty : pieces[i].mqty) != Decimal())
+        if (!(byWeight ? pieces[i].qty : pieces[i].mqty).isZero())
             last = i;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         LedgerEntry &e = pieces[i];
-        const Decimal share = Decimal::fromDouble(byWeight ? e.qty : e.mqty);
+        const Decimal share = byWeight ? e.qty : e.mqty;
         Decimal value;
         if (i == last)
             value = total - given;
         else if (share != Decimal())
             value = ::Money::roundCents(WideDecimal(total) * WideDecimal(share) / WideDecimal(basis));
         given += value;
-        e.amount = value.toDouble();
+        e.amount = value;
         e.costFixed = true;
     }
     return true;
@@ -152,7 +148,7 @@ void writeBack(SqlConnection &conn, const QString &table, const QList<LedgerEntr
     for (qsizetype i = 0; i < entries.size(); ++i) {
         const LedgerEntry &e = entries[i];
         if (!e.itemNo.isEmpty())
-            rows.append({e.itemNo, unitCost(e.amount, e.mqty, e.qty), ids[i]});
+            rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
     updateByKey(conn, table, QStringLiteral("ITEMNO"),
                 {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
@@ -166,7 +162,7 @@ struct Opened
     QString period;
     BillHeader head;
     QString field(const char *name) const { return text(master.value(QLatin1String(name))); }
-    double amount(const char *name) const { return number(master.value(QLatin1String(name))); }
+    Decimal amount(const char *name) const { return decimal(master.value(QLatin1String(name))); }
 };
 
 std::variant<Opened, TallyAnswer> open(SqlConnection &conn, const BillKind &kind, const QString &billId)
@@ -187,7 +183,7 @@ std::variant<Opened, TallyAnswer> open(SqlConnection &conn, const BillKind &kind
 // The fee raised on the client; refused without a client.
 std::optional<QString> checkFee(const Opened &o, Decimal &fee)
 {
-    fee = ::Money::roundCents(WideDecimal::fromDouble(o.amount("INVOICEAMT")));
+    fee = ::Money::roundCents(o.amount("INVOICEAMT"));
     if (fee != Decimal() && o.field("CLIENTID").isEmpty())
         return NoClientText;
     return std::nullopt;
@@ -197,7 +193,7 @@ void bookFee(SqlConnection &conn, const Opened &o, const Decimal &fee)
 {
     if (fee != Decimal())
         Money::book(conn, MoneyLedger::Client, o.head, o.field("CLIENTID"),
-                    o.master.value(QStringLiteral("ClientFlag")).toInt(), fee.toDouble(), 0, o.field("BUMENID"));
+                    o.master.value(QStringLiteral("ClientFlag")).toInt(), fee, Decimal(), o.field("BUMENID"));
 }
 
 std::optional<QString> storesOf(SqlConnection &conn, const QList<LedgerEntry> &entries)
@@ -237,7 +233,7 @@ TallyAnswer postCutting(const TallyBill &bill)
     issueAtCost(conn, o.period, materials);
     Decimal total;
     for (const LedgerEntry &e : materials)
-        total += ledgerAmount(e.amount);
+        total += amountToScale(e.amount);
     if (!splitByWeight(total, pieces))
         return refused(QStringLiteral("成品的数量和重量不能都为零，不能记帐"));
     writeBack(conn, kind.subDetail, materials, Ledger::post(conn, o.head, materials));
@@ -267,7 +263,7 @@ TallyAnswer postCuttingA(const TallyBill &bill)
     material.qty = o.amount("INVOICEAMT");
     material.priceType = o.master.value(QStringLiteral("PRICETYPE")).toInt();
     material.price = o.amount("SumAMT");
-    if (std::abs(material.mqty) <= Epsilon && std::abs(material.qty) <= Epsilon)
+    if (material.mqty.isZero() && material.qty.isZero())
         return refused(QStringLiteral("材料的数量和重量不能都为零，不能记帐"));
     QList<LedgerEntry> pieces = readEntries(conn, kind.detail, bill.billId, 1);
     if (pieces.isEmpty())
@@ -278,8 +274,8 @@ TallyAnswer postCuttingA(const TallyBill &bill)
     Ledger::queue(conn);
     QList<LedgerEntry> materials{material};
     issueAtCost(conn, o.period, materials);
-    const Decimal fee = ::Money::roundCents(WideDecimal::fromDouble(o.amount("DISCAMT")));
-    if (!splitByWeight(ledgerAmount(materials.first().amount) + fee, pieces))
+    const Decimal fee = ::Money::roundCents(o.amount("DISCAMT"));
+    if (!splitByWeight(amountToScale(materials.first().amount) + fee, pieces))
         return refused(QStringLiteral("成品的数量和重量不能都为零，不能记帐"));
     Ledger::post(conn, o.head, materials);
     writeBack(conn, kind.detail, pieces, Ledger::post(conn, o.head, pieces));
@@ -305,8 +301,8 @@ TallyAnswer postProcessing(const TallyBill &bill)
     if (const auto refusal = checkFee(o, fee))
         return refused(*refusal);
     for (LedgerEntry &e : lines) {
-        const double q = e.priceType == 1 ? e.qty : e.priceType == 0 ? e.mqty : 0;
-        e.amount = ::Money::roundCents(WideDecimal::fromDouble(q) * WideDecimal::fromDouble(e.price)).toDouble();
+        const Decimal q = e.priceType == 1 ? e.qty : e.priceType == 0 ? e.mqty : Decimal();
+        e.amount = ::Money::roundCents(q * e.price);
         e.costFixed = true;
     }
     writeBack(conn, kind.detail, lines, Ledger::post(conn, o.head, lines));

@@ -151,7 +151,7 @@ std::optional<QString> checkRelated(SqlConnection &conn, const SettlementKind &k
 // and cancelling takes the mark back only when it made the bill full.
 void applyLine(SqlConnection &conn, const SettlementKind &kind, const Settlement &line, int sign)
 {
-    const double delta = (sign > 0 ? line.amount : -line.amount).toDouble();
+    const QVariant delta = bound(sign > 0 ? line.amount : -line.amount);
     if (line.type == kind.openingType && !kind.invoice) {
         conn.execCommand(QStringLiteral("UPDATE %1 SET SURAMT = ROUND(COALESCE(SURAMT, 0) + ?, 4) WHERE %2 = ?")
                              .arg(kind.partnerTable, kind.partnerKey),
@@ -240,10 +240,10 @@ TallyAnswer post(const TallyBill &bill, const SettlementKind &kind)
         // the waiver: the advance already lowered it); the account moves
         // by the money.
         const Decimal settled = (settlement == kind.offsetKind ? Decimal() : amt) + waiver;
-        Money::book(conn, kind.partnerLedger, head, party, partyFlag, 0, settled.toDouble(), department);
+        Money::book(conn, kind.partnerLedger, head, party, partyFlag, Decimal(), settled, department);
         if (settlement != kind.offsetKind)
-            Money::book(conn, MoneyLedger::Bank, head, m->text("bankid"), 0, kind.moneyIn ? amt.toDouble() : 0,
-                        kind.moneyIn ? 0 : amt.toDouble(), department);
+            Money::book(conn, MoneyLedger::Bank, head, m->text("bankid"), 0, kind.moneyIn ? amt : Decimal(),
+                        kind.moneyIn ? Decimal() : amt, department);
     }
     for (const Settlement &line : std::as_const(lines))
         applyLine(conn, kind, line, 1);

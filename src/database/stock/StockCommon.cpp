@@ -38,6 +38,21 @@ double toScale(double value, int decimals)
     return ::Money::round(Decimal::fromDouble(value), decimals).toDouble();
 }
 
+ExactNumbers::ExactNumbers(SqlConnection &connection, QSqlQuery &query)
+{
+    if (!connection.isPostgres())
+        return;
+    m_query = &query;
+    m_policy = int(query.numericalPrecisionPolicy());
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+}
+
+ExactNumbers::~ExactNumbers()
+{
+    if (m_query)
+        m_query->setNumericalPrecisionPolicy(QSql::NumericalPrecisionPolicy(m_policy));
+}
+
 bool isPeriod(const QString &text)
 {
     return text.size() == 6 && firstDay(text).isValid();

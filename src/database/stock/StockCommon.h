@@ -1,18 +1,21 @@
 #pragma once
 
 #include "database/TradeAmounts.h"
+#include "platform/Money.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
 
+class QSqlQuery;
 class SqlConnection;
 
 // What the stock procedures share: periods, settings, locks and rounding.
 namespace Stock {
 
-// Quantities below this count as zero (weights are kept to 6 decimals).
+// Quantities below this count as zero (weights are kept to 6 decimals):
+// for the report procedures that still sum in doubles.
 inline constexpr double Epsilon = 5e-7;
 
 // Rounding as the bill forms round amounts.
@@ -84,10 +87,33 @@ inline constexpr int WeightScale = 6;
 double toScale(double value, int decimals);
 inline double amountToScale(double value) { return toScale(value, AmountScale); }
 inline double weightToScale(double value) { return toScale(value, WeightScale); }
+// Weights, quantities and prices are Decimals already (six decimals).
+inline Decimal amountToScale(const Decimal &value) { return ::Money::round(value, AmountScale); }
 
 // A value read from the database as text without padding or as a number;
 // null reads as "" or 0.
 inline QString text(const QVariant &v) { return v.toString().trimmed(); }
 inline double number(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
+// The exact figure: PostgreSQL's digits when read as text (ExactNumbers),
+// else the decimal a double stands for.
+inline Decimal decimal(const QVariant &v) { return Decimal::fromVariant(v); }
+// A Decimal bound as a value: PostgreSQL gets its exact digits.
+inline QVariant bound(const Decimal &d) { return QVariant::fromValue(d); }
+
+// While it lives, the query hands NUMERIC columns over as PostgreSQL's own
+// digits, so that decimal() reads them whole; the query's policy comes back
+// after. On SQLite nothing changes (its REAL reads as a double).
+class ExactNumbers
+{
+public:
+    ExactNumbers(SqlConnection &connection, QSqlQuery &query);
+    ~ExactNumbers();
+    ExactNumbers(const ExactNumbers &) = delete;
+    ExactNumbers &operator=(const ExactNumbers &) = delete;
+
+private:
+    QSqlQuery *m_query = nullptr;
+    int m_policy = 0;
+};
 
 } // namespace Stock

@@ -17,13 +17,13 @@
 
 namespace Stock {
 
-double unitCost(double amount, double mqty, double qty)
+Decimal unitCost(const Decimal &amount, const Decimal &mqty, const Decimal &qty)
 {
-    if (std::abs(qty) > Epsilon)
-        return amount / qty;
-    if (std::abs(mqty) > Epsilon)
-        return amount / mqty;
-    return 0;
+    if (!qty.isZero())
+        return ::Money::round(WideDecimal(amount) / WideDecimal(qty), WeightScale);
+    if (!mqty.isZero())
+        return ::Money::round(WideDecimal(amount) / WideDecimal(mqty), WeightScale);
+    return {};
 }
 
 QString costingKey(const QString &goodsId, const QString &storeId)
@@ -44,10 +44,15 @@ using BalanceKey = std::pair<QString, QString>;    // goods, store
 // Sums of a bill's rows per balance row and column group.
 struct BalanceDelta
 {
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
 };
+
+Decimal times(int sign, const Decimal &value)
+{
+    return sign < 0 ? -value : value;
+}
 
 QString bucket(const BillHeader &bill, int inOut)
 {
@@ -78,8 +83,11 @@ void book(SqlConnection &connection, const QString &period, const QString &group
                            "AND OUTQTY = 0 AND OUTAMOUNT = 0"));
     for (auto it = deltas.cbegin(); it != deltas.cend(); ++it) {
         const BalanceDelta &d = it.value();
-        const QVariantList values{sign * d.mqty, sign * d.qty, sign * d.amount, closingSign * d.mqty,
-                                  closingSign * d.qty, closingSign * d.amount, period, it.key().first, it.key().second};
+        const QVariantList values{bound(times(sign, d.mqty)),        bound(times(sign, d.qty)),
+                                  bound(times(sign, d.amount)),      bound(times(closingSign, d.mqty)),
+                                  bound(times(closingSign, d.qty)),  bound(times(closingSign, d.amount)),
+                                  period,                            it.key().first,
+                                  it.key().second};
         for (int i = 0; i < values.size(); ++i)
             update.bindValue(i, values[i]);
         connection.execPrepared(update);
@@ -122,8 +130,9 @@ void bookNew(SqlConnection &connection, const QString &period, const QString &gr
         values.reserve(count * ValuesPerRow);
         for (qsizetype r = 0; r < count; ++r, ++it) {
             const BalanceDelta &d = it.value();
-            values << period << it.key().first << it.key().second << d.mqty << d.qty << d.amount
-                   << closingSign * d.mqty << closingSign * d.qty << closingSign * d.amount;
+            values << period << it.key().first << it.key().second << bound(d.mqty) << bound(d.qty)
+                   << bound(d.amount) << bound(times(closingSign, d.mqty)) << bound(times(closingSign, d.qty))
+                   << bound(times(closingSign, d.amount));
         }
         runKept(connection, connection.prepared(statement(count)), values);
         left -= count;
@@ -165,9 +174,9 @@ void Ledger::completeWeights(SqlConnection &connection, const QString &period, c
     QStringList goods;
     QSet<QString> weighed;              // lines of the bill with a weight
     for (const LedgerEntry *e : entries) {
-        if (e->qty != 0)
+        if (!e->qty.isZero())
             weighed.insert(e->goodsId);
-        else if (e->mqty != 0 && !goods.contains(e->goodsId))
+        else if (!e->mqty.isZero() && !goods.contains(e->goodsId))
             goods << e->goodsId;
     }
     if (goods.isEmpty())
@@ -182,15 +191,14 @@ void Ledger::completeWeights(SqlConnection &connection, const QString &period, c
                        "FROM GOODS g WHERE g.RATE > 0 AND g.GOODSID IN (%1)")
             .arg(QStringList(goods.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
         values);
+    const ExactNumbers exact(connection, q);
     QHash<QString, Decimal> rates;
     while (q.next())
         if (q.value(2).toInt() > 0 || weighed.contains(text(q.value(0))))
-            rates.insert(text(q.value(0)), Decimal::fromVariant(q.value(1)));
+            rates.insert(text(q.value(0)), decimal(q.value(1)));
     for (LedgerEntry *e : entries)
-        if (e->qty == 0 && e->mqty != 0 && rates.contains(e->goodsId))
-            e->qty = ::Money::round(Decimal::fromDouble(e->mqty) * rates.value(e->goodsId) / WideDecimal(1000),
-                                    ::Money::WeightDecimals)
-                         .toDouble();
+        if (e->qty.isZero() && !e->mqty.isZero() && rates.contains(e->goodsId))
+            e->qty = ::Money::round(e->mqty * rates.value(e->goodsId) / WideDecimal(1000), ::Money::WeightDecimals);
 }
 
 namespace {
@@ -219,14 +227,14 @@ QList<LedgerEntry> shortfallCovers(SqlConnection &connection, const BillHeader &
         if (e.inOut <= 0)
             continue;
         OnHand &h = onHand[costingKey(e.goodsId, perStore ? e.storeId : QString())];
-        const bool byWeight = e.qty != 0;
-        const Decimal incoming = Decimal::fromDouble(byWeight ? e.qty : e.mqty);
-        const Decimal shortBasis = -Decimal::fromDouble(byWeight ? h.qty : h.mqty);
-        const Decimal value = Decimal::fromDouble(e.amount);
+        const bool byWeight = !e.qty.isZero();
+        const Decimal incoming = byWeight ? e.qty : e.mqty;
+        const Decimal shortBasis = -(byWeight ? h.qty : h.mqty);
+        const Decimal value = e.amount;
         Decimal difference;
         if (incoming > Decimal() && shortBasis > Decimal()) {
             const Decimal covered = std::min(incoming, shortBasis);
-            const Decimal shortValue = -Decimal::fromDouble(h.amount);
+            const Decimal shortValue = -h.amount;
             const Decimal worth = covered == incoming
                 ? value
                 : ::Money::roundCents(WideDecimal(value) * WideDecimal(covered) / WideDecimal(incoming));
@@ -237,7 +245,7 @@ QList<LedgerEntry> shortfallCovers(SqlConnection &connection, const BillHeader &
         }
         h.mqty += e.mqty;
         h.qty += e.qty;
-        h.amount += e.amount - difference.toDouble();
+        h.amount += e.amount - difference;
         if (difference.isZero())
             continue;
         LedgerEntry a;
@@ -246,7 +254,7 @@ QList<LedgerEntry> shortfallCovers(SqlConnection &connection, const BillHeader &
         a.partnerId = e.partnerId;
         a.inOut = -1;
         a.priceType = e.priceType;
-        a.amount = difference.toDouble();
+        a.amount = difference;
         a.adjustment = true;
         a.batch = ids[i];
         adjustments.append(a);
@@ -276,9 +284,9 @@ QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, co
         for (const LedgerEntry &e : *list) {
             rows.append({next++, bill.period, billDate, bill.billId, bill.code, bill.billType,
                          e.adjustment ? QVariant(QMetaType(QMetaType::QString)) : QVariant(e.itemNo), e.goodsId,
-                         e.storeId, e.partnerId, e.inOut, weightToScale(e.mqty), weightToScale(e.qty), e.priceType,
-                         weightToScale(e.price), amountToScale(e.saleAmount), amountToScale(e.taxAmount),
-                         amountToScale(e.amount), weightToScale(unitCost(e.amount, e.mqty, e.qty)),
+                         e.storeId, e.partnerId, e.inOut, bound(e.mqty), bound(e.qty), e.priceType, bound(e.price),
+                         bound(amountToScale(e.saleAmount)), bound(amountToScale(e.taxAmount)),
+                         bound(amountToScale(e.amount)), bound(unitCost(e.amount, e.mqty, e.qty)),
                          e.adjustment ? CostAdjustmentFlag : e.costFixed ? 1 : 0, e.batch});
             BalanceDelta &d = (e.inOut > 0 ? in : out)[{e.goodsId, e.storeId}];
             d.mqty += e.mqty;
@@ -306,13 +314,14 @@ void Ledger::cancel(SqlConnection &connection, const BillHeader &bill)
     QSqlQuery rows = connection.exec(QStringLiteral("SELECT YYYYMM, GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT "
                                                     "FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?"),
                                      {bill.billId, bill.billType});
+    const ExactNumbers exact(connection, rows);
     QMap<QString, std::pair<QMap<BalanceKey, BalanceDelta>, QMap<BalanceKey, BalanceDelta>>> byPeriod;
     while (rows.next()) {
         auto &sides = byPeriod[text(rows.value(0))];
         BalanceDelta &d = (rows.value(3).toInt() > 0 ? sides.first : sides.second)[{text(rows.value(1)), text(rows.value(2))}];
-        d.mqty += number(rows.value(4));
-        d.qty += number(rows.value(5));
-        d.amount += number(rows.value(6));
+        d.mqty += decimal(rows.value(4));
+        d.qty += decimal(rows.value(5));
+        d.amount += decimal(rows.value(6));
     }
     for (auto it = byPeriod.cbegin(); it != byPeriod.cend(); ++it) {
         book(connection, it.key(), bucket(bill, 1), it.value().first, -1);
@@ -331,9 +340,11 @@ OnHand Ledger::onHand(SqlConnection &connection, const QString &period, const QS
         values << storeId;
     }
     QSqlQuery &q = connection.execCached(sql, values);
+    const ExactNumbers exact(connection, q);
     OnHand h;
     if (q.next())
-        h = {number(q.value(0)), number(q.value(1)), number(q.value(2))};
+        h = {decimal(q.value(0)), decimal(q.value(1)), decimal(q.value(2))};
+    q.finish();
     return h;
 }
 
@@ -346,22 +357,21 @@ QHash<QString, OnHand> Ledger::onHand(SqlConnection &connection, const QString &
     QVariantList values{period};
     for (const QString &g : goodsIds)
         values << g;
-    const KeptRows rows = readKept(connection,
-                                   connection.prepared(QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM "
-                                                                      "GOODSINIT WHERE YYYYMM = ? AND GOODSID IN (%1)")
-                                                           .arg(QStringList(goodsIds.size(), QStringLiteral("?"))
-                                                                    .join(QStringLiteral(", ")))),
-                                   values);
+    QSqlQuery &statement = connection.prepared(
+        QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID IN (%1)")
+            .arg(QStringList(goodsIds.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
+    const ExactNumbers exact(connection, statement);
+    const KeptRows rows = readKept(connection, statement, values);
     for (const QVariantList &r : rows.rows) {
         OnHand &h = onHand[costingKey(text(r[0]), perStore ? text(r[1]) : QString())];
-        h.mqty += number(r[2]);
-        h.qty += number(r[3]);
-        h.amount += number(r[4]);
+        h.mqty += decimal(r[2]);
+        h.qty += decimal(r[3]);
+        h.amount += decimal(r[4]);
     }
     return onHand;
 }
 
-double Ledger::lastCost(SqlConnection &connection, const QString &goodsId, const QString &storeId, bool byWeight)
+WideDecimal Ledger::lastCost(SqlConnection &connection, const QString &goodsId, const QString &storeId, bool byWeight)
 {
     QString sql = QStringLiteral("SELECT AMOUNT, MQTY, QTY FROM DETAILBILLFLOW WHERE GOODSID = ? AND INOUTFLAG = 1 AND %1 > 0")
                       .arg(byWeight ? QStringLiteral("QTY") : QStringLiteral("MQTY"));
@@ -372,12 +382,18 @@ double Ledger::lastCost(SqlConnection &connection, const QString &goodsId, const
     }
     sql += QStringLiteral(" ORDER BY DETAILBILLFLOWID DESC LIMIT 1");
     QSqlQuery q = connection.exec(sql, values);
+    const ExactNumbers exact(connection, q);
     if (q.next())
-        return byWeight ? number(q.value(0)) / number(q.value(2)) : number(q.value(0)) / number(q.value(1));
-    return number(connection.scalar(QStringLiteral("SELECT APRICE FROM GOODS WHERE GOODSID = ?"), {goodsId}));
+        return WideDecimal(decimal(q.value(0))) / WideDecimal(decimal(q.value(byWeight ? 2 : 1)));
+    return connection.scalarDecimal(QStringLiteral("SELECT APRICE FROM GOODS WHERE GOODSID = ?"), {goodsId});
 }
 
-std::optional<double> Ledger::batchCost(SqlConnection &conn, const QVariant &batch, const LedgerEntry &e)
+Decimal Ledger::cost(const Decimal &part, const WideDecimal &price)
+{
+    return ::Money::roundCents(WideDecimal(part) * price);
+}
+
+std::optional<Decimal> Ledger::batchCost(SqlConnection &conn, const QVariant &batch, const LedgerEntry &e)
 {
     if (batch.isNull() || batch.toLongLong() == 0)
         return std::nullopt;
@@ -385,43 +401,45 @@ std::optional<double> Ledger::batchCost(SqlConnection &conn, const QVariant &bat
                                            "ON g.GOODSID = d.GOODSID WHERE d.DETAILBILLFLOWID = ? AND d.GOODSID = ? "
                                            "AND g.INF_COSTINGTYPEID = 2"),
                             {batch, e.goodsId});
+    const ExactNumbers exact(conn, b);
     if (!b.next())
         return std::nullopt;
-    const bool byWeight = std::abs(e.qty) > Epsilon;
-    const double price = byWeight ? unitCost(number(b.value(0)), 0, number(b.value(2)))
-                                  : unitCost(number(b.value(0)), number(b.value(1)), 0);
-    return roundCents(static_cast<long double>(byWeight ? e.qty : e.mqty) * price);
+    const bool byWeight = !e.qty.isZero();
+    const Decimal basis = decimal(b.value(byWeight ? 2 : 1));
+    // The receipt's cost per tonne or unit, exactly; none without a size.
+    const WideDecimal price = basis.isZero() ? WideDecimal() : WideDecimal(decimal(b.value(0))) / WideDecimal(basis);
+    return cost(byWeight ? e.qty : e.mqty, price);
 }
 
 
-double Ledger::issueCost(const OnHand &h, double mqty, double qty, const std::function<double(bool)> &lastCost)
+Decimal Ledger::issueCost(const OnHand &h, const Decimal &mqty, const Decimal &qty,
+                          const std::function<WideDecimal(bool)> &lastCost)
 {
-    const bool byWeight = std::abs(qty) > Epsilon;
-    const double basisOnHand = byWeight ? h.qty : h.mqty;
-    const double basisOut = byWeight ? qty : mqty;
+    const bool byWeight = !qty.isZero();
+    const Decimal basisOnHand = byWeight ? h.qty : h.mqty;
+    const Decimal basisOut = byWeight ? qty : mqty;
     // The last of the stock takes all its value; pieces without weight are
     // the last only when no weight is left either.
-    if (basisOnHand > Epsilon && std::abs(basisOnHand - basisOut) <= Epsilon && (byWeight || std::abs(h.qty) <= Epsilon))
+    if (basisOnHand > Decimal() && basisOnHand == basisOut && (byWeight || h.qty.isZero()))
         return h.amount;
-    if (basisOnHand > Epsilon)
+    if (basisOnHand > Decimal())
         return share(basisOut, h.amount, basisOnHand);
-    return roundCents(static_cast<long double>(basisOut) * lastCost(byWeight));
+    return cost(basisOut, lastCost(byWeight));
 }
 
-double Ledger::share(double part, double amount, double basis)
+Decimal Ledger::share(const Decimal &part, const Decimal &amount, const Decimal &basis)
 {
     // The price first, then the part: the costing run's order, so that a
     // half cent rounds alike at posting and in the run.
-    const WideDecimal price = WideDecimal(Decimal::fromDouble(amount)) / WideDecimal(Decimal::fromDouble(basis));
-    return ::Money::roundCents(WideDecimal(Decimal::fromDouble(part)) * price).toDouble();
+    return cost(part, WideDecimal(amount) / WideDecimal(basis));
 }
 
 void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader &bill, const QString &party,
-                 int partyFlag, double in, double out, const QString &department)
+                 int partyFlag, const Decimal &inAmount, const Decimal &outAmount, const QString &department)
 {
-    in = amountToScale(in);
-    out = amountToScale(out);
-    if (in == 0 && out == 0)
+    const Decimal in = amountToScale(inAmount);
+    const Decimal out = amountToScale(outAmount);
+    if (in.isZero() && out.isZero())
         return;
     const QString table = QString::fromLatin1(moneyTable(ledger));
     const auto [partyColumn, flagColumn] = moneyColumns(ledger);
@@ -429,7 +447,7 @@ void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader
     QString columns = QStringLiteral("ID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, BUMENID, INAMOUNT, OUTAMOUNT, %1")
                           .arg(QString::fromLatin1(partyColumn));
     QVariantList values{id, bill.period, connection.toDb(bill.billDate), bill.billId, bill.code, bill.billType,
-                        department, in, out, party};
+                        department, bound(in), bound(out), party};
     if (flagColumn) {
         columns += QStringLiteral(", ") + QString::fromLatin1(flagColumn);
         values << partyFlag;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Decimal.h"
+
 #include <QHash>
 #include <QList>
 #include <QStringList>
@@ -42,13 +44,13 @@ struct LedgerEntry
     QString storeId;
     QString partnerId;
     int inOut = 1;                      // 1 in, -1 out
-    double mqty = 0;                    // quantity in the item's unit
-    double qty = 0;                     // weight in tonnes
+    Decimal mqty;                       // quantity in the item's unit
+    Decimal qty;                        // weight in tonnes
     int priceType = 1;
-    double price = 0;                   // the bill's unit price
-    double saleAmount = 0;              // goods amount without tax
-    double taxAmount = 0;               // amount with tax
-    double amount = 0;                  // cost value
+    Decimal price;                      // the bill's unit price
+    Decimal saleAmount;                 // goods amount without tax
+    Decimal taxAmount;                  // amount with tax
+    Decimal amount;                     // cost value
     bool costFixed = false;
     bool adjustment = false;            // a cost adjustment: value only, no stock
     QVariant batch;                     // the receipt row an issue draws on
@@ -60,13 +62,13 @@ inline constexpr int CostAdjustmentFlag = 2;
 // Stock, weight and value on hand.
 struct OnHand
 {
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
 };
 
-// Cost per tonne, or per unit when a row has no weight.
-double unitCost(double amount, double mqty, double qty);
+// Cost per tonne, or per unit when a row has no weight, to 6 decimals.
+Decimal unitCost(const Decimal &amount, const Decimal &mqty, const Decimal &qty);
 
 // The stock ledger and the balances it keeps current.
 namespace Ledger {
@@ -98,18 +100,22 @@ QHash<QString, OnHand> onHand(SqlConnection &connection, const QString &period, 
                               bool perStore);
 // The last known cost of an item (per tonne, or per unit when `byWeight`
 // is false) when nothing is on hand: the latest receipt, else the item's
-// cost price.
-double lastCost(SqlConnection &connection, const QString &goodsId, const QString &storeId, bool byWeight);
+// cost price. The quotient is unrounded: what a quantity at it costs is
+// rounded once (cost()).
+WideDecimal lastCost(SqlConnection &connection, const QString &goodsId, const QString &storeId, bool byWeight);
+// R2(part × price), the cost of a quantity at a unit cost.
+Decimal cost(const Decimal &part, const WideDecimal &price);
 // The cost an issue of mqty/qty takes from what is on hand: the moving
 // average, all that is left when it empties the stock, and the last cost
 // (asked for per tonne or per unit) when nothing is on hand.
-double issueCost(const OnHand &onHand, double mqty, double qty, const std::function<double(bool byWeight)> &lastCost);
+Decimal issueCost(const OnHand &onHand, const Decimal &mqty, const Decimal &qty,
+                  const std::function<WideDecimal(bool byWeight)> &lastCost);
 // R2(part × amount / basis), worked out exactly: what `part` of a stock of
 // `basis` worth `amount` costs.
-double share(double part, double amount, double basis);
+Decimal share(const Decimal &part, const Decimal &amount, const Decimal &basis);
 // What an issue of an item costed by specific identification costs when it
 // names the receipt row it is taken from (`batch`); empty otherwise.
-std::optional<double> batchCost(SqlConnection &connection, const QVariant &batch, const LedgerEntry &entry);
+std::optional<Decimal> batchCost(SqlConnection &connection, const QVariant &batch, const LedgerEntry &entry);
 
 } // namespace Ledger
 
@@ -119,7 +125,7 @@ enum class MoneyLedger { Client, Vendor, Carrier, Bank };
 namespace Money {
 
 void book(SqlConnection &connection, MoneyLedger ledger, const BillHeader &bill, const QString &party,
-          int partyFlag, double in, double out, const QString &department = {});
+          int partyFlag, const Decimal &in, const Decimal &out, const QString &department = {});
 // Removes every money row of the bill.
 void cancel(SqlConnection &connection, const BillHeader &bill);
 

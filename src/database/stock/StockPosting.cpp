@@ -29,9 +29,9 @@ const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能�
 const QString SettledText = QStringLiteral("单据已经收付款或开票，不能取消记帐");
 const QString BatchDrawnText = QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐");
 // Settled amounts are compared in cents, exactly.
-bool sameCents(double a, double b)
+bool sameCents(const Decimal &a, const Decimal &b)
 {
-    return ::Money::roundCents(Decimal::fromDouble(a)) == ::Money::roundCents(Decimal::fromDouble(b));
+    return ::Money::roundCents(a) == ::Money::roundCents(b);
 }
 
 TallyAnswer refused(const QString &reason)
@@ -150,7 +150,7 @@ struct Row
     }
     QVariant value(const char *name) const { return value(QString::fromLatin1(name)); }
     template<typename Name> QString text(Name name) const { return Stock::text(value(name)); }
-    template<typename Name> double number(Name name) const { return Stock::number(value(name)); }
+    template<typename Name> Decimal number(Name name) const { return decimal(value(name)); }
     template<typename Name> int integer(Name name) const { return value(name).toInt(); }
 };
 
@@ -184,17 +184,18 @@ struct Line
 };
 
 // The weight or the quantity, whichever the line is priced by.
-long double pricedQuantity(const LedgerEntry &e)
+Decimal pricedQuantity(const LedgerEntry &e)
 {
-    return e.priceType == 1 ? e.qty : e.priceType == 0 ? e.mqty : 0;
+    return e.priceType == 1 ? e.qty : e.priceType == 0 ? e.mqty : Decimal();
 }
 
 // Reads the bill's lines with goods; a line without a store refuses.
 std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId,
                                  QList<Line> &lines)
 {
-    const auto rows = readRows(conn, QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
-                               billId);
+    QSqlQuery &statement = conn.prepared(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail));
+    const ExactNumbers exact(conn, statement);
+    const auto rows = std::make_shared<const KeptRows>(readKept(conn, statement, {billId}));
     for (qsizetype r = 0; r < rows->rows.size(); ++r) {
         Line line{{rows, r}, {}};
         LedgerEntry &e = line.entry;
@@ -235,7 +236,7 @@ void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<
     QList<QVariantList> rows;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LedgerEntry &e = lines[i].entry;
-        rows.append({e.itemNo, unitCost(e.amount, e.mqty, e.qty), ids[i]});
+        rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
     updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),
                 {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
@@ -273,7 +274,7 @@ TallyAnswer postOpening(const TallyBill &bill)
         return refused(*refusal);
     for (Line &line : lines) {
         LedgerEntry &e = line.entry;
-        e.amount = roundCents(pricedQuantity(e) * e.price);
+        e.amount = ::Money::roundCents(pricedQuantity(e) * e.price);
         e.costFixed = true;
     }
     completeWeights(conn, master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM"), lines);
@@ -302,15 +303,15 @@ TallyAnswer cancelOpening(const TallyBill &bill)
 // rather than taken from what the client last showed.
 struct Freight
 {
-    double forklift = 0;
-    double haulage = 0;
-    double total() const { return roundCents(static_cast<long double>(forklift) + haulage); }
+    Decimal forklift;
+    Decimal haulage;
+    Decimal total() const { return forklift + haulage; }
 };
 
-Freight freight(const Row &master, double weight)
+Freight freight(const Row &master, const Decimal &weight)
 {
-    return {roundCents(static_cast<long double>(weight) * master.number("ChaChePrice")),
-            roundCents(static_cast<long double>(weight) * master.number("PanYunPrice"))};
+    return {::Money::roundCents(weight * master.number("ChaChePrice")),
+            ::Money::roundCents(weight * master.number("PanYunPrice"))};
 }
 
 bool freightAdvanced(const Row &master)
@@ -323,22 +324,21 @@ bool freightAdvanced(const Row &master)
 void priceTradeLine(LedgerEntry &e, const Row &line)
 {
     const TradeAmounts::Amounts a =
-        TradeAmounts::amounts(Decimal::fromDouble(line.number("DISC")), Decimal::fromDouble(e.price),
-                              Decimal::fromDouble(pricedQuantity(e)), Decimal::fromDouble(line.number("TAXRATE")));
-    e.saleAmount = a.amt.toDouble();
-    e.taxAmount = a.taxAmt.toDouble();
+        TradeAmounts::amounts(line.number("DISC"), e.price, pricedQuantity(e), line.number("TAXRATE"));
+    e.saleAmount = a.amt;
+    e.taxAmount = a.taxAmt;
 }
 
 // What goods coming back cost until the costing run: the average on hand
 // now, or the last known cost when nothing is on hand.
-double returnCost(const OnHand &h, const LedgerEntry &e, const std::function<double(bool byWeight)> &lastCost)
+Decimal returnCost(const OnHand &h, const LedgerEntry &e, const std::function<WideDecimal(bool byWeight)> &lastCost)
 {
-    const bool byWeight = std::abs(e.qty) > Epsilon;
-    const double onHand = byWeight ? h.qty : h.mqty;
-    const double in = byWeight ? e.qty : e.mqty;
-    if (onHand > Epsilon)
+    const bool byWeight = !e.qty.isZero();
+    const Decimal onHand = byWeight ? h.qty : h.mqty;
+    const Decimal in = byWeight ? e.qty : e.mqty;
+    if (onHand > Decimal())
         return Ledger::share(in, h.amount, onHand);
-    return roundCents(static_cast<long double>(in) * lastCost(byWeight));
+    return Ledger::cost(in, lastCost(byWeight));
 }
 
 // Issues, and returns taken back into stock, take the cost on hand now;
@@ -365,9 +365,9 @@ void costIssues(SqlConnection &conn, const QString &period, bool perStore, QList
         } else {
             e.amount = Ledger::issueCost(h, e.mqty, e.qty, last);
         }
-        h.mqty += e.inOut * e.mqty;
-        h.qty += e.inOut * e.qty;
-        h.amount += e.inOut * e.amount;
+        h.mqty += e.inOut > 0 ? e.mqty : -e.mqty;
+        h.qty += e.inOut > 0 ? e.qty : -e.qty;
+        h.amount += e.inOut > 0 ? e.amount : -e.amount;
     }
 }
 
@@ -405,8 +405,8 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     QList<Line> lines;
     if (const auto refusal = readLines(conn, kind, bill.billId, lines))
         return refused(*refusal);
-    long double weight = 0;
-    long double withTax = 0;
+    Decimal weight;
+    Decimal withTax;
     for (Line &line : lines) {
         LedgerEntry &e = line.entry;
         e.partnerId = party;
@@ -415,7 +415,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
         withTax += e.taxAmount;
         if (kind.inOut > 0 && !kind.isReturn) {
             // The freight share is part of what the goods cost.
-            e.amount = roundCents(static_cast<long double>(e.saleAmount) + line.row.number("YunFeiFT"));
+            e.amount = ::Money::roundCents(e.saleAmount + line.row.number("YunFeiFT"));
             e.costFixed = true;
         } else if (kind.inOut < 0 && kind.isReturn) {
             // Goods sent back to the vendor leave at what they were bought for.
@@ -435,10 +435,10 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
         costIssues(conn, period, state.perStore, lines);
 
     // Returns carry neither freight nor fees.
-    const Freight carriage = kind.isReturn ? Freight{} : freight(master, double(weight));
+    const Freight carriage = kind.isReturn ? Freight{} : freight(master, weight);
     const bool advanced = !kind.isReturn && freightAdvanced(master);
-    const double fees = kind.isReturn ? 0.0 : master.number("QiTaFeiYong");
-    const double billed = roundCents(withTax + fees + (advanced ? carriage.total() : 0));
+    const Decimal fees = kind.isReturn ? Decimal() : master.number("QiTaFeiYong");
+    const Decimal billed = ::Money::roundCents(withTax + fees + (advanced ? carriage.total() : Decimal()));
     const BillHeader head = header(kind, master, period);
     const QString department = master.text("BUMENID");
     // A return's partner is a plain client or vendor, whatever flag an
@@ -446,8 +446,8 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     const int partyFlag = kind.isReturn ? 0 : master.integer(kind.partyFlagColumn);
     // What the partner owes (or is owed) goes up with a bill, down with a
     // return; a cash settlement books the opposite at once.
-    const double raised = kind.isReturn ? 0.0 : billed;
-    const double lowered = kind.isReturn ? billed : 0.0;
+    const Decimal raised = kind.isReturn ? Decimal() : billed;
+    const Decimal lowered = kind.isReturn ? billed : Decimal();
 
     // The ledger rows first: their counter row queues concurrent postings
     // before they touch anything else.
@@ -457,24 +457,26 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
         Money::book(conn, kind.partnerLedger, head, party, partyFlag, lowered, raised, department);
         // Goods going out bring money in: deliveries and purchase returns.
         const bool moneyIn = kind.inOut < 0;
-        Money::book(conn, MoneyLedger::Bank, head, account, 0, moneyIn ? billed : 0, moneyIn ? 0 : billed, department);
+        Money::book(conn, MoneyLedger::Bank, head, account, 0, moneyIn ? billed : Decimal(), moneyIn ? Decimal() : billed,
+                    department);
     }
     if (!advanced || kind.carriersWhenAdvanced) {
-        const std::pair<const char *, double> carriers[] = {{"ChaCheSID", carriage.forklift}, {"PanYunSID", carriage.haulage}};
+        const std::pair<const char *, Decimal> carriers[] = {{"ChaCheSID", carriage.forklift},
+                                                              {"PanYunSID", carriage.haulage}};
         for (const auto &[column, owed] : carriers) {
-            if (sameCents(owed, 0))
+            if (sameCents(owed, Decimal()))
                 continue;
             const QString carrier = master.text(column);
             if (carrier.isEmpty())
                 return refused(QStringLiteral("有运费但没有选择运输单位，不能记帐"));
-            Money::book(conn, MoneyLedger::Carrier, head, carrier, 0, owed, 0, department);
+            Money::book(conn, MoneyLedger::Carrier, head, carrier, 0, owed, Decimal(), department);
         }
     }
     runKept(conn,
             conn.prepared(QStringLiteral("UPDATE %1 SET SUMAMT = ?, DISCAMT = ROUND(COALESCE(DISCAMT, 0) + ?, 4), FLAGPOST = 1 "
                                          "WHERE BILLID = ?")
                               .arg(kind.master)),
-            {billed, cash ? billed : 0.0, bill.billId});
+            {bound(billed), bound(cash ? billed : Decimal()), bill.billId});
     return {TallyDone, {}, true};
 }
 
@@ -486,8 +488,8 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     // Bills of a closed period stay as they are.
     if (master.text("YYYYMM") != period)
         return {TallyAlready, {}};
-    const double cashPart = master.integer("SFLAG") == 1 ? master.number("SUMAMT") : 0.0;
-    if (!sameCents(master.number("DISCAMT"), cashPart) || !sameCents(master.number("FaPiaoAMT"), 0))
+    const Decimal cashPart = master.integer("SFLAG") == 1 ? master.number("SUMAMT") : Decimal();
+    if (!sameCents(master.number("DISCAMT"), cashPart) || !sameCents(master.number("FaPiaoAMT"), Decimal()))
         return refused(SettledText);
     if (kind.inOut > 0)
         for (const QString &lines : batchNamingLines())
@@ -512,7 +514,7 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     clearLines(conn, kind, bill.billId);
     conn.execCommand(QStringLiteral("UPDATE %1 SET SUMAMT = 0, DISCAMT = ROUND(COALESCE(DISCAMT, 0) - ?, 4) WHERE BILLID = ?")
                          .arg(kind.master),
-                     {cashPart, bill.billId});
+                     {bound(cashPart), bill.billId});
     return done();
 }
 

@@ -48,18 +48,19 @@ std::optional<OnHand> balance(SqlConnection &conn, const QString &period, const 
     return Ledger::onHand(conn, period, goods, store);
 }
 
-QVariant orNull(const std::optional<OnHand> &h, double OnHand::*field)
+QVariant orNull(const std::optional<OnHand> &h, Decimal OnHand::*field)
 {
-    return h ? QVariant((*h).*field) : QVariant(QMetaType(QMetaType::Double));
+    return h ? QVariant(((*h).*field).toDouble()) : QVariant(QMetaType(QMetaType::Double));
 }
 
 // The cost price of what is on hand; none when nothing is, and the price
 // is then the last receipt's.
 std::optional<double> onHandPrice(const OnHand &h, bool *byWeight)
 {
-    *byWeight = std::abs(h.qty) > Epsilon || std::abs(h.mqty) <= Epsilon;
-    const double onHand = *byWeight ? h.qty : h.mqty;
-    return onHand > Epsilon ? std::optional<double>(h.amount / onHand) : std::nullopt;
+    *byWeight = !h.qty.isZero() || h.mqty.isZero();
+    const Decimal onHand = *byWeight ? h.qty : h.mqty;
+    return onHand > Decimal() ? std::optional<double>((WideDecimal(h.amount) / WideDecimal(onHand)).toDouble())
+                              : std::nullopt;
 }
 
 // GET_EPRICE: the item's cost price now, per store when costs are kept so.
@@ -71,7 +72,7 @@ void costPrice(ProcedureContext &c)
     const OnHand h = Ledger::onHand(conn, currentPeriod(conn), goods, store);
     bool byWeight = true;
     const std::optional<double> price = onHandPrice(h, &byWeight);
-    c.setOutput(QStringLiteral("@EPRICE"), price ? *price : Ledger::lastCost(conn, goods, store, byWeight));
+    c.setOutput(QStringLiteral("@EPRICE"), price ? *price : Ledger::lastCost(conn, goods, store, byWeight).toDouble());
 }
 
 // GET_EPRICE_LIST: GOODSID and EPRICE, the cost price GET_EPRICE gives, of
@@ -92,7 +93,7 @@ void costPriceList(ProcedureContext &c)
     rows.types = {QMetaType::QString, QMetaType::Double};
     bool byWeight = true;
     while (q.next())
-        if (const auto price = onHandPrice({number(q.value(1)), number(q.value(2)), number(q.value(3))}, &byWeight))
+        if (const auto price = onHandPrice({decimal(q.value(1)), decimal(q.value(2)), decimal(q.value(3))}, &byWeight))
             rows.rows.append({text(q.value(0)), *price});
     c.setResult(std::move(rows));
 }
@@ -149,8 +150,8 @@ void allPrices(ProcedureContext &c)
     priceStatistics(c, purchases, purchaseLines, 0, o.mid(9, 3));
     SqlConnection &conn = c.connection();
     const OnHand h = Ledger::onHand(conn, currentPeriod(conn), param(c, "@GOODSID"), {});
-    c.setOutput(o[12], h.mqty);
-    c.setOutput(o[13], h.qty);
+    c.setOutput(o[12], h.mqty.toDouble());
+    c.setOutput(o[13], h.qty.toDouble());
 }
 
 // GET_MQTY_EQTY_2011: stock of an item in a store now; null when the item
@@ -165,7 +166,7 @@ void stockNow(ProcedureContext &c)
 
 // GETGOODSIDEQTY / GETGOODSIDMEQTY: stock of an item in a store at a
 // period (the current one when empty); 0 when never booked.
-Procedure periodStock(const char *name, int storeSize, int goodsSize, const char *output, double OnHand::*field)
+Procedure periodStock(const char *name, int storeSize, int goodsSize, const char *output, Decimal OnHand::*field)
 {
     const QString outputName = QString::fromLatin1(output);
     return {QString::fromLatin1(name),
@@ -176,7 +177,7 @@ Procedure periodStock(const char *name, int storeSize, int goodsSize, const char
                 const QString asked = param(c, "@YYYYMM");
                 const QString period = isPeriod(asked) ? asked : currentPeriod(conn);
                 const auto h = balance(conn, period, param(c, "@GOODSID"), storeFilter(param(c, "@STOREID")));
-                c.setOutput(outputName, h ? (*h).*field : 0.0);
+                c.setOutput(outputName, h ? ((*h).*field).toDouble() : 0.0);
             }};
 }
 

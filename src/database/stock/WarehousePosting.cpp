@@ -6,6 +6,7 @@
 
 #include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
+#include "platform/Money.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
@@ -39,7 +40,7 @@ struct Line
     QSqlRecord row;
     LedgerEntry entry;
     QString text(const char *name) const { return Stock::text(row.value(QLatin1String(name))); }
-    double number(const char *name) const { return Stock::number(row.value(QLatin1String(name))); }
+    Decimal number(const char *name) const { return decimal(row.value(QLatin1String(name))); }
 };
 
 QString goodsName(SqlConnection &conn, const QString &goodsId)
@@ -54,6 +55,7 @@ std::optional<QString> readLines(SqlConnection &conn, const BillKind &kind, cons
 {
     QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
                                    {billId});
+    const ExactNumbers exact(conn, q);
     while (q.next()) {
         Line line{q.record(), {}};
         LedgerEntry &e = line.entry;
@@ -77,22 +79,22 @@ std::optional<QString> readLines(SqlConnection &conn, const BillKind &kind, cons
 }
 
 // The amount the bill itself puts on a line: R2(weight or quantity × price).
-double typedAmount(const LedgerEntry &e)
+Decimal typedAmount(const LedgerEntry &e)
 {
-    const long double q = e.priceType == 1 ? e.qty : e.priceType == 0 ? e.mqty : 0;
-    return roundCents(q * e.price);
+    const Decimal q = e.priceType == 1 ? e.qty : e.priceType == 0 ? e.mqty : Decimal();
+    return ::Money::roundCents(q * e.price);
 }
 
 // What the stock of a costing key now costs for mqty/qty coming in: its
 // average on hand, else the last known cost.
-double receiptCost(SqlConnection &conn, const OnHand &h, const LedgerEntry &e, const QString &store)
+Decimal receiptCost(SqlConnection &conn, const OnHand &h, const LedgerEntry &e, const QString &store)
 {
-    const bool byWeight = std::abs(e.qty) > Epsilon;
-    const double basis = byWeight ? h.qty : h.mqty;
-    const double in = byWeight ? e.qty : e.mqty;
-    if (basis > Epsilon)
+    const bool byWeight = !e.qty.isZero();
+    const Decimal basis = byWeight ? h.qty : h.mqty;
+    const Decimal in = byWeight ? e.qty : e.mqty;
+    if (basis > Decimal())
         return Ledger::share(in, h.amount, basis);
-    return roundCents(static_cast<long double>(in) * Ledger::lastCost(conn, e.goodsId, store, byWeight));
+    return Ledger::cost(in, Ledger::lastCost(conn, e.goodsId, store, byWeight));
 }
 
 // Provisional costs of the issues and non-fixed receipts of a bill from
@@ -119,9 +121,9 @@ void costAtHand(SqlConnection &conn, const QString &period, QList<LedgerEntry *>
             else
                 e->amount = receiptCost(conn, h, *e, store);
         }
-        h.mqty += e->inOut * e->mqty;
-        h.qty += e->inOut * e->qty;
-        h.amount += e->inOut * e->amount;
+        h.mqty += e->inOut > 0 ? e->mqty : -e->mqty;
+        h.qty += e->inOut > 0 ? e->qty : -e->qty;
+        h.amount += e->inOut > 0 ? e->amount : -e->amount;
     }
 }
 
@@ -130,7 +132,7 @@ void writeBackLines(SqlConnection &conn, const BillKind &kind, const QList<Line>
     QList<QVariantList> rows;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LedgerEntry &e = lines[i].entry;
-        rows.append({e.itemNo, unitCost(e.amount, e.mqty, e.qty), ids[i]});
+        rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
     updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),
                 {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
@@ -295,31 +297,31 @@ TallyAnswer postCount(const TallyBill &bill)
             OnHand &c = counted[firstLine.value(key)];
             c.mqty += e.mqty;
             c.qty += e.qty;
-            bookRows.append({e.itemNo, 0.0, 0.0});
+            bookRows.append({e.itemNo, bound(Decimal()), bound(Decimal())});
             counted.append(OnHand{});
             continue;
         }
         firstLine.insert(key, i);
         const OnHand book = Ledger::onHand(conn, o.period, e.goodsId, e.storeId);
-        bookRows.append({e.itemNo, weightToScale(book.mqty), weightToScale(book.qty)});
-        counted.append(OnHand{e.mqty - book.mqty, e.qty - book.qty, 0});
+        bookRows.append({e.itemNo, bound(book.mqty), bound(book.qty)});
+        counted.append(OnHand{e.mqty - book.mqty, e.qty - book.qty, {}});
     }
     QList<Line> moving;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         LedgerEntry &e = lines[i].entry;
         if (firstLine.value(costingKey(e.goodsId, e.storeId)) != i)
             continue;
-        const double mqty = weightToScale(counted[i].mqty);
-        const double qty = weightToScale(counted[i].qty);
-        if (std::abs(mqty) <= Epsilon && std::abs(qty) <= Epsilon)
+        const Decimal mqty = counted[i].mqty;
+        const Decimal qty = counted[i].qty;
+        if (mqty.isZero() && qty.isZero())
             continue;
-        if ((mqty > Epsilon && qty < -Epsilon) || (mqty < -Epsilon && qty > Epsilon))
+        if (mqty.sign() * qty.sign() < 0)
             return refused(QStringLiteral("货品:") + goodsName(conn, e.goodsId)
                            + QStringLiteral("的盘点数量和重量一盈一亏，不能记帐"));
-        e.inOut = (qty > Epsilon || (std::abs(qty) <= Epsilon && mqty > 0)) ? 1 : -1;
-        e.mqty = std::abs(mqty);
-        e.qty = std::abs(qty);
-        e.amount = 0;
+        e.inOut = (qty.sign() > 0 || (qty.isZero() && mqty.sign() > 0)) ? 1 : -1;
+        e.mqty = mqty.abs();
+        e.qty = qty.abs();
+        e.amount = Decimal();
         moving.append(lines[i]);
     }
     updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),

@@ -57,7 +57,7 @@ void stockAlarm(ProcedureContext &c)
 // Weights and quantities in millionths, so that shortfalls and whole units
 // are worked out exactly.
 qint64 micro(const QVariant &v) { return Decimal::fromVariant(v).units(); }
-double fromMicro(qint64 units) { return Decimal::fromUnits(units).toDouble(); }
+QVariant fromMicro(qint64 units) { return bound(Decimal::fromUnits(units)); }
 
 QString callForText(ProcedureContext &c, const QString &name, QList<ProcParam> params, const QString &output)
 {
@@ -92,7 +92,7 @@ struct OrderLine
     QString store;
     qint64 unitQty = 0;         // whole units, 0 for goods without a unit weight
     qint64 weight = 0;          // millionths of a tonne
-    double price = 0;
+    Decimal price;
 };
 
 // STORELEDGER_BJ_Creat_CGDD: one unposted purchase order per vendor (the
@@ -139,7 +139,7 @@ void draftPurchaseOrders(ProcedureContext &c)
         line.store = text(q.value(QStringLiteral("STOREID")));
         if (line.store.isEmpty())
             line.store = firstStore;
-        line.price = number(q.value(QStringLiteral("DPPRICE")));
+        line.price = decimal(q.value(QStringLiteral("DPPRICE")));
         const qint64 rate = micro(q.value(QStringLiteral("RATE")));    // millionths of a kilogram per unit
         if (rate > 0) {
             // Whole units: missing[t] × 1000 / rate[kg], rounded up.
@@ -157,7 +157,7 @@ void draftPurchaseOrders(ProcedureContext &c)
         c.setOutput(QStringLiteral("@RETURNSTRING"), QStringLiteral("没有需要补充采购的钢材，未生成采购订单"));
         return;
     }
-    const double taxRate = number(conn.scalar(QStringLiteral("SELECT CG_TAXRATE FROM ACCINFO WHERE GUID = '0001'")));
+    const Decimal taxRate = conn.scalarDecimal(QStringLiteral("SELECT CG_TAXRATE FROM ACCINFO WHERE GUID = '0001'"));
     QStringList codes;
     for (auto it = byVendor.cbegin(); it != byVendor.cend(); ++it) {
         const QString billId = newKey(c, QStringLiteral("STORECGDDM"));
@@ -173,8 +173,8 @@ void draftPurchaseOrders(ProcedureContext &c)
         for (const OrderLine &l : it.value())
             conn.exec(QStringLiteral("INSERT INTO STORECGDDD (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, "
                                      "PRICETYPE, UNITPRICE, DISC, TAXRATE) VALUES (?, ?, ?, ?, ?, ?, 1, ?, 100, ?)"),
-                      {newKey(c, QStringLiteral("STORECGDDD")), billId, l.store, l.goods, double(l.unitQty),
-                       fromMicro(l.weight), l.price, taxRate});
+                      {newKey(c, QStringLiteral("STORECGDDD")), billId, l.store, l.goods, l.unitQty,
+                       fromMicro(l.weight), bound(l.price), bound(taxRate)});
         codes << code;
     }
     QString answer = QStringLiteral("已生成%1张采购订单：").arg(codes.size()) + codes.join(QStringLiteral("，"));
@@ -220,10 +220,10 @@ void receivablesAlarm(ProcedureContext &c)
     };
     QList<QVariantList> kept;
     for (const QVariantList &row : std::as_const(rows.rows)) {
-        const double owed = number(row[amount]);
-        const double limit = number(row[credit]);
+        const Decimal owed = decimal(row[amount]);
+        const Decimal limit = decimal(row[credit]);
         const int reminder = row[days].toInt();
-        bool alarm = limit > 0 && owed > limit + Epsilon;
+        bool alarm = limit > Decimal() && owed > limit;
         if (!alarm && reminder > 0) {
             const QDate since = row[last].isNull() ? asDate(row[first]) : asDate(row[last]);
             alarm = since.isValid() && since.daysTo(end) > reminder;

@@ -32,7 +32,7 @@ const QStringList CarriedColumns = {
 // Weights and quantities in millionths.
 qint64 micro(const QVariant &v) { return Decimal::fromVariant(v).units(); }
 // Prices are kept to 4 decimals.
-double price4(const WideDecimal &v) { return Money::roundLedger(v).toDouble(); }
+QVariant price4(const WideDecimal &v) { return bound(Money::roundLedger(v)); }
 
 struct Batch
 {
@@ -85,8 +85,8 @@ void updateBatchPrices(ProcedureContext &c)
         // The net price of the line's pricing unit: price × discount %.
         const WideDecimal net = (Decimal::fromVariant(q.value(8)) * Decimal::fromVariant(q.value(9))).shifted(-2);
         const bool perTonne = q.value(11).toInt() == 1;
-        const double cgd = perTonne ? price4(net) : (quantity.isZero() ? 0.0 : price4(net * units / quantity));
-        const double cgm = !perTonne ? price4(net) : (units.isZero() ? 0.0 : price4(net * quantity / units));
+        const QVariant cgd = perTonne ? price4(net) : price4(quantity.isZero() ? WideDecimal() : net * units / quantity);
+        const QVariant cgm = !perTonne ? price4(net) : price4(units.isZero() ? WideDecimal() : net * quantity / units);
         // Kilograms per unit to tonnes per unit.
         b.lsRate = WideDecimal(Decimal::fromVariant(q.value(21))).shifted(-3);
         b.weight = micro(q.value(6));
@@ -97,7 +97,8 @@ void updateBatchPrices(ProcedureContext &c)
         b.dsPrice = Decimal::fromVariant(q.value(23));
         b.dsPriceTax = Decimal::fromVariant(q.value(24));
         b.carried = {q.value(4), q.value(5), q.value(2), q.value(3), q.value(1), q.value(0), cgd, cgm,
-                     q.value(6), q.value(7), 0.0, 0.0, b.lsRate.toDouble(), q.value(12), q.value(13), q.value(14),
+                     q.value(6), q.value(7), bound(Decimal()), bound(Decimal()), b.lsRate.toDouble(), q.value(12),
+                     q.value(13), q.value(14),
                      q.value(15), q.value(9), q.value(8), q.value(10), q.value(11), q.value(16), q.value(17),
                      q.value(18), q.value(19)};
         batches.append(b);
@@ -133,8 +134,8 @@ void updateBatchPrices(ProcedureContext &c)
             stock.first -= leftWeight;
             stock.second -= leftUnits;
         }
-        b.carried[deqty] = double(leftWeight) / 1e6;
-        b.carried[deqty + 1] = double(leftUnits) / 1e6;
+        b.carried[deqty] = bound(Decimal::fromUnits(leftWeight));
+        b.carried[deqty + 1] = bound(Decimal::fromUnits(leftUnits));
     }
 
     // The table as it is.
@@ -163,7 +164,7 @@ void updateBatchPrices(ProcedureContext &c)
         if (it == stored.cend()) {
             // A new batch starts at the item's quote.
             inserts.append(QVariantList{b.id} + values
-                           + QVariantList{b.dsPrice.toDouble(), b.dsPriceTax.toDouble(),
+                           + QVariantList{bound(b.dsPrice), bound(b.dsPriceTax),
                                           price4(WideDecimal(b.dsPrice) * b.lsRate),
                                           price4(WideDecimal(b.dsPriceTax) * b.lsRate)});
             continue;

@@ -203,7 +203,7 @@ void createMaterialList(ProcedureContext &c)
             if (covers != bestCovers ? covers : covers ? m.perPiece > best->perPiece : m.stock > best->stock)
                 best = &m;
         }
-        QVariantList row{newKey(c, QStringLiteral("STOREQGDS")), billId, p.goodsId, p.name, p.spec, p.qty.toDouble()};
+        QVariantList row{newKey(c, QStringLiteral("STOREQGDS")), billId, p.goodsId, p.name, p.spec, bound(p.qty)};
         if (!best) {
             conn.exec(QStringLiteral("INSERT INTO STOREQGDS (ITEMNO, BILLID, Cheng_GoodsID, Cheng_GoodsName, Cheng_Specname, "
                                      "Cheng_UnitQTY, MEMO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
@@ -218,9 +218,8 @@ void createMaterialList(ProcedureContext &c)
         conn.exec(QStringLiteral("INSERT INTO STOREQGDS (ITEMNO, BILLID, Cheng_GoodsID, Cheng_GoodsName, Cheng_Specname, "
                                  "Cheng_UnitQTY, STOREID, GOODSID, UNITQTY, StoreQty, MeiQTY, QUANTITY, WCQTY, KeJiaGongQty) "
                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
-                  row + QVariantList{best->store, best->goodsId, need.toDouble(), inStore.toDouble(),
-                                     best->perPiece, weight.toDouble(),
-                                     double(need.units() / Decimal::One * best->perPiece)});
+                  row + QVariantList{best->store, best->goodsId, bound(need), bound(inStore), best->perPiece,
+                                     bound(weight), bound(Decimal::fromWhole(need.units() / Decimal::One * best->perPiece))});
     }
     c.setOutput(QStringLiteral("@flagreturn"), 1);
 }

@@ -144,6 +144,40 @@ void WarehousePostingTest::transferCase(bool perStore)
     EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}), 7600);
 }
 
+// 1.5 × 4.21 = 6.315 and 0.285 × 5 = 1.425 (by hand) round up to 6.32 and
+// 1.43, on a typed amount as on the last cost a count's surplus takes.
+TEST_P(WarehousePostingTest, HalfCentsRoundUpOnTypedAmountsAndTheLastCost)
+{
+    addGoods(QStringLiteral("H1"), 1);
+    startBooks({{.qty = 10, .price = 900}});
+    const QString in = wpost(OtherIn, {{.goods = QStringLiteral("G2"), .qty = 1.5, .price = 4.21}});
+    const QString typedOut =
+        wpost(OtherOut, {{.goods = QStringLiteral("G2"), .unitQty = 0.285, .price = 5, .priceType = 0}}, {}, {}, 1);
+    // 2 t in for 8.42 and out again; the count then finds 1.5 t.
+    wpost(OtherIn, {{.goods = QStringLiteral("H1"), .qty = 2, .price = 4.21}});
+    wpost(OtherOut, {{.goods = QStringLiteral("H1"), .qty = 2}});
+    const QString count = wpost(Count, {{.goods = QStringLiteral("H1"), .qty = 1.5}});
+
+    const struct
+    {
+        const char *path;
+        QString billId;
+        const char *expected;
+    } cases[] = {
+        {"other stock-in by weight", in, "6.32"},
+        {"typed other stock-out by quantity", typedOut, "1.43"},
+        {"count surplus at the last cost", count, "6.32"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Money::roundLedger(Decimal::fromVariant(
+                                         scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {c.billId})))
+                      .toString()
+                      .toStdString(),
+                  c.expected)
+            << c.path;
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+}
+
 TEST_P(WarehousePostingTest, TransferWithCostsPerStore)
 {
     transferCase(true);

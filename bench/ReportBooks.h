@@ -10,15 +10,19 @@
 #include "core/UDmData.h"
 #include "database/Procedures.h"
 #include "platform/DataSet.h"
+#include "platform/StoredProc.h"
 #include "reports/UFormReportBase.h"
 
 #include <benchmark/benchmark.h>
 
 #include <QApplication>
+#include <QCryptographicHash>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <functional>
+#include <algorithm>
 #include <map>
 #include <memory>
 #include <string>
@@ -135,6 +139,51 @@ inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 
         state.SkipWithError("the report showed no row");
     state.counters["rows"] = shown;
     return shown;
+}
+
+// The query the form ran on `page` last, alone: a bare dataset of the same
+// text or procedure call opened without grid, calculated fields or
+// footers, the median of three in the counter "sql ms". What is left of
+// the form's time is the fill.
+inline void timeSqlAlone(benchmark::State &state, TFormReportBase &form, int page = 0)
+{
+    const DataSet *shown = form.dataSet(page);
+    std::vector<double> times;
+    for (int i = 0; i < 3; ++i) {
+        std::unique_ptr<DataSet> bare;
+        if (const auto *proc = qobject_cast<const StoredProc *>(shown)) {
+            auto call = std::make_unique<StoredProc>(shown->connection(), proc->procedureName());
+            for (const ProcParam &p : proc->params())
+                call->addParam(p.name, p.direction, p.type, p.size, p.value);
+            bare = std::move(call);
+        } else {
+            bare = std::make_unique<DataSet>(shown->connection(), shown->sql());
+        }
+        QElapsedTimer timer;
+        timer.start();
+        bare->open();
+        times.push_back(double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    state.counters["sql ms"] = times[1];
+    // NORVIK_BENCH_SQL prints what ran, for a look at its plan.
+    if (qEnvironmentVariableIsSet("NORVIK_BENCH_SQL")) {
+        QString text = shown->sql();
+        if (const auto *proc = qobject_cast<const StoredProc *>(shown)) {
+            text = proc->procedureName();
+            for (const ProcParam &p : proc->params())
+                text += QStringLiteral(" %1=%2").arg(p.name, p.value.toString());
+        }
+        // and a digest of what it gave, to see a change leaves it alone
+        QCryptographicHash digest(QCryptographicHash::Md5);
+        const DataSet &rows = *shown;
+        for (int r = 0; r < rows.recordCount(); ++r)
+            for (int c = 0; c < rows.fieldCount(); ++c)
+                if (!rows.field(c)->isCalculated())
+                    digest.addData(rows.rowValue(r, c).toString().toUtf8() + '\t');
+        fprintf(stderr, "%s\n  %d rows, digest %s\n", qPrintable(text), rows.recordCount(),
+                digest.result().toHex().constData());
+    }
 }
 
 // In milliseconds of wall time, NORVIK_BENCH_ITERATIONS times (default 3).

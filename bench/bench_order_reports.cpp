@@ -97,6 +97,7 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, bool o
     // Orders are dated as the bills drawn on them: 10 to 28 March.
     dates->setRange(QDate(2026, 3, oneDay ? 12 : 1), QDate(2026, 3, oneDay ? 12 : 31));
     ReportBench::timeQuery(state, *form);
+    ReportBench::timeSqlAlone(state, *form);
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }

@@ -47,6 +47,7 @@ void run(benchmark::State &state, Books &b, Form &form)
 {
     form.dates()->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
     ReportBench::timeQuery(state, form);
+    ReportBench::timeSqlAlone(state, form);
     state.counters["partners"] = b.partners;
     state.counters["ledger rows"] = b.rows;
 }

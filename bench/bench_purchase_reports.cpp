@@ -72,6 +72,7 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, Span s
         form->vendor()->setKey(QStringLiteral("V1000043"));
     }
     ReportBench::timeQuery(state, *form);
+    ReportBench::timeSqlAlone(state, *form);
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }

@@ -47,6 +47,7 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, bool o
     form->dates()->box()->setChecked(true);
     form->dates()->setRange(QDate(2026, 3, oneDay ? 12 : 1), QDate(2026, 3, oneDay ? 12 : 31));
     ReportBench::timeQuery(state, *form);
+    ReportBench::timeSqlAlone(state, *form);
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }

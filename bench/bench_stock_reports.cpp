@@ -107,6 +107,7 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, Span s
     Books &b = books(engine);
     std::unique_ptr<TFormReportBase> form(make(span));
     ReportBench::timeQuery(state, *form);
+    ReportBench::timeSqlAlone(state, *form);
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }

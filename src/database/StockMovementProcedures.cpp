@@ -3,6 +3,7 @@
 #include "BillKinds.h"
 #include "ReportConditions.h"
 
+#include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
@@ -10,6 +11,9 @@
 #include <QSqlQuery>
 
 #include <cmath>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -48,11 +52,22 @@ struct Movement
     double amount = 0;
 };
 
-QDate dateOf(const QVariant &v)
+// A date as the engines give it as text: ISO, a time perhaps after it.
+QDate dateOf(QByteArrayView text)
 {
-    const QDate d = v.toDate();
-    return d.isValid() ? d : QDate::fromString(v.toString().left(10), Qt::ISODate);
+    return QDate::fromString(QString::fromLatin1(text.data(), std::min<qsizetype>(text.size(), 10)), Qt::ISODate);
 }
+
+// An item's part of the ledger rows a call reads: mqty, qty and amount
+// summed before the range and over its receipts and issues.
+struct ItemLedger
+{
+    Decimal before[3];
+    Decimal in[3];
+    Decimal out[3];
+    int moves = 0;
+    QList<Movement> rows;
+};
 
 QDate dateParam(const ProcedureContext &c, const char *name, const QDate &fallback)
 {
@@ -91,6 +106,61 @@ QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, boo
     return items;
 }
 
+// The items' keys to their place in the list, found by the bytes an
+// engine gives for a row: the ledger's rows come with items mixed, and a
+// hash of QStrings made per row costs more than reading the row.
+class KeyIndex
+{
+public:
+    explicit KeyIndex(const QList<Item> &items)
+    {
+        std::size_t size = 16;
+        while (size < std::size_t(items.size()) * 2)
+            size *= 2;
+        m_slots.resize(size);
+        m_keys.reserve(items.size());
+        for (const Item &item : items) {
+            m_keys.append(item.id.toUtf8());
+            const quint64 hash = hashOf(m_keys.last());
+            std::size_t i = hash & (size - 1);
+            while (m_slots[i].item >= 0)
+                i = (i + 1) & (size - 1);
+            m_slots[i] = {hash, int(m_keys.size() - 1)};
+        }
+    }
+
+    // The item's place, or -1 for a key of none of them.
+    int find(QByteArrayView key) const
+    {
+        const quint64 hash = hashOf(key);
+        for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[i];
+            if (slot.item < 0)
+                return -1;
+            if (slot.hash == hash && m_keys[slot.item] == key)
+                return slot.item;
+        }
+    }
+
+private:
+    struct Slot
+    {
+        quint64 hash = 0;
+        int item = -1;
+    };
+
+    static quint64 hashOf(QByteArrayView key)
+    {
+        quint64 h = 14695981039346656037ULL;
+        for (const char c : key)
+            h = (h ^ quint8(c)) * 1099511628211ULL;
+        return h ^ (h >> 29);
+    }
+
+    std::vector<Slot> m_slots;
+    QList<QByteArray> m_keys;
+};
+
 // The ledger rows a call reads: from the carried balance's period up to the
 // end of the range, of the store asked for and, when few items match, of
 // those only. The opening is the carried balance of the last period that
@@ -105,7 +175,7 @@ class Ledger
 public:
     Ledger(const ProcedureContext &c, const QString &store, const QDate &begin, const QDate &end, bool withTransfers,
            const QList<Item> &items, bool allItems)
-        : m_conn(c.connection()), m_begin(begin)
+        : m_conn(c.connection()), m_begin(begin), m_items(items), m_count(items.size())
     {
         const QString month = begin.toString(QStringLiteral("yyyyMM"));
         m_base = m_conn.scalar(QStringLiteral("SELECT MAX(YYYYMM) FROM GOODSINIT WHERE YYYYMM <= ?"), {month}).toString();
@@ -135,58 +205,75 @@ public:
 
     bool isEmpty() const { return m_base.isEmpty(); }
 
-    // The carried balances of the base period by item.
-    QHash<QString, Figures> carried() const
+    // The carried balances of the base period, by the items' places.
+    std::vector<Figures> carried() const
     {
-        QHash<QString, Figures> opening;
-        QSqlQuery b = m_conn.exec(QStringLiteral("SELECT GOODSID, SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) FROM GOODSINIT "
-                                                 "WHERE YYYYMM = ?%1 GROUP BY GOODSID")
-                                      .arg(m_filter),
-                                  QVariantList{m_base} + m_values);
+        std::vector<Figures> opening(static_cast<std::size_t>(m_count));
+        SqlBulk::RowStream b(m_conn,
+                             QStringLiteral("SELECT GOODSID, SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) FROM GOODSINIT "
+                                            "WHERE YYYYMM = ?%1 GROUP BY GOODSID")
+                                 .arg(m_filter),
+                             QVariantList{m_base} + m_values);
         while (b.next())
-            opening[text(b.value(0))].add(number(b.value(1)), number(b.value(2)), number(b.value(3)));
+            if (const int item = m_items.find(b.bytes(0).trimmed()); item >= 0)
+                opening[std::size_t(item)].add(b.decimal(1).toDouble(), b.decimal(2).toDouble(),
+                                               b.decimal(3).toDouble());
         return opening;
     }
 
-    // Per item, with `sums` after the key, of the rows up to the end of
-    // the range: the sums are the database's, each rounded to its scale
-    // (the rows hold values at that scale, so this is their exact total).
-    QSqlQuery sums(const QString &sums, int beginMarks) const
+    // What the rows up to the end of the range add per item, in one read
+    // of the ledger: the signed sums of the rows before the range (the
+    // opening past the carried balance), the receipts and issues of the
+    // range and how many rows it has, and with `keepRows` those rows in
+    // posting order. The sums are exact; the rows hold values at their
+    // scale, so rounding a sum to that scale gives their exact total.
+    std::vector<ItemLedger> read(bool keepRows) const
     {
-        QVariantList values;
-        for (int i = 0; i < beginMarks; ++i)
-            values << m_conn.toDb(m_begin);
-        return m_conn.exec(QStringLiteral("SELECT GOODSID, %1 FROM DETAILBILLFLOW%2 %3 GROUP BY GOODSID")
-                               .arg(sums, m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
-                           values + rangeValues());
-    }
-
-    // The rows of the range by item, each item's in posting order.
-    QHash<QString, QList<Movement>> movements() const
-    {
-        QHash<QString, QList<Movement>> result;
-        QSqlQuery q = m_conn.exec(QStringLiteral("SELECT GOODSID, BILLDATE, BILLCODE, BILLID, BILLTYPE, INOUTFLAG, MQTY, "
-                                                 "QTY, AMOUNT, DETAILBILLFLOWID FROM DETAILBILLFLOW%1 %2 AND BILLDATE >= ?")
-                                      .arg(m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
-                                  rangeValues() + QVariantList{m_conn.toDb(m_begin)});
-        QString item;
-        QList<Movement> *ofItem = nullptr;
+        std::vector<ItemLedger> items(static_cast<std::size_t>(m_count));
+        SqlBulk::RowStream q(m_conn,
+                             QStringLiteral("SELECT GOODSID, CASE WHEN BILLDATE < ? THEN 1 ELSE 0 END, INOUTFLAG, MQTY, "
+                                            "QTY, AMOUNT, BILLDATE, BILLCODE, BILLID, BILLTYPE, DETAILBILLFLOWID "
+                                            "FROM DETAILBILLFLOW%1 %2")
+                                 .arg(m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
+                             QVariantList{m_conn.toDb(m_begin)} + rangeValues());
         while (q.next()) {
-            QString goods = text(q.value(0));
-            if (!ofItem || goods != item) {
-                ofItem = &result[goods];
-                item = std::move(goods);
+            const int place = m_items.find(q.bytes(0).trimmed());
+            if (place < 0)
+                continue;
+            ItemLedger *item = &items[std::size_t(place)];
+            const Decimal mqty = q.decimal(3), qty = q.decimal(4), amount = q.decimal(5);
+            const bool flagged = !q.isNull(2);
+            const bool issue = flagged && q.integer(2) < 0;
+            if (q.integer(1) == 1) {
+                if (issue) {
+                    item->before[0] -= mqty;
+                    item->before[1] -= qty;
+                    item->before[2] -= amount;
+                } else {
+                    item->before[0] += mqty;
+                    item->before[1] += qty;
+                    item->before[2] += amount;
+                }
+                continue;
             }
-            ofItem->append({text(q.value(2)), dateOf(q.value(1)), q.value(9).toLongLong(), text(q.value(3)),
-                            q.value(4).toInt(), q.value(5).toInt() < 0 ? -1 : 1, number(q.value(6)), number(q.value(7)),
-                            number(q.value(8))});
+            ++item->moves;
+            // A row without a direction counts neither way in the sums.
+            if (flagged) {
+                Decimal *sums = issue ? item->out : item->in;
+                sums[0] += mqty;
+                sums[1] += qty;
+                sums[2] += amount;
+            }
+            if (keepRows)
+                item->rows.append({q.text(7), dateOf(q.bytes(6)), q.integer(10), q.text(8), int(q.integer(9)),
+                                   issue ? -1 : 1, mqty.toDouble(), qty.toDouble(), amount.toDouble()});
         }
         // Sorted here: the database would sort the whole range.
-        for (QList<Movement> &moves : result)
-            std::sort(moves.begin(), moves.end(), [](const Movement &a, const Movement &b) {
+        for (ItemLedger &item : items)
+            std::sort(item.rows.begin(), item.rows.end(), [](const Movement &a, const Movement &b) {
                 return a.billDate != b.billDate ? a.billDate < b.billDate : a.id < b.id;
             });
-        return result;
+        return items;
     }
 
 private:
@@ -204,26 +291,15 @@ private:
     QString m_transfers;
     QVariant m_endBound;
     bool m_wholeTable = false;
+    KeyIndex m_items;
+    qsizetype m_count = 0;
 };
 
-// The signed sum of a column over the rows before the range, then the sums
-// of receipts and of issues in the range.
-QString openingSum(const char *column)
-{
-    return QStringLiteral("SUM(CASE WHEN BILLDATE < ? THEN CASE WHEN INOUTFLAG < 0 THEN -%1 ELSE %1 END END)")
-        .arg(QLatin1String(column));
-}
-
-QString rangeSum(const char *column, bool in)
-{
-    return QStringLiteral("SUM(CASE WHEN BILLDATE >= ? AND INOUTFLAG %1 0 THEN %2 END)")
-        .arg(in ? QStringLiteral(">=") : QStringLiteral("<"), QLatin1String(column));
-}
-
-Figures scaled(const QSqlQuery &q, int first)
+// Sums of mqty, qty and amount, each rounded to its scale.
+Figures scaled(const Decimal (&sums)[3])
 {
     Figures f;
-    f.add(number(q.value(first)), number(q.value(first + 1)), number(q.value(first + 2)));
+    f.add(sums[0].toDouble(), sums[1].toDouble(), sums[2].toDouble());
     return f;
 }
 
@@ -274,23 +350,17 @@ void movementDetail(ProcedureContext &c)
         c.setResult(rows);
         return;
     }
-    QHash<QString, Figures> opening = ledger.carried();
-    {
-        QSqlQuery q = ledger.sums(openingSum("MQTY") + QStringLiteral(", ") + openingSum("QTY") + QStringLiteral(", ")
-                                      + openingSum("AMOUNT"),
-                                  3);
-        while (q.next()) {
-            const Figures before = scaled(q, 1);
-            opening[text(q.value(0))].add(before.mqty, before.qty, before.amount);
-        }
-    }
-    const QHash<QString, QList<Movement>> movements = ledger.movements();
+    const std::vector<Figures> carried = ledger.carried();
+    const std::vector<ItemLedger> ledgerRows = ledger.read(true);
 
     int id = 0;
-    for (const Item &item : items) {
-        const auto found = movements.constFind(item.id);
-        const QList<Movement> moves = found == movements.constEnd() ? QList<Movement>() : *found;
-        Figures balance = opening.value(item.id);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Item &item = items[i];
+        const ItemLedger &ofItem = ledgerRows[std::size_t(i)];
+        const QList<Movement> &moves = ofItem.rows;
+        Figures balance = carried[std::size_t(i)];
+        const Figures before = scaled(ofItem.before);
+        balance.add(before.mqty, before.qty, before.amount);
         if (moves.isEmpty() && balance.isNil())
             continue;
         const QString &goodsId = item.id;
@@ -338,38 +408,18 @@ void movementSummary(ProcedureContext &c)
         return;
     }
     // Per item: the opening, receipts and issues; the closing is their sum.
-    struct Range
-    {
-        Figures opening, in, out;
-        int moves = 0;
-    };
-    QHash<QString, Range> ranges;
-    {
-        const QHash<QString, Figures> carried = ledger.carried();
-        for (auto it = carried.begin(); it != carried.end(); ++it)
-            ranges[it.key()].opening = *it;
-        QStringList sums;
-        for (const char *column : {"MQTY", "QTY", "AMOUNT"})
-            sums << openingSum(column);
-        for (const bool in : {true, false})
-            for (const char *column : {"MQTY", "QTY", "AMOUNT"})
-                sums << rangeSum(column, in);
-        sums << QStringLiteral("SUM(CASE WHEN BILLDATE >= ? THEN 1 ELSE 0 END)");
-        QSqlQuery q = ledger.sums(sums.join(QStringLiteral(", ")), 10);
-        while (q.next()) {
-            Range &r = ranges[text(q.value(0))];
-            const Figures before = scaled(q, 1);
-            r.opening.add(before.mqty, before.qty, before.amount);
-            r.in = scaled(q, 4);
-            r.out = scaled(q, 7);
-            r.moves = q.value(10).toInt();
-        }
-    }
-    for (const Item &item : items) {
-        const auto found = ranges.constFind(item.id);
-        if (found == ranges.constEnd())
-            continue;
-        const Range &r = *found;
+    const std::vector<Figures> carried = ledger.carried();
+    const std::vector<ItemLedger> sums = ledger.read(false);
+    for (qsizetype i = 0; i < items.size(); ++i) {
+        const Item &item = items[i];
+        const ItemLedger &ofItem = sums[std::size_t(i)];
+        struct
+        {
+            Figures opening, in, out;
+            int moves = 0;
+        } r{carried[std::size_t(i)], scaled(ofItem.in), scaled(ofItem.out), ofItem.moves};
+        const Figures before = scaled(ofItem.before);
+        r.opening.add(before.mqty, before.qty, before.amount);
         if (r.opening.isNil() && r.in.isNil() && r.out.isNil() && r.moves == 0)
             continue;
         Figures closing = r.opening;

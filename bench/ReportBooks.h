@@ -186,6 +186,16 @@ inline void timeSqlAlone(benchmark::State &state, TFormReportBase &form, int pag
     }
 }
 
+// NORVIK_BENCH_SHOTS, a folder, gets a picture of the form as it stands,
+// named `name`, for a look at what the figures of large books do to it.
+inline void shoot(TFormReportBase &form, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("NORVIK_BENCH_SHOTS");
+    if (folder.isEmpty())
+        return;
+    form.grab().save(folder + QLatin1Char('/') + name + QStringLiteral(".png"));
+}
+
 // In milliseconds of wall time, NORVIK_BENCH_ITERATIONS times (default 3).
 template <typename Fn, typename... Args>
 void add(const std::string &name, Fn &&fn, Args &&...args)

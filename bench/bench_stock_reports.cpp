@@ -108,6 +108,8 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, Span s
     std::unique_ptr<TFormReportBase> form(make(span));
     ReportBench::timeQuery(state, *form);
     ReportBench::timeSqlAlone(state, *form);
+    ReportBench::shoot(*form, form->definition().formName
+                                  + QLatin1String(span == Span::OneDay ? "-day" : span == Span::Month ? "-month" : "-item"));
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }

@@ -7,11 +7,13 @@ namespace {
 
 const char *const PriceTypeName = "CASE VIEWCGRK.PRICETYPE WHEN 1 THEN '重量' WHEN 0 THEN '数量' ELSE '' END";
 // A client acting as vendor (flag 1) is named from the client list.
-const char *const VendorName =
-    "CASE WHEN COALESCE(VIEWCGRK.VendorFlag, 0) = 1 "
-    "THEN (SELECT pc.NAME FROM CLIENT pc WHERE pc.CLIENTID = VIEWCGRK.VENDORID) "
-    "ELSE (SELECT pv.NAME FROM VENDOR pv WHERE pv.VENDORID = VIEWCGRK.VENDORID) END";
-const char *const GoodsCode = "(SELECT pg.CODE FROM GOODS pg WHERE pg.GOODSID = VIEWCGRK.GOODSID)";
+const char *const VendorName = "CASE WHEN COALESCE(VIEWCGRK.VendorFlag, 0) = 1 THEN pc.NAME ELSE pv.NAME END";
+const char *const GoodsCode = "pg.CODE";
+// The goods and the vendor (a client acting as vendor by its flag) of each line.
+const QString Names = QStringLiteral(
+    "LEFT JOIN GOODS pg ON pg.GOODSID = VIEWCGRK.GOODSID "
+    "LEFT JOIN CLIENT pc ON COALESCE(VIEWCGRK.VendorFlag, 0) = 1 AND pc.CLIENTID = VIEWCGRK.VENDORID "
+    "LEFT JOIN VENDOR pv ON COALESCE(VIEWCGRK.VendorFlag, 0) <> 1 AND pv.VENDORID = VIEWCGRK.VENDORID");
 const QString PurchaseLines = QStringLiteral("VIEWCGRK");
 const QString ByBill = QStringLiteral("ORDER BY VIEWCGRK.BILLDATE, VIEWCGRK.CODE, VIEWCGRK.ITEMNO");
 
@@ -27,7 +29,7 @@ void goodsPurchaseLines(ProcedureContext &c)
                       {"VENDORNAME", QMetaType::QString, VendorName},
                       {"BILLDATE", QMetaType::QDate, "VIEWCGRK.BILLDATE"},
                       {"GOODSCODE", QMetaType::QString, GoodsCode},
-                      {"UNIT", QMetaType::QString, "(SELECT pu.UNIT FROM GOODS pu WHERE pu.GOODSID = VIEWCGRK.GOODSID)"},
+                      {"UNIT", QMetaType::QString, "pg.UNIT"},
                       {"QUANTITY", QMetaType::Double, "VIEWCGRK.UNITQTY"},
                       {"FuZhuQTY", QMetaType::QString, "VIEWCGRK.FuZhuQTY"},
                       {"DunQTY", QMetaType::Double, "VIEWCGRK.QUANTITY"},
@@ -36,7 +38,7 @@ void goodsPurchaseLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill);
+                     ByBill, Names);
 }
 
 // VENDORCGRKMXB: the lines with the goods code and the quantity the line
@@ -60,7 +62,7 @@ void vendorSupplyLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill);
+                     ByBill, Names);
 }
 
 } // namespace

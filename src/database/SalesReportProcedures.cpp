@@ -11,11 +11,13 @@
 namespace {
 
 const char *const PriceTypeName = "CASE VIEWXSCK.PRICETYPE WHEN 1 THEN '重量' WHEN 0 THEN '数量' ELSE '' END";
-const char *const ClientName =
-    "CASE WHEN COALESCE(VIEWXSCK.ClientFlag, 0) = 1 "
-    "THEN (SELECT pv.NAME FROM VENDOR pv WHERE pv.VENDORID = VIEWXSCK.CLIENTID) "
-    "ELSE (SELECT pc.NAME FROM CLIENT pc WHERE pc.CLIENTID = VIEWXSCK.CLIENTID) END";
-const char *const GoodsCode = "(SELECT pg.CODE FROM GOODS pg WHERE pg.GOODSID = VIEWXSCK.GOODSID)";
+const char *const ClientName = "CASE WHEN COALESCE(VIEWXSCK.ClientFlag, 0) = 1 THEN pv.NAME ELSE pc.NAME END";
+const char *const GoodsCode = "pg.CODE";
+// The goods and the client (a vendor acting as client by its flag) of each line.
+const QString Names = QStringLiteral(
+    "LEFT JOIN GOODS pg ON pg.GOODSID = VIEWXSCK.GOODSID "
+    "LEFT JOIN VENDOR pv ON COALESCE(VIEWXSCK.ClientFlag, 0) = 1 AND pv.VENDORID = VIEWXSCK.CLIENTID "
+    "LEFT JOIN CLIENT pc ON COALESCE(VIEWXSCK.ClientFlag, 0) <> 1 AND pc.CLIENTID = VIEWXSCK.CLIENTID");
 
 // GOODSXSCKMXB: the lines with the client's name, the quantity and the
 // weight apart, and the figures of the bill.
@@ -29,7 +31,7 @@ void goodsSalesLines(ProcedureContext &c)
                  {"CLIENTNAME", QMetaType::QString, ClientName},
                  {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
                  {"GOODSCODE", QMetaType::QString, GoodsCode},
-                 {"UNIT", QMetaType::QString, "(SELECT pu.UNIT FROM GOODS pu WHERE pu.GOODSID = VIEWXSCK.GOODSID)"},
+                 {"UNIT", QMetaType::QString, "pg.UNIT"},
                  {"QUANTITY", QMetaType::Double, "VIEWXSCK.UNITQTY"},
                  {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
                  {"DunQTY", QMetaType::Double, "VIEWXSCK.QUANTITY"},
@@ -38,7 +40,7 @@ void goodsSalesLines(ProcedureContext &c)
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"},
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
                  {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"));
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), Names);
 }
 
 // CLIENTXSCKMXB: the lines with the goods code and the quantity the line
@@ -64,7 +66,7 @@ void clientSalesLines(ProcedureContext &c)
                  {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"},
                  {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
                  {"SpecNameD", QMetaType::QString, "VIEWXSCK.SpecNameD"}},
-                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"));
+                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), Names);
 }
 
 // GOODSXSCKMLRMXB: the lines with their cost at the line's cost price per
@@ -79,7 +81,7 @@ void grossProfitLines(ProcedureContext &c)
                  {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
                  {"CLIENTNAME", QMetaType::QString, ClientName},
                  {"GOODSCODE", QMetaType::QString, GoodsCode},
-                 {"UNIT", QMetaType::QString, "(SELECT pu.UNIT FROM GOODS pu WHERE pu.GOODSID = VIEWXSCK.GOODSID)"},
+                 {"UNIT", QMetaType::QString, "pg.UNIT"},
                  {"QUANTITY", QMetaType::Double, "VIEWXSCK.QUANTITY"},
                  {"PRICE", QMetaType::Double, "VIEWXSCK.UNITPRICE"},
                  {"APRICE", QMetaType::Double, "COALESCE(VIEWXSCK.APRICE, 0)"},
@@ -90,7 +92,7 @@ void grossProfitLines(ProcedureContext &c)
                   "CASE WHEN VIEWXSCK.AMT = 0 THEN NULL ELSE ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * "
                   "COALESCE(VIEWXSCK.APRICE, 0), 2) * 100 / VIEWXSCK.AMT END"},
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"));
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), Names);
 }
 
 } // namespace

@@ -11,8 +11,6 @@
 #include <QSqlQuery>
 
 #include <cmath>
-#include <string>
-#include <unordered_map>
 #include <vector>
 
 namespace {

@@ -29,7 +29,8 @@ QVariant typed(const QVariant &value, QMetaType::Type type)
 
 namespace WhereReport {
 
-void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy)
+void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
+         const QString &joins)
 {
     QStringList select;
     RowSet rows;
@@ -40,8 +41,11 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
     }
     // The whole text the form built: the declared size never cuts it.
     const QString where = c.text(QStringLiteral("@WHERESTING"));
+    const QString from = joins.isEmpty()
+                             ? view + QLatin1Char(' ') + where
+                             : QStringLiteral("(SELECT * FROM %1 %2) %1 %3").arg(view, where, joins);
     QSqlQuery q = c.connection().exec(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                                      + view + QLatin1Char(' ') + where + QLatin1Char(' ') + orderBy);
+                                      + from + QLatin1Char(' ') + orderBy);
     while (q.next()) {
         QVariantList row;
         row.reserve(columns.size());

@@ -18,8 +18,12 @@ struct Column
 };
 
 // SELECT the columns FROM the view, the WHERE text whatever its size, then
-// the order.
-void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy);
+// the order. With `joins` the view's rows the WHERE text keeps are joined
+// to them under the view's name (names read once per row by a join, not a
+// sub-query per column), and the text's unqualified names still mean the
+// view's columns.
+void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
+         const QString &joins = {});
 
 inline ProcedureParam whereParam(int size, const char *name = "@WHERESTING")
 {

@@ -189,12 +189,14 @@ TFormSTOREHZB::TFormSTOREHZB(QWidget *parent) : TFormStockMovementBase(parent)
     d.columns = {column("GoodsCode", 10, "钢材编号"),    column("GOODSNAME", 14, "钢材名称"),
                  column("SPECNAME", 10, "钢材规格"),     column("MODELNAME", 8, "材质"),
                  column("MAKEAREA", 8, "产地"),          column("UNIT", 5, "单位"),
-                 column("MBQTY", 8, "数量", "上期结存"),     column("BQTY", 9, "重量", "上期结存"),
-                 column("BAMOUNT", 11, "金额", "上期结存"),  column("MINQTY", 8, "数量", "本期收入"),
-                 column("INQTY", 9, "重量", "本期收入"),     column("INAMOUNT", 11, "金额", "本期收入"),
-                 column("MOUTQTY", 8, "数量", "本期发出"),   column("OUTQTY", 9, "重量", "本期发出"),
-                 column("OUTAMOUNT", 11, "金额", "本期发出"), column("MEQTY", 8, "数量", "本期结存"),
-                 column("EQTY", 9, "重量", "本期结存"),      column("EAMOUNT", 11, "金额", "本期结存"),
+                 // Wide enough for the footers: the stock's totals reach tens of
+                 // billions on the amounts and millions of tonnes.
+                 column("MBQTY", 8, "数量", "上期结存"),     column("BQTY", 13, "重量", "上期结存"),
+                 column("BAMOUNT", 16, "金额", "上期结存"),  column("MINQTY", 8, "数量", "本期收入"),
+                 column("INQTY", 11, "重量", "本期收入"),    column("INAMOUNT", 14, "金额", "本期收入"),
+                 column("MOUTQTY", 8, "数量", "本期发出"),   column("OUTQTY", 11, "重量", "本期发出"),
+                 column("OUTAMOUNT", 14, "金额", "本期发出"), column("MEQTY", 8, "数量", "本期结存"),
+                 column("EQTY", 13, "重量", "本期结存"),     column("EAMOUNT", 16, "金额", "本期结存"),
                  column("USERNAME1", 10, "自定义列1"),   column("USERNAME2", 10, "自定义列2"),
                  column("DSPRICETax", 10, "销售价含税(吨)"), column("MQTYSPRICE", 10, "销售价(每数量单位)")};
     const FieldType t = FieldType::String, f = FieldType::Float;

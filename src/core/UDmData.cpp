@@ -846,18 +846,25 @@ double TDmData::GetCostPrice(const QString &goodsId, const QString &storeId)
     }
 }
 
-QHash<QString, double> TDmData::GetCostPrices(const QString &storeId)
+QHash<QString, Decimal> TDmData::GetCostPrices(const QString &storeId)
 {
-    QHash<QString, double> prices;
+    QHash<QString, Decimal> prices;
     try {
-        StoredProc list(cntRemote, QStringLiteral("GET_EPRICE_LIST"));
-        list.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, Str, 10, storeId);
-        list.open();
-        prices.reserve(list.recordCount());
-        const Field *goods = list.fieldByName(QStringLiteral("GOODSID"));
-        const Field *price = list.fieldByName(QStringLiteral("EPRICE"));
-        for (list.first(); !list.eof(); list.next())
-            prices.insert(goods->asString(), price->asFloat());
+        // The list is only read here: its rows go straight into the map,
+        // without a data set's fields.
+        ProcedureHost *host = cntRemote->procedureHost();
+        if (!host)
+            return prices;
+        QList<ProcParam> params{{QStringLiteral("@STOREID"), ParamDirection::Input, Str, 10, storeId}};
+        RowSet list;
+        host->call(*cntRemote, QStringLiteral("GET_EPRICE_LIST"), params, &list);
+        const qsizetype goods = list.columns.indexOf(QStringLiteral("GOODSID"));
+        const qsizetype price = list.columns.indexOf(QStringLiteral("EPRICE"));
+        if (goods < 0 || price < 0)
+            return prices;
+        prices.reserve(list.rows.size());
+        for (const QVariantList &row : std::as_const(list.rows))
+            prices.insert(row.value(goods).toString(), Decimal::fromVariant(row.value(price)));
     } catch (const std::exception &) {
         prices.clear();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ZembricADOSecurity.h"
+#include "platform/Decimal.h"
 #include "platform/ProcedureHost.h"
 
 #include <QDateTime>
@@ -170,7 +171,7 @@ public:
     double GetCostPrice(const QString &goodsId, const QString &storeId);    // 0 on failure
     // The cost prices of every item with stock on hand, by item, in one
     // call; items without stock are missing. Empty on failure.
-    QHash<QString, double> GetCostPrices(const QString &storeId);
+    QHash<QString, Decimal> GetCostPrices(const QString &storeId);
     void FillSalesPrice(DataSet *DataSet);
     void FillAllPrices(DataSet *DataSet);
     void FillStoreQty(DataSet *DataSet);

@@ -4,6 +4,7 @@
 #include "ReportConditions.h"
 
 #include "ProcedureRegistry.h"
+#include "platform/Money.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
 #include "stock/StockCommon.h"
@@ -54,17 +55,12 @@ double numberAt(const SqlBulk::RowStream &rows, int column)
 }
 
 // The balances of the period (one store, or all stores with or without the
-// reserved-goods and pre-sale stores) by item, and with `opening` the
-// period's opening balances too. Summed apart from the items: a join
-// grouped by every item column costs a sort of the whole list. Read past
-// the per-cell QVariant: a report reads one row per item and store.
-QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store, bool excludeReserved,
-                                 QHash<QString, Balance> *opening = nullptr)
+// reserved-goods and pre-sale stores) by item. Summed apart from the items:
+// a join grouped by every item column costs a sort of the whole list. Read
+// past the per-cell QVariant: a report reads one row per item and store.
+QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
 {
-    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT)");
-    if (opening)
-        sql += QStringLiteral(", SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT)");
-    sql += QStringLiteral(" FROM GOODSINIT WHERE YYYYMM = ?");
+    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
     QVariantList values{period(c)};
     if (!store.isEmpty()) {
         sql += QStringLiteral(" AND STOREID = ?");
@@ -75,12 +71,8 @@ QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store
     }
     SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
     QHash<QString, Balance> result;
-    while (q.next()) {
-        const QString id = q.text(0);
-        result.insert(id, {numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), true});
-        if (opening)
-            opening->insert(id, {numberAt(q, 4), numberAt(q, 5), numberAt(q, 6), true});
-    }
+    while (q.next())
+        result.insert(q.text(0), {numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), true});
     return result;
 }
 
@@ -124,6 +116,16 @@ void storeLedger(ProcedureContext &c)
         rows.rows.append({std::move(id), storeShown, mqty, qty, 0.0, 0.0, numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)});
     }
     c.setResult(std::move(rows));
+}
+
+// Value per unit on hand, a price to six decimals by the amounts' rule; 0
+// when nothing is on hand.
+double costPrice(double amount, double onHand)
+{
+    if (std::abs(onHand) <= Epsilon)
+        return 0.0;
+    return Money::round(WideDecimal(Decimal::fromDouble(amount)) / WideDecimal(Decimal::fromDouble(onHand)), Decimal::Scale)
+        .toDouble();
 }
 
 // A receipt (or layer) that stock may still be made of.
@@ -172,8 +174,38 @@ struct ReceiptTotals
     }
 };
 
-// `where` is the receipts' FROM and WHERE text for `values`.
-QHash<QString, ReceiptTotals> receiptTotals(SqlConnection &conn, const QString &where, const QVariantList &values)
+// What the first-in-first-out valuation knows of an item in the period:
+// one entry per item, so that a row of the report looks it up once.
+struct FifoItem
+{
+    Balance stock;          // closing
+    Balance opening;
+    ReceiptTotals receipts;
+};
+using FifoItems = QHash<QString, FifoItem>;
+
+// The opening and closing balances of the period, one store or all.
+FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
+{
+    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT), SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) "
+                                 "FROM GOODSINIT WHERE YYYYMM = ?");
+    QVariantList values{period(c)};
+    if (!store.isEmpty()) {
+        sql += QStringLiteral(" AND STOREID = ?");
+        values << store;
+    }
+    SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
+    FifoItems result;
+    while (q.next())
+        result.insert(q.text(0), {{numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), true},
+                                  {numberAt(q, 4), numberAt(q, 5), numberAt(q, 6), true},
+                                  {}});
+    return result;
+}
+
+// Adds the period's receipt totals; `where` is the receipts' FROM and
+// WHERE text for `values`.
+void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &where, const QVariantList &values)
 {
     QVariantList bound{Epsilon, Epsilon, Epsilon, Epsilon};
     bound += values;
@@ -184,27 +216,24 @@ QHash<QString, ReceiptTotals> receiptTotals(SqlConnection &conn, const QString &
                                         "SUM(CASE WHEN MQTY > ? THEN AMOUNT ELSE 0 END)")
                              + where + QStringLiteral(" GROUP BY GOODSID"),
                          bound);
-    QHash<QString, ReceiptTotals> result;
     while (q.next())
-        result.insert(q.text(0), {numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), numberAt(q, 4)});
-    return result;
+        items[q.text(0)].receipts = {numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), numberAt(q, 4)};
 }
 
 // The items whose stock is less than what the period received: only their
 // newest receipts make it up, so those are read one by one.
-QStringList itemsBeyondTheirStock(const QHash<QString, Balance> &stock, const QHash<QString, ReceiptTotals> &totals)
+QStringList itemsBeyondTheirStock(const FifoItems &items)
 {
-    QStringList items;
-    for (auto it = totals.begin(); it != totals.end(); ++it) {
-        const Balance b = stock.value(it.key());
-        const double mqty = round6(b.mqty);
-        const double qty = round6(b.qty);
+    QStringList result;
+    for (auto it = items.begin(); it != items.end(); ++it) {
+        const double mqty = round6(it->stock.mqty);
+        const double qty = round6(it->stock.qty);
         const bool byWeight = std::abs(qty) > Epsilon;
         const double onHand = byWeight ? qty : mqty;
-        if (onHand > Epsilon && onHand - it->size(byWeight) <= Epsilon)
-            items << it.key();
+        if (onHand > Epsilon && onHand - it->receipts.size(byWeight) <= Epsilon)
+            result << it.key();
     }
-    return items;
+    return result;
 }
 
 // The receipts of `items`, newest first; all receipts when they are a good
@@ -233,21 +262,24 @@ Lots receiptsOf(SqlConnection &conn, const QStringList &items, qsizetype itemCou
 }
 
 // First in, first out, what is on hand is what came in last: the value of
-// `onHand` taken from the newest lots back. Beyond the lots the stock is
-// valued at `fallback` per unit (by weight or by quantity).
-double fifoValue(double onHand, bool byWeight, const QList<Lot> &newestFirst, double fallback)
+// `onHand` taken from the newest lots back (the period's, then the older
+// ones). Beyond the lots the stock is valued at `fallback` per unit (by
+// weight or by quantity).
+double fifoValue(double onHand, bool byWeight, std::initializer_list<const QList<Lot> *> newestFirst, double fallback)
 {
     double left = onHand;
     long double value = 0;
-    for (const Lot &lot : newestFirst) {
-        if (left <= Epsilon)
-            break;
-        const double size = byWeight ? lot.qty : lot.mqty;
-        if (size <= Epsilon)
-            continue;
-        const double take = std::min(left, size);
-        value += take == size ? lot.amount : lot.amount * take / size;
-        left -= take;
+    for (const QList<Lot> *lots : newestFirst) {
+        for (const Lot &lot : *lots) {
+            if (left <= Epsilon)
+                break;
+            const double size = byWeight ? lot.qty : lot.mqty;
+            if (size <= Epsilon)
+                continue;
+            const double take = std::min(left, size);
+            value += take == size ? lot.amount : lot.amount * take / size;
+            left -= take;
+        }
     }
     if (left > Epsilon)
         value += left * fallback;
@@ -280,37 +312,40 @@ void storeLedgerFifo(ProcedureContext &c)
                                      "ORDER BY GOODSID, SEQ DESC"),
                       {Stock::previousPeriod(p), store});
 
-    QHash<QString, Balance> opening;
-    const QHash<QString, Balance> stock = balances(c, store, false, &opening);
-    const QHash<QString, ReceiptTotals> totals = receiptTotals(conn, receiptsWhere, receiptValues);
-    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(stock, totals), stock.size(), receiptsWhere, receiptValues);
+    FifoItems known = fifoBalances(c, store);
+    addReceiptTotals(conn, known, receiptsWhere, receiptValues);
+    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(known), known.size(), receiptsWhere, receiptValues);
     const auto items = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
+    const FifoItem none;
+    const QList<Lot> noLots;
     while (q.next()) {
-        const QString id = q.text(0);
-        const Balance b = stock.value(id);
-        const double mqty = round6(b.mqty);
-        const double qty = round6(b.qty);
+        QString id = q.text(0);
+        const auto found = known.constFind(id);
+        const FifoItem &item = found != known.constEnd() ? *found : none;
+        const double mqty = round6(item.stock.mqty);
+        const double qty = round6(item.stock.qty);
         if ((std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon) || !goods.matches(q, 2))
             continue;
         const bool byWeight = std::abs(qty) > Epsilon;
         const double onHand = byWeight ? qty : mqty;
-        double amount = b.amount;     // stock below nil keeps its book value
+        double amount = item.stock.amount;     // stock below nil keeps its book value
         if (onHand > Epsilon) {
             // The period's receipts one by one where the stock ends among
             // them, else all of them as one lot.
             const auto own = receipts.constFind(id);
-            QList<Lot> newestFirst = own != receipts.constEnd() ? *own : totals.value(id).asLot(byWeight);
-            newestFirst += layers.value(id);
-            const Balance start = opening.value(id);
+            const QList<Lot> total = own != receipts.constEnd() ? QList<Lot>() : item.receipts.asLot(byWeight);
+            const auto older = layers.constFind(id);
+            const Balance &start = item.opening;
             const double startSize = byWeight ? start.qty : start.mqty;
             const double fallback = startSize > Epsilon ? start.amount / startSize : numberAt(q, 1);
-            amount = fifoValue(onHand, byWeight, newestFirst, fallback);
+            amount = fifoValue(onHand, byWeight,
+                               {own != receipts.constEnd() ? &*own : &total, older != layers.constEnd() ? &*older : &noLots},
+                               fallback);
         }
-        const double price = std::abs(onHand) > Epsilon ? amount / onHand : 0.0;
-        rows.rows.append({id, mqty, qty, price, amount});
+        rows.rows.append({std::move(id), mqty, qty, costPrice(amount, onHand), amount});
     }
     c.setResult(std::move(rows));
 }

@@ -21,29 +21,29 @@ TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
 void TFormSTORELEDGER::prepareQuery()
 {
     TFormStockLedgerBase::prepareQuery();
-    m_costPrices = DmData ? DmData->GetCostPrices(queriedStore()) : QHash<QString, double>();
+    m_costPrices = DmData ? DmData->GetCostPrices(queriedStore()) : QHash<QString, Decimal>();
 }
 
 void TFormSTORELEDGER::calcFields(DataSet &row)
 {
     fillStockRow(row, true);
-    auto number = [this](const char *field) { return rowField(field)->asFloat(); };
-    auto set = [this](const char *field, double value) { rowField(field)->setAsFloat(value); };
     const QString goods = rowField("GOODSID")->asString();
     const auto known = m_costPrices.constFind(goods);
-    const double price = known != m_costPrices.constEnd() ? *known
-                         : DmData                         ? DmData->GetCostPrice(goods, queriedStore())
-                                                          : 0.0;
-    const double weight = number("EQTY");
-    const double count = number("UNITQTY");
-    const double perMetre = number("MiZhong");
+    // A price is exact to six decimals: the double a look-up hands over
+    // reads back as those.
+    const Decimal price = known != m_costPrices.constEnd() ? *known
+                          : DmData ? Decimal::fromDouble(DmData->GetCostPrice(goods, queriedStore()))
+                                   : Decimal();
+    const Decimal weight = rowField("EQTY")->asDecimal();
+    const Decimal count = rowField("UNITQTY")->asDecimal();
+    const double perMetre = rowField("MiZhong")->asFloat();
     // Goods kept by count have no weight; their cost price is per piece.
-    const double basis = weight != 0 ? weight : count;
-    const Decimal amount = Money::roundLedger(Decimal::fromDouble(basis) * Decimal::fromDouble(price));
-    set("EPRICE", price);
-    set("EAMOUNT", amount.toDouble());
+    const Decimal basis = !weight.isZero() ? weight : count;
+    const Decimal amount = Money::roundLedger(WideDecimal(basis) * price);
+    rowField("EPRICE")->setAsDecimal(price);
+    rowField("EAMOUNT")->setAsDecimal(amount);
     if (perMetre != 0)
-        set("ZongLen", weight / perMetre * 1000);
-    if (count != 0)
-        set("MEPRICE", Money::roundCents(WideDecimal(amount) / Decimal::fromDouble(count)).toDouble());
+        rowField("ZongLen")->setAsFloat(weight.toDouble() / perMetre * 1000);
+    if (!count.isZero())
+        rowField("MEPRICE")->setAsDecimal(Money::roundCents(WideDecimal(amount) / count));
 }

@@ -2,6 +2,8 @@
 
 #include "StockLedgerReport.h"
 
+#include "platform/Decimal.h"
+
 #include <QHash>
 
 // "当前库存表---（数量与金额样式）": the current stock with each item's cost
@@ -19,5 +21,5 @@ protected:
 private:
     // The cost prices of the items with stock, read once per query; the
     // others are asked for one by one.
-    QHash<QString, double> m_costPrices;
+    QHash<QString, Decimal> m_costPrices;
 };

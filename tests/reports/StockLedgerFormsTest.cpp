@@ -131,6 +131,31 @@ TEST_P(StockLedgerForms, CalculatedFiguresOfARow)
     EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), QStringLiteral("4,936.27"));
 }
 
+TEST_P(StockLedgerForms, CostPriceIsTheExactQuotientToSixDecimals)
+{
+    // 1.6 t worth 1000.0001 in 3 pieces: 625.0000625 a tonne, 625.000063 to
+    // six decimals (a double quotient is 625.00006249999.., which read back
+    // is 625.000062). Worth 1.6 x 625.000063 = 1000.0001008 -> 1000.0001;
+    // a piece 333.33336.. -> 333.33.
+    exec("UPDATE GOODSINIT SET EQTY = 0, EMQTY = 0, EAMOUNT = 0 WHERE GOODSID = ?", {B});
+    exec("UPDATE GOODSINIT SET EQTY = 1.6, EMQTY = 3, EAMOUNT = 1000.0001 WHERE GOODSID = ? AND STOREID = ? AND YYYYMM = ?",
+         {B, Second, period()});
+    const Decimal price = *Decimal::parse(u"625.000063");
+    EXPECT_EQ(Decimal::fromDouble(dm->GetCostPrice(B, QStringLiteral("0000"))), price);
+    EXPECT_EQ(dm->GetCostPrices(QStringLiteral("0000")).value(B), price);
+
+    auto *form = open<TFormSTORELEDGER>();
+    form->codeFilter()->box()->setChecked(true);
+    form->codeFilter()->edit()->setText(scalar("SELECT CODE FROM GOODS WHERE GOODSID = ?", {B}).toString());
+    form->query();
+    DataSet *ds = form->dataSet();
+    ASSERT_EQ(ds->recordCount(), 1);
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("EPRICE"))->asDecimal(), price);
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("EAMOUNT"))->asDecimal(), *Decimal::parse(u"1000.0001"));
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("MEPRICE"))->asDecimal(), *Decimal::parse(u"333.33"));
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), QStringLiteral("1,000.00"));
+}
+
 TEST_P(StockLedgerForms, ConditionsBecomeTypedParameters)
 {
     exec("UPDATE STORE SET CODE = 'ZB-01' WHERE STOREID = ?", {Second});

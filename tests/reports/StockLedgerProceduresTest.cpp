@@ -209,7 +209,8 @@ TEST_P(StockLedgerProcedures, FirstInFirstOutValueIsTheNewestReceipts)
     EXPECT_NEAR(a.qty, 11, 1e-6);
     EXPECT_NEAR(a.mqty, 6, 1e-6);
     EXPECT_NEAR(a.amount, 11400, 0.005);
-    EXPECT_NEAR(a.price, 11400.0 / 11, 1e-6);
+    // 1036.3636.. a tonne, given to six decimals.
+    EXPECT_DOUBLE_EQ(a.price, 1036.363636);
     // The main store keeps 9 t: 6 t at 1100 and 3 t at 1000.
     EXPECT_NEAR(fifo(Main)[A].amount, 9600, 0.005);
 

@@ -4,6 +4,8 @@
 #include "StockProcedures.h"
 
 #include "database/ProcedureRegistry.h"
+#include "platform/Money.h"
+#include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
 
 #include <cmath>
@@ -53,14 +55,17 @@ QVariant orNull(const std::optional<OnHand> &h, Decimal OnHand::*field)
     return h ? QVariant(((*h).*field).toDouble()) : QVariant(QMetaType(QMetaType::Double));
 }
 
-// The cost price of what is on hand; none when nothing is, and the price
-// is then the last receipt's.
-std::optional<double> onHandPrice(const OnHand &h, bool *byWeight)
+// The cost price of what is on hand, a price to six decimals rounded by
+// the amounts' rule; none when nothing is on hand, and the price is then
+// the last receipt's.
+std::optional<Decimal> onHandPrice(const OnHand &h, bool *byWeight)
 {
     *byWeight = !h.qty.isZero() || h.mqty.isZero();
     const Decimal onHand = *byWeight ? h.qty : h.mqty;
-    return onHand > Decimal() ? std::optional<double>((WideDecimal(h.amount) / WideDecimal(onHand)).toDouble())
-                              : std::nullopt;
+    if (onHand <= Decimal())
+        return std::nullopt;
+    // A sum SQLite adds up in binary is taken at the ledger's scale first.
+    return ::Money::round(WideDecimal(::Money::roundLedger(h.amount)) / WideDecimal(onHand), Decimal::Scale);
 }
 
 // GET_EPRICE: the item's cost price now, per store when costs are kept so.
@@ -71,12 +76,14 @@ void costPrice(ProcedureContext &c)
     const QString store = costsPerStore(conn) ? storeFilter(param(c, "@STOREID")) : QString();
     const OnHand h = Ledger::onHand(conn, currentPeriod(conn), goods, store);
     bool byWeight = true;
-    const std::optional<double> price = onHandPrice(h, &byWeight);
-    c.setOutput(QStringLiteral("@EPRICE"), price ? *price : Ledger::lastCost(conn, goods, store, byWeight).toDouble());
+    const std::optional<Decimal> price = onHandPrice(h, &byWeight);
+    const Decimal shown = price ? *price : ::Money::round(Ledger::lastCost(conn, goods, store, byWeight), Decimal::Scale);
+    c.setOutput(QStringLiteral("@EPRICE"), shown.toDouble());
 }
 
 // GET_EPRICE_LIST: GOODSID and EPRICE, the cost price GET_EPRICE gives, of
-// every item with stock on hand, in one query for a whole report.
+// every item with stock on hand, in one query for a whole report; read
+// past the per-cell QVariant, prices as Decimals.
 void costPriceList(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
@@ -87,14 +94,14 @@ void costPriceList(ProcedureContext &c)
         sql += QStringLiteral(" AND STOREID = ?");
         values << store;
     }
-    QSqlQuery q = conn.exec(sql + QStringLiteral(" GROUP BY GOODSID"), values);
+    SqlBulk::RowStream q(conn, sql + QStringLiteral(" GROUP BY GOODSID"), values);
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
     rows.types = {QMetaType::QString, QMetaType::Double};
     bool byWeight = true;
     while (q.next())
-        if (const auto price = onHandPrice({decimal(q.value(1)), decimal(q.value(2)), decimal(q.value(3))}, &byWeight))
-            rows.rows.append({text(q.value(0)), *price});
+        if (const auto price = onHandPrice({q.decimal(1), q.decimal(2), q.decimal(3)}, &byWeight))
+            rows.rows.append({q.text(0), QVariant::fromValue(*price)});
     c.setResult(std::move(rows));
 }
 

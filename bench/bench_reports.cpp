@@ -28,6 +28,8 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make)
     Books &b = books(engine);
     std::unique_ptr<TFormStockLedgerBase> form(make());
     ReportBench::timeQuery(state, *form);
+    ReportBench::shoot(*form, form->definition().formName
+                                  + (engine == SqlEngine::SQLite ? QStringLiteral("-sqlite") : QStringLiteral("-pg")));
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }

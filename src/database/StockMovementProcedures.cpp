@@ -89,17 +89,18 @@ QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, boo
     QStringList select{QStringLiteral("g.GOODSID"), QStringLiteral("g.INF_COSTINGTYPEID"), QStringLiteral("g.SPECNAME"),
                        QStringLiteral("g.DSPRICETax"), QStringLiteral("g.MQTYSPRICE")};
     select += goods.columns();
-    QSqlQuery q = c.connection().exec(
-        QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID").arg(select.join(QStringLiteral(", "))));
+    SqlBulk::RowStream q(c.connection(), QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID")
+                                             .arg(select.join(QStringLiteral(", "))));
     const int method = c.integer(QStringLiteral("@INF_COSTINGTYPEID"));
     QList<Item> items;
     all = true;
     while (q.next()) {
-        if ((method != 0 && q.value(1).toInt() != method) || !goods.matches(q, 5)) {
+        if ((method != 0 && q.integer(1) != method) || !goods.matches(q, 5)) {
             all = false;
             continue;
         }
-        items.append({text(q.value(0)), text(q.value(2)), number(q.value(3)), number(q.value(4))});
+        // The prices are kept to four decimals: exact on the way through.
+        items.append({q.text(0), q.text(2), q.decimal(3).toDouble(), q.decimal(4).toDouble()});
     }
     return items;
 }

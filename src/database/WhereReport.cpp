@@ -8,6 +8,27 @@
 
 namespace {
 
+// SQLite's dates are ISO texts: read straight when they are, the format
+// parser (slow per row) only for anything else.
+QDate dateOf(const QString &text)
+{
+    const auto digit = [&text](int i) {
+        const char16_t c = text.at(i).unicode();
+        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+    };
+    if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
+        int parts[8];
+        bool ok = true;
+        for (int i = 0, k = 0; i < 10; ++i)
+            if (i != 4 && i != 7)
+                ok = ok && (parts[k++] = digit(i)) >= 0;
+        if (ok)
+            return QDate(parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3], parts[4] * 10 + parts[5],
+                         parts[6] * 10 + parts[7]);
+    }
+    return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
+}
+
 QVariant typed(const QVariant &value, QMetaType::Type type)
 {
     if (value.isNull())
@@ -20,7 +41,7 @@ QVariant typed(const QVariant &value, QMetaType::Type type)
             return value;
         if (value.typeId() == QMetaType::QDateTime)
             return value.toDateTime().date();
-        return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
+        return dateOf(value.toString());
     default: return value.toString();
     }
 }

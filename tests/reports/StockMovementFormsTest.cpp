@@ -200,6 +200,25 @@ TEST_P(StockMovementForms, SummaryFootersEqualTheBooksAndPrintItsConditions)
     EXPECT_EQ(form->report()->variable(QStringLiteral("本期结存金额")), grid->footer(QStringLiteral("EAMOUNT")));
 }
 
+TEST_P(StockMovementForms, SummaryFootersOfLargeBooksAreShownWhole)
+{
+    auto *form = open<TFormSTOREHZB>(0);
+    form->query();
+    DataGrid *grid = form->grid();
+    // Totals of 50 000 items over two stores: stock worth tens of billions
+    // and millions of tonnes; a month's receipts of hundreds of millions.
+    const std::pair<const char *, const char *> totals[] = {
+        {"BQTY", "10,000,001.25"},          {"BAMOUNT", "40,263,095,380.00"}, {"INQTY", "1,250,000.50"},
+        {"INAMOUNT", "531,544,195.50"},     {"OUTQTY", "1,250,000.50"},      {"OUTAMOUNT", "531,544,195.50"},
+        {"EQTY", "10,000,001.25"},          {"EAMOUNT", "40,263,095,380.00"}};
+    const QFontMetrics metrics(grid->font());
+    for (const auto &[field, text] : totals) {
+        const int column = grid->gridModel()->columnOf(QLatin1String(field));
+        ASSERT_GE(column, 0) << field;
+        EXPECT_GE(grid->view()->columnWidth(column), metrics.horizontalAdvance(QLatin1String(text)) + 6) << field;
+    }
+}
+
 TEST_P(StockMovementForms, EachFormPrintsAndExports)
 {
     install("FormSTOREMXB");

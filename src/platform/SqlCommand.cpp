@@ -1,5 +1,6 @@
 #include "SqlCommand.h"
 
+#include "Decimal.h"
 #include "SqlConnection.h"
 
 #include <QDate>
@@ -9,9 +10,20 @@
 #include <QSqlRecord>
 #include <QSqlResult>
 
+#include <QAtomicInteger>
+#include <QLocale>
+#include <QSqlDriver>
+
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <climits>
+#include <cmath>
+#include <cstdlib>
+#include <exception>
+#include <string>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -218,7 +230,82 @@ int SqlCommand::execute(SqlConnection &connection, const QString &text)
     return -1;
 }
 
+KeptColumns::KeptColumns(const QStringList &columnNames)
+    : names(columnNames)
+{
+    // The first column of a name wins, as a lookup by name finds it.
+    for (int c = int(names.size()) - 1; c >= 0; --c) {
+        index.insert(names[c], c);
+        index.insert(names[c].toUpper(), c);
+        index.insert(names[c].toLower(), c);
+    }
+}
+
+int KeptColumns::find(const QString &name) const
+{
+    const auto it = index.constFind(name);
+    if (it != index.cend())
+        return it.value();
+    return index.value(name.toUpper(), -1);
+}
+
 namespace {
+
+// What the kept statements keep per connection beside the driver's: the
+// column names of each read, and on PostgreSQL the statements prepared on
+// the server and the writes a KeptPipeline holds back.
+struct PgStatement
+{
+    QByteArray name;
+    bool prepared = false;
+    std::shared_ptr<const KeptColumns> shape;
+};
+
+struct PgCall
+{
+    PgStatement *statement = nullptr;
+    QByteArray sql;                         // placeholders numbered
+    QString text;                           // as written, for errors
+    std::vector<QByteArray> values;
+    std::vector<bool> nulls;
+};
+
+class KeptState : public QObject
+{
+public:
+    explicit KeptState(SqlConnection *connection) : QObject(connection) { setObjectName(tag()); }
+    static QString tag() { return QStringLiteral("norvik.keptState"); }
+
+    quint64 generation = 0;
+    // SQLite: the names of a read's columns by statement, checked against
+    // the statement's own before use.
+    struct SqliteShape
+    {
+        std::vector<std::string> names;
+        std::shared_ptr<const KeptColumns> shape;
+    };
+    std::unordered_map<const void *, SqliteShape> sqliteShapes;
+    // PostgreSQL: by the statement's text.
+    PGconn *pg = nullptr;
+    std::unordered_map<QString, PgStatement> pgStatements;
+    std::vector<PgCall> waiting;
+    int pipelines = 0;
+};
+
+KeptState &keptState(SqlConnection &connection)
+{
+    auto *state = dynamic_cast<KeptState *>(
+        connection.findChild<QObject *>(KeptState::tag(), Qt::FindDirectChildrenOnly));
+    if (!state)
+        state = new KeptState(&connection);
+    if (state->generation != connection.statementGeneration()) {
+        // The statements behind these are gone; the server's stay unused.
+        state->sqliteShapes.clear();
+        state->pgStatements.clear();
+        state->generation = connection.statementGeneration();
+    }
+    return *state;
+}
 
 sqlite3_stmt *sqliteHandle(const QSqlQuery &query)
 {
@@ -286,6 +373,369 @@ bool bindAll(SqlConnection &connection, QSqlQuery &statement, sqlite3_stmt *stmt
     return bound;
 }
 
+// The column names of a read on SQLite, made once per statement.
+std::shared_ptr<const KeptColumns> sqliteShape(SqlConnection &connection, sqlite3_stmt *stmt)
+{
+    const int width = sqlite3_column_count(stmt);
+    KeptState::SqliteShape &known = keptState(connection).sqliteShapes[stmt];
+    bool same = known.shape && int(known.names.size()) == width;
+    for (int c = 0; same && c < width; ++c)
+        same = known.names[size_t(c)] == sqlite3_column_name(stmt, c);
+    if (!same) {
+        known.names.clear();
+        QStringList names;
+        for (int c = 0; c < width; ++c) {
+            known.names.emplace_back(sqlite3_column_name(stmt, c));
+            names << QString::fromUtf8(known.names.back());
+        }
+        known.shape = std::make_shared<const KeptColumns>(names);
+    }
+    return known.shape;
+}
+
+// --- PostgreSQL through libpq ---
+
+QAtomicInteger<quint64> g_pgStatementSerial;
+
+PGconn *pgConnection(SqlConnection &connection)
+{
+    if (!connection.isPostgres())
+        return nullptr;
+    const QVariant handle = connection.database().driver()->handle();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+// The driver reads rows as they are asked for: a statement read in part
+// still holds the connection. A statement through the driver makes it
+// finish that one first.
+void settleDriver(SqlConnection &connection, PGconn *pg)
+{
+    if (PQtransactionStatus(pg) != PQTRANS_ACTIVE)
+        return;
+    QSqlQuery settle = connection.exec(QStringLiteral("SELECT 1"));
+    while (settle.next()) {
+    }
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        throw DatabaseError(QStringLiteral("The connection is busy with another statement"));
+}
+
+// '?' placeholders (outside quotes) as $1, $2, ...
+QByteArray numbered(const QString &sql)
+{
+    QString out;
+    out.reserve(sql.size() + 16);
+    int n = 0;
+    QChar quote;
+    for (const QChar c : sql) {
+        if (!quote.isNull()) {
+            if (c == quote)
+                quote = QChar();
+        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
+            quote = c;
+        } else if (c == QLatin1Char('?')) {
+            out += QLatin1Char('$') + QString::number(++n);
+            continue;
+        }
+        out += c;
+    }
+    return out.toUtf8();
+}
+
+// A value as PostgreSQL's text form, as the driver would write it; false
+// for a type left to the driver.
+bool pgText(const QVariant &v, QByteArray &text, bool &null)
+{
+    null = !v.isValid() || v.isNull();
+    if (null)
+        return true;
+    if (v.metaType() == QMetaType::fromType<Decimal>()) {
+        text = v.value<Decimal>().toString().toLatin1();
+        return true;
+    }
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::LongLong:
+        text = QByteArray::number(v.toLongLong());
+        return true;
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::ULongLong:
+        text = QByteArray::number(v.toULongLong());
+        return true;
+    case QMetaType::Bool:
+        text = v.toBool() ? "1" : "0";
+        return true;
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        const double d = v.toDouble();
+        if (!std::isfinite(d))
+            return false;
+        text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
+        return true;
+    }
+    case QMetaType::QString:
+        text = static_cast<const QString *>(v.constData())->toUtf8();
+        return true;
+    case QMetaType::QDate:
+        text = v.toDate().toString(Qt::ISODate).toLatin1();
+        null = text.isEmpty();
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The call of a kept statement with its values; false when a value is of
+// a type left to the driver.
+bool pgCall(SqlConnection &connection, KeptState &state, QSqlQuery &statement, const QVariantList &values, PgCall &call)
+{
+    call.values.resize(size_t(values.size()));
+    call.nulls.resize(size_t(values.size()));
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        bool null = false;
+        if (!pgText(connection.toDb(values[i]), call.values[size_t(i)], null))
+            return false;
+        call.nulls[size_t(i)] = null;
+    }
+    call.text = statement.lastQuery();
+    auto it = state.pgStatements.find(call.text);
+    if (it == state.pgStatements.end()) {
+        it = state.pgStatements.emplace(call.text, PgStatement{}).first;
+        it->second.name = "norvik_kept_" + QByteArray::number(++g_pgStatementSerial);
+    }
+    call.statement = &it->second;
+    if (!call.statement->prepared)
+        call.sql = numbered(call.text);
+    return true;
+}
+
+[[noreturn]] void raisePg(PGresult *r, PGconn *pg, const QString &sql)
+{
+    QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+    if (message.isEmpty())
+        message = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+    Q_UNUSED(sql);
+    if (code == QLatin1String("23505"))
+        throw DuplicateKeyError(message, code);
+    throw SqlError(message, code);
+}
+
+// A value of PostgreSQL's text form as the driver reads it.
+QVariant pgValue(const PGresult *r, int row, int column, Oid type, bool exactNumeric)
+{
+    constexpr Oid Bool = 16, Bytea = 17, Int8 = 20, Int2 = 21, Int4 = 23, Float4 = 700, Float8 = 701,
+                  Numeric = 1700, Date = 1082, Time = 1083, Timestamp = 1114, TimestampTz = 1184;
+    if (PQgetisnull(r, row, column)) {
+        switch (type) {
+        case Bool: return QVariant(QMetaType(QMetaType::Bool));
+        case Int8: return QVariant(QMetaType(QMetaType::LongLong));
+        case Int2:
+        case Int4: return QVariant(QMetaType(QMetaType::Int));
+        case Float4:
+        case Float8: return QVariant(QMetaType(QMetaType::Double));
+        case Numeric: return QVariant(QMetaType(exactNumeric ? QMetaType::QString : QMetaType::Double));
+        case Date: return QVariant(QMetaType(QMetaType::QDate));
+        case Time: return QVariant(QMetaType(QMetaType::QTime));
+        case Timestamp:
+        case TimestampTz: return QVariant(QMetaType(QMetaType::QDateTime));
+        case Bytea: return QVariant(QMetaType(QMetaType::QByteArray));
+        default: return QVariant(QMetaType(QMetaType::QString));
+        }
+    }
+    const char *text = PQgetvalue(r, row, column);
+    const int length = PQgetlength(r, row, column);
+    switch (type) {
+    case Bool:
+        return QVariant(text[0] == 't');
+    case Int8:
+        return QVariant(qlonglong(std::strtoll(text, nullptr, 10)));
+    case Int2:
+    case Int4:
+        return QVariant(int(std::strtol(text, nullptr, 10)));
+    case Numeric:
+        if (exactNumeric)
+            return QVariant(QString::fromLatin1(text, length));
+        Q_FALLTHROUGH();
+    case Float4:
+    case Float8:
+        return QVariant(QByteArray::fromRawData(text, length).toDouble());
+    case Date:
+        return QVariant(QDate::fromString(QString::fromLatin1(text, length), Qt::ISODate));
+    case Time:
+        return QVariant(QTime::fromString(QString::fromLatin1(text, length), Qt::ISODateWithMs));
+    case Timestamp:
+        return QVariant(QDateTime::fromString(QString::fromLatin1(text, length).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                              Qt::ISODateWithMs));
+    case TimestampTz:
+        return QVariant(QDateTime::fromString(QString::fromLatin1(text, length).replace(QLatin1Char(' '), QLatin1Char('T')),
+                                              Qt::ISODateWithMs)
+                            .toLocalTime());
+    case Bytea: {
+        size_t size = 0;
+        unsigned char *bytes = PQunescapeBytea(reinterpret_cast<const unsigned char *>(text), &size);
+        const QByteArray data(reinterpret_cast<const char *>(bytes), qsizetype(size));
+        PQfreemem(bytes);
+        return QVariant(data);
+    }
+    default:
+        return QVariant(QString::fromUtf8(text, length));
+    }
+}
+
+void readPgRows(PGresult *r, PgStatement &statement, bool exactNumeric, KeptRows &kept)
+{
+    const int width = PQnfields(r);
+    if (!statement.shape || statement.shape->names.size() != width) {
+        QStringList names;
+        for (int c = 0; c < width; ++c)
+            names << QString::fromUtf8(PQfname(r, c));
+        statement.shape = std::make_shared<const KeptColumns>(names);
+    }
+    kept.shape = statement.shape;
+    std::vector<Oid> types(static_cast<size_t>(width));
+    for (int c = 0; c < width; ++c)
+        types[size_t(c)] = PQftype(r, c);
+    const int count = PQntuples(r);
+    kept.rows.reserve(count);
+    for (int row = 0; row < count; ++row) {
+        QVariantList values;
+        values.reserve(width);
+        for (int c = 0; c < width; ++c)
+            values.append(pgValue(r, row, c, types[size_t(c)], exactNumeric));
+        kept.rows.append(std::move(values));
+    }
+}
+
+struct PgResult
+{
+    PGresult *r = nullptr;
+    PgResult() = default;
+    explicit PgResult(PGresult *result) : r(result) {}
+    ~PgResult() { PQclear(r); }
+    PgResult(PgResult &&other) noexcept : r(std::exchange(other.r, nullptr)) {}
+    PgResult &operator=(PgResult &&other) noexcept
+    {
+        std::swap(r, other.r);
+        return *this;
+    }
+};
+
+// Sends the waiting calls and then `last` (when given) and returns the
+// result of `last`. One call goes as a plain exchange, several in one
+// pipeline; statements new to the server are prepared on the way. The
+// first error raises once every answer is in.
+PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall *last)
+{
+    std::vector<PgCall> calls = std::move(state.waiting);
+    state.waiting.clear();
+    if (last)
+        calls.push_back(std::move(*last));
+    if (calls.empty())
+        return {};
+    settleDriver(connection, pg);
+    const auto params = [](const PgCall &call, std::vector<const char *> &values, std::vector<int> &lengths) {
+        values.resize(call.values.size());
+        lengths.resize(call.values.size());
+        for (size_t i = 0; i < call.values.size(); ++i) {
+            values[i] = call.nulls[i] ? nullptr : call.values[i].constData();
+            lengths[i] = int(call.values[i].size());
+        }
+    };
+    std::vector<const char *> values;
+    std::vector<int> lengths;
+    if (calls.size() == 1) {
+        PgCall &call = calls.front();
+        if (!call.statement->prepared) {
+            PgResult prepared(PQprepare(pg, call.statement->name.constData(), call.sql.constData(),
+                                        int(call.values.size()), nullptr));
+            if (PQresultStatus(prepared.r) != PGRES_COMMAND_OK)
+                raisePg(prepared.r, pg, call.text);
+            call.statement->prepared = true;
+        }
+        params(call, values, lengths);
+        PgResult result(PQexecPrepared(pg, call.statement->name.constData(), int(values.size()), values.data(),
+                                       lengths.data(), nullptr, 0));
+        const ExecStatusType status = PQresultStatus(result.r);
+        if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+            raisePg(result.r, pg, call.text);
+        return result;
+    }
+
+    if (PQenterPipelineMode(pg) != 1)
+        raisePg(nullptr, pg, calls.front().text);
+    // What the server answers, in order: a prepare and an execution per call.
+    struct Expect
+    {
+        PgCall *call;
+        bool prepare;
+    };
+    std::vector<Expect> expected;
+    bool sent = true;
+    for (PgCall &call : calls) {
+        if (!call.statement->prepared) {
+            sent = sent && PQsendPrepare(pg, call.statement->name.constData(), call.sql.constData(),
+                                         int(call.values.size()), nullptr) == 1;
+            expected.push_back({&call, true});
+            // Taken for prepared: a later call of the same text in this
+            // pipeline must not prepare it twice.
+            call.statement->prepared = true;
+        }
+        params(call, values, lengths);
+        sent = sent && PQsendQueryPrepared(pg, call.statement->name.constData(), int(values.size()), values.data(),
+                                           lengths.data(), nullptr, 0) == 1;
+        expected.push_back({&call, false});
+    }
+    sent = sent && PQpipelineSync(pg) == 1;
+
+    PgResult failure;
+    const PgCall *failed = nullptr;
+    PgResult answer;
+    bool broken = !sent;
+    for (const Expect &e : expected) {
+        if (broken)
+            break;
+        PgResult r(PQgetResult(pg));
+        if (!r.r) {
+            broken = true;
+            break;
+        }
+        const ExecStatusType status = PQresultStatus(r.r);
+        const bool ok = status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+        if (!ok && e.prepare)
+            e.call->statement->prepared = false;
+        if (!ok && !failed && status != PGRES_PIPELINE_ABORTED) {
+            failed = e.call;
+            failure = std::move(r);
+        } else if (ok && !e.prepare && e.call == &calls.back()) {
+            answer = std::move(r);
+        }
+        // Each answer ends with a null result.
+        while (PGresult *rest = PQgetResult(pg))
+            PQclear(rest);
+    }
+    // Up to the sync point, then out of pipeline mode.
+    for (PGresult *r; !broken && (r = PQgetResult(pg));) {
+        const bool sync = PQresultStatus(r) == PGRES_PIPELINE_SYNC;
+        PQclear(r);
+        if (sync)
+            break;
+    }
+    const bool left = PQexitPipelineMode(pg) == 1;
+    if (broken || !left) {
+        for (const Expect &e : expected)
+            if (e.prepare)
+                e.call->statement->prepared = false;
+        raisePg(nullptr, pg, calls.front().text);
+    }
+    if (failed)
+        raisePg(failure.r, pg, failed->text);
+    return answer;
+}
+
 } // namespace
 
 void runKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values)
@@ -315,20 +765,24 @@ void runKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
+    if (PGconn *pg = pgConnection(connection)) {
+        KeptState &state = keptState(connection);
+        PgCall call;
+        if (pgCall(connection, state, statement, values, call)) {
+            if (state.pipelines > 0) {
+                state.waiting.push_back(std::move(call));
+                return;
+            }
+            sendPg(connection, state, pg, &call);
+            return;
+        }
+        // Nothing may overtake what waits.
+        sendPg(connection, state, pg, nullptr);
+    }
     for (qsizetype i = 0; i < values.size(); ++i)
         statement.bindValue(int(i), connection.toDb(values[i]));
     connection.execPrepared(statement);
 }
-
-namespace {
-
-void nameColumns(KeptRows &kept)
-{
-    for (int c = 0; c < kept.columns.size(); ++c)
-        kept.index.insert(kept.columns[c].toUpper(), c);
-}
-
-} // namespace
 
 KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values)
 {
@@ -339,9 +793,7 @@ KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVarian
         const bool bound = bindAll(connection, statement, stmt, values, texts, stored);
         if (bound) {
             const int width = sqlite3_column_count(stmt);
-            for (int c = 0; c < width; ++c)
-                kept.columns << QString::fromUtf8(sqlite3_column_name(stmt, c));
-            nameColumns(kept);
+            kept.shape = sqliteShape(connection, stmt);
             int rc;
             while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
                 QVariantList row;
@@ -385,14 +837,26 @@ KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVarian
         sqlite3_reset(stmt);
         sqlite3_clear_bindings(stmt);
     }
+    if (PGconn *pg = pgConnection(connection)) {
+        KeptState &state = keptState(connection);
+        PgCall call;
+        if (pgCall(connection, state, statement, values, call)) {
+            PgStatement &target = *call.statement;
+            PgResult result = sendPg(connection, state, pg, &call);
+            readPgRows(result.r, target, statement.numericalPrecisionPolicy() == QSql::HighPrecision, kept);
+            return kept;
+        }
+        sendPg(connection, state, pg, nullptr);
+    }
     for (qsizetype i = 0; i < values.size(); ++i)
         statement.bindValue(int(i), connection.toDb(values[i]));
     connection.execPrepared(statement);
     const QSqlRecord record = statement.record();
     const int width = record.count();
+    QStringList names;
     for (int c = 0; c < width; ++c)
-        kept.columns << record.fieldName(c);
-    nameColumns(kept);
+        names << record.fieldName(c);
+    kept.shape = std::make_shared<const KeptColumns>(names);
     while (statement.next()) {
         QVariantList row;
         row.reserve(width);
@@ -402,4 +866,26 @@ KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVarian
     }
     statement.finish();
     return kept;
+}
+
+KeptPipeline::KeptPipeline(SqlConnection &connection)
+    : m_connection(connection), m_exceptions(std::uncaught_exceptions())
+{
+    if (m_connection.isPostgres())
+        ++keptState(m_connection).pipelines;
+}
+
+KeptPipeline::~KeptPipeline() noexcept(false)
+{
+    if (!m_connection.isPostgres())
+        return;
+    KeptState &state = keptState(m_connection);
+    if (--state.pipelines > 0)
+        return;
+    if (std::uncaught_exceptions() > m_exceptions) {
+        state.waiting.clear();
+        return;
+    }
+    if (PGconn *pg = pgConnection(m_connection))
+        sendPg(m_connection, state, pg, nullptr);
 }

@@ -10,6 +10,7 @@
 #include <QVariantList>
 
 #include <functional>
+#include <memory>
 #include <optional>
 
 class QSqlQuery;
@@ -57,22 +58,56 @@ private:
 // Binds the values in order to a statement kept on the connection
 // (SqlConnection::prepared()) and runs it; for statements without a result
 // run per bill or per batch. On SQLite the values go straight to the
-// statement, past the driver's bookkeeping per bound value; values of
-// other types, and PostgreSQL, take the driver's way. Errors raise as
+// statement, past the driver's bookkeeping per bound value; on PostgreSQL
+// through libpq to a statement prepared once per connection on the server
+// (inside a KeptPipeline it waits to go out with the next ones). Values of
+// other types take the driver's way. Errors raise as
 // SqlConnection::execPrepared() raises them.
 void runKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values);
+
+// The columns of a kept statement's rows, named once per statement.
+struct KeptColumns
+{
+    QStringList names;
+    // Each name as read, in upper and in lower case -> its column.
+    QHash<QString, int> index;
+
+    explicit KeptColumns(const QStringList &columnNames);
+    int find(const QString &name) const;
+};
 
 // The rows of a statement read whole, its columns found by name without
 // regard to case.
 struct KeptRows
 {
-    QStringList columns;
-    QHash<QString, int> index;          // upper-case name -> column
+    std::shared_ptr<const KeptColumns> shape;
     QList<QVariantList> rows;
 
-    int column(const QString &name) const { return index.value(name.toUpper(), -1); }
+    int column(const QString &name) const { return shape ? shape->find(name) : -1; }
 };
 // Runs a kept statement with these values and reads all its rows. Values
-// read as the driver reads them: whole numbers as qlonglong, other numbers
-// as double, texts as QString; a null is an invalid QVariant on SQLite.
+// read as the driver reads them: whole numbers as qlonglong (PostgreSQL:
+// int for its 4-byte integers), other numbers as double (PostgreSQL's
+// NUMERIC as text when the statement asks for high precision), texts as
+// QString; a null is an invalid QVariant on SQLite.
 KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values);
+
+// While it lives, runKept() on PostgreSQL does not wait for its statement:
+// the statements go out together, in order, with the next readKept() or
+// when the scope ends, in one round trip (libpq's pipeline), and an error
+// raises there. Only kept statements may run on the connection meanwhile,
+// so that nothing overtakes what waits. On SQLite it changes nothing.
+class KeptPipeline
+{
+public:
+    explicit KeptPipeline(SqlConnection &connection);
+    // Sends what waits, unless an exception is on its way (the transaction
+    // goes back anyway).
+    ~KeptPipeline() noexcept(false);
+    KeptPipeline(const KeptPipeline &) = delete;
+    KeptPipeline &operator=(const KeptPipeline &) = delete;
+
+private:
+    SqlConnection &m_connection;
+    int m_exceptions = 0;
+};

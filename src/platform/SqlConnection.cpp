@@ -337,6 +337,7 @@ void SqlConnection::configureSession()
 void SqlConnection::close()
 {
     m_statements.clear();
+    ++m_statementGeneration;
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -674,6 +675,7 @@ void SqlConnection::forgetStatementsAfter(const QString &sql)
     for (const char *word : {"CREATE", "ALTER ", "DROP "})
         if (head.startsWith(QLatin1String(word), Qt::CaseInsensitive)) {
             m_statements.clear();
+            ++m_statementGeneration;
             return;
         }
 }

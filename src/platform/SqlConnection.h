@@ -97,6 +97,9 @@ public:
     // are finished when a transaction ends.
     QSqlQuery &prepared(const QString &sql);
     void execPrepared(QSqlQuery &query);
+    // Counts the times the prepared() statements were dropped (a schema
+    // change, a closed connection): what is kept beside them goes too.
+    quint64 statementGeneration() const { return m_statementGeneration; }
 
     // The text the engine runs for a portable statement (LIKE ignores case
     // on both engines).
@@ -170,6 +173,7 @@ private:
     int m_savepointCounter = 0;
     ProcedureHost *m_procedureHost = nullptr;
     bool m_checkOnOpen = true;
+    quint64 m_statementGeneration = 0;
 };
 
 // Runs a block in a transaction: its own, or a savepoint inside the

@@ -450,7 +450,9 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     const Decimal lowered = kind.isReturn ? billed : Decimal();
 
     // The ledger rows first: their counter row queues concurrent postings
-    // before they touch anything else.
+    // before they touch anything else. From here on only kept statements
+    // run, so on PostgreSQL the writes go out together.
+    KeptPipeline together(conn);
     writeBackLines(conn, kind, lines, postEntries(conn, head, lines, reserved));
     Money::book(conn, kind.partnerLedger, head, party, partyFlag, raised, lowered, department);
     if (cash) {

@@ -408,15 +408,14 @@ PGconn *pgConnection(SqlConnection &connection)
 }
 
 // The driver reads rows as they are asked for: a statement read in part
-// still holds the connection. A statement through the driver makes it
-// finish that one first.
-void settleDriver(SqlConnection &connection, PGconn *pg)
+// still holds the connection (its rows come one by one). The rows it did
+// not ask for are let go here; that statement reads no further rows.
+void settleDriver(PGconn *pg)
 {
     if (PQtransactionStatus(pg) != PQTRANS_ACTIVE)
         return;
-    QSqlQuery settle = connection.exec(QStringLiteral("SELECT 1"));
-    while (settle.next()) {
-    }
+    while (PGresult *rest = PQgetResult(pg))
+        PQclear(rest);
     if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
         throw DatabaseError(QStringLiteral("The connection is busy with another statement"));
 }
@@ -476,9 +475,12 @@ bool pgText(const QVariant &v, QByteArray &text, bool &null)
         text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
         return true;
     }
-    case QMetaType::QString:
-        text = static_cast<const QString *>(v.constData())->toUtf8();
+    case QMetaType::QString: {
+        const QString &value = *static_cast<const QString *>(v.constData());
+        null = value.isNull();
+        text = value.toUtf8();
         return true;
+    }
     case QMetaType::QDate:
         text = v.toDate().toString(Qt::ISODate).toLatin1();
         null = text.isEmpty();
@@ -492,6 +494,9 @@ bool pgText(const QVariant &v, QByteArray &text, bool &null)
 // a type left to the driver.
 bool pgCall(SqlConnection &connection, KeptState &state, QSqlQuery &statement, const QVariantList &values, PgCall &call)
 {
+    // A run the driver left open holds the connection: let it go first.
+    if (statement.isActive())
+        statement.finish();
     call.values.resize(size_t(values.size()));
     call.nulls.resize(size_t(values.size()));
     for (qsizetype i = 0; i < values.size(); ++i) {
@@ -636,7 +641,7 @@ PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall 
         calls.push_back(std::move(*last));
     if (calls.empty())
         return {};
-    settleDriver(connection, pg);
+    settleDriver(pg);
     const auto params = [](const PgCall &call, std::vector<const char *> &values, std::vector<int> &lengths) {
         values.resize(call.values.size());
         lengths.resize(call.values.size());

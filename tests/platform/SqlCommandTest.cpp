@@ -142,7 +142,7 @@ TEST_P(SqlCommandTest, KeptStatementsBindAndReadAsTheDriver)
     QSqlQuery &open = conn->execCached(select, {QStringLiteral("Z")});
     ASSERT_TRUE(open.next());
     const KeptRows kept = readKept(*conn, conn->prepared(select), {QStringLiteral("D")});
-    EXPECT_EQ(kept.columns.join(QLatin1Char(',')).toUpper(), QStringLiteral("ID,N,Q,T,D"));
+    EXPECT_EQ(kept.shape->names.join(QLatin1Char(',')).toUpper(), QStringLiteral("ID,N,Q,T,D"));
     EXPECT_EQ(kept.column(QStringLiteral("q")), 2);
     EXPECT_EQ(kept.column(QStringLiteral("nope")), -1);
     ASSERT_EQ(kept.rows.size(), 3);
@@ -164,6 +164,80 @@ TEST_P(SqlCommandTest, KeptStatementsBindAndReadAsTheDriver)
     EXPECT_FALSE(kept.rows[2][3].isNull());
     EXPECT_EQ(kept.rows[2][1].toInt(), 1);
     EXPECT_TRUE(kept.rows[2][4].isNull());
+}
+
+// Writes held back in a pipeline go out in order before the next read, a
+// failing one takes none of the later ones with it unnoticed, and a scope
+// left by an exception sends nothing.
+TEST_P(SqlCommandTest, PipelinedWritesKeepTheirOrderAndFailLoudly)
+{
+    conn->exec(QStringLiteral("CREATE TABLE P (ID VARCHAR(10) PRIMARY KEY, N INTEGER)"));
+    QSqlQuery &insert = conn->prepared(QStringLiteral("INSERT INTO P (ID, N) VALUES (?, ?)"));
+    QSqlQuery &bump = conn->prepared(QStringLiteral("UPDATE P SET N = N * 10 + ? WHERE ID = ?"));
+    QSqlQuery &read = conn->prepared(QStringLiteral("SELECT ID, N FROM P ORDER BY ID"));
+    const auto numbers = [&] {
+        QStringList seen;
+        for (const QVariantList &row : readKept(*conn, read, {}).rows)
+            seen << row[0].toString() + QLatin1Char('=') + row[1].toString();
+        return seen.join(QLatin1Char(' '));
+    };
+
+    conn->beginTransaction();
+    {
+        KeptPipeline together(*conn);
+        runKept(*conn, insert, {QStringLiteral("A"), 1});
+        runKept(*conn, bump, {2, QStringLiteral("A")});
+        // A read in between sees what was sent before it.
+        EXPECT_EQ(numbers(), QStringLiteral("A=12"));
+        runKept(*conn, bump, {3, QStringLiteral("A")});
+        runKept(*conn, insert, {QStringLiteral("B"), 4});
+    }
+    EXPECT_EQ(numbers(), QStringLiteral("A=123 B=4"));
+    conn->commit();
+
+    conn->beginTransaction();
+    EXPECT_THROW(
+        {
+            KeptPipeline together(*conn);
+            runKept(*conn, bump, {5, QStringLiteral("B")});
+            runKept(*conn, insert, {QStringLiteral("A"), 9});      // the key is taken
+            runKept(*conn, bump, {6, QStringLiteral("B")});
+        },
+        DuplicateKeyError);
+    conn->rollback();
+    EXPECT_EQ(numbers(), QStringLiteral("A=123 B=4"));
+
+    conn->beginTransaction();
+    try {
+        KeptPipeline together(*conn);
+        runKept(*conn, insert, {QStringLiteral("C"), 7});
+        throw DatabaseError(QStringLiteral("the step declined"));
+    } catch (const DatabaseError &) {
+    }
+    conn->rollback();
+    // Nothing held back comes out with the next transaction's writes.
+    conn->beginTransaction();
+    {
+        KeptPipeline together(*conn);
+        runKept(*conn, insert, {QStringLiteral("D"), 8});
+    }
+    conn->commit();
+    EXPECT_EQ(numbers(), QStringLiteral("A=123 B=4 D=8"));
+}
+
+// A table that changes its columns is read with its new ones: what was
+// kept for the old statement goes with it.
+TEST_P(SqlCommandTest, KeptReadFollowsAChangedTable)
+{
+    conn->exec(QStringLiteral("CREATE TABLE W (ID VARCHAR(10) PRIMARY KEY, A INTEGER)"));
+    conn->exec(QStringLiteral("INSERT INTO W (ID, A) VALUES ('x', 1)"));
+    const QString select = QStringLiteral("SELECT * FROM W WHERE ID = ?");
+    EXPECT_EQ(readKept(*conn, conn->prepared(select), {QStringLiteral("x")}).column(QStringLiteral("B")), -1);
+    conn->exec(QStringLiteral("ALTER TABLE W ADD B INTEGER"));
+    conn->exec(QStringLiteral("UPDATE W SET B = 5"));
+    const KeptRows kept = readKept(*conn, conn->prepared(select), {QStringLiteral("x")});
+    ASSERT_EQ(kept.column(QStringLiteral("B")), 2);
+    EXPECT_EQ(kept.rows[0][2].toInt(), 5);
 }
 
 NORVIK_ENGINE_TESTS(SqlCommandTest);

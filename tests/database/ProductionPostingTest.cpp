@@ -312,4 +312,67 @@ TEST_P(ProductionPostingTest, CostingRunValuesThePiecesFromTheirMaterials)
     EXPECT_EQ(snapshot(tables()), once);
 }
 
+// March leaves G3 2 t short in S2, charged at its last cost 800 (1600).
+// In April a cutting bill makes 3 t of G3 from 3 t of G1 and so covers
+// the shortfall, which books a cost adjustment row on the cutting bill. A
+// receipt of G1 dated before the cut makes the plate 950 a tonne (10 t
+// at 900 and 10 t at 1000): the run gives the material 2850, the pieces
+// the same, the adjustment 2 t of 2850 less the 1600 charged = 300. The
+// adjustment row is no material of the cut, and a second run keeps it all.
+TEST_P(ProductionPostingTest, CostingRunKeepsAPieceCoveringACarriedShortfall)
+{
+    startBooks({{.unitQty = 10, .qty = 10, .price = 900}});
+    StockBillOptions o;
+    o.date = QDate(2026, 3, 2);
+    postNew(Receipt, {{.goods = QStringLiteral("G3"), .store = QStringLiteral("S2"), .unitQty = 1, .qty = 1, .price = 800}},
+            o);
+    o.date = QDate(2026, 3, 3);
+    postNew(Delivery, {{.goods = QStringLiteral("G3"), .store = QStringLiteral("S2"), .unitQty = 3, .qty = 3, .price = 1500}},
+            o);
+    ASSERT_EQ(call(QStringLiteral("SM_DataToNext"), {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202603")}})
+                  .value(QStringLiteral("@IsSuccess"))
+                  .toInt(),
+              1);
+    ASSERT_EQ(period(), QStringLiteral("202604"));
+    const auto april = [&](const char *column, const char *goods, const char *store) {
+        return atScale(scalar(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202604' AND GOODSID = ? AND STOREID = ?")
+                                  .arg(QLatin1String(column))
+                                  .toUtf8(),
+                              {QString::fromLatin1(goods), QString::fromLatin1(store)}),
+                       4);
+    };
+    ASSERT_EQ(april("BAMOUNT", "G3", "S2"), "-1600");
+
+    const QString cut = cutting({{"G3", 3, 3}}, {{"G1", 3, 3, "S1"}});
+    exec("UPDATE STOREQGDM SET BILLDATE = ? WHERE BILLID = ?", {conn->toDb(QDate(2026, 4, 10)), cut});
+    ASSERT_EQ(post(Cut, cut).flag, 2);
+    // At posting the plate stood at 900: pieces 2700, 1800 of them cover
+    // the 1600 charged.
+    const auto costs = [&](int costFixed) {
+        return atScale(scalar("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G3' AND COSTFIXED = ?",
+                              {cut, costFixed}),
+                       2);
+    };
+    ASSERT_EQ(costs(2), "200");
+    o.date = QDate(2026, 4, 5);
+    postNew(Receipt, {{.unitQty = 10, .qty = 10, .price = 1000}}, o);
+
+    for (const char *run : {"first run", "second run"}) {
+        ASSERT_EQ(recost(QStringLiteral("202604")), 2) << run;
+        EXPECT_EQ(atScale(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {cut}), 2), "2850")
+            << run;
+        EXPECT_EQ(atScale(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G3' AND INOUTFLAG = 1",
+                                 {cut}),
+                          2),
+                  "2850")
+            << run;
+        EXPECT_EQ(costs(2), "300") << run;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND COSTFIXED = 2", {cut}).toInt(), 1) << run;
+        EXPECT_EQ(april("EQTY", "G3", "S2"), "1") << run;
+        EXPECT_EQ(april("EAMOUNT", "G3", "S2"), "950") << run;
+        EXPECT_EQ(april("EAMOUNT", "G1", "S1"), "16150") << run;
+        expectBalancesMatchLedger(QStringLiteral("202604"));
+    }
+}
+
 NORVIK_ENGINE_TESTS(ProductionPostingTest);

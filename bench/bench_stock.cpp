@@ -1,7 +1,8 @@
 // Posting ten-line bills against writing the same ledger rows raw, and the
 // costing run over a generated period, on SQLite and, when NORVIK_PG holds
 // libpq options, on PostgreSQL. NORVIK_STOCK_ROWS sets the size of the
-// generated period (default 200000 ledger rows).
+// generated period (default 200000 ledger rows), NORVIK_BENCH_ITERATIONS
+// how often the run repeats on it.
 #include "BenchAccountSet.h"
 
 #include "platform/StoredProc.h"
@@ -163,7 +164,15 @@ void costingRun(benchmark::State &state, SqlEngine engine)
     Fixture f(engine);
     const int rows = periodRows();
     generatePeriod(f, rows);
+    bool fresh = true;
     for (auto _ : state) {
+        if (!fresh) {
+            // The issues as generated: every one is re-valued again.
+            state.PauseTiming();
+            f.conn->exec(QStringLiteral("UPDATE DETAILBILLFLOW SET AMOUNT = 0, APRICE = 0 WHERE INOUTFLAG = -1"));
+            state.ResumeTiming();
+        }
+        fresh = false;
         StoredProc p(f.conn.get(), QStringLiteral("STORE_Calculate_Aprice"));
         p.addParam(QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("202603"));
         p.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
@@ -184,11 +193,13 @@ void registerFor(SqlEngine engine, const QString &suffix)
     benchmark::RegisterBenchmark(("Stock/raw10LedgerRows/" + s).c_str(), rawInserts, engine)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
-    // One run over a fresh period: every issue is re-valued.
+    // Runs over a fresh period: every issue is re-valued. The first run
+    // meets pages as generated; NORVIK_BENCH_ITERATIONS repeats it (default 1).
+    const int runs = qEnvironmentVariableIntValue("NORVIK_BENCH_ITERATIONS");
     benchmark::RegisterBenchmark(("Stock/costingRun/" + s).c_str(), costingRun, engine)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
-        ->Iterations(1);
+        ->Iterations(runs > 0 ? runs : 1);
 }
 
 } // namespace

@@ -6,6 +6,7 @@
 #include <QLocale>
 
 #include <cmath>
+#include <limits>
 
 namespace {
 
@@ -289,6 +290,22 @@ QString WideDecimal::toString() const
 WideDecimal WideDecimal::normalized() const
 {
     WideDecimal w = *this;
+    // A quotient carries 18 decimals, mostly zeros: nine go at a time.
+    constexpr i128 Nine = 1000000000;
+    while (w.m_decimals >= 9 && w.m_value % Nine == 0) {
+        w.m_value /= Nine;
+        w.m_decimals -= 9;
+    }
+    // Most values fit 64 bits, where a digit drops without a 128-bit division.
+    if (w.m_value >= std::numeric_limits<qint64>::min() && w.m_value <= std::numeric_limits<qint64>::max()) {
+        qint64 v = qint64(w.m_value);
+        while (w.m_decimals > 0 && v % 10 == 0) {
+            v /= 10;
+            --w.m_decimals;
+        }
+        w.m_value = v;
+        return w;
+    }
     while (w.m_decimals > 0 && w.m_value % 10 == 0) {
         w.m_value /= 10;
         --w.m_decimals;

@@ -132,8 +132,24 @@ std::optional<QByteArray> pgText(const QVariant &value)
 void bindSqlite(sqlite3 *db, sqlite3_stmt *stmt, int at, const QVariant &raw, const SqlConnection &connection,
                 const QString &sql)
 {
-    const QVariant value = connection.toDb(raw);
     int rc;
+    if (raw.metaType() == QMetaType::fromType<Decimal>() && !raw.isNull()) {
+        // As SqlConnection::toDb gives it, without the copies: whole values
+        // as integers, others as the double SQLite keeps.
+        const Decimal d = *static_cast<const Decimal *>(raw.constData());
+        rc = d.units() % Decimal::One == 0 ? sqlite3_bind_int64(stmt, at, d.units() / Decimal::One)
+                                           : sqlite3_bind_double(stmt, at, d.toDouble());
+        if (rc != SQLITE_OK)
+            raiseSqlite(db, sql);
+        return;
+    }
+    if (raw.typeId() == QMetaType::QString && !raw.isNull()) {
+        const QByteArray text = static_cast<const QString *>(raw.constData())->toUtf8();
+        if (sqlite3_bind_text(stmt, at, text.constData(), int(text.size()), SQLITE_TRANSIENT) != SQLITE_OK)
+            raiseSqlite(db, sql);
+        return;
+    }
+    const QVariant value = connection.toDb(raw);
     if (!value.isValid() || value.isNull()) {
         rc = sqlite3_bind_null(stmt, at);
     } else {
@@ -306,6 +322,7 @@ struct RowStream::Engine
     int row = -1;
     int rows = 0;
     bool last = false;
+    bool pending = false;               // a FETCH sent, its rows not yet taken
     bool ownTransaction = false;
     QString sql;
 
@@ -315,10 +332,23 @@ struct RowStream::Engine
             sqlite3_finalize(stmt);
         if (chunk)
             PQclear(chunk);
+        if (pending)
+            while (PGresult *r = PQgetResult(pg))
+                PQclear(r);
         if (pg && !cursor.isEmpty() && PQtransactionStatus(pg) == PQTRANS_INTRANS)
             PQclear(PQexec(pg, ("CLOSE " + cursor).constData()));
         if (pg && ownTransaction)
             PQclear(PQexec(pg, PQtransactionStatus(pg) == PQTRANS_INTRANS ? "COMMIT" : "ROLLBACK"));
+    }
+
+    static constexpr int Chunk = 20000;
+
+    void send()
+    {
+        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(Chunk) + " FROM " + cursor;
+        if (!PQsendQuery(pg, fetch.constData()))
+            checkPg(pg, nullptr, sql);
+        pending = true;
     }
 
     bool fetch()
@@ -326,14 +356,20 @@ struct RowStream::Engine
         if (chunk)
             PQclear(chunk);
         chunk = nullptr;
-        constexpr int Chunk = 20000;
-        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(Chunk) + " FROM " + cursor;
-        PGresult *r = PQexec(pg, fetch.constData());
+        if (!pending)
+            send();
+        PGresult *r = PQgetResult(pg);
+        while (PGresult *more = PQgetResult(pg))
+            PQclear(more);
+        pending = false;
         checkPg(pg, r, sql);
         chunk = r;
         rows = PQntuples(r);
         row = -1;
         last = rows < Chunk;
+        // The server reads the next chunk while the caller works on this one.
+        if (!last)
+            send();
         return rows > 0;
     }
 };

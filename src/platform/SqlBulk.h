@@ -19,8 +19,9 @@ namespace SqlBulk {
 
 // A forward-only read of one query. On PostgreSQL the rows come through a
 // cursor in chunks, so memory stays flat however many there are (outside
-// a transaction the stream reads in one of its own). Other statements may
-// run on the connection between rows only on SQLite.
+// a transaction the stream reads in one of its own), the next chunk on its
+// way while the caller works on one. Other statements may run on the
+// connection between rows only on SQLite.
 class RowStream
 {
 public:

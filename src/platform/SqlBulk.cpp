@@ -374,7 +374,7 @@ struct RowStream::Engine
     }
 };
 
-RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVariantList &values)
+RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVariantList &values, Plan plan)
     : d(std::make_unique<Engine>())
 {
     d->sql = sql;
@@ -405,11 +405,24 @@ RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVaria
     // the index instead of sorting the rows. A sort that is needed all the
     // same stays in memory (the server's 4 MB spill a period to disk), for
     // this transaction only.
+    QByteArray fraction;
+    if (plan == Plan::AllRows) {
+        PgResult before(PQexec(d->pg, "SELECT current_setting('cursor_tuple_fraction')"));
+        if (PQresultStatus(before.r) == PGRES_TUPLES_OK && PQntuples(before.r) == 1)
+            fraction = PQgetvalue(before.r, 0, 0);
+        PQclear(PQexec(d->pg, "SELECT set_config('cursor_tuple_fraction', '1', true)"));
+    }
     PQclear(PQexec(d->pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
                           "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
     const QByteArray declare = "DECLARE " + d->cursor + " NO SCROLL CURSOR FOR " + numbered(text).toUtf8();
     PGresult *r = PQexecParams(d->pg, declare.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
                                nullptr, 0);
+    if (!fraction.isEmpty()) {
+        // Later cursors of the transaction are planned as before.
+        const char *value = fraction.constData();
+        PQclear(PQexecParams(d->pg, "SELECT set_config('cursor_tuple_fraction', $1, true)", 1, nullptr, &value, nullptr,
+                             nullptr, 0));
+    }
     checkPg(d->pg, r, sql);
     PQclear(r);
 }

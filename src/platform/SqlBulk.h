@@ -25,7 +25,14 @@ namespace SqlBulk {
 class RowStream
 {
 public:
-    RowStream(SqlConnection &connection, const QString &sql, const QVariantList &values = {});
+    // How PostgreSQL plans the read: to give its first rows soon (walking
+    // an index in its order), or to give all of them (the table in its
+    // own order, which a large read that does not need the index's order
+    // takes much faster).
+    enum class Plan { FirstRows, AllRows };
+
+    RowStream(SqlConnection &connection, const QString &sql, const QVariantList &values = {},
+              Plan plan = Plan::FirstRows);
     ~RowStream();
     RowStream(const RowStream &) = delete;
     RowStream &operator=(const RowStream &) = delete;

@@ -15,6 +15,10 @@
 #include <QSet>
 
 #include <algorithm>
+#include <numeric>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 
 #include <optional>
 #include <tuple>
@@ -97,6 +101,15 @@ struct Adjustment
     qint64 id = 0;
     Decimal amount;
 };
+
+// Maps keyed by the bytes a row carries, looked up without a copy.
+struct BytesHash
+{
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
+};
+template<typename T>
+using BytesMap = std::unordered_map<std::string, T, BytesHash, std::equal_to<>>;
 
 Decimal decimal(const QVariant &v)
 {
@@ -281,25 +294,6 @@ private:
         return {};
     }
 
-    // Keys change seldom along the stream: their texts are made anew only
-    // when the stored bytes differ from the row before.
-    struct TextColumn
-    {
-        QByteArray bytes;
-        QString text;
-        bool read = false;
-        const QString &of(const SqlBulk::RowStream &q, int column)
-        {
-            const QByteArrayView b = q.bytes(column);
-            if (!read || b != bytes) {
-                bytes = b.toByteArray();
-                text = q.text(column);
-                read = true;
-            }
-            return text;
-        }
-    };
-
     // A row of the stream, kept until its key is complete.
     struct StreamRow
     {
@@ -310,10 +304,9 @@ private:
         bool dated = true;
     };
 
-    // The rows of one key in date and posting order. Costs over all stores
-    // read an item's stores one after the other (the order the ledger's
-    // index keeps, so the database does not sort), and the stores' rows
-    // are merged here; nulls sort as the engine sorts them.
+    // The rows of one key in date and posting order, as the ledger's index
+    // keeps them (bytes of the stored date); nulls sort as the engine
+    // sorts them.
     void orderByDate(QList<StreamRow> &rows) const
     {
         const bool nullsFirst = m_conn.isSQLite();
@@ -326,10 +319,9 @@ private:
         });
     }
 
-    void valueStreamed(const Key &key, QList<StreamRow> &group, bool severalStores)
+    void valueStreamed(const Key &key, QList<StreamRow> &group)
     {
-        if (severalStores)
-            orderByDate(group);
+        orderByDate(group);
         QList<Costing::Movement> rows;
         QList<RowInfo> infos;
         rows.reserve(group.size());
@@ -354,47 +346,82 @@ private:
         valueKey(key, std::move(rows), infos, true);
     }
 
+    // A key's rows as read, and where the key stands in the ledger index's
+    // order (goods, then store, as stored).
+    struct Group
+    {
+        Key key;
+        QByteArray goods;
+        QByteArray store;
+        QList<StreamRow> rows;
+    };
+
+    // The period is read in the table's order and its rows gathered by key
+    // here: a read in the keys' order would fetch each row through the
+    // index, visiting every page again for every key, which a large period
+    // does not keep in memory. Each key's rows are then put in date and
+    // posting order and the keys valued in the index's order, as they were
+    // read before.
     void valueMovements()
     {
+        const QString columns = QStringLiteral(
+            "SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
+            "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY, d.BILLID, d.BILLDATE "
+            "FROM DETAILBILLFLOW d LEFT JOIN DETAILBILLFLOW b ON b.DETAILBILLFLOWID = d.REDETAILBILLFLOWID ");
+        // SQLite would take the period's rows through the index: its rows
+        // are scanned from the period's first one instead (numbers grow
+        // with posting, so the period's rows lie together), its own filter
+        // kept off the index.
         SqlBulk::RowStream q(
             m_conn,
-            QStringLiteral("SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
-                           "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY, d.BILLID, d.BILLDATE "
-                           "FROM DETAILBILLFLOW d LEFT JOIN DETAILBILLFLOW b ON b.DETAILBILLFLOWID = d.REDETAILBILLFLOWID "
-                           "WHERE d.YYYYMM = ? ORDER BY d.GOODSID, d.STOREID, d.BILLDATE, d.DETAILBILLFLOWID"),
-            {m_period});
+            m_conn.isSQLite()
+                ? columns + QStringLiteral("WHERE d.DETAILBILLFLOWID >= (SELECT MIN(DETAILBILLFLOWID) FROM DETAILBILLFLOW "
+                                           "WHERE YYYYMM = ?) AND +d.YYYYMM = ? ORDER BY d.DETAILBILLFLOWID")
+                : columns + QStringLiteral("WHERE d.YYYYMM = ?"),
+            m_conn.isSQLite() ? QVariantList{m_period, m_period} : QVariantList{m_period}, SqlBulk::RowStream::Plan::AllRows);
 
-        std::optional<Key> current;
-        QList<StreamRow> group;
-        bool severalStores = false;
-        TextColumn goodsColumn;
-        TextColumn storeColumn;
-        QString groupStore;
-        QByteArray lastDate;
-        const QString allStores = QStringLiteral("");
+        QList<Group> groups;
+        BytesMap<qsizetype> groupOf;        // goods, store as stored -> group
+        QHash<QString, qsizetype> groupOfKey;
+        BytesMap<QString> stores;           // texts shared by the rows
+        BytesMap<QByteArray> dates;
+        std::string probe;
         while (q.next()) {
-            const QString &goods = goodsColumn.of(q, 1);
-            const QString &rowStore = storeColumn.of(q, 2);
-            const QString &store = m_perStore ? rowStore : allStores;
-            if (!current || current->goods != goods || current->store != store) {
-                if (current)
-                    valueStreamed(*current, group, severalStores);
-                current = Key{goods, store};
-                groupStore = rowStore;
-                severalStores = false;
-            } else if (rowStore != groupStore) {
-                severalStores = true;
+            const QByteArrayView goodsBytes = q.bytes(1);
+            const QByteArrayView storeBytes = q.bytes(2);
+            probe.assign(goodsBytes.data(), size_t(goodsBytes.size()));
+            probe.push_back('\0');
+            probe.append(storeBytes.data(), size_t(storeBytes.size()));
+            auto at = groupOf.find(std::string_view(probe));
+            if (at == groupOf.end()) {
+                const Key key = keyOf(q.text(1), q.text(2));
+                const QByteArray goods = goodsBytes.toByteArray();
+                const QByteArray store = m_perStore ? storeBytes.toByteArray() : QByteArray();
+                qsizetype g = groupOfKey.value(key.text(), -1);
+                if (g < 0) {
+                    g = groups.size();
+                    groupOfKey.insert(key.text(), g);
+                    groups.append({key, goods, store, {}});
+                } else if (std::tie(goods, store) < std::tie(groups[g].goods, groups[g].store)) {
+                    groups[g].goods = goods;
+                    groups[g].store = store;
+                }
+                at = groupOf.emplace(probe, g).first;
             }
+            auto storeText = stores.find(std::string_view(storeBytes.data(), size_t(storeBytes.size())));
+            if (storeText == stores.end())
+                storeText = stores.emplace(std::string(storeBytes.data(), size_t(storeBytes.size())), q.text(2)).first;
+
             StreamRow r;
             const int billType = int(q.integer(8));
             r.costFixed = int(q.integer(4));
             r.dated = !q.isNull(14);
             if (r.dated) {
-                // A store's rows come by date: one copy per day.
                 const QByteArrayView date = q.bytes(14);
-                if (date != lastDate)
-                    lastDate = date.toByteArray();
-                r.date = lastDate;
+                auto day = dates.find(std::string_view(date.data(), size_t(date.size())));
+                if (day == dates.end())
+                    day = dates.emplace(std::string(date.data(), size_t(date.size())), date.toByteArray()).first;
+                r.date = day->second;
             }
             Costing::Movement &m = r.m;
             m.id = q.integer(0);
@@ -411,11 +438,16 @@ private:
             }
             if ((billType == 202 || billType == 203) && r.costFixed != CostAdjustmentFlag)
                 addCutRow(m.id, q.text(13) + QLatin1Char('/') + QString::number(billType), m.in, m.mqty, m.qty, m.amount);
-            r.info = {billType, rowStore, m.amount, q.integer(9)};
-            group.append(std::move(r));
+            r.info = {billType, storeText->second, m.amount, q.integer(9)};
+            groups[at->second].rows.append(std::move(r));
         }
-        if (current)
-            valueStreamed(*current, group, severalStores);
+        QList<qsizetype> order(groups.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) {
+            return std::tie(groups[a].goods, groups[a].store) < std::tie(groups[b].goods, groups[b].store);
+        });
+        for (qsizetype g : std::as_const(order))
+            valueStreamed(groups[g].key, groups[g].rows);
     }
 
     // The cost while nothing is on hand: the latest receipt's, else the

@@ -15,6 +15,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <string_view>
@@ -300,34 +301,30 @@ private:
         Costing::Movement m;
         RowInfo info;
         int costFixed = 0;
-        QByteArray date;                // as stored: ISO text sorts as the date
-        bool dated = true;
+        int day = -1;                   // the stored date's number, -1 none
     };
 
     // The rows of one key in date and posting order, as the ledger's index
-    // keeps them (bytes of the stored date); nulls sort as the engine
-    // sorts them.
-    void orderByDate(QList<StreamRow> &rows) const
+    // keeps them; nulls sort as the engine sorts them.
+    QList<qsizetype> orderByDate(const QList<StreamRow> &rows) const
     {
-        const bool nullsFirst = m_conn.isSQLite();
-        std::stable_sort(rows.begin(), rows.end(), [nullsFirst](const StreamRow &a, const StreamRow &b) {
-            if (a.dated != b.dated)
-                return a.dated != nullsFirst;
-            if (const int c = a.date.compare(b.date); c != 0)
-                return c < 0;
-            return a.m.id < b.m.id;
-        });
+        const int none = m_conn.isSQLite() ? -1 : std::numeric_limits<int>::max();
+        const auto place = [&](const StreamRow &r) { return std::pair(r.day < 0 ? none : m_dayPlace[r.day], r.m.id); };
+        QList<qsizetype> order(rows.size());
+        std::iota(order.begin(), order.end(), 0);
+        std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return place(rows[a]) < place(rows[b]); });
+        return order;
     }
 
     void valueStreamed(const Key &key, QList<StreamRow> &group)
     {
-        orderByDate(group);
         QList<Costing::Movement> rows;
         QList<RowInfo> infos;
         rows.reserve(group.size());
         infos.reserve(group.size());
         const bool carried = m_carried.contains(key.text());
-        for (StreamRow &r : group) {
+        for (qsizetype at : orderByDate(group)) {
+            StreamRow &r = group[at];
             if (r.info.billType == OpeningBillType) {
                 // The opening: layers of the start period, not a movement.
                 if (!carried)
@@ -384,7 +381,8 @@ private:
         BytesMap<qsizetype> groupOf;        // goods, store as stored -> group
         QHash<QString, qsizetype> groupOfKey;
         BytesMap<QString> stores;           // texts shared by the rows
-        BytesMap<QByteArray> dates;
+        BytesMap<int> days;                 // stored date -> its number
+        QList<QByteArray> dayTexts;
         std::string probe;
         while (q.next()) {
             const QByteArrayView goodsBytes = q.bytes(1);
@@ -415,13 +413,14 @@ private:
             StreamRow r;
             const int billType = int(q.integer(8));
             r.costFixed = int(q.integer(4));
-            r.dated = !q.isNull(14);
-            if (r.dated) {
+            if (!q.isNull(14)) {
                 const QByteArrayView date = q.bytes(14);
-                auto day = dates.find(std::string_view(date.data(), size_t(date.size())));
-                if (day == dates.end())
-                    day = dates.emplace(std::string(date.data(), size_t(date.size())), date.toByteArray()).first;
-                r.date = day->second;
+                auto day = days.find(std::string_view(date.data(), size_t(date.size())));
+                if (day == days.end()) {
+                    day = days.emplace(std::string(date.data(), size_t(date.size())), int(dayTexts.size())).first;
+                    dayTexts.append(date.toByteArray());
+                }
+                r.day = day->second;
             }
             Costing::Movement &m = r.m;
             m.id = q.integer(0);
@@ -441,6 +440,13 @@ private:
             r.info = {billType, storeText->second, m.amount, q.integer(9)};
             groups[at->second].rows.append(std::move(r));
         }
+        // ISO dates as stored sort as the dates.
+        QList<int> byText(dayTexts.size());
+        std::iota(byText.begin(), byText.end(), 0);
+        std::sort(byText.begin(), byText.end(), [&dayTexts](int a, int b) { return dayTexts[a] < dayTexts[b]; });
+        m_dayPlace.resize(dayTexts.size());
+        for (int place = 0; place < byText.size(); ++place)
+            m_dayPlace[byText[place]] = place;
         QList<qsizetype> order(groups.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [&groups](qsizetype a, qsizetype b) {
@@ -738,6 +744,7 @@ private:
     QList<CutRow> m_cutRows;                    // read, until the stream ends
     QHash<qint64, Decimal> m_cutIssued;         // their material rows valued: row -> amount
     QHash<qint64, Decimal> m_transferOut;       // transfer issues valued: row -> amount
+    QList<int> m_dayPlace;                      // a stored date's number -> its place among the period's
 };
 
 // STORE_Calculate_Aprice: 2 when the period was re-costed; 0 when the

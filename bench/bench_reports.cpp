@@ -6,11 +6,14 @@
 // cost-price list), the rest of a query is the fill.
 #include "ReportBooks.h"
 
+#include "platform/DataGrid.h"
 #include "platform/ProcedureHost.h"
 
 #include "reports/UFormSTORELEDGER.h"
 #include "reports/UFormSTORELEDGER_QTY.h"
 #include "reports/UFormSTORELEDGER_XIAN.h"
+
+#include <QScrollBar>
 
 namespace {
 
@@ -28,8 +31,13 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make)
     Books &b = books(engine);
     std::unique_ptr<TFormStockLedgerBase> form(make());
     ReportBench::timeQuery(state, *form);
-    ReportBench::shoot(*form, form->definition().formName
-                                  + (engine == SqlEngine::SQLite ? QStringLiteral("-sqlite") : QStringLiteral("-pg")));
+    // The costs and their footers stand on the right: a picture of each end.
+    const QString shot = form->definition().formName + (engine == SqlEngine::SQLite ? QStringLiteral("-sqlite")
+                                                                                     : QStringLiteral("-pg"));
+    ReportBench::shoot(*form, shot);
+    QScrollBar *across = form->grid()->view()->horizontalScrollBar();
+    across->setValue(across->maximum());
+    ReportBench::shoot(*form, shot + QStringLiteral("-right"));
     state.counters["items"] = b.goods;
     state.counters["ledger rows"] = b.rows;
 }

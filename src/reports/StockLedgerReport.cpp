@@ -143,15 +143,17 @@ void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
 
 QStringList TFormStockLedgerBase::stockColumns(bool withCost)
 {
+    // The totalled columns are wide enough for their footers: a whole stock
+    // reaches millions of tonnes and tens of billions in value.
     const QStringList all{QStringLiteral("GoodsCode\t12\t钢材编号\tT"),        QStringLiteral("GOODSNAME\t16\t钢材名称\tT"),
                           QStringLiteral("SPECNAME\t12\t规格\tT"),             QStringLiteral("ChangDuMi\t8\t长度(米)\tT"),
                           QStringLiteral("MODELNAME\t10\t材质\tT"),            QStringLiteral("MAKEAREA\t10\t产地\tT"),
                           QStringLiteral("ZaiTuUNITQTY\t10\t在途数量\tT"),     QStringLiteral("KeYongUnitQty\t10\t可用库存数量\tT"),
                           QStringLiteral("UNITQTY\t10\t库存数量\tT"),          QStringLiteral("UNIT\t6\t单位\tT"),
                           QStringLiteral("FuZhuQTY\t12\t辅助数量\tT"),         QStringLiteral("ZaiTuQuanTity\t10\t在途重量(吨)\tT"),
-                          QStringLiteral("KeYongQuanTity\t10\t可用库存重量(吨)\tT"), QStringLiteral("EQTY\t10\t库存重量(吨)\tT"),
-                          QStringLiteral("EPRICE\t10\t成本价\tT"),             QStringLiteral("EAMOUNT\t12\t库存金额\tT"),
-                          QStringLiteral("DSPRICE\t10\t销售报价(吨)\tT"),      QStringLiteral("LLZhongLiang\t10\t理论重量\tT"),
+                          QStringLiteral("KeYongQuanTity\t10\t可用库存重量(吨)\tT"), QStringLiteral("EQTY\t14\t库存重量(吨)\tT"),
+                          QStringLiteral("EPRICE\t10\t成本价\tT"),             QStringLiteral("EAMOUNT\t16\t库存金额\tT"),
+                          QStringLiteral("DSPRICE\t10\t销售报价(吨)\tT"),      QStringLiteral("LLZhongLiang\t13\t理论重量\tT"),
                           QStringLiteral("DSPRICETax\t10\t销售报价(吨)含税\tT"), QStringLiteral("LSRATE\t8\t理论系数\tT"),
                           QStringLiteral("MQTYSPRICE\t10\t销售报价(每数量单位)\tT"), QStringLiteral("USERNAME1\t10\t自定义列1\tT"),
                           QStringLiteral("USERNAME2\t10\t自定义列2\tT"),       QStringLiteral("MiZhong\t8\t米重(公斤)\tT"),

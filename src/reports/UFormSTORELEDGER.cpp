@@ -16,6 +16,14 @@ TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
                 {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")},
                 {QStringLiteral("LLZhongLiang"), ReportTotal::Sum::Rounded, 3, QStringLiteral("理论重量合计")}};
     finishSetup();
+    // The cost price to three decimals and the value to cents, with
+    // thousands separators; a nil shows blank.
+    dataSet()->afterOpen = [](DataSet &ds) {
+        if (Field *price = ds.findField(QStringLiteral("EPRICE")))
+            price->setDisplayFormat(QStringLiteral("##,###.000;-##,###.000;#;#"));
+        if (Field *value = ds.findField(QStringLiteral("EAMOUNT")))
+            value->setDisplayFormat(QStringLiteral("##,###.00;-##,###.00;#;#"));
+    };
 }
 
 void TFormSTORELEDGER::prepareQuery()

@@ -4,13 +4,14 @@
 
 namespace {
 
+// The totalled columns are wide enough for their footers.
 QStringList columns()
 {
     return {QStringLiteral("GoodsCode\t12\t钢材编号\tT"), QStringLiteral("GOODSNAME\t16\t钢材名称\tT"),
             QStringLiteral("SPECNAME\t12\t规格\tT"),      QStringLiteral("MODELNAME\t10\t材质\tT"),
             QStringLiteral("MAKEAREA\t10\t产地\tT"),      QStringLiteral("MEQTY\t10\t数量\tT"),
-            QStringLiteral("UNIT\t6\t单位\tT"),           QStringLiteral("EQTY\t10\t重量(吨)\tT"),
-            QStringLiteral("EPRICE\t10\t成本价\tT"),      QStringLiteral("EAMOUNT\t12\t库存金额\tT"),
+            QStringLiteral("UNIT\t6\t单位\tT"),           QStringLiteral("EQTY\t13\t重量(吨)\tT"),
+            QStringLiteral("EPRICE\t10\t成本价\tT"),      QStringLiteral("EAMOUNT\t16\t库存金额\tT"),
             QStringLiteral("USERNAME1\t10\t自定义列1\tT"), QStringLiteral("USERNAME2\t10\t自定义列2\tT")};
 }
 

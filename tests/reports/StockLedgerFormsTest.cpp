@@ -154,6 +154,9 @@ TEST_P(StockLedgerForms, CostPriceIsTheExactQuotientToSixDecimals)
     EXPECT_EQ(ds->fieldByName(QStringLiteral("EAMOUNT"))->asDecimal(), *Decimal::parse(u"1000.0001"));
     EXPECT_EQ(ds->fieldByName(QStringLiteral("MEPRICE"))->asDecimal(), *Decimal::parse(u"333.33"));
     EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), QStringLiteral("1,000.00"));
+    // Shown to three decimals and to cents.
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("EPRICE"))->displayText(), QStringLiteral("625.000"));
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("EAMOUNT"))->displayText(), QStringLiteral("1,000.00"));
 }
 
 TEST_P(StockLedgerForms, ConditionsBecomeTypedParameters)

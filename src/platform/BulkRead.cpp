@@ -265,12 +265,21 @@ RowSet BulkRead::rows(SqlConnection &connection, const QString &sql, int spareCo
     QSqlQuery query = connection.exec(sql);
     if (connection.isPostgres())
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return rest(query, spareColumns);
+}
+
+RowSet BulkRead::rest(QSqlQuery &query, int spareColumns)
+{
     RowSet set;
     const Shape shape = describe(query, set);
     const int columns = int(set.columns.size());
     const int width = columns + spareColumns;
-    if (!query.next())
+    if (!query.next()) {
+        // No row, or a failure on the first: nothing read either way.
+        if (query.lastError().isValid())
+            SqlConnection::raise(query.lastError(), query.lastQuery());
         return set;
+    }
     set.rows.append(driverRow(query, columns, width, shape));
 
     const QSqlResult *result = query.result();
@@ -286,11 +295,12 @@ RowSet BulkRead::rows(SqlConnection &connection, const QString &sql, int spareCo
         query.finish();
         return set;
     }
-    // Any other driver or state: the ordinary way.
+    // Any other driver or state: the ordinary way. A row the driver could
+    // not make ends its loop like the last one: only its error tells.
     while (query.next())
         set.rows.append(driverRow(query, columns, width, shape));
     if (query.lastError().isValid())
-        SqlConnection::raise(query.lastError(), sql);
+        SqlConnection::raise(query.lastError(), query.lastQuery());
     return set;
 }
 

@@ -2,6 +2,7 @@
 
 #include "DataSet.h"
 
+class QSqlQuery;
 class SqlConnection;
 
 // Reads a long result straight from the engine's own client library (the
@@ -12,6 +13,10 @@ class SqlConnection;
 // types; only the values are read past it.
 namespace BulkRead {
 RowSet rows(SqlConnection &connection, const QString &sql, int spareColumns = 0);
+// The rows of a query already run (prepared and bound, or not) and not yet
+// read, with room for `spareColumns` more. A read that fails part-way
+// raises SqlError: no rows of it are kept.
+RowSet rest(QSqlQuery &query, int spareColumns = 0);
 }
 
 // A dataset whose open and refresh read through BulkRead when its text has

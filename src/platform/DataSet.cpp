@@ -2,6 +2,7 @@
 
 #include <atomic>
 
+#include "BulkRead.h"
 #include "Decimal.h"
 #include "Money.h"
 #include "SqlConnection.h"
@@ -14,6 +15,8 @@
 #include <QSqlRecord>
 
 #include <algorithm>
+#include <array>
+#include <cstring>
 #include <cmath>
 #include <optional>
 #include <unordered_map>
@@ -418,6 +421,28 @@ struct DataSet::Private
     // Names as callers spell them, to spare lower-casing on every look-up;
     // -1: no such field.
     mutable QHash<QString, int> spelledIndex;
+    // The last names asked for, by where their characters lie: a literal
+    // asked for row after row is found without hashing its text. The text
+    // is compared too, so a buffer used again for another name misses.
+    struct NameSlot
+    {
+        const void *data = nullptr;
+        qsizetype size = -1;
+        int index = -1;
+        QString name;
+        QByteArray latin1;
+    };
+    static constexpr int NameSlots = 64;
+    mutable std::array<NameSlot, NameSlots> nameSlots;
+    static int slotOf(const void *data)
+    {
+        return int((quintptr(data) * quint64(0x9E3779B97F4A7C15ULL)) >> 58);
+    }
+    void forgetNames()
+    {
+        spelledIndex.clear();
+        nameSlots = {};
+    }
     qint64 nextId = 1;
     mutable QHash<qint64, int> positions;
     mutable bool positionsDirty = true;
@@ -556,7 +581,7 @@ struct DataSet::Private
             old[key(f->fieldName())] = std::move(f);
         q->m_fields.clear();
         fieldIndex.clear();
-        spelledIndex.clear();
+        forgetNames();
         auto addField = [&](const QString &name, FieldType type, int size, bool calculated) {
             const QString k = key(name);
             const auto override = typeOverrides.constFind(k);
@@ -1542,32 +1567,9 @@ RowSet DataSet::fetch()
     for (int i = 0; i < d->paramOrder.size(); ++i)
         query.bindValue(i, conn.toDb(param(d->paramOrder[i])));
     conn.execPrepared(query);
-    RowSet set;
-    const QSqlRecord record = query.record();
-    const int columns = record.count();
-    const QList<int> scales = SqlConnection::numericScales(query);
-    QList<int> exactColumns;
-    for (int c = 0; c < columns; ++c) {
-        const int scale = scales.value(c, SqlConnection::NotNumeric);
-        if (scale != SqlConnection::NotNumeric)
-            exactColumns << c;
-        set.scales << (scale >= 0 && scale <= Decimal::Scale ? scale : -1);
-    }
-    for (int c = 0; c < columns; ++c) {
-        set.columns << record.fieldName(c);
-        set.types << QMetaType::Type(record.field(c).metaType().id());
-    }
-    const int width = columns + int(d->calcDefs.size());
-    while (query.next()) {
-        QVariantList row;
-        row.reserve(width);
-        for (int c = 0; c < columns; ++c)
-            row.append(query.value(c));
-        for (int c : exactColumns)
-            row[c] = SqlConnection::exactNumber(row[c], scales[c]);
-        set.rows.append(std::move(row));
-    }
-    return set;
+    // Past the driver's per-value variants: reports read up to a month of
+    // lines. A row that fails fails the whole read.
+    return BulkRead::rest(query, int(d->calcDefs.size()));
 }
 
 void DataSet::open()
@@ -2118,12 +2120,44 @@ Field *DataSet::fieldByName(const QString &name) const
 
 Field *DataSet::findField(const QString &name) const
 {
-    auto spelled = d->spelledIndex.constFind(name);
-    if (spelled == d->spelledIndex.constEnd()) {
-        const auto it = d->fieldIndex.constFind(key(name));
-        spelled = d->spelledIndex.insert(name, it == d->fieldIndex.constEnd() ? -1 : *it);
+    const QChar *data = name.constData();
+    Private::NameSlot &slot = d->nameSlots[size_t(Private::slotOf(data) % (Private::NameSlots / 2))];
+    if (slot.data != data || slot.size != name.size()
+        || std::memcmp(slot.name.constData(), data, size_t(name.size()) * sizeof(QChar)) != 0) {
+        auto spelled = d->spelledIndex.constFind(name);
+        if (spelled == d->spelledIndex.constEnd()) {
+            const auto it = d->fieldIndex.constFind(key(name));
+            spelled = d->spelledIndex.insert(name, it == d->fieldIndex.constEnd() ? -1 : *it);
+        }
+        slot.data = data;
+        slot.size = name.size();
+        slot.index = *spelled;
+        slot.name = name;
     }
-    return *spelled < 0 ? nullptr : m_fields[size_t(*spelled)].get();
+    return slot.index < 0 ? nullptr : m_fields[size_t(slot.index)].get();
+}
+
+Field *DataSet::fieldByName(QLatin1String name) const
+{
+    Field *f = findField(name);
+    if (!f)
+        throw DatabaseError(QStringLiteral("Field '%1' not found").arg(name));
+    return f;
+}
+
+Field *DataSet::findField(QLatin1String name) const
+{
+    const char *data = name.data();
+    Private::NameSlot &slot = d->nameSlots[size_t(Private::NameSlots / 2 + Private::slotOf(data) % (Private::NameSlots / 2))];
+    if (slot.data != data || slot.size != name.size()
+        || std::memcmp(slot.latin1.constData(), data, size_t(name.size())) != 0) {
+        const Field *f = findField(QString(name));
+        slot.data = data;
+        slot.size = name.size();
+        slot.index = f ? f->index() : -1;
+        slot.latin1 = QByteArray(data, name.size());
+    }
+    return slot.index < 0 ? nullptr : m_fields[size_t(slot.index)].get();
 }
 
 QList<Field *> DataSet::fields() const

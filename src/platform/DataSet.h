@@ -212,6 +212,10 @@ public:
     // --- fields ---
     Field *fieldByName(const QString &name) const;     // DatabaseError when missing
     Field *findField(const QString &name) const;       // nullptr when missing
+    // The same for a name in Latin-1 (QLatin1String("QTY")), without making
+    // a QString of it: calculated fields ask for fields by name every row.
+    Field *fieldByName(QLatin1String name) const;
+    Field *findField(QLatin1String name) const;
     Field *field(int index) const { return m_fields[index].get(); }
     int fieldCount() const { return int(m_fields.size()); }
     QList<Field *> fields() const;

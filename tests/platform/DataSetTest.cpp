@@ -68,6 +68,31 @@ protected:
     }
 };
 
+TEST_P(DataSetTest, AReadThatFailsPartWayKeepsNoRows)
+{
+    // The third value cannot be made once the first two rows have gone out.
+    const bool pg = conn->isPostgres();
+    DataSet ds(conn.get(), pg ? QStringLiteral("SELECT 6 / (N - CAST(:k AS INTEGER)) AS X FROM (VALUES (1), (3), (2), (4)) AS V(N)")
+                              : QStringLiteral("SELECT json(J) AS X FROM (SELECT '1' AS J UNION ALL SELECT '2' "
+                                               "UNION ALL SELECT :k UNION ALL SELECT '4')"));
+    const QVariant good = pg ? QVariant(9) : QVariant(QStringLiteral("3"));
+    const QVariant bad = pg ? QVariant(2) : QVariant(QStringLiteral("not json"));
+    ds.setParam(QStringLiteral("k"), bad);
+    EXPECT_THROW(ds.open(), SqlError);
+    EXPECT_FALSE(ds.isActive());
+    EXPECT_EQ(ds.recordCount(), 0);
+
+    // A refresh that fails keeps the rows shown before it.
+    ds.setParam(QStringLiteral("k"), good);
+    ds.open();
+    ASSERT_EQ(ds.recordCount(), 4);
+    ds.setParam(QStringLiteral("k"), bad);
+    EXPECT_THROW(ds.refresh(), SqlError);
+    EXPECT_TRUE(ds.isActive());
+    EXPECT_EQ(ds.recordCount(), 4);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM M")).toInt(), 3);
+}
+
 TEST_P(DataSetTest, StateTransitions)
 {
     enum Cmd { Open, Close, Append, Insert, Edit, Post, Cancel, Delete, Next, Refresh };

@@ -67,11 +67,15 @@ Handle *driverHandle(const QVariant &handle, const char *typeName)
     return *static_cast<Handle *const *>(handle.constData());
 }
 
-// The column facts read once, and the columns that hold exact numbers.
+// The column facts read once, the columns that hold exact numbers, and
+// what the values of each column have shown so far.
 struct Shape
 {
     QList<int> scales;
     QList<int> exact;
+    QList<QMetaType::Type> shown;
+    QList<bool> decided;
+    int undecided = 0;
 };
 
 Shape describe(const QSqlQuery &query, RowSet &set)
@@ -79,6 +83,9 @@ Shape describe(const QSqlQuery &query, RowSet &set)
     Shape shape;
     const QSqlRecord record = query.record();
     shape.scales = SqlConnection::numericScales(query);
+    shape.shown.fill(QMetaType::UnknownType, record.count());
+    shape.decided.fill(false, record.count());
+    shape.undecided = int(record.count());
     for (int c = 0; c < record.count(); ++c) {
         const int scale = shape.scales.value(c, SqlConnection::NotNumeric);
         if (scale != SqlConnection::NotNumeric)
@@ -90,27 +97,59 @@ Shape describe(const QSqlQuery &query, RowSet &set)
     return shape;
 }
 
-void makeExact(QVariantList &row, const Shape &shape)
+bool isWhole(int typeId)
 {
-    for (int c : shape.exact)
+    switch (typeId) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// Exact numbers made, and the values' types noted while the row is at hand
+// (RowSet::shownTypes): the first that is not a whole number decides.
+void finishRow(QVariantList &row, Shape &shape)
+{
+    for (int c : std::as_const(shape.exact))
         row[c] = SqlConnection::exactNumber(row[c], shape.scales[c]);
+    if (shape.undecided == 0)
+        return;
+    for (qsizetype c = 0; c < shape.shown.size(); ++c) {
+        if (shape.decided[c])
+            continue;
+        const QVariant &v = row[c];
+        if (!v.isValid() || v.isNull())
+            continue;
+        const int id = v.typeId();
+        shape.shown[c] = QMetaType::Type(id);
+        if (!isWhole(id)) {
+            shape.decided[c] = true;
+            --shape.undecided;
+        }
+    }
 }
 
 // The row the driver has already fetched, read through it.
-QVariantList driverRow(const QSqlQuery &query, int columns, int width, const Shape &shape)
+QVariantList driverRow(const QSqlQuery &query, int columns, int width, Shape &shape)
 {
     QVariantList row;
     row.reserve(width);
     for (int c = 0; c < columns; ++c)
         row.append(query.value(c));
-    makeExact(row, shape);
+    finishRow(row, shape);
     return row;
 }
 
 // --- SQLite ------------------------------------------------------------------
 
 // Values as the SQLite driver gives them: by the stored type of each value.
-void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, const Shape &shape)
+void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
 {
     const int columns = int(set.columns.size());
     std::vector<TextPool> pools(static_cast<size_t>(columns));
@@ -142,7 +181,7 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, const Shape &shape)
             }
             }
         }
-        makeExact(row, shape);
+        finishRow(row, shape);
         set.rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE)
@@ -229,7 +268,7 @@ bool pgTypeRead(QMetaType::Type type)
 
 // The driver reads a forward-only result one row per libpq result: the rows
 // after the first are taken from the connection here, until the end.
-void readPostgres(PGconn *conn, RowSet &set, int width, const Shape &shape)
+void readPostgres(PGconn *conn, RowSet &set, int width, Shape &shape)
 {
     const int columns = int(set.columns.size());
     std::vector<TextPool> pools(static_cast<size_t>(columns));
@@ -243,7 +282,7 @@ void readPostgres(PGconn *conn, RowSet &set, int width, const Shape &shape)
                 row.reserve(width);
                 for (int c = 0; c < columns; ++c)
                     row.append(pgValue(result, r, c, set.types[c], PQftype(result, c), pools[size_t(c)]));
-                makeExact(row, shape);
+                finishRow(row, shape);
                 set.rows.append(std::move(row));
             }
         } else if (failure.isEmpty()) {
@@ -254,6 +293,39 @@ void readPostgres(PGconn *conn, RowSet &set, int width, const Shape &shape)
     }
     if (!failure.isEmpty())
         throw SqlError(failure, state);
+}
+
+void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
+{
+    const int columns = int(set.columns.size());
+    const int width = columns + spareColumns;
+    if (!query.next()) {
+        // No row, or a failure on the first: nothing read either way.
+        if (query.lastError().isValid())
+            SqlConnection::raise(query.lastError(), query.lastQuery());
+        return;
+    }
+    set.rows.append(driverRow(query, columns, width, shape));
+
+    const QSqlResult *result = query.result();
+    if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
+        readSqlite(stmt, set, width, shape);
+        query.finish();
+        return;
+    }
+    bool pgReadable = std::all_of(set.types.begin(), set.types.end(), pgTypeRead);
+    auto *conn = pgReadable && query.driver() ? driverHandle<PGconn>(query.driver()->handle(), "pg_conn*") : nullptr;
+    if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+        readPostgres(conn, set, width, shape);
+        query.finish();
+        return;
+    }
+    // Any other driver or state: the ordinary way. A row the driver could
+    // not make ends its loop like the last one: only its error tells.
+    while (query.next())
+        set.rows.append(driverRow(query, columns, width, shape));
+    if (query.lastError().isValid())
+        SqlConnection::raise(query.lastError(), query.lastQuery());
 }
 
 } // namespace
@@ -271,36 +343,9 @@ RowSet BulkRead::rows(SqlConnection &connection, const QString &sql, int spareCo
 RowSet BulkRead::rest(QSqlQuery &query, int spareColumns)
 {
     RowSet set;
-    const Shape shape = describe(query, set);
-    const int columns = int(set.columns.size());
-    const int width = columns + spareColumns;
-    if (!query.next()) {
-        // No row, or a failure on the first: nothing read either way.
-        if (query.lastError().isValid())
-            SqlConnection::raise(query.lastError(), query.lastQuery());
-        return set;
-    }
-    set.rows.append(driverRow(query, columns, width, shape));
-
-    const QSqlResult *result = query.result();
-    if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
-        readSqlite(stmt, set, width, shape);
-        query.finish();
-        return set;
-    }
-    bool pgReadable = std::all_of(set.types.begin(), set.types.end(), pgTypeRead);
-    auto *conn = pgReadable && query.driver() ? driverHandle<PGconn>(query.driver()->handle(), "pg_conn*") : nullptr;
-    if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
-        readPostgres(conn, set, width, shape);
-        query.finish();
-        return set;
-    }
-    // Any other driver or state: the ordinary way. A row the driver could
-    // not make ends its loop like the last one: only its error tells.
-    while (query.next())
-        set.rows.append(driverRow(query, columns, width, shape));
-    if (query.lastError().isValid())
-        SqlConnection::raise(query.lastError(), query.lastQuery());
+    Shape shape = describe(query, set);
+    readRows(query, set, shape, spareColumns);
+    set.shownTypes = shape.shown;
     return set;
 }
 

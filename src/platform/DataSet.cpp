@@ -155,7 +155,10 @@ bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out, bo
                 return true;
             }
         }
-        double v = isText ? in.toString().trimmed().toDouble(&ok) : in.toDouble(&ok);
+        // A Decimal's double without the converter registry's look-up.
+        double v = isText ? in.toString().trimmed().toDouble(&ok)
+                   : isDecimal(in) ? static_cast<const Decimal *>(in.constData())->toDouble()
+                                   : in.toDouble(&ok);
         // A number box takes amounts only: no inf or nan.
         ok = ok && std::isfinite(v);
         if (ok && type == FieldType::Currency)
@@ -634,6 +637,16 @@ struct DataSet::Private
     // stores 12.0 as 12: numbers are Integer only when every value is whole.
     static FieldType typeFromData(const RowSet &set, int column)
     {
+        // What the reader saw on its way, when it noted it.
+        if (set.shownTypes.size() == set.columns.size()) {
+            const int shown = set.shownTypes[column];
+            if (shown == QMetaType::UnknownType)
+                return FieldType::String;
+            if (shown == QMetaType::QByteArray)
+                return FieldType::Unknown;
+            const FieldType seen = typeFromMeta(shown);
+            return seen == FieldType::Float || seen == FieldType::Integer ? seen : FieldType::String;
+        }
         FieldType type = FieldType::String;
         for (const QVariantList &r : set.rows) {
             if (column >= r.size() || isBlank(r[column]))
@@ -1906,7 +1919,16 @@ void appendKeyText(QString &out, const QVariant &v, FieldType type)
         out += v.toString();
     } else if (isNumber(v)) {
         out += QChar(3);
-        out += QString::number(v.toDouble(), 'g', 17);
+        // A whole number of up to 15 digits writes as its double would,
+        // without the double's costly formatting: composite keys (a
+        // partner and its flag) are looked up for every report row.
+        const int id = v.typeId();
+        const qlonglong whole = id == QMetaType::Int || id == QMetaType::LongLong ? v.toLongLong() : 0;
+        if ((id == QMetaType::Int || id == QMetaType::LongLong) && whole > -1000000000000000LL
+            && whole < 1000000000000000LL)
+            out += QString::number(whole);
+        else
+            out += QString::number(v.toDouble(), 'g', 17);
     } else {
         out += QChar(4);
         out += v.toString();

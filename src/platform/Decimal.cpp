@@ -150,7 +150,9 @@ Decimal Decimal::fromDouble(double value)
     // only the others need their text.
     if (std::fabs(value) < 1e12) {
         const long double units = static_cast<long double>(value) * One;
-        const long double whole = std::nearbyint(units);
+        // The nearest whole number (a half is never near enough to one, so
+        // how halves go does not matter), cheaper than nearbyint.
+        const long double whole = static_cast<long double>(qint64(units < 0 ? units - 0.5L : units + 0.5L));
         if (std::fabs(units - whole) <= std::max(1e-6L, std::fabs(units) * 4e-16L))
             return fromUnits(qint64(whole));
     }

@@ -29,6 +29,10 @@ struct RowSet
     // Per column the declared scale of a NUMERIC column (0 to 6), or -1;
     // may be empty.
     QList<int> scales;
+    // Per column, when the reader noted it: the type of the first value
+    // that is neither null nor a whole number, else of the last whole
+    // number, else UnknownType (no value). Spares a pass over every row.
+    QList<QMetaType::Type> shownTypes;
 };
 
 // The server side of stored procedures. The database layer installs one;

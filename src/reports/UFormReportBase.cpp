@@ -334,24 +334,29 @@ void TFormReportBase::openProcedure(Page &page, const QList<ReportParam> &params
     proc->open();
 }
 
-double TFormReportBase::sum(const Page &page, const ReportTotal &total) const
+QList<Decimal> TFormReportBase::exactSums(const Page &page) const
 {
-    switch (total.sum) {
-    case ReportTotal::Sum::Rounded: return m_operation->SumFieldRounded(page.dataSet, total.field);
-    case ReportTotal::Sum::Cents: return m_operation->SumFieldToCents(page.dataSet, total.field);
-    case ReportTotal::Sum::Plain: break;
+    // Every total in one pass over the rows, each cell read exactly as a
+    // field's asDecimal() reads it.
+    DataSet *ds = page.dataSet;
+    const QList<ReportTotal> &totals = page.definition.totals;
+    QList<Decimal> sums(totals.size());
+    if (!ds->isActive())
+        return sums;
+    if (ds->isEditing())
+        ds->post();
+    QList<int> columns;
+    for (const ReportTotal &t : totals)
+        columns << ds->fieldByName(t.field)->index();
+    const int rows = ds->recordCount();
+    for (int r = 0; r < rows; ++r) {
+        for (qsizetype t = 0; t < columns.size(); ++t) {
+            const QVariant v = ds->rowExactValue(r, columns[t]);
+            sums[t] += v.metaType() == QMetaType::fromType<Decimal>() ? *static_cast<const Decimal *>(v.constData())
+                                                                      : Decimal::fromVariant(ds->rowValue(r, columns[t]));
+        }
     }
-    return SumDataSetField(page.dataSet, total.field);
-}
-
-Decimal TFormReportBase::exactSum(const Page &page, const ReportTotal &total) const
-{
-    switch (total.sum) {
-    case ReportTotal::Sum::Rounded: return Money::roundLedger(SumFieldDecimal(page.dataSet, total.field));
-    case ReportTotal::Sum::Cents: return Money::roundCents(SumFieldDecimal(page.dataSet, total.field));
-    case ReportTotal::Sum::Plain: break;
-    }
-    return SumFieldDecimal(page.dataSet, total.field);
+    return sums;
 }
 
 void TFormReportBase::writeFooters(Page &page, QVariantMap &variables)
@@ -362,9 +367,19 @@ void TFormReportBase::writeFooters(Page &page, QVariantMap &variables)
         return;
     if (!d.totalLabelField.isEmpty())
         page.grid->setFooter(d.totalLabelField, ReportTotalLabel);
-    for (const ReportTotal &t : d.totals) {
-        const QString text = d.fullValueFooters ? ReportFullFooterNumber(exactSum(page, t), t.decimals)
-                                                : ReportFooterNumber(sum(page, t), t.decimals);
+    const QList<Decimal> sums = exactSums(page);
+    for (qsizetype i = 0; i < d.totals.size(); ++i) {
+        const ReportTotal &t = d.totals[i];
+        Decimal total = sums[i];
+        switch (t.sum) {
+        case ReportTotal::Sum::Rounded: total = Money::roundLedger(total); break;
+        case ReportTotal::Sum::Cents: total = Money::roundCents(total); break;
+        case ReportTotal::Sum::Plain: break;
+        }
+        // The short footer writes the total's double, as sums handed out
+        // as doubles always did.
+        const QString text = d.fullValueFooters ? ReportFullFooterNumber(total, t.decimals)
+                                                : ReportFooterNumber(total.toDouble(), t.decimals);
         page.grid->setFooter(t.field, text);
         if (!t.variable.isEmpty())
             variables.insert(t.variable, text);

@@ -200,8 +200,7 @@ private:
     void openProcedure(Page &page, const QList<ReportParam> &params);
     // Also hands the footer texts to the totals' print variables.
     void writeFooters(Page &page, QVariantMap &variables);
-    double sum(const Page &page, const ReportTotal &total) const;
-    Decimal exactSum(const Page &page, const ReportTotal &total) const;
+    QList<Decimal> exactSums(const Page &page) const;
     void applyVariables(const QVariantMap &variables);
 
     std::vector<std::unique_ptr<Page>> m_pages;

@@ -6,6 +6,7 @@
 #include <QSignalSpy>
 
 #include <functional>
+#include <optional>
 
 // A small bill: master rows M, lines DT.
 class DataSetTest : public EngineTest
@@ -764,6 +765,64 @@ TEST_P(DataSetTest, ASumWhoseFirstTotalIsWholeKeepsItsFractions)
     EXPECT_EQ(q->asDecimal().toString(), QStringLiteral("3"));
     ds.next();
     EXPECT_EQ(q->asDecimal().toString(), QStringLiteral("0.5"));
+}
+
+// Rows handed over as a procedure would, without the reader's notes.
+class GivenRows : public DataSet
+{
+public:
+    RowSet rows;
+
+protected:
+    RowSet fetch() override
+    {
+        RowSet set = rows;
+        set.shownTypes.clear();
+        return set;
+    }
+};
+
+class ReadRows : public DataSet
+{
+public:
+    using DataSet::DataSet;
+    RowSet read() { return fetch(); }
+};
+
+// SQLite names no type for expressions: the field types come from the
+// values, noted while reading. They must be those a look over every row
+// finds: the first value that is not whole decides, nulls count for none.
+TEST_P(DataSetTest, FieldTypesNotedWhileReadingMatchALookOverTheRows)
+{
+    if (conn->isPostgres())
+        GTEST_SKIP() << "PostgreSQL declares each column's type";
+    const QString sql = QStringLiteral(
+        "SELECT 1 AS WHOLE, 2 AS THEN_FRACTION, NULL AS NULLS_ONLY, 3 AS THEN_TEXT, 'x' AS TEXT_FIRST, "
+        "NULL AS LATE_FRACTION, X'00ff' AS BYTES "
+        "UNION ALL SELECT 4, 2.5, NULL, 'y', 7.5, NULL, NULL "
+        "UNION ALL SELECT 5, 6, NULL, 8.5, 9, 0.25, X'01' ");
+    // A whole first value may get a whole type from the driver, which text
+    // below it does not change: only the equality is checked there.
+    const std::pair<const char *, std::optional<FieldType>> expected[] = {
+        {"WHOLE", FieldType::Integer},        {"THEN_FRACTION", FieldType::Float},
+        {"NULLS_ONLY", FieldType::String},      {"THEN_TEXT", std::nullopt},
+        {"TEXT_FIRST", FieldType::String},    {"LATE_FRACTION", FieldType::Float},
+        {"BYTES", FieldType::Unknown},
+    };
+    ReadRows reader(conn.get(), sql);
+    GivenRows given;
+    given.rows = reader.read();
+    ASSERT_EQ(given.rows.shownTypes.size(), 7);
+    DataSet read(conn.get(), sql);
+    read.open();
+    given.open();
+    for (const auto &[name, type] : expected) {
+        const QString field = QLatin1String(name);
+        EXPECT_EQ(int(read.fieldByName(field)->dataType()), int(given.fieldByName(field)->dataType())) << name;
+        if (type) {
+            EXPECT_EQ(int(read.fieldByName(field)->dataType()), int(*type)) << name;
+        }
+    }
 }
 
 TEST(DataSetFetch, OpenAndRefreshGoThroughFetch)

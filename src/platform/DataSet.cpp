@@ -427,6 +427,8 @@ struct DataSet::Private
     // The last names asked for, by where their characters lie: a literal
     // asked for row after row is found without hashing its text. The text
     // is compared too, so a buffer used again for another name misses.
+    // Made on first use; QString names in the first half, Latin-1 ones in
+    // the second; a name is looked for in four slots from its own.
     struct NameSlot
     {
         const void *data = nullptr;
@@ -436,15 +438,32 @@ struct DataSet::Private
         QByteArray latin1;
     };
     static constexpr int NameSlots = 64;
-    mutable std::array<NameSlot, NameSlots> nameSlots;
-    static int slotOf(const void *data)
+    static constexpr int NameProbes = 4;
+    mutable std::unique_ptr<std::array<NameSlot, 2 * NameSlots>> nameSlots;
+    mutable unsigned nameEvictions = 0;
+    template <typename Same>
+    NameSlot &nameSlot(const void *data, bool latin1, const Same &same) const
     {
-        return int((quintptr(data) * quint64(0x9E3779B97F4A7C15ULL)) >> 58);
+        if (!nameSlots)
+            nameSlots = std::make_unique<std::array<NameSlot, 2 * NameSlots>>();
+        const int home = int((quintptr(data) * quint64(0x9E3779B97F4A7C15ULL)) >> 58);
+        const int base = latin1 ? NameSlots : 0;
+        NameSlot *empty = nullptr;
+        for (int i = 0; i < NameProbes; ++i) {
+            NameSlot &slot = (*nameSlots)[size_t(base + (home + i) % NameSlots)];
+            if (slot.data == data && same(slot))
+                return slot;
+            if (!slot.data && !empty)
+                empty = &slot;
+        }
+        NameSlot &taken = empty ? *empty : (*nameSlots)[size_t(base + (home + int(nameEvictions++ % NameProbes)) % NameSlots)];
+        taken = NameSlot();
+        return taken;
     }
     void forgetNames()
     {
         spelledIndex.clear();
-        nameSlots = {};
+        nameSlots.reset();
     }
     qint64 nextId = 1;
     mutable QHash<qint64, int> positions;
@@ -2143,9 +2162,10 @@ Field *DataSet::fieldByName(const QString &name) const
 Field *DataSet::findField(const QString &name) const
 {
     const QChar *data = name.constData();
-    Private::NameSlot &slot = d->nameSlots[size_t(Private::slotOf(data) % (Private::NameSlots / 2))];
-    if (slot.data != data || slot.size != name.size()
-        || std::memcmp(slot.name.constData(), data, size_t(name.size()) * sizeof(QChar)) != 0) {
+    Private::NameSlot &slot = d->nameSlot(data, false, [&](const Private::NameSlot &s) {
+        return s.size == name.size() && std::memcmp(s.name.constData(), data, size_t(name.size()) * sizeof(QChar)) == 0;
+    });
+    if (!slot.data) {
         auto spelled = d->spelledIndex.constFind(name);
         if (spelled == d->spelledIndex.constEnd()) {
             const auto it = d->fieldIndex.constFind(key(name));
@@ -2170,9 +2190,10 @@ Field *DataSet::fieldByName(QLatin1String name) const
 Field *DataSet::findField(QLatin1String name) const
 {
     const char *data = name.data();
-    Private::NameSlot &slot = d->nameSlots[size_t(Private::NameSlots / 2 + Private::slotOf(data) % (Private::NameSlots / 2))];
-    if (slot.data != data || slot.size != name.size()
-        || std::memcmp(slot.latin1.constData(), data, size_t(name.size())) != 0) {
+    Private::NameSlot &slot = d->nameSlot(data, true, [&](const Private::NameSlot &s) {
+        return s.size == name.size() && std::memcmp(s.latin1.constData(), data, size_t(name.size())) == 0;
+    });
+    if (!slot.data) {
         const Field *f = findField(QString(name));
         slot.data = data;
         slot.size = name.size();

@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 
+#include <cstdio>
 #include <functional>
 #include <optional>
 
@@ -823,6 +824,37 @@ TEST_P(DataSetTest, FieldTypesNotedWhileReadingMatchALookOverTheRows)
             EXPECT_EQ(int(read.fieldByName(field)->dataType()), int(*type)) << name;
         }
     }
+}
+
+// Names are remembered by where their characters lie: one buffer written
+// over with another name, and more names than are remembered, must still
+// find their own fields.
+TEST_P(DataSetTest, FieldsFoundByNameWhateverBufferHoldsIt)
+{
+    QStringList columns;
+    for (int i = 0; i < 150; ++i)
+        columns << QStringLiteral("%1 AS F%2").arg(i).arg(i);
+    DataSet ds(conn.get(), QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")));
+    ds.open();
+    std::vector<QByteArray> latin(150);
+    QStringList texts;
+    for (int i = 0; i < 150; ++i) {
+        latin[size_t(i)] = QByteArray("f") + QByteArray::number(i);
+        texts << QStringLiteral("F%1").arg(i);
+    }
+    char buffer[8];
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 150; ++i) {
+            const int n = (i * 7 + round) % 150;
+            EXPECT_EQ(ds.fieldByName(QLatin1String(latin[size_t(n)]))->asInteger(), n);
+            EXPECT_EQ(ds.fieldByName(texts[n])->asInteger(), n);
+            std::snprintf(buffer, sizeof buffer, "F%d", n);
+            EXPECT_EQ(ds.fieldByName(QLatin1String(buffer))->asInteger(), n);
+        }
+    }
+    std::snprintf(buffer, sizeof buffer, "F150");
+    EXPECT_EQ(ds.findField(QLatin1String(buffer)), nullptr);
+    EXPECT_THROW(ds.fieldByName(QLatin1String(buffer)), DatabaseError);
 }
 
 TEST(DataSetFetch, OpenAndRefreshGoThroughFetch)

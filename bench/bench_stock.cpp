@@ -1,8 +1,8 @@
-// Posting ten-line bills against writing the same ledger rows raw, and the
-// costing run over a generated period, on SQLite and, when NORVIK_PG holds
-// libpq options, on PostgreSQL. NORVIK_STOCK_ROWS sets the size of the
-// generated period (default 200000 ledger rows), NORVIK_BENCH_ITERATIONS
-// how often the run repeats on it.
+// Posting ten-line bills and cancelling them against writing the same
+// ledger rows raw, and the costing run over a generated period, on SQLite
+// and, when NORVIK_PG holds libpq options, on PostgreSQL. NORVIK_STOCK_ROWS
+// sets the size of the generated period (default 200000 ledger rows),
+// NORVIK_BENCH_ITERATIONS how often the run repeats on it.
 #include "BenchAccountSet.h"
 
 #include "platform/StoredProc.h"
@@ -79,6 +79,21 @@ struct Fixture : BenchAccountSet
     }
 };
 
+// Calls STORE_Tally (post) or STORE_Tally_DEL (cancel) for one bill; false
+// when it is refused.
+bool tally(SqlConnection &conn, const char *procedure, const QString &billId)
+{
+    const bool post = qstrcmp(procedure, "STORE_Tally") == 0;
+    const QString flag = post ? QStringLiteral("@flagreturn00") : QStringLiteral("@flagreturn");
+    StoredProc p(&conn, QString::fromLatin1(procedure));
+    p.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, billId);
+    p.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("STOREXSCKM"));
+    p.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
+    p.addParam(flag, ParamDirection::Output, QMetaType::Int);
+    p.execProc();
+    return p.paramByName(flag)->value.toInt() == 2;
+}
+
 void postBills(benchmark::State &state, SqlEngine engine)
 {
     Fixture f(engine);
@@ -92,14 +107,35 @@ void postBills(benchmark::State &state, SqlEngine engine)
             f.conn->commit();
             state.ResumeTiming();
         }
-        StoredProc p(f.conn.get(), QStringLiteral("STORE_Tally"));
-        p.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, ready.takeFirst());
-        p.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("STOREXSCKM"));
-        p.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
-        p.addParam(QStringLiteral("@flagreturn00"), ParamDirection::Output, QMetaType::Int);
-        p.execProc();
-        if (p.paramByName(QStringLiteral("@flagreturn00"))->value.toInt() != 2)
+        if (!tally(*f.conn, "STORE_Tally", ready.takeFirst()))
             state.SkipWithError("posting refused");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations() * LinesPerBill), benchmark::Counter::kIsRate);
+}
+
+// Cancelling the posting of ten-line deliveries: the rows come out of the
+// ledger and the balances again.
+void cancelBills(benchmark::State &state, SqlEngine engine)
+{
+    Fixture f(engine);
+    QStringList posted;
+    for (auto _ : state) {
+        if (posted.isEmpty()) {
+            state.PauseTiming();
+            f.conn->beginTransaction();
+            QStringList ready;
+            for (int i = 0; i < BillsPerBatch; ++i)
+                ready << f.delivery();
+            f.conn->commit();
+            for (const QString &id : std::as_const(ready))
+                if (!tally(*f.conn, "STORE_Tally", id))
+                    state.SkipWithError("posting refused");
+            posted = ready;
+            state.ResumeTiming();
+        }
+        if (!tally(*f.conn, "STORE_Tally_DEL", posted.takeFirst()))
+            state.SkipWithError("cancel refused");
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations() * LinesPerBill), benchmark::Counter::kIsRate);
@@ -188,6 +224,9 @@ void registerFor(SqlEngine engine, const QString &suffix)
 {
     const std::string s = suffix.toStdString();
     benchmark::RegisterBenchmark(("Stock/post10LineBill/" + s).c_str(), postBills, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Stock/cancel10LineBill/" + s).c_str(), cancelBills, engine)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("Stock/raw10LedgerRows/" + s).c_str(), rawInserts, engine)

@@ -238,7 +238,22 @@ KeptColumns::KeptColumns(const QStringList &columnNames)
         index.insert(names[c], c);
         index.insert(names[c].toUpper(), c);
         index.insert(names[c].toLower(), c);
+        m_upper[names[c].toUpper().toStdString()] = c;
     }
+}
+
+int KeptColumns::find(const char *latin1) const
+{
+    char upper[64];
+    size_t n = 0;
+    for (; latin1[n]; ++n) {
+        if (n == sizeof upper)
+            return find(QString::fromLatin1(latin1));
+        const char c = latin1[n];
+        upper[n] = c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c;
+    }
+    const auto it = m_upper.find(std::string_view(upper, n));
+    return it == m_upper.end() ? -1 : it->second;
 }
 
 int KeptColumns::find(const QString &name) const

@@ -11,6 +11,9 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
 #include <optional>
 
 class QSqlQuery;
@@ -74,6 +77,17 @@ struct KeptColumns
 
     explicit KeptColumns(const QStringList &columnNames);
     int find(const QString &name) const;
+    // A name written in the code ("GOODSID"), found without making a QString.
+    int find(const char *latin1) const;
+
+private:
+    struct Latin1Hash
+    {
+        using is_transparent = void;
+        size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
+    };
+    // Upper-case Latin-1 names -> column.
+    std::unordered_map<std::string, int, Latin1Hash, std::equal_to<>> m_upper;
 };
 
 // The rows of a statement read whole, its columns found by name without
@@ -84,6 +98,7 @@ struct KeptRows
     QList<QVariantList> rows;
 
     int column(const QString &name) const { return shape ? shape->find(name) : -1; }
+    int column(const char *latin1) const { return shape ? shape->find(latin1) : -1; }
 };
 // Runs a kept statement with these values and reads all its rows. Values
 // read as the driver reads them: whole numbers as qlonglong (PostgreSQL:

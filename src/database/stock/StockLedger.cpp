@@ -88,14 +88,9 @@ void book(SqlConnection &connection, const QString &period, const QString &group
                                   bound(times(closingSign, d.qty)),  bound(times(closingSign, d.amount)),
                                   period,                            it.key().first,
                                   it.key().second};
-        for (int i = 0; i < values.size(); ++i)
-            update.bindValue(i, values[i]);
-        connection.execPrepared(update);
-        if (dropEmpty) {
-            for (int i = 0; i < 3; ++i)
-                dropEmpty->bindValue(i, values[6 + i]);
-            connection.execPrepared(*dropEmpty);
-        }
+        runKept(connection, update, values);
+        if (dropEmpty)
+            runKept(connection, *dropEmpty, values.mid(6, 3));
     }
 }
 
@@ -311,24 +306,26 @@ void Ledger::cancel(SqlConnection &connection, const BillHeader &bill)
 {
     // The balances lose what the rows hold now: after a costing run that
     // is their re-valued amount, which the balances carry as well.
-    QSqlQuery rows = connection.exec(QStringLiteral("SELECT YYYYMM, GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT "
-                                                    "FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?"),
-                                     {bill.billId, bill.billType});
-    const ExactNumbers exact(connection, rows);
+    QSqlQuery &select = connection.prepared(QStringLiteral("SELECT YYYYMM, GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT "
+                                                           "FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?"));
+    const ExactNumbers exact(connection, select);
+    const KeptRows rows = readKept(connection, select, {bill.billId, bill.billType});
     QMap<QString, std::pair<QMap<BalanceKey, BalanceDelta>, QMap<BalanceKey, BalanceDelta>>> byPeriod;
-    while (rows.next()) {
-        auto &sides = byPeriod[text(rows.value(0))];
-        BalanceDelta &d = (rows.value(3).toInt() > 0 ? sides.first : sides.second)[{text(rows.value(1)), text(rows.value(2))}];
-        d.mqty += decimal(rows.value(4));
-        d.qty += decimal(rows.value(5));
-        d.amount += decimal(rows.value(6));
+    for (const QVariantList &r : rows.rows) {
+        auto &sides = byPeriod[text(r[0])];
+        BalanceDelta &d = (r[3].toInt() > 0 ? sides.first : sides.second)[{text(r[1]), text(r[2])}];
+        d.mqty += decimal(r[4]);
+        d.qty += decimal(r[5]);
+        d.amount += decimal(r[6]);
     }
+    // Row by row in key order, as postings lock them, but sent together.
+    KeptPipeline together(connection);
     for (auto it = byPeriod.cbegin(); it != byPeriod.cend(); ++it) {
         book(connection, it.key(), bucket(bill, 1), it.value().first, -1);
         book(connection, it.key(), bucket(bill, -1), it.value().second, -1);
     }
-    connection.execCommand(QStringLiteral("DELETE FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?"),
-                           {bill.billId, bill.billType});
+    runKept(connection, connection.prepared(QStringLiteral("DELETE FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?")),
+            {bill.billId, bill.billType});
 }
 
 OnHand Ledger::onHand(SqlConnection &connection, const QString &period, const QString &goodsId, const QString &storeId)
@@ -460,10 +457,12 @@ void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader
 
 void Money::cancel(SqlConnection &connection, const BillHeader &bill)
 {
+    KeptPipeline together(connection);
     for (MoneyLedger ledger : {MoneyLedger::Client, MoneyLedger::Vendor, MoneyLedger::Carrier, MoneyLedger::Bank})
-        connection.execCommand(QStringLiteral("DELETE FROM %1 WHERE BILLID = ? AND BILLTYPE = ?")
-                                   .arg(QString::fromLatin1(moneyTable(ledger))),
-                               {bill.billId, bill.billType});
+        runKept(connection,
+                connection.prepared(QStringLiteral("DELETE FROM %1 WHERE BILLID = ? AND BILLTYPE = ?")
+                                        .arg(QString::fromLatin1(moneyTable(ledger)))),
+                {bill.billId, bill.billType});
 }
 
 } // namespace Stock

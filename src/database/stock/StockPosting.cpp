@@ -148,7 +148,11 @@ struct Row
         const int c = source->column(name);
         return c < 0 ? QVariant() : source->rows[at][c];
     }
-    QVariant value(const char *name) const { return value(QString::fromLatin1(name)); }
+    QVariant value(const char *name) const
+    {
+        const int c = source->column(name);
+        return c < 0 ? QVariant() : source->rows[at][c];
+    }
     template<typename Name> QString text(Name name) const { return Stock::text(value(name)); }
     template<typename Name> Decimal number(Name name) const { return decimal(value(name)); }
     template<typename Name> int integer(Name name) const { return value(name).toInt(); }
@@ -246,8 +250,9 @@ void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<
 
 void clearLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
 {
-    conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(kind.detail),
-                     {billId});
+    runKept(conn,
+            conn.prepared(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(kind.detail)),
+            {billId});
 }
 
 QList<qint64> postEntries(SqlConnection &conn, const BillHeader &bill, const QList<Line> &lines, qint64 reserved = 0)
@@ -511,13 +516,18 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     }
 
     const BillHeader head = header(kind, master, period);
+    // From here on only kept statements run: on PostgreSQL the writes go
+    // out together, the balance rows still in key order.
+    KeptPipeline together(conn);
     Ledger::cancel(conn, head);
     Money::cancel(conn, head);
     clearLines(conn, kind, bill.billId);
-    conn.execCommand(QStringLiteral("UPDATE %1 SET SUMAMT = 0, DISCAMT = ROUND(COALESCE(DISCAMT, 0) - ?, 4) WHERE BILLID = ?")
-                         .arg(kind.master),
-                     {bound(cashPart), bill.billId});
-    return done();
+    runKept(conn,
+            conn.prepared(QStringLiteral("UPDATE %1 SET SUMAMT = 0, DISCAMT = ROUND(COALESCE(DISCAMT, 0) - ?, 4), FLAGPOST = 0 "
+                                         "WHERE BILLID = ?")
+                              .arg(kind.master)),
+            {bound(cashPart), bill.billId});
+    return {TallyDone, {}, true};
 }
 
 TallyHandler tradeHandler(const StockBillKind &kind)

@@ -22,12 +22,12 @@ TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget *parent)
     p->setFieldType(QStringLiteral("CREDIT"), FieldType::Float);
     p->setFieldType(QStringLiteral("LastSKDate"), FieldType::Date);
     p->setFieldType(QStringLiteral("QiXianDays"), FieldType::Integer);
-    DetailGrid->setColumns({{QStringLiteral("CODE"), 12, QStringLiteral("客户编码"), true},
-                            {QStringLiteral("NAME"), 24, QStringLiteral("客户名称"), true},
-                            {QStringLiteral("EAMOUNT"), 14, QStringLiteral("应收账款"), true},
-                            {QStringLiteral("CREDIT"), 12, QStringLiteral("信誉额度"), true},
-                            {QStringLiteral("LastSKDate"), 16, QStringLiteral("最后一次收款日期"), true},
-                            {QStringLiteral("QiXianDays"), 12, QStringLiteral("欠款提醒天数"), true}});
+    DetailGrid->setColumns({{QStringLiteral("CODE"), 12, QStringLiteral("客户编码"), true, {}},
+                            {QStringLiteral("NAME"), 24, QStringLiteral("客户名称"), true, {}},
+                            {QStringLiteral("EAMOUNT"), 14, QStringLiteral("应收账款"), true, {}},
+                            {QStringLiteral("CREDIT"), 12, QStringLiteral("信誉额度"), true, {}},
+                            {QStringLiteral("LastSKDate"), 16, QStringLiteral("最后一次收款日期"), true, {}},
+                            {QStringLiteral("QiXianDays"), 12, QStringLiteral("欠款提醒天数"), true, {}}});
     DetailGrid->setDataSet(p);
     report = new Report(this);
     report->setDataSet(QStringLiteral("应收账款报警"), p);

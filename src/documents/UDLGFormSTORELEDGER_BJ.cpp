@@ -29,14 +29,14 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget *parent)
         if (DmData)
             DmData->FillGoodsFieldsById(&row);
     };
-    DetailGrid->setColumns({{QStringLiteral("GoodsCode"), 14, QStringLiteral("钢材编号"), true},
-                            {QStringLiteral("GOODSNAME"), 16, QStringLiteral("钢材名称"), true},
-                            {QStringLiteral("SPECNAME"), 12, QStringLiteral("规格"), true},
-                            {QStringLiteral("UNIT"), 6, QStringLiteral("单位"), true},
-                            {QStringLiteral("MEQTY"), 12, QStringLiteral("当前库存数量"), true},
-                            {QStringLiteral("EQTY"), 14, QStringLiteral("当前库存重量(吨)"), true},
-                            {QStringLiteral("DOWNQTY"), 10, QStringLiteral("最低库存"), true},
-                            {QStringLiteral("TOPQTY"), 10, QStringLiteral("最高库存"), true}});
+    DetailGrid->setColumns({{QStringLiteral("GoodsCode"), 14, QStringLiteral("钢材编号"), true, {}},
+                            {QStringLiteral("GOODSNAME"), 16, QStringLiteral("钢材名称"), true, {}},
+                            {QStringLiteral("SPECNAME"), 12, QStringLiteral("规格"), true, {}},
+                            {QStringLiteral("UNIT"), 6, QStringLiteral("单位"), true, {}},
+                            {QStringLiteral("MEQTY"), 12, QStringLiteral("当前库存数量"), true, {}},
+                            {QStringLiteral("EQTY"), 14, QStringLiteral("当前库存重量(吨)"), true, {}},
+                            {QStringLiteral("DOWNQTY"), 10, QStringLiteral("最低库存"), true, {}},
+                            {QStringLiteral("TOPQTY"), 10, QStringLiteral("最高库存"), true, {}}});
     DetailGrid->setDataSet(p);
 
     CreatCGDD = new StoredProc(DmData ? DmData->cntRemote : nullptr, QStringLiteral("STORELEDGER_BJ_Creat_CGDD"), this);

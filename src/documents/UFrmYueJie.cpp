@@ -33,9 +33,9 @@ TFrmYueJie::TFrmYueJie(QWidget *parent)
     addLabel(QStringLiteral("三、当前会计期间未记帐单据如下："));
     grdUnposted = new DataGrid(this);
     grdUnposted->setObjectName(QStringLiteral("grdUnposted"));
-    grdUnposted->setColumns({{QStringLiteral("CODE"), 20, QStringLiteral("单据号"), true},
-                             {QStringLiteral("BILLDATE"), 12, QStringLiteral("制单日期"), true},
-                             {QStringLiteral("STATE"), 10, QStringLiteral("单据状态"), true}});
+    grdUnposted->setColumns({{QStringLiteral("CODE"), 20, QStringLiteral("单据号"), true, {}},
+                             {QStringLiteral("BILLDATE"), 12, QStringLiteral("制单日期"), true, {}},
+                             {QStringLiteral("STATE"), 10, QStringLiteral("单据状态"), true, {}}});
     grdUnposted->setDataSet(GET_CURR_YYYYMM_FlagPost);
     grdUnposted->setEditable(false);
     body->addWidget(grdUnposted);

@@ -1,6 +1,7 @@
 #include "SqlBulk.h"
 
 #include "Exceptions.h"
+#include "PgText.h"
 #include "SqlConnection.h"
 
 #include <QAtomicInt>
@@ -83,28 +84,6 @@ void execPg(PGconn *pg, const QString &sql)
     PGresult *r = PQexec(pg, sql.toUtf8().constData());
     checkPg(pg, r, sql);
     PQclear(r);
-}
-
-// '?' placeholders (outside quotes) as $1, $2, ...
-QString numbered(const QString &sql)
-{
-    QString out;
-    out.reserve(sql.size() + 16);
-    int n = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++n);
-            continue;
-        }
-        out += c;
-    }
-    return out;
 }
 
 // A bound value as PostgreSQL's text form; null stays null.
@@ -414,7 +393,7 @@ RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVaria
     }
     PQclear(PQexec(d->pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
                           "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
-    const QByteArray declare = "DECLARE " + d->cursor + " NO SCROLL CURSOR FOR " + numbered(text).toUtf8();
+    const QByteArray declare = "DECLARE " + d->cursor + " NO SCROLL CURSOR FOR " + PgText::numbered(text).toUtf8();
     PGresult *r = PQexecParams(d->pg, declare.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
                                nullptr, 0);
     if (!fraction.isEmpty()) {

@@ -1,6 +1,7 @@
 #include "SqlCommand.h"
 
 #include "Decimal.h"
+#include "PgText.h"
 #include "SqlConnection.h"
 
 #include <QDate>
@@ -435,28 +436,6 @@ void settleDriver(PGconn *pg)
         throw DatabaseError(QStringLiteral("The connection is busy with another statement"));
 }
 
-// '?' placeholders (outside quotes) as $1, $2, ...
-QByteArray numbered(const QString &sql)
-{
-    QString out;
-    out.reserve(sql.size() + 16);
-    int n = 0;
-    QChar quote;
-    for (const QChar c : sql) {
-        if (!quote.isNull()) {
-            if (c == quote)
-                quote = QChar();
-        } else if (c == QLatin1Char('\'') || c == QLatin1Char('"')) {
-            quote = c;
-        } else if (c == QLatin1Char('?')) {
-            out += QLatin1Char('$') + QString::number(++n);
-            continue;
-        }
-        out += c;
-    }
-    return out.toUtf8();
-}
-
 // A value as PostgreSQL's text form, as the driver would write it; false
 // for a type left to the driver.
 bool pgText(const QVariant &v, QByteArray &text, bool &null)
@@ -528,7 +507,7 @@ bool pgCall(SqlConnection &connection, KeptState &state, QSqlQuery &statement, c
     }
     call.statement = &it->second;
     if (!call.statement->prepared)
-        call.sql = numbered(call.text);
+        call.sql = PgText::numbered(call.text).toUtf8();
     return true;
 }
 

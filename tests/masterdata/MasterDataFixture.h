@@ -1,5 +1,6 @@
 #pragma once
 
+#include "support/OpenForms.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -41,13 +42,7 @@ protected:
 
     void TearDown() override
     {
-        // Deleting a form also deletes the windows it owns, so hold guards.
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
+        deleteOpenForms();
         dm.reset();
         EngineTest::TearDown();
     }

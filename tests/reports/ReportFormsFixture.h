@@ -3,6 +3,7 @@
 #include "database/StockTestFixture.h"
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
+#include "support/OpenForms.h"
 #include "platform/Report.h"
 
 #include <QApplication>
@@ -19,12 +20,7 @@ class ReportFormsTest : public StockFixture
 protected:
     void TearDown() override
     {
-        QList<QPointer<QWidget>> forms;
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (w->inherits("TFormRoot"))
-                forms.append(w);
-        for (const QPointer<QWidget> &w : forms)
-            delete w.data();
+        deleteOpenForms();
         dm.reset();
         Report::setPresenter({});
         SystemInfo.clear();

@@ -78,8 +78,9 @@ TEST(MoneyToChinese, NeverWritesTwoZerosAndAlwaysEndsProperly)
         EXPECT_FALSE(text.contains(QStringLiteral("零零"))) << qPrintable(text);
         EXPECT_FALSE(text.contains(QStringLiteral("亿万"))) << qPrintable(text);
         EXPECT_TRUE(text.endsWith(QChar(u'整')) || text.endsWith(QChar(u'分'))) << qPrintable(text);
-        if (cents != 0)
+        if (cents != 0) {
             EXPECT_NE(text.front(), QChar(u'零')) << qPrintable(text);
+        }
     }
 }
 

@@ -179,8 +179,9 @@ TEST_F(DamagedFiles, BooksSettingsAndLogsAreTheOwnersOnly)
         conn.exec(QStringLiteral("CREATE TABLE T (A INTEGER)"));
         conn.exec(QStringLiteral("INSERT INTO T VALUES (1)"));
         for (const QString &file : {books, books + QStringLiteral("-wal")})
-            if (QFileInfo::exists(file))
+            if (QFileInfo::exists(file)) {
                 EXPECT_EQ(QFile::permissions(file) & (ownerOnly | others), ownerOnly) << qPrintable(file);
+            }
     }
     const QString cwd = QDir::currentPath();
     ASSERT_TRUE(QDir::setCurrent(dir.path()));

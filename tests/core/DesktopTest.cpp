@@ -73,8 +73,9 @@ TEST_P(DesktopTest, GroupsSwitchPagesAndCentreTheirPanelByTheCurrentWidth)
         desktop->groupButton(QString::fromLatin1(c.button))->click();
         EXPECT_EQ(desktop->PageControl1->currentIndex(), c.centrePage) << c.button;
         EXPECT_EQ(desktop->PanelRight->isVisible(), c.rightPage >= 0) << c.button;
-        if (c.rightPage >= 0)
+        if (c.rightPage >= 0) {
             EXPECT_EQ(desktop->PageControl2->currentIndex(), c.rightPage) << c.button;
+        }
     }
 
     const auto innerLeft = [&] {

@@ -296,8 +296,9 @@ TEST_P(DmDataTest, GoodsFillInsCopyTheItemAndLeaveUnknownKeysEmpty)
 
     lines.next();
     for (Field *f : lines.fields())
-        if (f->isCalculated())
+        if (f->isCalculated()) {
             EXPECT_TRUE(f->isNull()) << f->fieldName().toStdString();
+        }
 }
 
 TEST_P(DmDataTest, GoodsFillInFollowsTheLookupWhenItIsReadAgain)

@@ -21,7 +21,7 @@ struct Record
     int id;
     int row = -1;
     int column = -1;
-    QByteArray data;
+    QByteArray data{};
 };
 
 QList<Record> records(const QByteArray &biff)

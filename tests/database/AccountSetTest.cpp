@@ -100,9 +100,10 @@ TEST_P(AccountSetTest, PostgresOnlyStatementRunsOnPostgresOnly)
                                             "/* PostgreSQL */ ALTER TABLE A SET (fillfactor = 70);\n"
                                             "INSERT INTO A VALUES (1);"));
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM A")).toInt(), 1);
-    if (conn->isPostgres())
+    if (conn->isPostgres()) {
         EXPECT_EQ(conn->scalar(QStringLiteral("SELECT reloptions[1] FROM pg_class WHERE relname = 'a'")).toString(),
                   QStringLiteral("fillfactor=70"));
+    }
 }
 
 TEST_P(AccountSetTest, DemoAccountSetIsCreatedOnceAndListed)

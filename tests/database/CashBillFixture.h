@@ -7,13 +7,13 @@
 struct CashBill
 {
     const char *table = "STOREMOVEM";
-    QString from;               // VENDORID: account paid from, carrier, or the bill's account
-    QString to;                 // BUMENID: account paid into
-    QString account;            // BANKID (freight payment)
+    QString from{};             // VENDORID: account paid from, carrier, or the bill's account
+    QString to{};               // BUMENID: account paid into
+    QString account{};          // BANKID (freight payment)
     QString amount = QStringLiteral("0");        // DISCAMT
     QString writtenOff = QStringLiteral("0");    // SUMAMT (freight payment)
-    QList<std::pair<QString, QString>> lines;    // type, amount (expense, income)
-    QString period;             // empty: the current one
+    QList<std::pair<QString, QString>> lines{};  // type, amount (expense, income)
+    QString period{};           // empty: the current one
 };
 
 class CashBillFixture : public StockFixture

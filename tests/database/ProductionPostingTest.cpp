@@ -10,10 +10,10 @@ constexpr const char *Processing = "STOREJGDM";
 
 struct Piece
 {
-    QString goods;
+    QString goods{};
     double unitQty = 0;
     double qty = 0;
-    QString store;
+    QString store{};
     double price = 0;
     int priceType = 1;
 };

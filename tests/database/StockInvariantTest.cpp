@@ -113,8 +113,9 @@ protected:
             return;
         const WideDecimal price = WideDecimal(value) / qty;
         for (qsizetype i = 0; i < monthly.size(); ++i)
-            if (!monthly[i].in && monthly[i].fixed == 0 && i != monthly.size() - 1)
+            if (!monthly[i].in && monthly[i].fixed == 0 && i != monthly.size() - 1) {
                 EXPECT_LE((monthly[i].amount - Money::roundCents(WideDecimal(monthly[i].qty) * price)).abs(), cent) << "G3";
+            }
     }
 
     void runPeriod(const QString &p, int steps)

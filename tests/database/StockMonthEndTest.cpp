@@ -35,7 +35,9 @@ TEST_P(StockMonthEndTest, CloseChecksThePeriodAndTheUnpostedBillsItself)
     const RowSet unposted = [&] {
         StoredProc p(conn.get(), QStringLiteral("GET_CURR_YYYYMM_FlagPost"));
         p.open();
-        return RowSet{{}, {}, {{p.fieldByName(QStringLiteral("CODE"))->value()}}};
+        RowSet r;
+        r.rows = {{p.fieldByName(QStringLiteral("CODE"))->value()}};
+        return r;
     }();
     EXPECT_EQ(unposted.rows.value(0).value(0).toString(), open);
     EXPECT_EQ(close(QStringLiteral("202603")), 0);  // whatever the client's list said

@@ -369,8 +369,9 @@ TEST_P(BillEntryTest, EachBillPrintsItsOwnTemplate)
             EXPECT_TRUE(text.contains(wanted)) << wanted.toStdString() << "\n" << text.toStdString();
         EXPECT_FALSE(text.contains(QString::fromUtf8(c.foreign))) << text.toStdString();
         EXPECT_FALSE(text.contains(QLatin1Char('['))) << text.toStdString();
-        if (!pdfFolder.isEmpty() && GetParam() == SqlEngine::SQLite)
+        if (!pdfFolder.isEmpty() && GetParam() == SqlEngine::SQLite) {
             EXPECT_TRUE(report.printToPdf(QDir(pdfFolder).filePath(QLatin1String(c.file) + QStringLiteral(".pdf"))));
+        }
     }
 }
 

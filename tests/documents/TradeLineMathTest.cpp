@@ -56,8 +56,9 @@ TEST(TradeLineMath, WeightsAndTonnePrices)
         SCOPED_TRACE(c.what);
         const std::optional<double> price = tonnePriceWithTax(c.line);
         ASSERT_EQ(price.has_value(), c.price.has_value());
-        if (price)
+        if (price) {
             EXPECT_NEAR(*price, *c.price, 1e-9);
+        }
     }
 }
 

@@ -109,8 +109,9 @@ TEST_P(FlatTreeFormsTest, NewNodesStartAtTheTopAndTakeTheirParentFromTheDropDown
         const QModelIndex at = form->cxDBTreeList->treeModel()->indexOfRow(ds->recNo());
         EXPECT_EQ(at.parent().data().toString(), QStringLiteral("0002"));
         EXPECT_GE(form->wwDBLookupCombo1->findData(QStringLiteral("0003")), 0);
-        if (t.lookup)
+        if (t.lookup) {
             EXPECT_TRUE((dm.get()->*t.lookup)->locate(QStringLiteral("LCODE"), QStringLiteral("0003")));
+        }
         closeAndFree(form);
     }
     EXPECT_EQ(dialogs.count(), 0);

@@ -97,8 +97,9 @@ TEST(ReportTemplate, ShippedTemplatesLoadAndBindTheBillDatasets)
             EXPECT_EQ(t.band(ReportBandKind::Detail), nullptr) << name.toStdString();
         } else {
             ASSERT_NE(t.band(ReportBandKind::Detail), nullptr) << name.toStdString();
-            if (name.startsWith(QLatin1String("STORE")))
+            if (name.startsWith(QLatin1String("STORE"))) {
                 EXPECT_EQ(t.band(ReportBandKind::Detail)->dataSet, QStringLiteral("单据从表")) << name.toStdString();
+            }
         }
         for (const ReportBand &b : t.bands)
             for (const ReportCell &c : b.cells)

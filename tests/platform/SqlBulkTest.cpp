@@ -55,8 +55,9 @@ TEST_P(SqlBulkTest, RowsGoInAndComeBackExactly)
         EXPECT_EQ(q.text(0), QLatin1String(e.k1));
         EXPECT_EQ(q.integer(1), e.k2);
         EXPECT_EQ(q.isNull(2), e.nameNull);
-        if (!e.nameNull)
+        if (!e.nameNull) {
             EXPECT_EQ(QString::fromUtf8(q.bytes(2)), e.name);
+        }
         EXPECT_EQ(q.decimal(3), *Decimal::parse(QString::fromLatin1(e.amt))) << e.k1 << e.k2;
         EXPECT_EQ(q.decimal(4), *Decimal::parse(QString::fromLatin1(e.qty))) << e.k1 << e.k2;
     }

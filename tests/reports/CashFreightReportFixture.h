@@ -153,8 +153,9 @@ protected:
                    {flag, QString::fromUtf8(forklift.id), QString::fromUtf8(forklift.car),
                     forklift.price ? QString::fromLatin1(forklift.price).toDouble() : 0.0, QString::fromUtf8(haulage.id),
                     QString::fromUtf8(haulage.car), haulage.price ? QString::fromLatin1(haulage.price).toDouble() : 0.0, id});
-        if (posted)
+        if (posted) {
             EXPECT_EQ(post(table, id).flag, 2);
+        }
         return id;
     }
 
@@ -173,8 +174,9 @@ protected:
                            .arg(QLatin1String(table).chopped(1) + QLatin1Char('D')),
                        {id + QStringLiteral("-%1").arg(++n), id, QLatin1String(l.type), QString::fromUtf8(l.text),
                         QVariant::fromValue(dec(l.amount))});
-        if (posted)
+        if (posted) {
             EXPECT_EQ(post(table, id).flag, 2);
+        }
         return id;
     }
 
@@ -218,8 +220,9 @@ protected:
                    {id, id, conn->toDb(date), period(), QLatin1String(carrier),
                     QVariant::fromValue(dec(paid)),
                     QVariant::fromValue(dec(writtenOff))});
-        if (posted)
+        if (posted) {
             EXPECT_EQ(post("STOREYunFeiFKM", id).flag, 2);
+        }
         return id;
     }
 

@@ -126,12 +126,12 @@ TEST_P(OrderInvoiceReports, OrderLinesShowOrderedExecutedTerminatedAndOpen)
 // Sets the conditions of a case on an order form.
 struct OrderConditions
 {
-    QDate from, to;
-    QString store;
+    QDate from{}, to{};
+    QString store{};
     bool secondPartner = false;     // C2 / V2
-    QString partnerKey;             // typed into the key as it stands
-    QString employee;
-    QString code;
+    QString partnerKey{};           // typed into the key as it stands
+    QString employee{};
+    QString code{};
     bool showCompleted = false;
     bool showTerminated = false;
 };
@@ -199,8 +199,9 @@ TEST_P(OrderInvoiceReports, OrderConditionsOfEachForm)
             QStringList ids = rows(*form, {QStringLiteral("ID")});
             ids.sort();
             EXPECT_EQ(ids, sales ? k.sales : k.purchase);
-            if (k.conditions.code == longCode)
+            if (k.conditions.code == longCode) {
                 EXPECT_GT(form->lastWhereText().size(), form->definition().whereParamSize);
+            }
         }
     }
 }

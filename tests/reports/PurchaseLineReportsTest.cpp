@@ -24,8 +24,8 @@ namespace {
 // Sets the conditions of a case on a form; filters the form lacks are left out.
 struct Conditions
 {
-    QDate from, to;
-    QString store, vendor, employee, department, category, code, material;
+    QDate from{}, to{};
+    QString store{}, vendor{}, employee{}, department{}, category{}, code{}, material{};
 };
 
 void apply(PurchaseReportBase &f, const Conditions &c)

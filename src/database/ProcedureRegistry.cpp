@@ -4,6 +4,7 @@
 #include "platform/StoredProc.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlField>
 #include <QSqlRecord>
 
@@ -136,6 +137,10 @@ RowSet ProcedureContext::query(const QString &sql, const QVariantList &values) c
             row.append(q.value(i));
         rows.rows.append(row);
     }
+    // A row that cannot be made ends the loop like the last one: the rows
+    // before it are no answer.
+    if (q.lastError().isValid())
+        SqlConnection::raise(q.lastError(), sql);
     return rows;
 }
 

@@ -158,6 +158,29 @@ TEST_P(ProcedureRegistryTest, ResultSetOpensAsADataset)
     proc.execProc();    // without a result set wanted, nothing is fetched
 }
 
+TEST_P(ProcedureRegistryTest, AQueryThatFailsPartWayGivesNoRows)
+{
+    // The third value cannot be made once the first two rows have gone out.
+    const bool pg = conn->isPostgres();
+    const QString sql = pg ? QStringLiteral("SELECT 6 / (N - CAST(? AS INTEGER)) AS X FROM (VALUES (1), (3), (2), (4)) AS V(N)")
+                           : QStringLiteral("SELECT json(J) AS X FROM (SELECT '1' AS J UNION ALL SELECT '2' "
+                                            "UNION ALL SELECT ? UNION ALL SELECT '4')");
+    registry.add({QStringLiteral("PART_READ"), {in("@K")}, false, [sql](ProcedureContext &c) {
+                      c.setResult(c.query(sql, {c.value(QStringLiteral("@K"))}));
+                  }});
+    StoredProc proc(conn.get(), QStringLiteral("PART_READ"));
+    proc.addParam(QStringLiteral("@K"), ParamDirection::Input, QMetaType::QString, 0,
+                  pg ? QStringLiteral("9") : QStringLiteral("3"));
+    proc.open();
+    ASSERT_EQ(proc.recordCount(), 4);
+    proc.close();
+
+    proc.paramByName(QStringLiteral("@K"))->value = (pg ? QStringLiteral("2") : QStringLiteral("not json"));
+    EXPECT_THROW(proc.open(), SqlError);
+    EXPECT_FALSE(proc.isActive());
+    EXPECT_EQ(proc.recordCount(), 0);
+}
+
 TEST(ProgramProcedures, InstalledAsTheDefaultHost)
 {
     ProcedureRegistry &registry = installProcedures();

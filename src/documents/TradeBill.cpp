@@ -10,10 +10,10 @@
 
 namespace TradeBill {
 
-double number(const DataSet *ds, const char *field)
+Decimal number(const DataSet *ds, const char *field)
 {
     const Field *f = ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f && !f->isNull() ? f->asFloat() : 0.0;
+    return f && !f->isNull() ? f->asDecimal() : Decimal();
 }
 
 QString text(const DataSet *ds, const char *field)
@@ -114,9 +114,9 @@ void checkMinimumSalesPrices(DataSet *lines)
     if (SystemInfo.LoginUserID == QLatin1String("0001") || GetMinPriceAlarm().trimmed() != QLatin1String("1"))
         return;
     forEachLine(lines, [lines] {
-        const double minimum = number(lines, "DMINSPRICE");
+        const Decimal minimum = number(lines, "DMINSPRICE");
         if (lines->fieldByName(QStringLiteral("PRICETYPE"))->asInteger() == TradeLineMath::PerTonne
-            && minimum != 0 && number(lines, "UNITPRICE") < minimum)
+            && !minimum.isZero() && number(lines, "UNITPRICE") < minimum)
             AbortWithWarning(QStringLiteral("此") + text(lines, "GoodsName")
                              + QStringLiteral(" 销售单价不能小于最低销售价,不能保存单据"));
     });
@@ -130,19 +130,22 @@ void askSalesLineQuestions(DataSet *lines, const std::function<QString()> &item)
         return;
     forEachLine(lines, [&] {
         const QString name = item();
-        const double pieces = number(lines, "UNITQTY");
-        const double tonnes = number(lines, "QUANTITY");
-        const double maxRate = number(lines, "MaxRate");
-        const double minRate = number(lines, "MinRate");
-        const bool theoretical = number(lines, "LSRATE") != 0;
-        if (weights && theoretical && maxRate != 0 && tonnes > pieces * maxRate)
+        const Decimal pieces = number(lines, "UNITQTY");
+        const WideDecimal tonnes = number(lines, "QUANTITY");
+        const Decimal maxRate = number(lines, "MaxRate");
+        const Decimal minRate = number(lines, "MinRate");
+        const bool theoretical = !number(lines, "LSRATE").isZero();
+        if (weights && theoretical && !maxRate.isZero() && tonnes > pieces * maxRate)
             ask(QStringLiteral("此") + name + QStringLiteral("吨数高于理论重量限定值, 是否继续记账？"));
-        if (weights && theoretical && minRate != 0 && pieces * minRate > tonnes)
+        if (weights && theoretical && !minRate.isZero() && pieces * minRate > tonnes)
             ask(QStringLiteral("此") + name + QStringLiteral("吨数低于理论重量限定值, 是否继续记账？"));
-        const double minimum = number(lines, "DMINSPRICE");
-        const Field *tonnePrice = lines->findField(QStringLiteral("DunPrice"));
-        // A per-unit line whose weight is unknown has no price per tonne to compare.
-        if (prices && minimum != 0 && tonnePrice && !tonnePrice->isNull() && minimum > tonnePrice->asFloat())
+        const Decimal minimum = number(lines, "DMINSPRICE");
+        // The price per tonne itself, not the shown one. A per-unit line
+        // whose weight is unknown has no price per tonne to compare.
+        const std::optional<WideDecimal> tonnePrice = lines->findField(QStringLiteral("DunPrice"))
+                                                          ? TradeLineMath::tonnePriceWithTax(TradeLineMath::readLine(*lines))
+                                                          : std::nullopt;
+        if (prices && !minimum.isZero() && tonnePrice && WideDecimal(minimum) > *tonnePrice)
             ask(QStringLiteral("此") + name + QStringLiteral("吨价格低于最低售货价, 是否继续记账？"));
     });
 }

@@ -3,6 +3,7 @@
 #include "FreightPanel.h"
 
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 
 #include <QList>
 #include <QPair>
@@ -15,7 +16,7 @@
 namespace TradeBill {
 
 // The field of the current record, 0 or empty when there is none.
-double number(const DataSet *ds, const char *field);
+Decimal number(const DataSet *ds, const char *field);
 QString text(const DataSet *ds, const char *field);
 
 // A yes/no question; no aborts silently.

@@ -4,16 +4,14 @@
 
 #include "database/TradeAmounts.h"
 
-#include <cmath>
-
 namespace TradeLineMath {
 
 namespace {
 
-double number(const DataSet &ds, const char *field)
+Decimal number(const DataSet &ds, const char *field)
 {
     const Field *f = ds.findField(QLatin1String(field));
-    return f && !f->isNull() ? f->asFloat() : 0.0;
+    return f && !f->isNull() ? f->asDecimal() : Decimal();
 }
 
 void write(DataSet &ds, const char *field, const QVariant &value)
@@ -27,45 +25,41 @@ void write(DataSet &ds, const char *field, const QVariant &value)
 Amounts amounts(const Line &line)
 {
     Amounts result;
-    double q = 0;
+    Decimal q;
     if (line.priceType == PerTonne)
         q = line.quantity;
     else if (line.priceType == PerUnit)
         q = line.unitQty;
     else
         return result;
-    const TradeAmounts::Amounts a =
-        TradeAmounts::amounts(Decimal::fromDouble(line.disc), Decimal::fromDouble(line.unitPrice),
-                              Decimal::fromDouble(q), Decimal::fromDouble(line.taxRate));
+    const TradeAmounts::Amounts a = TradeAmounts::amounts(line.disc, line.unitPrice, q, line.taxRate);
     result.priced = true;
-    result.amt = a.amt.toDouble();
-    result.taxAmt = a.taxAmt.toDouble();
-    result.taxJin = a.taxJin.toDouble();
+    result.amt = a.amt;
+    result.taxAmt = a.taxAmt;
+    result.taxJin = a.taxJin;
     return result;
 }
 
-double theoreticalWeight(const Line &line)
+Decimal theoreticalWeight(const Line &line)
 {
-    // LSRATE kilograms × 0.001 × units, exact, kept to the weights' 6 decimals.
-    return Money::round(WideDecimal(Decimal::fromDouble(line.lsRate)).shifted(-3) * Decimal::fromDouble(line.unitQty),
-                        Money::WeightDecimals)
-        .toDouble();
+    // LSRATE kilograms × 0.001 × units.
+    return Money::round(line.lsRate.shifted(-3) * line.unitQty, Money::WeightDecimals);
 }
 
-std::optional<double> tonnePriceWithTax(const Line &line)
+std::optional<WideDecimal> tonnePriceWithTax(const Line &line)
 {
-    double perTonne = line.unitPrice;
+    WideDecimal perTonne = line.unitPrice;
     if (line.priceType == PerUnit) {
-        if (line.lsRate != 0)
-            perTonne = line.unitPrice / (line.lsRate * 0.001);
-        else if (line.quantity != 0)
-            perTonne = line.unitPrice * line.unitQty / line.quantity;
+        if (!line.lsRate.isZero())
+            perTonne = WideDecimal(line.unitPrice) / line.lsRate.shifted(-3);
+        else if (!line.quantity.isZero())
+            perTonne = line.unitPrice * line.unitQty / WideDecimal(line.quantity);
         else
             return std::nullopt;
     } else if (line.priceType != PerTonne) {
         return std::nullopt;
     }
-    return line.disc * 0.01 * perTonne * (line.taxRate + 100) * 0.01;
+    return WideDecimal(line.disc).shifted(-2) * perTonne * WideDecimal(line.taxRate + 100).shifted(-2);
 }
 
 QString priceTypeName(int priceType)
@@ -97,7 +91,9 @@ Line readLine(const DataSet &lines)
     line.taxRate = number(lines, "TAXRATE");
     line.unitQty = number(lines, "UNITQTY");
     line.quantity = number(lines, "QUANTITY");
-    line.lsRate = number(lines, "LSRATE");
+    // Nine decimals: more than a Decimal holds.
+    const Field *rate = lines.findField(QStringLiteral("LSRATE"));
+    line.lsRate = rate && !rate->isNull() ? WideDecimal::fromDouble(rate->asFloat()) : WideDecimal();
     return line;
 }
 
@@ -105,12 +101,14 @@ void calculate(DataSet &lines, bool withTonnePrice)
 {
     const Line line = readLine(lines);
     const Amounts a = amounts(line);
-    write(lines, "AMT", a.priced ? QVariant(a.amt) : QVariant());
-    write(lines, "TAXAMT", a.priced ? QVariant(a.taxAmt) : QVariant());
-    write(lines, "TAXJIN", a.priced ? QVariant(a.taxJin) : QVariant());
+    write(lines, "AMT", a.priced ? QVariant::fromValue(a.amt) : QVariant());
+    write(lines, "TAXAMT", a.priced ? QVariant::fromValue(a.taxAmt) : QVariant());
+    write(lines, "TAXJIN", a.priced ? QVariant::fromValue(a.taxJin) : QVariant());
     if (withTonnePrice) {
-        const std::optional<double> price = tonnePriceWithTax(line);
-        write(lines, "DunPrice", price ? QVariant(*price) : QVariant());
+        // Shown to the prices' six decimals; the minimum-price question
+        // compares the exact value.
+        const std::optional<WideDecimal> price = tonnePriceWithTax(line);
+        write(lines, "DunPrice", price ? QVariant::fromValue(Money::round(*price, Decimal::Scale)) : QVariant());
     }
 }
 

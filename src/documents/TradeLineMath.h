@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 
 #include <QList>
 #include <QPair>
@@ -19,30 +20,32 @@ enum PriceType { PerUnit = 0, PerTonne = 1 };
 struct Line
 {
     int priceType = PerTonne;
-    double unitPrice = 0;       // per tonne or per unit, without tax, before discount
-    double disc = 100;          // percent, 100 = no discount
-    double taxRate = 0;         // percent
-    double unitQty = 0;         // quantity in the item's unit
-    double quantity = 0;        // tonnes
-    double lsRate = 0;          // theoretical kilograms per unit
+    Decimal unitPrice;          // per tonne or per unit, without tax, before discount
+    Decimal disc = 100;         // percent, 100 = no discount
+    Decimal taxRate;            // percent
+    Decimal unitQty;            // quantity in the item's unit
+    Decimal quantity;           // tonnes
+    WideDecimal lsRate;         // theoretical kilograms per unit (nine decimals)
 };
 
 struct Amounts
 {
     bool priced = false;        // false for an unknown price type
-    double amt = 0;             // goods amount without tax
-    double taxAmt = 0;          // amount with tax
-    double taxJin = 0;          // tax
+    Decimal amt;                // goods amount without tax
+    Decimal taxAmt;             // amount with tax
+    Decimal taxJin;             // tax
 };
 
 // Each amount is rounded on its own, so TAXAMT may differ from AMT + TAXJIN
 // by a cent.
 Amounts amounts(const Line &line);
-double theoreticalWeight(const Line &line);
-// Price per tonne with tax after discount. A line priced per unit converts
-// through the item's theoretical weight, or its own weight when the item
-// has none; nothing when neither is known.
-std::optional<double> tonnePriceWithTax(const Line &line);
+// Kept to the weights' six decimals.
+Decimal theoreticalWeight(const Line &line);
+// Price per tonne with tax after discount, exact (a quotient to 18
+// decimals). A line priced per unit converts through the item's
+// theoretical weight, or its own weight when the item has none; nothing
+// when neither is known.
+std::optional<WideDecimal> tonnePriceWithTax(const Line &line);
 QString priceTypeName(int priceType);   // "重量", "数量", empty
 
 // --- on a line dataset ---

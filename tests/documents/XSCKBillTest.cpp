@@ -323,6 +323,34 @@ TEST_P(XSCKBillTest, PostingAsksAboutWeightAndPriceFirst)
     EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM WHERE FLAGPOST = 1"), 0);
 }
 
+// Limits met exactly ask nothing: 3 pieces of at most and at least 0.1 t
+// are 0.3 t (0.30000000000000004 in binary), and 3980 a tonne less 1.5 %
+// with 13 % tax is 4429.939 a tonne, the item's minimum (4429.938999… in
+// binary).
+TEST_P(XSCKBillTest, LimitsMetExactlyAskNothing)
+{
+    option("ZhongLiangXZ", "1");
+    option("XSPriceXZ", "1");
+    conn->exec(QStringLiteral("UPDATE GOODS SET MAXRATE = 0.1, MINRATE = 0.1, DMINSPRICE = 4429.939 WHERE GOODSID = 'G1'"));
+    dm->RefreshLookups();
+    startBooksWithStock();
+    TFormXSCKBILL *f = open();
+    SystemInfo.LoginUserID = QStringLiteral("0001");     // past the save's own price check
+    enterBill(f, {{"G1", "S1", 0.3, 3980}});
+    f->qryDetail->edit();
+    f->qryDetail->setFieldValue(QStringLiteral("UNITQTY"), 3);
+    f->qryDetail->setFieldValue(QStringLiteral("DISC"), 98.5);
+    f->qryDetail->post();
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("TAXRATE"))->asDecimal(), Decimal(13));
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("DunPrice"))->asString(), QStringLiteral("4429.939"));
+    f->ActionPostExecute();
+    const int before = dialogs.count();
+    f->ActionAccountExecute();
+    EXPECT_EQ(dialogs.count(), before + 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM WHERE FLAGPOST = 1"), 1);
+}
+
 // An item costed by specific identification: 10 t bought at 100 (RK1) and
 // 10 t at 200 (RK2). Its line names the batch in the batch cell, picked
 // from the receipts still holding stock; 5 t of RK2 cost 1000.00. Lines of

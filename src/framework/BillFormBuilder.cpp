@@ -1,6 +1,8 @@
 #include "BillFormBuilder.h"
 
+#include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
+#include "core/UDmData.h"
 #include "platform/DataSet.h"
 #include "platform/FieldText.h"
 
@@ -219,6 +221,19 @@ void BillFormBuilder::setIfPresent(DataSet &ds, const QString &field, const QVar
 {
     if (Field *f = ds.findField(field))
         f->setValue(value);
+}
+
+void BillFormBuilder::fillNewBillHeader(DataSet &ds, const QString &masterTable, const QString &prefix, int billType)
+{
+    const QDateTime date = SystemInfo.LoginDate;
+    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(masterTable));
+    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    setIfPresent(ds, QStringLiteral("CODE"),
+                 DmData->GetBillNo(masterTable, date.toString(QStringLiteral("yyyyMMdd")), prefix));
+    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
+    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
+    if (billType)
+        setIfPresent(ds, QStringLiteral("BILLTYPE"), billType);
 }
 
 QString BillFormBuilder::fieldText(const DataSet &ds, const char *field)

@@ -62,6 +62,10 @@ inline const QString TotalCaption = QStringLiteral("      合     计");
 bool handedOver(const QString &sql);
 // Sets the field where the dataset has one of that name.
 void setIfPresent(DataSet &ds, const QString &field, const QVariant &value);
+// A new bill's header: its key, the current period, the next number of
+// the day under `prefix`, the log-in date and user, and the bill type
+// when one is given (0: the bill's table has a single kind).
+void fillNewBillHeader(DataSet &ds, const QString &masterTable, const QString &prefix, int billType = 0);
 // The field's trimmed text; "" where the dataset has no such field.
 QString fieldText(const DataSet &ds, const char *field);
 // Not open, or open without rows.

@@ -256,14 +256,7 @@ bool TFormDoubleROOT::canCloseWithoutLoss()
 
 void TFormDoubleROOT::newBill(DataSet &ds)
 {
-    const QDateTime date = SystemInfo.LoginDate;
-    const QString table = m_bill.bill.masterTable;
-    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(table));
-    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
-    setIfPresent(ds, QStringLiteral("CODE"),
-                 DmData->GetBillNo(table, date.toString(QStringLiteral("yyyyMMdd")), m_bill.bill.prefix));
-    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
-    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
+    fillNewBillHeader(ds, m_bill.bill.masterTable, m_bill.bill.prefix);
 }
 
 void TFormDoubleROOT::newLine(DataSet &ds)

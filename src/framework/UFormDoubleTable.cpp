@@ -131,15 +131,7 @@ void TFormDoubleTableROOT::buildDataSets()
 
 void TFormDoubleTableROOT::newBill(DataSet &ds)
 {
-    const QDateTime date = SystemInfo.LoginDate;
-    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(m_bill.masterTable));
-    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
-    setIfPresent(ds, QStringLiteral("CODE"),
-                 DmData->GetBillNo(m_bill.masterTable, date.toString(QStringLiteral("yyyyMMdd")), m_bill.prefix));
-    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
-    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
-    if (m_bill.billType)
-        setIfPresent(ds, QStringLiteral("BILLTYPE"), m_bill.billType);
+    fillNewBillHeader(ds, m_bill.masterTable, m_bill.prefix, m_bill.billType);
 }
 
 void TFormDoubleTableROOT::newLine(DataSet &ds)

@@ -305,16 +305,7 @@ bool TFormThreeTableROOT::canCloseWithoutLoss()
 
 void TFormThreeTableROOT::newBill(DataSet &ds)
 {
-    const QDateTime date = SystemInfo.LoginDate;
-    const QString master = DBOperation1->MasterTableName;
-    setIfPresent(ds, QStringLiteral("BILLID"), DmData->GetKeyValue(master));
-    setIfPresent(ds, QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
-    setIfPresent(ds, QStringLiteral("CODE"),
-                 DmData->GetBillNo(master, date.toString(QStringLiteral("yyyyMMdd")), DBOperation1->StrFlagDH));
-    setIfPresent(ds, QStringLiteral("BILLDATE"), date.date());
-    setIfPresent(ds, QStringLiteral("MAKEMAN"), SystemInfo.LoginUserName);
-    if (m_bill.billType)
-        setIfPresent(ds, QStringLiteral("BILLTYPE"), m_bill.billType);
+    fillNewBillHeader(ds, DBOperation1->MasterTableName, DBOperation1->StrFlagDH, m_bill.billType);
 }
 
 void TFormThreeTableROOT::newLine(DataSet &ds)

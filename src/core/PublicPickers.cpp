@@ -157,11 +157,11 @@ void WriteOrderLine(DataSet *lines, DataSet *order, DataSet *orderLine)
     lines->fieldByName(QStringLiteral("RECODE"))->setAsString(order->fieldByName(QStringLiteral("CODE"))->asString());
     lines->fieldByName(QStringLiteral("REITEMNO"))->setAsString(orderLine->fieldByName(QStringLiteral("ITEMNO"))->asString());
     auto open = [&](const char *total, const char *done) {
-        return orderLine->fieldByName(QLatin1String(total))->asFloat()
-               - orderLine->fieldByName(QLatin1String(done))->asFloat();
+        return orderLine->fieldByName(QLatin1String(total))->asDecimal()
+               - orderLine->fieldByName(QLatin1String(done))->asDecimal();
     };
-    lines->fieldByName(QStringLiteral("UNITQTY"))->setAsFloat(open("UNITQTY", "WCunitQTY"));
-    lines->fieldByName(QStringLiteral("QUANTITY"))->setAsFloat(open("QUANTITY", "WCQUANTITY"));
+    lines->fieldByName(QStringLiteral("UNITQTY"))->setAsDecimal(open("UNITQTY", "WCunitQTY"));
+    lines->fieldByName(QStringLiteral("QUANTITY"))->setAsDecimal(open("QUANTITY", "WCQUANTITY"));
 }
 
 namespace {

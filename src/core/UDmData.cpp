@@ -7,6 +7,7 @@
 #include "platform/BulkRead.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
+#include "platform/Money.h"
 #include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
@@ -742,6 +743,19 @@ void TDmData::FillItemInfoFields(DataSet *DataSet)
     fillFrom(LooK_ItemInfo_ALL, "ItemBM", *DataSet, "ItemBM", {{"Fullname", "ItemMC"}, {"JHD", nullptr, Copy::Integer}});
 }
 
+namespace {
+
+// The integer part, cut toward zero.
+qint64 wholePart(const WideDecimal &value)
+{
+    __int128 scaled = value.scaled();
+    for (int i = 0; i < value.decimals(); ++i)
+        scaled /= 10;
+    return qint64(scaled);
+}
+
+} // namespace
+
 void TDmData::FillFuZhuQty(DataSet *DataSet)
 {
     // The four fields, found once per field layout: reports run this for
@@ -762,22 +776,31 @@ void TDmData::FillFuZhuQty(DataSet *DataSet)
              DataSet->findField(QStringLiteral("Unit")),
              DataSet->fieldByName(QStringLiteral("FuZhuQTY"))};
     }
-    const double quantity = f.quantity->asFloat();
-    const double rate = f.rate->asFloat();
-    double rest = std::fabs(quantity);
     QString text;
-    if (rate != 0) {
-        const qint64 bundles = qint64(std::trunc(rest / rate));
+    bool negative = false;
+    const Decimal rate = f.rate->asDecimal();
+    if (rate.isZero()) {
+        const double quantity = f.quantity->asFloat();
+        const double rest = std::fabs(quantity);
+        negative = quantity < 0;
+        // A whole count reads the same as FloatText writes it, at a fraction of the cost.
+        if (rest != 0)
+            text = (rest == std::trunc(rest) && rest < 1e15 ? QString::number(qint64(rest)) : FloatText(rest))
+                   + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
+    } else {
+        // In decimals: 0.3 is three bundles of 0.1, not two and a rest.
+        const Decimal quantity = f.quantity->asDecimal();
+        negative = quantity.isNegative();
+        const Decimal whole = quantity.abs();
+        const qint64 bundles = wholePart(WideDecimal(whole) / WideDecimal(rate));
         if (bundles > 0)
             text = QString::number(bundles)
                    + (f.bundleUnit ? f.bundleUnit : DataSet->fieldByName(QStringLiteral("unit1")))->asString();
-        rest -= rate * double(bundles);
+        const Decimal rest = Money::round(WideDecimal(whole) - WideDecimal::fromScaled(bundles, 0) * rate, Decimal::Scale);
+        if (!rest.isZero())
+            text += rest.toString() + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
     }
-    // A whole count reads the same as FloatText writes it, at a fraction of the cost.
-    if (rest != 0)
-        text += (rest == std::trunc(rest) && rest < 1e15 ? QString::number(qint64(rest)) : FloatText(rest))
-                + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
-    if (quantity < 0)
+    if (negative)
         text.prepend(QLatin1Char('-'));
     f.text->setAsString(text);
 }

@@ -14,6 +14,12 @@ qint64 RoundHalfUp(const WideDecimal &x)
     return Money::roundHalfUp(x);
 }
 
+void SetFieldExact(Field *field, const WideDecimal &value)
+{
+    const int scale = field->scale();
+    field->setAsDecimal(Money::round(value, scale >= 0 && scale < Decimal::Scale ? scale : Decimal::Scale));
+}
+
 double SumDataSetField(DataSet *dataSet, const QString &fieldName)
 {
     return SumFieldDecimal(dataSet, fieldName).toDouble();

@@ -29,6 +29,11 @@ double SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName);
 // The exact sum; the helpers above are this as a double.
 Decimal SumFieldDecimal(DataSet *dataSet, const QString &fieldName);
 
+// Writes an exact figure into a field, rounded once by the rounding rule:
+// to the column's declared scale, else to six decimals.
+class Field;
+void SetFieldExact(Field *field, const WideDecimal &value);
+
 // The amount in Chinese capital numerals, in yuan, jiao and fen
 // (100.05 -> 壹佰圆零伍分). Throws Exception beyond 19 digits of cents.
 QString MoneyToChinese(double amount);

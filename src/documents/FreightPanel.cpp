@@ -19,16 +19,14 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace Freight {
 
 namespace {
 
-double number(const DataSet &ds, const char *field)
+Decimal number(const DataSet &ds, const char *field)
 {
     const Field *f = ds.isActive() && ds.recNo() >= 0 ? ds.findField(QLatin1String(field)) : nullptr;
-    return f && !f->isNull() ? f->asFloat() : 0.0;
+    return f && !f->isNull() ? f->asDecimal() : Decimal();
 }
 
 QString text(const DataSet &ds, const char *field)
@@ -43,22 +41,12 @@ void write(DataSet &ds, const char *field, const QVariant &value)
         f->setValue(value);
 }
 
-qint64 cents(long double amount)
-{
-    return Money::roundHalfUp(WideDecimal::fromDouble(double(amount)).shifted(Money::Cents));
-}
-
-double twoDecimals(long double amount)
-{
-    return double(cents(amount) * 0.01L);
-}
-
 // Puts the share into the current line and posts it.
-void setShare(DataSet &lines, double share)
+void setShare(DataSet &lines, const Decimal &share)
 {
     if (!lines.isEditing())
         lines.edit();
-    lines.setFieldValue(QStringLiteral("YunFeiFT"), share);
+    lines.fieldByName(QStringLiteral("YunFeiFT"))->setAsDecimal(share);
     lines.post();
 }
 
@@ -83,10 +71,10 @@ QList<QPair<QString, FieldType>> masterCalcFields()
             {QStringLiteral("YunFeiSum"), FieldType::Float}};
 }
 
-double freightTotal(const DataSet &master, double weight)
+Decimal freightTotal(const DataSet &master, const Decimal &weight)
 {
-    return twoDecimals(static_cast<long double>(weight) * number(master, "ChaChePrice"))
-           + twoDecimals(static_cast<long double>(weight) * number(master, "PanYunPrice"));
+    return Money::roundCents(weight * number(master, "ChaChePrice"))
+           + Money::roundCents(weight * number(master, "PanYunPrice"));
 }
 
 void calculateMaster(DataSet &master)
@@ -95,24 +83,24 @@ void calculateMaster(DataSet &master)
         write(master, "ChaCheSName", DmData->GetYunShuDWName(text(master, "ChaCheSID")));
         write(master, "PanYunSName", DmData->GetYunShuDWName(text(master, "PanYunSID")));
     }
-    const long double weight = number(master, "SumQuanTITY");
-    const double forklift = twoDecimals(weight * number(master, "ChaChePrice"));
-    const double haulage = twoDecimals(weight * number(master, "PanYunPrice"));
-    write(master, "ChaCheSum", forklift);
-    write(master, "PanYunSum", haulage);
-    write(master, "YunFeiSum", forklift + haulage);
+    const Decimal weight = number(master, "SumQuanTITY");
+    const Decimal forklift = Money::roundCents(weight * number(master, "ChaChePrice"));
+    const Decimal haulage = Money::roundCents(weight * number(master, "PanYunPrice"));
+    write(master, "ChaCheSum", QVariant::fromValue(forklift));
+    write(master, "PanYunSum", QVariant::fromValue(haulage));
+    write(master, "YunFeiSum", QVariant::fromValue(forklift + haulage));
 }
 
 void updateTotals(DataSet &master, DataSet &lines)
 {
     if (!master.isEditing())
         return;
-    const double weight = SumQuantityField(&lines);
-    const double goods = SumTaxAmtField(&lines) + number(master, "QiTaFeiYong");
-    const double all = goods + freightTotal(master, weight);
-    write(master, "SumQuanTITY", weight);
-    write(master, "VendorHKSum", text(master, "YunFeiZhiFuFX") == WePay ? goods : all);
-    write(master, "GeXiangFYSum", all);
+    const Decimal weight = SumFieldDecimal(&lines, QStringLiteral("QUANTITY"));
+    const Decimal goods = SumFieldDecimal(&lines, QStringLiteral("TAXAMT")) + number(master, "QiTaFeiYong");
+    const Decimal all = goods + freightTotal(master, weight);
+    write(master, "SumQuanTITY", QVariant::fromValue(weight));
+    write(master, "VendorHKSum", QVariant::fromValue(text(master, "YunFeiZhiFuFX") == WePay ? goods : all));
+    write(master, "GeXiangFYSum", QVariant::fromValue(all));
 }
 
 void allocate(Side side, DataSet &master, DataSet &lines)
@@ -123,8 +111,8 @@ void allocate(Side side, DataSet &master, DataSet &lines)
         lines.post();
     updateTotals(master, lines);
     const bool clear = side == Side::Sales && text(master, "YunFeiZhiFuFX") != WePay;
-    const double weight = SumQuantityField(&lines);
-    const qint64 total = clear ? 0 : cents(freightTotal(master, weight));
+    const Decimal weight = SumFieldDecimal(&lines, QStringLiteral("QUANTITY"));
+    const Decimal total = clear ? Decimal() : freightTotal(master, weight);
 
     const DataSet::Bookmark where = lines.bookmark();
     lines.disableControls();
@@ -132,17 +120,17 @@ void allocate(Side side, DataSet &master, DataSet &lines)
         // The last line with weight takes what the rounding left over.
         int last = -1;
         for (lines.first(); !lines.eof(); lines.next())
-            if (number(lines, "QUANTITY") != 0)
+            if (!number(lines, "QUANTITY").isZero())
                 last = lines.recNo();
-        qint64 given = 0;
+        Decimal given;
         for (lines.first(); !lines.eof(); lines.next()) {
-            qint64 share = 0;
-            if (total != 0 && lines.recNo() == last)
+            Decimal share;
+            if (!total.isZero() && lines.recNo() == last)
                 share = total - given;
-            else if (total != 0)
-                share = cents(static_cast<long double>(number(lines, "QUANTITY")) / weight * (total * 0.01L));
+            else if (!total.isZero())
+                share = Money::roundCents(WideDecimal(number(lines, "QUANTITY")) / WideDecimal(weight) * total);
             given += share;
-            setShare(lines, double(share * 0.01L));
+            setShare(lines, share);
         }
     } catch (...) {
         lines.enableControls();
@@ -154,14 +142,15 @@ void allocate(Side side, DataSet &master, DataSet &lines)
     updateTotals(master, lines);
 }
 
-void checkShares(Side side, const DataSet &master, double sharesInCents)
+void checkShares(Side side, const DataSet &master, const Decimal &sharesInCents)
 {
-    // A tolerance for the float columns; shares are whole cents anyway.
-    constexpr double Tolerance = 0.003 + 1e-9;
+    // Shares are whole cents; the tolerance only forgives a stored amount
+    // of more decimals.
+    const Decimal tolerance = Decimal::fromUnits(3000);     // 0.003
     if (side == Side::Purchase || text(master, "YunFeiZhiFuFX") == WePay) {
-        if (std::fabs(number(master, "YunFeiSum") - sharesInCents) > Tolerance)
+        if ((number(master, "YunFeiSum") - sharesInCents).abs() > tolerance)
             AbortWithWarning(QStringLiteral("运费总额和分摊明细项总金额不相等。不能保存单据"));
-    } else if (std::fabs(sharesInCents) > Tolerance) {
+    } else if (sharesInCents.abs() > tolerance) {
         AbortWithWarning(QStringLiteral("当我方垫付运费的时候，不能分摊运费。不能保存单据"));
     }
 }

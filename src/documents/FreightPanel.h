@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 
 #include <QGroupBox>
 #include <QList>
@@ -31,7 +32,7 @@ QList<QPair<QString, FieldType>> masterCalcFields();
 // Carrier names and the freight sums of the master's current row.
 void calculateMaster(DataSet &master);
 // Forklift and haulage totals of a weight, each rounded to cents.
-double freightTotal(const DataSet &master, double weight);
+Decimal freightTotal(const DataSet &master, const Decimal &weight);
 
 // Weight, goods money and all charges from the lines (while the master is
 // being edited).
@@ -44,7 +45,7 @@ void allocate(Side side, DataSet &master, DataSet &lines);
 
 // The save check: the shares (summed in cents) must equal the freight, or
 // be zero on a sales bill whose freight we advance. Refuses with a warning.
-void checkShares(Side side, const DataSet &master, double sharesInCents);
+void checkShares(Side side, const DataSet &master, const Decimal &sharesInCents);
 
 } // namespace Freight
 

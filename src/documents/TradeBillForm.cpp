@@ -14,7 +14,9 @@
 #include "core/b_Global.h"
 #include "framework/BillFormBuilder.h"
 #include "framework/UFormSingleTable.h"
+#include "core/syspublic.h"
 #include "platform/Exceptions.h"
+#include "platform/Money.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -146,7 +148,7 @@ void FreightTotals::allocate()
 void FreightTotals::checkShares()
 {
     Freight::checkShares(m_side, *m_form->qryMaster,
-                         m_form->DBOperation1->SumFieldToCents(m_form->qryDetail, QStringLiteral("YunFeiFT")));
+                         Money::roundCents(SumFieldDecimal(m_form->qryDetail, QStringLiteral("YunFeiFT"))));
 }
 
 } // namespace TradeBill

@@ -31,10 +31,11 @@ BillDeclaration TFormCKPDBILL::declaration()
     };
     d.lineCalcFields = {{QStringLiteral("YKQTY"), FieldType::Float}, {QStringLiteral("MYKQTY"), FieldType::Float}};
     d.lineCalc = [](DataSet &l) {
-        l.setFieldValue(QStringLiteral("YKQTY"), l.fieldValue(QStringLiteral("QUANTITY")).toDouble()
-                                                     - l.fieldValue(QStringLiteral("PRICE")).toDouble());
-        l.setFieldValue(QStringLiteral("MYKQTY"), l.fieldValue(QStringLiteral("UNITQTY")).toDouble()
-                                                      - l.fieldValue(QStringLiteral("UNITPRICE")).toDouble());
+        const auto difference = [&l](const QString &counted, const QString &booked) {
+            return l.fieldByName(counted)->asDecimal() - l.fieldByName(booked)->asDecimal();
+        };
+        l.fieldByName(QStringLiteral("YKQTY"))->setAsDecimal(difference(QStringLiteral("QUANTITY"), QStringLiteral("PRICE")));
+        l.fieldByName(QStringLiteral("MYKQTY"))->setAsDecimal(difference(QStringLiteral("UNITQTY"), QStringLiteral("UNITPRICE")));
     };
     return d;
 }

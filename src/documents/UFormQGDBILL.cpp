@@ -9,6 +9,7 @@
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
+#include "core/syspublic.h"
 #include "platform/Decimal.h"
 #include "platform/Exceptions.h"
 #include "platform/Money.h"
@@ -53,9 +54,10 @@ void goodsData(DataSet &line)
     DmData->FillGoodsFieldsById(&line);
     setIfPresent(line, QStringLiteral("STORENAME"),
                  DmData->GetStoreName(line.fieldByName(QStringLiteral("STOREID"))->asString()));
-    setIfPresent(line, QStringLiteral("LLZhongLiang"),
-                 line.fieldByName(QStringLiteral("LSRATE"))->asFloat() * 0.001
-                     * line.fieldByName(QStringLiteral("UNITQTY"))->asFloat());
+    // LSRATE has nine decimals, more than a Decimal holds.
+    if (Field *weight = line.findField(QStringLiteral("LLZhongLiang")))
+        SetFieldExact(weight, WideDecimal::fromDouble(line.fieldByName(QStringLiteral("LSRATE"))->asFloat()).shifted(-3)
+                                  * line.fieldByName(QStringLiteral("UNITQTY"))->asDecimal());
 }
 
 } // namespace

@@ -75,17 +75,18 @@ void TFormQTCKBILL::beforePosting()
         return;
     const bool alarm = GetWeightLimitAlarm() == QLatin1String("1");
     for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
-        const double units = qryDetail->fieldValue(QStringLiteral("UNITQTY")).toDouble();
-        const double tonnes = qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble();
-        const double rate = qryDetail->fieldValue(QStringLiteral("LSRATE")).toDouble();
-        const double maxRate = qryDetail->fieldValue(QStringLiteral("MAXRate")).toDouble();
-        const double minRate = qryDetail->fieldValue(QStringLiteral("MINRate")).toDouble();
+        // Compared in decimals: 3 × 0.1 t is 0.3 t, not a hair more.
+        const Decimal units = qryDetail->fieldByName(QStringLiteral("UNITQTY"))->asDecimal();
+        const WideDecimal tonnes = qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal();
+        const bool rate = qryDetail->fieldByName(QStringLiteral("LSRATE"))->asFloat() != 0;
+        const Decimal maxRate = qryDetail->fieldByName(QStringLiteral("MAXRate"))->asDecimal();
+        const Decimal minRate = qryDetail->fieldByName(QStringLiteral("MINRate"))->asDecimal();
         const QString name = qryDetail->fieldValue(QStringLiteral("GOODSNAME")).toString();
-        if (alarm && maxRate != 0 && rate != 0 && tonnes > units * maxRate
+        if (alarm && !maxRate.isZero() && rate && tonnes > units * maxRate
             && !Global->Dialog.AskYesNo(QStringLiteral("此") + name + QStringLiteral("吨数高于理论重量限定值, 是否继续记账？"),
                                         ApplicationTitle()))
             throw SilentAbort();
-        if (alarm && minRate != 0 && rate != 0 && tonnes < units * minRate
+        if (alarm && !minRate.isZero() && rate && tonnes < units * minRate
             && !Global->Dialog.AskYesNo(QStringLiteral("此") + name + QStringLiteral("吨数低于理论重量限定值, 是否继续记账？"),
                                         ApplicationTitle()))
             throw SilentAbort();

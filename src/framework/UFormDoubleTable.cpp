@@ -66,10 +66,22 @@ QString text(const DataSet *ds, const char *field)
     return f ? f->asString() : QString();
 }
 
-double number(const DataSet *ds, const char *field)
+// LSRATE has nine decimals, more than a Decimal holds.
+WideDecimal kilograms(const Field *rate)
+{
+    return rate->isNull() ? WideDecimal() : WideDecimal::fromDouble(rate->asFloat());
+}
+
+// LSRATE kilograms a piece × pieces, in tonnes, exact.
+WideDecimal theoreticalWeight(const Field *rate, const Field *pieces)
+{
+    return kilograms(rate).shifted(-3) * pieces->asDecimal();
+}
+
+Decimal number(const DataSet *ds, const char *field)
 {
     const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f ? f->asFloat() : 0.0;
+    return f ? f->asDecimal() : Decimal();
 }
 
 } // namespace
@@ -380,9 +392,9 @@ void TFormDoubleTableROOT::detailCalcFields(DataSet &lines)
         setIfPresent(lines, QStringLiteral("STORENAME"),
                      DmData->GetStoreName(lines.fieldByName(QStringLiteral("STOREID"))->asString()));
     }
-    if (const Field *pieces = lines.findField(QStringLiteral("UNITQTY")))
-        setIfPresent(lines, QStringLiteral("LLZhongLiang"),
-                     lines.fieldByName(QStringLiteral("LSRATE"))->asFloat() * 0.001 * pieces->asFloat());
+    const Field *pieces = lines.findField(QStringLiteral("UNITQTY"));
+    if (Field *weight = lines.findField(QStringLiteral("LLZhongLiang")); pieces && weight)
+        SetFieldExact(weight, theoreticalWeight(lines.fieldByName(QStringLiteral("LSRATE")), pieces));
     if (m_bill.lineCalc)
         m_bill.lineCalc(lines);
 }
@@ -400,10 +412,10 @@ void TFormDoubleTableROOT::lineFieldChanged(Field &field)
     try {
         const QString name = field.fieldName().toUpper();
         if (name == QLatin1String("JIANSHU") || name == QLatin1String("LINGTOU"))
-            qryDetail->setFieldValue(QStringLiteral("UNITQTY"),
-                                     qryDetail->fieldByName(QStringLiteral("JianShu"))->asFloat()
-                                             * qryDetail->fieldByName(QStringLiteral("Rate1"))->asFloat()
-                                         + qryDetail->fieldByName(QStringLiteral("LingTou"))->asFloat());
+            SetFieldExact(qryDetail->fieldByName(QStringLiteral("UNITQTY")),
+                          qryDetail->fieldByName(QStringLiteral("JianShu"))->asDecimal()
+                                  * qryDetail->fieldByName(QStringLiteral("Rate1"))->asDecimal()
+                              + qryDetail->fieldByName(QStringLiteral("LingTou"))->asDecimal());
         if (qryDetail->findField(QStringLiteral("FuZhuQTY")))
             TDmData::FillFuZhuQty(qryDetail);
         // The line goes into the bill at once and is edited on, so that
@@ -495,7 +507,7 @@ void TFormDoubleTableROOT::checkStock()
     const QString period = SystemInfo.CurYYYYMM;
     for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
         const QString store = storeInHeader ? text(qryMaster, "CLIENTID") : text(qryDetail, "STOREID");
-        double stock = -99999999;
+        Decimal stock = -99999999;
         try {
             StoredProc call(DBOperation1->AConnection,
                             byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY"));
@@ -506,13 +518,14 @@ void TFormDoubleTableROOT::checkStock()
             call.addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 6, period);
             call.addParam(out, ParamDirection::Output, QMetaType::Double);
             call.execProc();
+            const QVariant value = call.paramByName(out)->value;
             bool isNumber = false;
-            const double value = call.paramByName(out)->value.toDouble(&isNumber);
-            if (isNumber && !call.paramByName(out)->value.isNull())
-                stock = value;
+            value.toDouble(&isNumber);
+            if (isNumber && !value.isNull())
+                stock = Decimal::fromVariant(value);
         } catch (const std::exception &) {
         }
-        const double wanted = number(qryDetail, byPieces ? "UNITQTY" : "QUANTITY");
+        const Decimal wanted = number(qryDetail, byPieces ? "UNITQTY" : "QUANTITY");
         if (wanted > stock
             && !Global->Dialog.AskYesNo(QStringLiteral("货品:") + shortStockName(*qryDetail)
                                             + QStringLiteral("不够出库的！是否继续记帐?"),
@@ -581,8 +594,9 @@ void TFormDoubleTableROOT::ButtonLLJZClick()
     if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + text(qryDetail, "GOODSNAME")
                                                          + QStringLiteral("】没有定义理算系数，不可以进行从数量→重量的换算")))
         return;
-    qryDetail->setFieldValue(QStringLiteral("QUANTITY"),
-                             number(qryDetail, "LSRATE") * number(qryDetail, "UNITQTY") * 0.001);
+    SetFieldExact(qryDetail->fieldByName(QStringLiteral("QUANTITY")),
+                  theoreticalWeight(qryDetail->fieldByName(QStringLiteral("LSRATE")),
+                                    qryDetail->fieldByName(QStringLiteral("UNITQTY"))));
 }
 
 void TFormDoubleTableROOT::ButtonLLJLClick()
@@ -590,8 +604,9 @@ void TFormDoubleTableROOT::ButtonLLJLClick()
     if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + text(qryDetail, "GOODSNAME")
                                                          + QStringLiteral("】没有定义理算系数，不可以进行从重量→数量的换算")))
         return;
-    qryDetail->setFieldValue(QStringLiteral("UNITQTY"),
-                             number(qryDetail, "QUANTITY") / (number(qryDetail, "LSRATE") * 0.001));
+    SetFieldExact(qryDetail->fieldByName(QStringLiteral("UNITQTY")),
+                  WideDecimal(qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal())
+                      / kilograms(qryDetail->fieldByName(QStringLiteral("LSRATE"))).shifted(-3));
 }
 
 void TFormDoubleTableROOT::ButtonXianClick()

@@ -68,9 +68,9 @@ void TFormDoubleTable2011::ButtonMiZhongClick()
     if (!prepareConversion(QStringLiteral("MiZhong"), QStringLiteral("钢材:【") + name
                                                           + QStringLiteral("】没有定义米重，不可以进行从总米数→重量的换算")))
         return;
-    qryDetail->setFieldValue(QStringLiteral("QUANTITY"),
-                             qryDetail->fieldByName(QStringLiteral("MiZhong"))->asFloat()
-                                 * qryDetail->fieldByName(QStringLiteral("ZongLen"))->asFloat() * 0.001);
+    SetFieldExact(qryDetail->fieldByName(QStringLiteral("QUANTITY")),
+                  qryDetail->fieldByName(QStringLiteral("MiZhong"))->asDecimal()
+                      * qryDetail->fieldByName(QStringLiteral("ZongLen"))->asDecimal() * WideDecimal(1).shifted(-3));
 }
 
 void TFormDoubleTable2011::ButtonMiChangClick()
@@ -79,9 +79,9 @@ void TFormDoubleTable2011::ButtonMiChangClick()
     if (!prepareConversion(QStringLiteral("MiZhong"), QStringLiteral("钢材:【") + name
                                                           + QStringLiteral("】没有定义米重，不可以进行从重量→总米数的换算")))
         return;
-    qryDetail->setFieldValue(QStringLiteral("ZongLen"),
-                             qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asFloat() * 1000
-                                 / qryDetail->fieldByName(QStringLiteral("MiZhong"))->asFloat());
+    SetFieldExact(qryDetail->fieldByName(QStringLiteral("ZongLen")),
+                  WideDecimal(qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal()).shifted(3)
+                      / WideDecimal(qryDetail->fieldByName(QStringLiteral("MiZhong"))->asDecimal()));
 }
 
 void TFormDoubleTable2011::wwDBComboDlgBuMenClick()

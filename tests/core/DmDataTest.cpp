@@ -663,6 +663,11 @@ TEST(DmDataRules, BundlesAndPieces)
         {20.5, 10, "2捆0.5支"},
         {1.0 / 3.0, 0, "0.333333333333333支"},
         {123456789012345, 0, "123456789012345支"},
+        // Bundles of a tenth are counted in decimals: 0.7 / 0.1 is 6.999… in binary.
+        {0.7, 0.1, "7捆"},
+        {0.3, 0.1, "3捆"},
+        {-0.7, 0.2, "-3捆0.1支"},
+        {1.000001, 0.25, "4捆0.000001支"},
     };
     MemoryDataSet row({QStringLiteral("UnitQTY"), QStringLiteral("Rate1"), QStringLiteral("unit1"),
                        QStringLiteral("Unit"), QStringLiteral("FuZhuQTY")},

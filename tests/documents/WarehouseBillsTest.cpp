@@ -228,6 +228,24 @@ TEST_P(WarehouseBillsTest, OtherStockInAndOutPostAtTheirValuesAndPrint)
     EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 9100.50 - 4134.71 - 700, 1e-6);
 }
 
+// 3 pieces of at least and at most 0.05 t are 0.15 t (0.15000000000000002
+// in binary): a stock-out at the limits asks nothing.
+TEST_P(WarehouseBillsTest, OtherStockOutAtTheWeightLimitsAsksNothing)
+{
+    exec("UPDATE GOODS SET MINRate = 0.05 WHERE GOODSID = 'G1'");
+    exec("UPDATE accoptions SET optionvalue = '1' WHERE optionname = 'ZhongLiangXZ'");
+    startBooksWithStock();
+    connectDataModule();
+    TFormQTCKBILL out;
+    enter(&out, {{QStringLiteral("CLIENTID"), QStringLiteral("C1")}}, {{.units = 3, .tonnes = 0.15}});
+    dialogs.answer(DialogButton::No);
+    const int before = dialogs.count();
+    out.ActionAccountExecute();
+    EXPECT_EQ(dialogs.count(), before + 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(out.qryMaster->fieldValue(QStringLiteral("FLAGPOST")).toInt(), 1);
+}
+
 TEST_P(WarehouseBillsTest, TransferMovesStockBetweenStoresAndCancelRestoresIt)
 {
     startBooksWithStock();

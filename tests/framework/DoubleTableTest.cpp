@@ -26,6 +26,7 @@ const char *const FixtureTables[] = {
     "INSERT INTO GOODS (GOODSID, CODE, NAME, RATE, Rate1, MiZhong, STOREID) VALUES ('GX1', 'X001', '圆钢', 25, 10, 12.5,"
     " '01')",
     "INSERT INTO GOODS (GOODSID, CODE, NAME, RATE, Rate1, MiZhong) VALUES ('GX0', 'X000', '无系数', 0, 0, 0)",
+    "INSERT INTO GOODS (GOODSID, CODE, NAME, RATE, Rate1, MiZhong) VALUES ('GX2', 'X002', '螺纹钢', 0, 0, 6.165)",
     "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('01', '01', '一号库')",
 };
 
@@ -274,6 +275,15 @@ TEST_P(DoubleTableTest, CommandsRefuseWhatTheyCannotDo)
     f->qryDetail->setFieldValue(QStringLiteral("ZongLen"), 0);
     f->ButtonMiChangClick();
     EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("ZongLen")).toDouble(), 200);
+    // 6.165 kg a metre over 8.7 metres is 0.0536355 t, half up to 0.053636
+    // (0.0536354999… in binary); back, 0.053636 t are 8.7001 metres
+    // (8.70008110…), rounded once to the length's four decimals.
+    f->qryDetail->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("GX2"));
+    f->qryDetail->setFieldValue(QStringLiteral("ZongLen"), 8.7);
+    f->ButtonMiZhongClick();
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal(), Decimal::parse(u"0.053636").value());
+    f->ButtonMiChangClick();
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("ZongLen"))->asDecimal(), Decimal::parse(u"8.7001").value());
 
     // The price-type cell toggles between weight and pieces.
     f->wwDBComboDlgGOODSUNITCustomDlg();

@@ -13,16 +13,10 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <cmath>
 
 namespace {
 
-using Stock::Epsilon;
-using Stock::number;
-using Stock::text;
 using namespace ReportConditions;
-
-double round6(double value) { return Stock::weightToScale(value); }
 
 RowSet resultSet(const QStringList &columns)
 {
@@ -37,21 +31,28 @@ RowSet resultSet(const QStringList &columns)
 // An item's balance in the period over the stores asked for.
 struct Balance
 {
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
     bool booked = false;        // it has a balance row
 };
 
 // A figure as read: the engine's number, at six decimals; text that is no
 // number reads as 0, as it did through the driver.
-double numberAt(const SqlBulk::RowStream &rows, int column)
+Decimal numberAt(const SqlBulk::RowStream &rows, int column)
 {
     try {
-        return rows.decimal(column).toDouble();
+        return rows.decimal(column);
     } catch (const std::exception &) {
-        return 0;
+        return {};
     }
+}
+
+// An amount summed by the engine: the ledger keeps four decimals, and a
+// SQLite sum of its REALs is read back to them.
+Decimal amountAt(const SqlBulk::RowStream &rows, int column)
+{
+    return Money::roundLedger(numberAt(rows, column));
 }
 
 // The balances of the period (one store, or all stores with or without the
@@ -72,7 +73,7 @@ QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store
     SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
     QHash<QString, Balance> result;
     while (q.next())
-        result.insert(q.text(0), {numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), true});
+        result.insert(q.text(0), {numberAt(q, 1), numberAt(q, 2), amountAt(q, 3), true});
     return result;
 }
 
@@ -109,31 +110,29 @@ void storeLedger(ProcedureContext &c)
     while (q.next()) {
         QString id = q.text(0);
         const Balance b = stock.value(id);
-        const double mqty = round6(b.mqty);
-        const double qty = round6(b.qty);
-        if ((!showZero && (!b.booked || (std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon))) || !goods.matches(q, 4))
+        if ((!showZero && (!b.booked || (b.mqty.isZero() && b.qty.isZero()))) || !goods.matches(q, 4))
             continue;
-        rows.rows.append({std::move(id), storeShown, mqty, qty, 0.0, 0.0, numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)});
+        rows.rows.append({std::move(id), storeShown, b.mqty.toDouble(), b.qty.toDouble(), 0.0, 0.0,
+                          numberAt(q, 1).toDouble(), numberAt(q, 2).toDouble(), numberAt(q, 3).toDouble()});
     }
     c.setResult(std::move(rows));
 }
 
 // Value per unit on hand, a price to six decimals by the amounts' rule; 0
 // when nothing is on hand.
-double costPrice(double amount, double onHand)
+Decimal costPrice(const Decimal &amount, const Decimal &onHand)
 {
-    if (std::abs(onHand) <= Epsilon)
-        return 0.0;
-    return Money::round(WideDecimal(Decimal::fromDouble(amount)) / WideDecimal(Decimal::fromDouble(onHand)), Decimal::Scale)
-        .toDouble();
+    if (onHand.isZero())
+        return {};
+    return Money::round(WideDecimal(amount) / WideDecimal(onHand), Decimal::Scale);
 }
 
 // A receipt (or layer) that stock may still be made of.
 struct Lot
 {
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
 };
 
 using Lots = QHash<QString, QList<Lot>>;
@@ -151,7 +150,7 @@ Lots lots(SqlConnection &conn, const QString &sql, const QVariantList &values)
             lotsOfItem = &result[id];
             item = std::move(id);
         }
-        lotsOfItem->append({numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)});
+        lotsOfItem->append({numberAt(q, 1), numberAt(q, 2), amountAt(q, 3)});
     }
     return result;
 }
@@ -160,17 +159,17 @@ Lots lots(SqlConnection &conn, const QString &sql, const QVariantList &values)
 // that the measure counts (those of more than nothing).
 struct ReceiptTotals
 {
-    double qty = 0;
-    double qtyAmount = 0;
-    double mqty = 0;
-    double mqtyAmount = 0;
+    Decimal qty;
+    Decimal qtyAmount;
+    Decimal mqty;
+    Decimal mqtyAmount;
 
-    double size(bool byWeight) const { return byWeight ? qty : mqty; }
+    Decimal size(bool byWeight) const { return byWeight ? qty : mqty; }
     QList<Lot> asLot(bool byWeight) const
     {
-        if (size(byWeight) <= Epsilon)
+        if (size(byWeight) <= Decimal())
             return {};
-        return {byWeight ? Lot{0, qty, qtyAmount} : Lot{mqty, 0, mqtyAmount}};
+        return {byWeight ? Lot{{}, qty, qtyAmount} : Lot{mqty, {}, mqtyAmount}};
     }
 };
 
@@ -197,8 +196,8 @@ FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
     SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
     FifoItems result;
     while (q.next())
-        result.insert(q.text(0), {{numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), true},
-                                  {numberAt(q, 4), numberAt(q, 5), numberAt(q, 6), true},
+        result.insert(q.text(0), {{numberAt(q, 1), numberAt(q, 2), amountAt(q, 3), true},
+                                  {numberAt(q, 4), numberAt(q, 5), amountAt(q, 6), true},
                                   {}});
     return result;
 }
@@ -207,17 +206,15 @@ FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
 // WHERE text for `values`.
 void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &where, const QVariantList &values)
 {
-    QVariantList bound{Epsilon, Epsilon, Epsilon, Epsilon};
-    bound += values;
     SqlBulk::RowStream q(conn,
-                         QStringLiteral("SELECT GOODSID, SUM(CASE WHEN QTY > ? THEN QTY ELSE 0 END), "
-                                        "SUM(CASE WHEN QTY > ? THEN AMOUNT ELSE 0 END), "
-                                        "SUM(CASE WHEN MQTY > ? THEN MQTY ELSE 0 END), "
-                                        "SUM(CASE WHEN MQTY > ? THEN AMOUNT ELSE 0 END)")
+                         QStringLiteral("SELECT GOODSID, SUM(CASE WHEN QTY > 0 THEN QTY ELSE 0 END), "
+                                        "SUM(CASE WHEN QTY > 0 THEN AMOUNT ELSE 0 END), "
+                                        "SUM(CASE WHEN MQTY > 0 THEN MQTY ELSE 0 END), "
+                                        "SUM(CASE WHEN MQTY > 0 THEN AMOUNT ELSE 0 END)")
                              + where + QStringLiteral(" GROUP BY GOODSID"),
-                         bound);
+                         values);
     while (q.next())
-        items[q.text(0)].receipts = {numberAt(q, 1), numberAt(q, 2), numberAt(q, 3), numberAt(q, 4)};
+        items[q.text(0)].receipts = {numberAt(q, 1), amountAt(q, 2), numberAt(q, 3), amountAt(q, 4)};
 }
 
 // The items whose stock is less than what the period received: only their
@@ -226,11 +223,9 @@ QStringList itemsBeyondTheirStock(const FifoItems &items)
 {
     QStringList result;
     for (auto it = items.begin(); it != items.end(); ++it) {
-        const double mqty = round6(it->stock.mqty);
-        const double qty = round6(it->stock.qty);
-        const bool byWeight = std::abs(qty) > Epsilon;
-        const double onHand = byWeight ? qty : mqty;
-        if (onHand > Epsilon && onHand - it->receipts.size(byWeight) <= Epsilon)
+        const bool byWeight = !it->stock.qty.isZero();
+        const Decimal onHand = byWeight ? it->stock.qty : it->stock.mqty;
+        if (onHand > Decimal() && onHand <= it->receipts.size(byWeight))
             result << it.key();
     }
     return result;
@@ -263,27 +258,40 @@ Lots receiptsOf(SqlConnection &conn, const QStringList &items, qsizetype itemCou
 
 // First in, first out, what is on hand is what came in last: the value of
 // `onHand` taken from the newest lots back (the period's, then the older
-// ones). Beyond the lots the stock is valued at `fallback` per unit (by
-// weight or by quantity).
-double fifoValue(double onHand, bool byWeight, std::initializer_list<const QList<Lot> *> newestFirst, double fallback)
+// ones). Beyond the lots the stock is valued at `fallback`: `amount` for
+// each `size` (the opening balance, or a price per one unit). Each part
+// taken of a lot is its exact share, rounded once to cents at the end.
+struct Rate
 {
-    double left = onHand;
-    long double value = 0;
+    Decimal amount;
+    Decimal size = 1;
+};
+
+Decimal fifoValue(const Decimal &onHand, bool byWeight, std::initializer_list<const QList<Lot> *> newestFirst,
+                  const Rate &fallback)
+{
+    Decimal left = onHand;
+    Decimal whole;
+    WideDecimal parts;
     for (const QList<Lot> *lots : newestFirst) {
         for (const Lot &lot : *lots) {
-            if (left <= Epsilon)
+            if (left <= Decimal())
                 break;
-            const double size = byWeight ? lot.qty : lot.mqty;
-            if (size <= Epsilon)
+            const Decimal size = byWeight ? lot.qty : lot.mqty;
+            if (size <= Decimal())
                 continue;
-            const double take = std::min(left, size);
-            value += take == size ? lot.amount : lot.amount * take / size;
-            left -= take;
+            if (left >= size) {
+                whole += lot.amount;
+                left -= size;
+            } else {
+                parts = parts + WideDecimal(lot.amount) * WideDecimal(left) / WideDecimal(size);
+                left = {};
+            }
         }
     }
-    if (left > Epsilon)
-        value += left * fallback;
-    return Stock::roundCents(value);
+    if (left > Decimal())
+        parts = parts + WideDecimal(fallback.amount) * WideDecimal(left) / WideDecimal(fallback.size);
+    return Money::roundCents(WideDecimal(whole) + parts);
 }
 
 // STORELEDGER_XIAN: the stock of every item that matches, valued first in,
@@ -325,27 +333,28 @@ void storeLedgerFifo(ProcedureContext &c)
         QString id = q.text(0);
         const auto found = known.constFind(id);
         const FifoItem &item = found != known.constEnd() ? *found : none;
-        const double mqty = round6(item.stock.mqty);
-        const double qty = round6(item.stock.qty);
-        if ((std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon) || !goods.matches(q, 2))
+        const Decimal &mqty = item.stock.mqty;
+        const Decimal &qty = item.stock.qty;
+        if ((mqty.isZero() && qty.isZero()) || !goods.matches(q, 2))
             continue;
-        const bool byWeight = std::abs(qty) > Epsilon;
-        const double onHand = byWeight ? qty : mqty;
-        double amount = item.stock.amount;     // stock below nil keeps its book value
-        if (onHand > Epsilon) {
+        const bool byWeight = !qty.isZero();
+        const Decimal onHand = byWeight ? qty : mqty;
+        Decimal amount = item.stock.amount;     // stock below nil keeps its book value
+        if (onHand > Decimal()) {
             // The period's receipts one by one where the stock ends among
             // them, else all of them as one lot.
             const auto own = receipts.constFind(id);
             const QList<Lot> total = own != receipts.constEnd() ? QList<Lot>() : item.receipts.asLot(byWeight);
             const auto older = layers.constFind(id);
             const Balance &start = item.opening;
-            const double startSize = byWeight ? start.qty : start.mqty;
-            const double fallback = startSize > Epsilon ? start.amount / startSize : numberAt(q, 1);
+            const Decimal startSize = byWeight ? start.qty : start.mqty;
+            const Rate fallback = startSize > Decimal() ? Rate{start.amount, startSize} : Rate{numberAt(q, 1)};
             amount = fifoValue(onHand, byWeight,
                                {own != receipts.constEnd() ? &*own : &total, older != layers.constEnd() ? &*older : &noLots},
                                fallback);
         }
-        rows.rows.append({std::move(id), mqty, qty, costPrice(amount, onHand), amount});
+        rows.rows.append(
+            {std::move(id), mqty.toDouble(), qty.toDouble(), costPrice(amount, onHand).toDouble(), amount.toDouble()});
     }
     c.setResult(std::move(rows));
 }

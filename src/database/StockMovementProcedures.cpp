@@ -3,6 +3,7 @@
 #include "BillKinds.h"
 #include "ReportConditions.h"
 
+#include "platform/Money.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
 
@@ -10,30 +11,29 @@
 #include <QHash>
 #include <QSqlQuery>
 
-#include <cmath>
 #include <vector>
 
 namespace {
 
 using namespace ReportConditions;
-using Stock::Epsilon;
-using Stock::number;
 using Stock::text;
 
-// Stock, weight and value held at a moment.
+// Stock, weight and value held at a moment; the ledger keeps amounts to
+// four decimals, so a sum is read back to them.
 struct Figures
 {
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
 
-    void add(double m, double q, double a)
+    void add(const Decimal &m, const Decimal &q, const Decimal &a)
     {
-        mqty = Stock::weightToScale(mqty + m);
-        qty = Stock::weightToScale(qty + q);
+        mqty += m;
+        qty += q;
         amount = Stock::amountToScale(amount + a);
     }
-    bool isNil() const { return std::abs(mqty) < Epsilon && std::abs(qty) < Epsilon && std::abs(amount) < 0.00005; }
+    void subtract(const Decimal &m, const Decimal &q, const Decimal &a) { add(-m, -q, -a); }
+    bool isNil() const { return mqty.isZero() && qty.isZero() && amount.isZero(); }
 };
 
 // One stock-ledger row of the range.
@@ -45,9 +45,9 @@ struct Movement
     QString billId;
     int billType = 0;
     int inOut = 0;
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
 };
 
 // A date as the engines give it as text: ISO, a time perhaps after it.
@@ -78,8 +78,8 @@ struct Item
 {
     QString id;
     QString spec;
-    double salePriceTax = 0;
-    double piecePrice = 0;
+    Decimal salePriceTax;
+    Decimal piecePrice;
 };
 
 // The items of a call that match its conditions and costing method (0:
@@ -100,7 +100,7 @@ QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, boo
             continue;
         }
         // The prices are kept to four decimals: exact on the way through.
-        items.append({q.text(0), q.text(2), q.decimal(3).toDouble(), q.decimal(4).toDouble()});
+        items.append({q.text(0), q.text(2), q.decimal(3), q.decimal(4)});
     }
     return items;
 }
@@ -215,8 +215,7 @@ public:
                              QVariantList{m_base} + m_values);
         while (b.next())
             if (const int item = m_items.find(b.bytes(0).trimmed()); item >= 0)
-                opening[std::size_t(item)].add(b.decimal(1).toDouble(), b.decimal(2).toDouble(),
-                                               b.decimal(3).toDouble());
+                opening[std::size_t(item)].add(b.decimal(1), b.decimal(2), b.decimal(3));
         return opening;
     }
 
@@ -265,7 +264,7 @@ public:
             }
             if (keepRows)
                 item->rows.append({q.text(7), dateOf(q.bytes(6)), q.integer(10), q.text(8), int(q.integer(9)),
-                                   issue ? -1 : 1, mqty.toDouble(), qty.toDouble(), amount.toDouble()});
+                                   issue ? -1 : 1, mqty, qty, amount});
         }
         // Sorted here: the database would sort the whole range.
         for (ItemLedger &item : items)
@@ -298,16 +297,17 @@ private:
 Figures scaled(const Decimal (&sums)[3])
 {
     Figures f;
-    f.add(sums[0].toDouble(), sums[1].toDouble(), sums[2].toDouble());
+    f.add(sums[0], sums[1], sums[2]);
     return f;
 }
 
-// Cost per tonne, or per unit for goods kept by count.
-double priceOf(double mqty, double qty, double amount)
+// Cost per tonne, or per unit for goods kept by count, to six decimals.
+double priceOf(const Decimal &mqty, const Decimal &qty, const Decimal &amount)
 {
-    if (std::abs(qty) > Epsilon)
-        return amount / qty;
-    return std::abs(mqty) > Epsilon ? amount / mqty : 0.0;
+    const Decimal &size = qty.isZero() ? mqty : qty;
+    if (size.isZero())
+        return 0.0;
+    return Money::round(WideDecimal(amount) / WideDecimal(size), Decimal::Scale).toDouble();
 }
 
 QString typeName(int billType, int inOut)
@@ -365,16 +365,21 @@ void movementDetail(ProcedureContext &c)
         const QString &goodsId = item.id;
         const QString &spec = item.spec;
         rows.rows.append({++id, goodsId, QString(), begin, QStringLiteral("期初结存"), QString(), 0, spec, 0.0, 0.0,
-                          0.0, 0.0, 0.0, 0.0, 0.0, 0.0, balance.mqty, balance.qty,
-                          priceOf(balance.mqty, balance.qty, balance.amount), balance.amount});
+                          0.0, 0.0, 0.0, 0.0, 0.0, 0.0, balance.mqty.toDouble(), balance.qty.toDouble(),
+                          priceOf(balance.mqty, balance.qty, balance.amount), balance.amount.toDouble()});
         for (const Movement &m : moves) {
             const double price = priceOf(m.mqty, m.qty, m.amount);
             const bool in = m.inOut > 0;
-            balance.add(m.inOut * m.mqty, m.inOut * m.qty, m.inOut * m.amount);
+            if (in)
+                balance.add(m.mqty, m.qty, m.amount);
+            else
+                balance.subtract(m.mqty, m.qty, m.amount);
+            const double mqty = m.mqty.toDouble(), qty = m.qty.toDouble(), amount = m.amount.toDouble();
             rows.rows.append({++id, goodsId, m.billCode, m.billDate, typeName(m.billType, m.inOut), m.billId, m.billType,
-                              spec, in ? m.mqty : 0.0, in ? m.qty : 0.0, in ? price : 0.0, in ? m.amount : 0.0,
-                              in ? 0.0 : m.mqty, in ? 0.0 : m.qty, in ? 0.0 : price, in ? 0.0 : m.amount, balance.mqty,
-                              balance.qty, priceOf(balance.mqty, balance.qty, balance.amount), balance.amount});
+                              spec, in ? mqty : 0.0, in ? qty : 0.0, in ? price : 0.0, in ? amount : 0.0,
+                              in ? 0.0 : mqty, in ? 0.0 : qty, in ? 0.0 : price, in ? 0.0 : amount,
+                              balance.mqty.toDouble(), balance.qty.toDouble(),
+                              priceOf(balance.mqty, balance.qty, balance.amount), balance.amount.toDouble()});
         }
     }
     c.setResult(rows);
@@ -423,9 +428,10 @@ void movementSummary(ProcedureContext &c)
             continue;
         Figures closing = r.opening;
         closing.add(r.in.mqty - r.out.mqty, r.in.qty - r.out.qty, r.in.amount - r.out.amount);
-        rows.rows.append({item.id, r.opening.mqty, r.opening.qty, r.opening.amount, r.in.mqty, r.in.qty, r.in.amount,
-                          r.out.mqty, r.out.qty, r.out.amount, closing.mqty, closing.qty, closing.amount,
-                          item.salePriceTax, item.piecePrice});
+        rows.rows.append({item.id, r.opening.mqty.toDouble(), r.opening.qty.toDouble(), r.opening.amount.toDouble(),
+                          r.in.mqty.toDouble(), r.in.qty.toDouble(), r.in.amount.toDouble(), r.out.mqty.toDouble(),
+                          r.out.qty.toDouble(), r.out.amount.toDouble(), closing.mqty.toDouble(), closing.qty.toDouble(),
+                          closing.amount.toDouble(), item.salePriceTax.toDouble(), item.piecePrice.toDouble()});
     }
     c.setResult(rows);
 }
@@ -450,12 +456,14 @@ void goodsByStore(ProcedureContext &c)
             name += QLatin1Char('(') + text(s.value(0)) + QLatin1Char(')');
         storeNames << name;
     }
-    QHash<QString, QHash<QString, double>> stock;
-    QSqlQuery b = conn.exec(QStringLiteral("SELECT GOODSID, STOREID, %1 FROM GOODSINIT WHERE YYYYMM = ?")
-                                .arg(byWeight ? QStringLiteral("EQTY") : QStringLiteral("EMQTY")),
-                            {Stock::currentPeriod(conn)});
-    while (b.next())
-        stock[text(b.value(0))][text(b.value(1))] += number(b.value(2));
+    QHash<QString, QHash<QString, Decimal>> stock;
+    {
+        SqlBulk::RowStream b(conn, QStringLiteral("SELECT GOODSID, STOREID, %1 FROM GOODSINIT WHERE YYYYMM = ?")
+                                       .arg(byWeight ? QStringLiteral("EQTY") : QStringLiteral("EMQTY")),
+                             {Stock::currentPeriod(conn)});
+        while (b.next())
+            stock[b.text(0)][b.text(1)] += b.decimal(2);
+    }
 
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("钢材编号"), QStringLiteral("钢材名称"),
@@ -467,19 +475,19 @@ void goodsByStore(ProcedureContext &c)
     QSqlQuery g = conn.exec(QStringLiteral("SELECT GOODSID, CODE, NAME, SPECNAME, modelNAME FROM GOODS WHERE 1 = 1 ")
                             + c.text(QStringLiteral("@WHERESTING")) + QStringLiteral(" ORDER BY CODE, GOODSID"));
     while (g.next()) {
-        const QHash<QString, double> held = stock.value(text(g.value(0)));
+        const QHash<QString, Decimal> held = stock.value(text(g.value(0)));
         QVariantList row{text(g.value(0)), text(g.value(1)), text(g.value(2)), text(g.value(3)), text(g.value(4))};
-        double total = 0;
+        Decimal total;
         bool any = false;
         for (const QString &store : storeIds) {
-            const double value = Stock::weightToScale(held.value(store));
-            any = any || std::abs(value) > Epsilon;
+            const Decimal value = held.value(store);
+            any = any || !value.isZero();
             total += value;
-            row << value;
+            row << value.toDouble();
         }
         if (!any)
             continue;
-        row << Stock::weightToScale(total);
+        row << total.toDouble();
         rows.rows << row;
     }
     c.setResult(rows);

@@ -245,4 +245,22 @@ TEST_P(StockLedgerProcedures, FirstInFirstOutTakesReceiptsByDateAcrossStores)
     EXPECT_NEAR(fifo(Main)[A].amount, 1200, 0.005);
 }
 
+// A part of a lot is valued at its exact share, rounded once to cents:
+// 1.5 of 2 t worth 1.98 is 1.485, which binary arithmetic gave as
+// 1.4849999.. and so 1.48. A's 2 t came in this period, B's opened it.
+TEST_P(StockLedgerProcedures, FirstInFirstOutShareRoundsItsHalfCentUp)
+{
+    startBooks({{B, Second, 1, 2, 0.99}});
+    postNew(Receipt, {{A, Main, 1, 2, 0.99}});
+    postNew(Delivery, {{A, Main, 0, 0.5, 1500}, {B, Second, 0, 0.5, 1500}});
+    const QHash<QString, Row> got = fifo(QStringLiteral("0000"));
+    for (const QString &item : {A, B}) {
+        SCOPED_TRACE(item.toStdString());
+        EXPECT_DOUBLE_EQ(got[item].qty, 1.5);
+        EXPECT_DOUBLE_EQ(got[item].amount, 1.49);
+        // 1.49 / 1.5 to six decimals
+        EXPECT_DOUBLE_EQ(got[item].price, 0.993333);
+    }
+}
+
 NORVIK_ENGINE_TESTS(StockLedgerProcedures);

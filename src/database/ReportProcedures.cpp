@@ -13,6 +13,8 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -202,15 +204,47 @@ FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
     return result;
 }
 
-// Adds the period's receipt totals; `where` is the receipts' FROM and
-// WHERE text for `values`.
-void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &where, const QVariantList &values)
+// Adds the period's receipt totals; `where` is the receipts' WHERE text
+// after the table for `values`.
+void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &period, const QString &where,
+                      const QVariantList &values)
 {
+    // On SQLite, when the ledger holds no earlier period, its rows are read
+    // in the table's order and summed here: grouped there, the engine walks
+    // the item index and looks each row up out of order.
+    if (!conn.isPostgres()
+        && conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW")).toString() >= period) {
+        std::unordered_map<std::string, ReceiptTotals> sums;
+        std::string key;
+        SqlBulk::RowStream q(conn, QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW NOT INDEXED") + where,
+                             values);
+        while (q.next()) {
+            const QByteArrayView id = q.bytes(0).trimmed();
+            key.assign(id.data(), std::size_t(id.size()));
+            ReceiptTotals &item = sums[key];
+            const Decimal mqty = numberAt(q, 1), qty = numberAt(q, 2), amount = numberAt(q, 3);
+            if (qty > Decimal()) {
+                item.qty += qty;
+                item.qtyAmount += amount;
+            }
+            if (mqty > Decimal()) {
+                item.mqty += mqty;
+                item.mqtyAmount += amount;
+            }
+        }
+        for (const auto &[id, totals] : sums) {
+            ReceiptTotals &to = items[QString::fromUtf8(id.data(), qsizetype(id.size()))].receipts;
+            to = totals;
+            to.qtyAmount = Money::roundLedger(to.qtyAmount);
+            to.mqtyAmount = Money::roundLedger(to.mqtyAmount);
+        }
+        return;
+    }
     SqlBulk::RowStream q(conn,
                          QStringLiteral("SELECT GOODSID, SUM(CASE WHEN QTY > 0 THEN QTY ELSE 0 END), "
                                         "SUM(CASE WHEN QTY > 0 THEN AMOUNT ELSE 0 END), "
                                         "SUM(CASE WHEN MQTY > 0 THEN MQTY ELSE 0 END), "
-                                        "SUM(CASE WHEN MQTY > 0 THEN AMOUNT ELSE 0 END)")
+                                        "SUM(CASE WHEN MQTY > 0 THEN AMOUNT ELSE 0 END) FROM DETAILBILLFLOW")
                              + where + QStringLiteral(" GROUP BY GOODSID"),
                          values);
     while (q.next())
@@ -236,7 +270,7 @@ QStringList itemsBeyondTheirStock(const FifoItems &items)
 Lots receiptsOf(SqlConnection &conn, const QStringList &items, qsizetype itemCount, const QString &where,
                 const QVariantList &values)
 {
-    const QString head = QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT") + where;
+    const QString head = QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW") + where;
     const QString order = QStringLiteral(" ORDER BY GOODSID, BILLDATE DESC, DETAILBILLFLOWID DESC");
     constexpr qsizetype Chunk = 400;
     if (items.isEmpty())
@@ -304,7 +338,7 @@ void storeLedgerFifo(ProcedureContext &c)
     const QString p = period(c);
     const GoodsConditions goods(c, "@ModelName", "@SpecName", nullptr);
 
-    QString receiptsWhere = QStringLiteral(" FROM DETAILBILLFLOW WHERE YYYYMM = ? AND INOUTFLAG = 1");
+    QString receiptsWhere = QStringLiteral(" WHERE YYYYMM = ? AND INOUTFLAG = 1");
     QVariantList receiptValues{p};
     if (!store.isEmpty()) {
         receiptsWhere += QStringLiteral(" AND STOREID = ?");
@@ -321,7 +355,7 @@ void storeLedgerFifo(ProcedureContext &c)
                       {Stock::previousPeriod(p), store});
 
     FifoItems known = fifoBalances(c, store);
-    addReceiptTotals(conn, known, receiptsWhere, receiptValues);
+    addReceiptTotals(conn, known, p, receiptsWhere, receiptValues);
     const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(known), known.size(), receiptsWhere, receiptValues);
     const auto items = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
     SqlBulk::RowStream &q = *items;

@@ -1,6 +1,8 @@
 // The stock report procedures against the balances the postings keep.
 #include "ReportFixture.h"
 
+#include "database/stock/StockCommon.h"
+
 namespace {
 
 struct Row
@@ -248,18 +250,28 @@ TEST_P(StockLedgerProcedures, FirstInFirstOutTakesReceiptsByDateAcrossStores)
 // A part of a lot is valued at its exact share, rounded once to cents:
 // 1.5 of 2 t worth 1.98 is 1.485, which binary arithmetic gave as
 // 1.4849999.. and so 1.48. A's 2 t came in this period, B's opened it.
+// The same whether the ledger holds an earlier period or not (the
+// receipts are then read another way).
 TEST_P(StockLedgerProcedures, FirstInFirstOutShareRoundsItsHalfCentUp)
 {
     startBooks({{B, Second, 1, 2, 0.99}});
     postNew(Receipt, {{A, Main, 1, 2, 0.99}});
     postNew(Delivery, {{A, Main, 0, 0.5, 1500}, {B, Second, 0, 0.5, 1500}});
-    const QHash<QString, Row> got = fifo(QStringLiteral("0000"));
-    for (const QString &item : {A, B}) {
-        SCOPED_TRACE(item.toStdString());
-        EXPECT_DOUBLE_EQ(got[item].qty, 1.5);
-        EXPECT_DOUBLE_EQ(got[item].amount, 1.49);
-        // 1.49 / 1.5 to six decimals
-        EXPECT_DOUBLE_EQ(got[item].price, 0.993333);
+    for (const bool earlierPeriod : {false, true}) {
+        SCOPED_TRACE(earlierPeriod ? "with an earlier period" : "this period alone");
+        if (earlierPeriod)
+            conn->exec(QStringLiteral("INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLDATE, BILLID, BILLTYPE, "
+                                      "GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT) "
+                                      "VALUES (900000, ?, ?, 'OLD1', 9, ?, ?, 1, 1, 1, 100)"),
+                       {Stock::previousPeriod(period()), conn->toDb(QDate(2000, 1, 1)), C, Main});
+        const QHash<QString, Row> got = fifo(QStringLiteral("0000"));
+        for (const QString &item : {A, B}) {
+            SCOPED_TRACE(item.toStdString());
+            EXPECT_DOUBLE_EQ(got[item].qty, 1.5);
+            EXPECT_DOUBLE_EQ(got[item].amount, 1.49);
+            // 1.49 / 1.5 to six decimals
+            EXPECT_DOUBLE_EQ(got[item].price, 0.993333);
+        }
     }
 }
 

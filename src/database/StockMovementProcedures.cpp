@@ -228,11 +228,14 @@ public:
     std::vector<ItemLedger> read(bool keepRows) const
     {
         std::vector<ItemLedger> items(static_cast<std::size_t>(m_count));
+        // The sums need the figures alone; the rows' bill columns are read
+        // only when the rows are kept.
         SqlBulk::RowStream q(m_conn,
                              QStringLiteral("SELECT GOODSID, CASE WHEN BILLDATE < ? THEN 1 ELSE 0 END, INOUTFLAG, MQTY, "
-                                            "QTY, AMOUNT, BILLDATE, BILLCODE, BILLID, BILLTYPE, DETAILBILLFLOWID "
-                                            "FROM DETAILBILLFLOW%1 %2")
-                                 .arg(m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
+                                            "QTY, AMOUNT%1 FROM DETAILBILLFLOW%2 %3")
+                                 .arg(keepRows ? QStringLiteral(", BILLDATE, BILLCODE, BILLID, BILLTYPE, DETAILBILLFLOWID")
+                                               : QString(),
+                                      m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
                              QVariantList{m_conn.toDb(m_begin)} + rangeValues());
         while (q.next()) {
             const int place = m_items.find(q.bytes(0).trimmed());

@@ -304,9 +304,8 @@ TEST_P(CashFreightReports, CategoryTreesSumEveryLevelOnce)
 TEST_P(CashFreightReports, PrintExportAndScreens)
 {
     registerReportForms();
-    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    const QString folder = pictureFolder();
     QTemporaryDir dir;
-    const QString out = folder.isEmpty() ? dir.path() : folder;
     const struct
     {
         const char *className, *exportTitle;
@@ -324,24 +323,8 @@ TEST_P(CashFreightReports, PrintExportAndScreens)
         EXPECT_EQ(name, QLatin1String(expected.className).mid(1));
         ASSERT_TRUE(QFileInfo::exists(form->templatePath())) << form->templatePath().toStdString();
         form->query();
-        form->print();
-        ASSERT_TRUE(form->report()->hasTemplate());
-        const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
-        QString error;
-        ASSERT_TRUE(form->report()->printToPdf(pdf, &error)) << error.toStdString();
-        EXPECT_GT(QFileInfo(pdf).size(), 1000);
-        const QString sheet = dir.filePath(name + QStringLiteral(".xls"));
-        dialogs.answerSaveFile(sheet);
-        EXPECT_TRUE(form->exportData());
-        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QString::fromUtf8(expected.exportTitle)));
-        QFile file(sheet);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().startsWith("ID;"));
-        if (!folder.isEmpty()) {
-            form->resize(1100, 420);
-            form->show();
-            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
+        ASSERT_NO_FATAL_FAILURE(printAndExport(*form, dialogs, dir.path(),
+                                               {.exportTitle = QString::fromUtf8(expected.exportTitle)}));
     }
     EXPECT_EQ(presented.size(), 5);
 

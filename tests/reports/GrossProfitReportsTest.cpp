@@ -131,9 +131,7 @@ TEST_P(GrossProfit, PerGoodsAndPerLine)
 TEST_P(GrossProfit, PrintExportAndMenu)
 {
     registerReportForms();
-    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
     QTemporaryDir dir;
-    const QString out = folder.isEmpty() ? dir.path() : folder;
     const struct
     {
         const char *className, *exportTitle;
@@ -149,22 +147,9 @@ TEST_P(GrossProfit, PrintExportAndMenu)
         const QString name = form->definition().formName;
         ASSERT_TRUE(QFileInfo::exists(form->templatePath())) << form->templatePath().toStdString();
         form->query();
-        form->print();
-        ASSERT_TRUE(form->report()->hasTemplate());
-        const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
-        QString error;
-        ASSERT_TRUE(form->report()->printToPdf(pdf, &error)) << error.toStdString();
-        EXPECT_GT(QFileInfo(pdf).size(), 1000);
-        const QString sheet = dir.filePath(name + QStringLiteral(".slk"));
-        dialogs.answerSaveFile(sheet);
-        EXPECT_TRUE(form->exportData());
-        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QString::fromUtf8(expected.exportTitle)));
+        ASSERT_NO_FATAL_FAILURE(printAndExport(*form, dialogs, dir.path(),
+                                               {.exportTitle = QString::fromUtf8(expected.exportTitle), .exportStart = {}, .suffix = QStringLiteral(".slk"), .picture = {1000, 380}}));
         EXPECT_EQ(form->action(QStringLiteral("单据")), nullptr);
-        if (!folder.isEmpty()) {
-            form->resize(1000, 380);
-            form->show();
-            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
     }
     EXPECT_EQ(presented.size(), 4);
 }

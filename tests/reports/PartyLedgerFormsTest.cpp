@@ -297,32 +297,16 @@ TEST_P(PartyLedgerForms, EachFormPrintsAndExportsInItsFormat)
         ledgers[i]->partyFilter()->setKey(QLatin1String(keys[i]));
     for (PartyLedgerReport *l : ledgers)
         forms << l;
-    const bool shots = qEnvironmentVariableIsSet("NORVIK_SHOTS");
     for (TFormReportBase *form : forms) {
         const QString name = form->definition().formName;
         SCOPED_TRACE(name.toStdString());
         form->query();
         EXPECT_GT(form->dataSet()->recordCount(), 0);
-        form->print();
-        ASSERT_TRUE(form->report()->hasTemplate());
-        const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
-        EXPECT_TRUE(form->report()->printToPdf(pdf));
-        EXPECT_GT(QFileInfo(pdf).size(), 0);
         // The carrier and cash forms write HTML whatever the name says.
-        const QString file = dir.filePath(name + QStringLiteral(".xls"));
-        dialogs.answerSaveFile(file);
-        EXPECT_TRUE(form->exportData());
-        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(form->definition().exportTitle));
-        QFile exported(file);
-        ASSERT_TRUE(exported.open(QIODevice::ReadOnly));
         const bool html = name.contains(QLatin1String("YunShuDW")) || name.contains(QLatin1String("BANK"));
-        EXPECT_EQ(exported.readAll().startsWith("<html>"), html);
-        if (shots) {
-            QDir().mkpath(QStringLiteral("/tmp/r33a"));
-            form->resize(1100, 420);
-            form->grab().save(QStringLiteral("/tmp/r33a/%1.png").arg(name));
-            form->report()->printToPdf(QStringLiteral("/tmp/r33a/%1.pdf").arg(name));
-        }
+        ASSERT_NO_FATAL_FAILURE(printAndExport(*form, dialogs, dir.path(),
+                                               {.exportTitle = form->definition().exportTitle,
+                                                .exportStart = html ? QByteArray("<html>") : QByteArray("ID;")}));
     }
     EXPECT_EQ(presented.size(), forms.size());
 }

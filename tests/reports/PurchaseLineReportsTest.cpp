@@ -295,9 +295,7 @@ TEST_P(PurchaseLineReports, RowsOpenTheirBill)
 TEST_P(PurchaseLineReports, PrintExportAndMenu)
 {
     registerReportForms();
-    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
     QTemporaryDir dir;
-    const QString out = folder.isEmpty() ? dir.path() : folder;
 
     TFormCGMXB first;
     first.print();      // before a query
@@ -325,25 +323,8 @@ TEST_P(PurchaseLineReports, PrintExportAndMenu)
         form->dates()->box()->setChecked(true);
         form->dates()->setRange(QDate(2026, 3, 1), QDate(2026, 4, 30));
         form->query();
-        form->print();
-        ASSERT_TRUE(form->report()->hasTemplate());
-        const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
-        QString error;
-        ASSERT_TRUE(form->report()->printToPdf(pdf, &error)) << error.toStdString();
-        EXPECT_GT(QFileInfo(pdf).size(), 1000);
-
-        const QString sheet = dir.filePath(name + QStringLiteral(".xls"));
-        dialogs.answerSaveFile(sheet);
-        EXPECT_TRUE(form->exportData());
-        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QString::fromUtf8(expected.exportTitle)));
-        QFile file(sheet);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().startsWith("ID;"));
-        if (!folder.isEmpty()) {
-            form->resize(1100, 420);
-            form->show();
-            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
+        ASSERT_NO_FATAL_FAILURE(printAndExport(*form, dialogs, dir.path(),
+                                               {.exportTitle = QString::fromUtf8(expected.exportTitle)}));
         delete form;
     }
     EXPECT_EQ(presented.size(), 4);

@@ -4,10 +4,15 @@
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
 #include "support/OpenForms.h"
+#include "support/ScriptedDialogs.h"
 #include "platform/Report.h"
+#include "reports/UFormReportBase.h"
 
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPointer>
 
 #include <memory>
@@ -48,3 +53,49 @@ protected:
     std::unique_ptr<TDmData> dm;
     QStringList presented;
 };
+
+// Where a test leaves pictures and prints of its windows to look at
+// (NORVIK_SCREENSHOT_DIR); empty: nowhere.
+inline QString pictureFolder()
+{
+    return qEnvironmentVariable("NORVIK_SCREENSHOT_DIR");
+}
+
+struct PrintAndExport
+{
+    QString exportTitle;                // the file name offered starts with it
+    QByteArray exportStart = "ID;";     // the file written starts with it; empty: not read
+    QString suffix = QStringLiteral(".xls");
+    QSize picture{1100, 420};
+};
+
+// Prints a queried form through its template into a PDF and exports its
+// rows, both into `folder`; with a picture folder the PDF goes there, with a
+// picture of the form beside it.
+inline void printAndExport(TFormReportBase &form, ScriptedDialogs &dialogs, const QString &folder,
+                           const PrintAndExport &expected)
+{
+    const QString name = form.definition().formName;
+    const QString pictures = pictureFolder();
+    form.print();
+    ASSERT_TRUE(form.report()->hasTemplate());
+    const QString pdf = QDir(pictures.isEmpty() ? folder : pictures).filePath(name + QStringLiteral(".pdf"));
+    QString error;
+    ASSERT_TRUE(form.report()->printToPdf(pdf, &error)) << error.toStdString();
+    EXPECT_GT(QFileInfo(pdf).size(), 1000);
+
+    const QString sheet = QDir(folder).filePath(name + expected.suffix);
+    dialogs.answerSaveFile(sheet);
+    EXPECT_TRUE(form.exportData());
+    EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(expected.exportTitle));
+    if (!expected.exportStart.isEmpty()) {
+        QFile file(sheet);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(file.readAll().startsWith(expected.exportStart));
+    }
+    if (!pictures.isEmpty()) {
+        form.resize(expected.picture);
+        form.show();
+        form.grab().save(QDir(pictures).filePath(name + QStringLiteral(".png")));
+    }
+}

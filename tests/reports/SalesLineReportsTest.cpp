@@ -103,8 +103,8 @@ TEST_P(SalesLineReports, ProcedureFormsShowTheBillsFigures)
 // Sets the conditions of a case on a form.
 struct Conditions
 {
-    QDate from, to;
-    QString store, client, employee, department, category, code, material;
+    QDate from{}, to{};
+    QString store{}, client{}, employee{}, department{}, category{}, code{}, material{};
 };
 
 void apply(SalesReportBase &f, const Conditions &c)
@@ -186,10 +186,11 @@ TEST_P(SalesLineReports, ConditionsOfEachForm)
             expected.sort();
             EXPECT_EQ(formLines(*form, code), expected);
             if (QLatin1String(k.name) == QLatin1String("everything set")
-                && form->definition().style == ReportDataStyle::WhereProcedure)
+                && form->definition().style == ReportDataStyle::WhereProcedure) {
                 // Longer than the size the procedure declares (300, 500):
                 // the whole text reaches it.
                 EXPECT_GT(form->lastWhereText().size(), form->definition().whereParamSize);
+            }
         }
     }
 }
@@ -250,9 +251,7 @@ TEST_P(SalesLineReports, RowsOpenTheirBill)
 TEST_P(SalesLineReports, PrintExportAndMenu)
 {
     registerReportForms();
-    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
     QTemporaryDir dir;
-    const QString out = folder.isEmpty() ? dir.path() : folder;
 
     TFormXSMXB first;
     first.print();      // before a query
@@ -274,25 +273,8 @@ TEST_P(SalesLineReports, PrintExportAndMenu)
         form->dates()->box()->setChecked(true);
         form->dates()->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
         form->query();
-        form->print();
-        ASSERT_TRUE(form->report()->hasTemplate());
-        const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
-        QString error;
-        ASSERT_TRUE(form->report()->printToPdf(pdf, &error)) << error.toStdString();
-        EXPECT_GT(QFileInfo(pdf).size(), 1000);
-
-        const QString sheet = dir.filePath(name + QStringLiteral(".xls"));
-        dialogs.answerSaveFile(sheet);
-        EXPECT_TRUE(form->exportData());
-        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QString::fromUtf8(expected.exportTitle)));
-        QFile file(sheet);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().startsWith("ID;"));
-        if (!folder.isEmpty()) {
-            form->resize(1100, 420);
-            form->show();
-            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
+        ASSERT_NO_FATAL_FAILURE(printAndExport(*form, dialogs, dir.path(),
+                                               {.exportTitle = QString::fromUtf8(expected.exportTitle)}));
         delete form;
     }
     EXPECT_EQ(presented.size(), 3);

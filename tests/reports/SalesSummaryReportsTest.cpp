@@ -193,9 +193,7 @@ TEST_P(SalesSummaries, ConditionsOfEachForm)
 TEST_P(SalesSummaries, PrintExportAndMenu)
 {
     registerReportForms();
-    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
     QTemporaryDir dir;
-    const QString out = folder.isEmpty() ? dir.path() : folder;
     const struct
     {
         const char *className, *exportTitle, *endVariable;
@@ -216,26 +214,9 @@ TEST_P(SalesSummaries, PrintExportAndMenu)
         form->query();
         EXPECT_EQ(form->shownVariables().value(QString::fromUtf8(expected.endVariable)).toString(),
                   QStringLiteral("2026-03-31"));
-        form->print();
-        ASSERT_TRUE(form->report()->hasTemplate());
-        const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
-        QString error;
-        ASSERT_TRUE(form->report()->printToPdf(pdf, &error)) << error.toStdString();
-        EXPECT_GT(QFileInfo(pdf).size(), 1000);
-
-        const QString sheet = dir.filePath(name + QStringLiteral(".htm"));
-        dialogs.answerSaveFile(sheet);
-        EXPECT_TRUE(form->exportData());
-        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QString::fromUtf8(expected.exportTitle)));
-        QFile file(sheet);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().startsWith("ID;"));
+        ASSERT_NO_FATAL_FAILURE(printAndExport(*form, dialogs, dir.path(),
+                                               {.exportTitle = QString::fromUtf8(expected.exportTitle), .suffix = QStringLiteral(".htm"), .picture = {1000, 380}}));
         EXPECT_EQ(form->action(QStringLiteral("单据")), nullptr);
-        if (!folder.isEmpty()) {
-            form->resize(1000, 380);
-            form->show();
-            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
     }
     EXPECT_EQ(presented.size(), 4);
 }

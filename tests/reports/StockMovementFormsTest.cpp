@@ -229,23 +229,8 @@ TEST_P(StockMovementForms, EachFormPrintsAndExports)
         const QString name = form->definition().formName;
         SCOPED_TRACE(name.toStdString());
         form->query();
-        form->print();
-        ASSERT_TRUE(form->report()->hasTemplate());
-        const QString pdf = dir.filePath(name + QStringLiteral(".pdf"));
-        EXPECT_TRUE(form->report()->printToPdf(pdf));
-        EXPECT_GT(QFileInfo(pdf).size(), 0);
-        const QString sheet = dir.filePath(name + QStringLiteral(".xls"));
-        dialogs.answerSaveFile(sheet);
-        EXPECT_TRUE(form->exportData());
-        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(form->windowTitle()));
-        QFile file(sheet);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().startsWith("ID;"));
-        if (qEnvironmentVariableIsSet("NORVIK_SHOTS")) {
-            form->resize(1200, 500);
-            form->grab().save(QStringLiteral("/tmp/s32/%1.png").arg(name));
-            form->report()->printToPdf(QStringLiteral("/tmp/s32/%1.pdf").arg(name));
-        }
+        ASSERT_NO_FATAL_FAILURE(printAndExport(*form, dialogs, dir.path(),
+                                               {.exportTitle = form->windowTitle(), .picture = {1200, 500}}));
     }
     EXPECT_EQ(presented.size(), 2);
 }
@@ -266,9 +251,9 @@ TEST_P(StockMovementForms, StockByStoreShowsTheProcedureColumns)
     ASSERT_TRUE(ds->locate(QStringLiteral("GOODSID"), A));
     EXPECT_NEAR(ds->fieldByName(QStringLiteral("合计"))->asFloat(), 11, 1e-9);
     EXPECT_GT(form->grid()->view()->model()->columnCount(), 6);
-    if (qEnvironmentVariableIsSet("NORVIK_SHOTS")) {
+    if (const QString pictures = pictureFolder(); !pictures.isEmpty()) {
         form->resize(1000, 400);
-        form->grab().save(QStringLiteral("/tmp/s32/FormGOODS_STOREMXB.png"));
+        form->grab().save(QDir(pictures).filePath(QStringLiteral("FormGOODS_STOREMXB.png")));
     }
 }
 

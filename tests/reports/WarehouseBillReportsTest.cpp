@@ -298,9 +298,7 @@ TEST_P(WarehouseBillReports, FiltersAreTestedInTheFormsOrder)
 
 TEST_P(WarehouseBillReports, PrintExportAndMenu)
 {
-    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
     QTemporaryDir dir;
-    const QString out = folder.isEmpty() ? dir.path() : folder;
     const struct
     {
         const char *className, *notQueried, *exportTitle, *dataSetName;
@@ -328,27 +326,10 @@ TEST_P(WarehouseBillReports, PrintExportAndMenu)
 
         ASSERT_TRUE(QFileInfo::exists(form->templatePath())) << form->templatePath().toStdString();
         form->query();
-        form->print();
+        ASSERT_NO_FATAL_FAILURE(printAndExport(
+            *form, dialogs, dir.path(),
+            {.exportTitle = QString::fromUtf8(expected.exportTitle), .picture = {1200, 420}}));
         EXPECT_EQ(presented.size(), ++previews);
-        ASSERT_TRUE(form->report()->hasTemplate());
-        const QString name = form->definition().formName;
-        const QString pdf = QDir(out).filePath(name + QStringLiteral(".pdf"));
-        QString error;
-        ASSERT_TRUE(form->report()->printToPdf(pdf, &error)) << error.toStdString();
-        EXPECT_GT(QFileInfo(pdf).size(), 1000);
-
-        const QString sheet = dir.filePath(name + QStringLiteral(".xls"));
-        dialogs.answerSaveFile(sheet);
-        EXPECT_TRUE(form->exportData());
-        EXPECT_TRUE(dialogs.saveRequests.last().fileName.startsWith(QString::fromUtf8(expected.exportTitle)));
-        QFile file(sheet);
-        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
-        EXPECT_TRUE(file.readAll().startsWith("ID;"));
-        if (!folder.isEmpty()) {
-            form->resize(1200, 420);
-            form->show();
-            form->grab().save(QDir(folder).filePath(name + QStringLiteral(".png")));
-        }
         form->closeForm();
     }
 }

@@ -5,6 +5,7 @@
 // NORVIK_BENCH_ITERATIONS how often the run repeats on it.
 #include "BenchAccountSet.h"
 
+#include "platform/SqlBulk.h"
 #include "platform/StoredProc.h"
 
 #include <benchmark/benchmark.h>
@@ -176,21 +177,34 @@ void generatePeriod(Fixture &f, int rows)
     f.conn->beginTransaction();
     f.conn->exec(QStringLiteral("UPDATE GOODSINIT SET BMQTY = 100, BQTY = 100, BAMOUNT = 400000, EMQTY = 100, EQTY = 100, "
                                 "EAMOUNT = 400000"));
-    QSqlQuery insert = f.conn->prepare(QStringLiteral(
-        "INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, ITEMNO, GOODSID, "
-        "STOREID, INOUTFLAG, MQTY, QTY, AMOUNT, APRICE, COSTFIXED) VALUES (?, '202603', ?, ?, ?, ?, ?, ?, ?, ?, 1, ?, ?, ?, ?)"));
+    const auto column = [](const char *name, const char *type) {
+        return SqlBulk::Column{QString::fromLatin1(name), QString::fromLatin1(type)};
+    };
+    const QList<SqlBulk::Column> columns{
+        column("DETAILBILLFLOWID", "INTEGER"), column("YYYYMM", "VARCHAR(6)"), column("BILLDATE", "DATE"),
+        column("BILLID", "VARCHAR(20)"), column("BILLCODE", "VARCHAR(30)"), column("BILLTYPE", "INTEGER"),
+        column("ITEMNO", "VARCHAR(20)"), column("GOODSID", "VARCHAR(25)"), column("STOREID", "VARCHAR(10)"),
+        column("INOUTFLAG", "INTEGER"), column("MQTY", "NUMERIC(18,6)"), column("QTY", "NUMERIC(18,6)"),
+        column("AMOUNT", "NUMERIC(18,4)"), column("APRICE", "NUMERIC(18,6)"), column("COSTFIXED", "INTEGER")};
+    // Written in slices: a million rows of values at once would dwarf the run.
+    constexpr int Slice = 50000;
+    QList<QVariantList> slice;
     for (int i = 1; i <= rows; ++i) {
         const bool in = i % 2 == 0;
-        const double qty = 0.5 + (i % 7) * 0.25;
-        const double amount = in ? qty * (3800 + i % 400) : 0;
-        const QVariantList values{i, QStringLiteral("2026-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
-                                  QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i), in ? 1 : 2,
-                                  QStringLiteral("P%1").arg(i), Fixture::goodsId(i % GoodsCount),
-                                  (i / GoodsCount) % 2 ? QStringLiteral("S2") : QStringLiteral("S1"), in ? 1 : -1,
-                                  qty, amount, amount / qty, in ? 1 : 0};
-        for (int v = 0; v < values.size(); ++v)
-            insert.bindValue(v, values[v]);
-        f.conn->execPrepared(insert);
+        // One piece of 0.5 to 2 t in quarters; receipts at 3 800 to 4 199 a tonne.
+        const Decimal qty = Decimal::fromUnits(Decimal::One / 2 + (i % 7) * (Decimal::One / 4));
+        const Decimal price = in ? Decimal::fromWhole(3800 + i % 400) : Decimal();
+        const Decimal amount = Decimal::fromUnits(qty.units() * (3800 + i % 400) * (in ? 1 : 0));
+        const QString bill = QStringLiteral("P%1").arg(i);
+        slice.append({i, QStringLiteral("202603"), QStringLiteral("2026-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
+                      bill, bill, in ? 1 : 2, bill, Fixture::goodsId(i % GoodsCount),
+                      (i / GoodsCount) % 2 ? QStringLiteral("S2") : QStringLiteral("S1"), in ? 1 : -1,
+                      1, QVariant::fromValue(qty), QVariant::fromValue(amount),
+                      QVariant::fromValue(price), in ? 1 : 0});
+        if (slice.size() == Slice || i == rows) {
+            SqlBulk::insertRows(*f.conn, QStringLiteral("DETAILBILLFLOW"), columns, slice);
+            slice.clear();
+        }
     }
     f.conn->commit();
 }

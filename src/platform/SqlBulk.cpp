@@ -12,6 +12,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <charconv>
 #include <cstdlib>
 #include <limits>
 #include <optional>
@@ -153,42 +154,10 @@ void bindSqlite(sqlite3 *db, sqlite3_stmt *stmt, int at, const QVariant &raw, co
         raiseSqlite(db, sql);
 }
 
-// A prepared SQLite statement, finalized on every path.
-struct SqliteStatement
+// The COPY escapes of a text value's bytes.
+void appendCopyText(QByteArray &out, QByteArrayView text)
 {
-    sqlite3 *db;
-    sqlite3_stmt *stmt = nullptr;
-    QString sql;
-    SqliteStatement(sqlite3 *handle, const QString &text) : db(handle), sql(text)
-    {
-        const QByteArray utf8 = text.toUtf8();
-        if (sqlite3_prepare_v2(db, utf8.constData(), int(utf8.size()), &stmt, nullptr) != SQLITE_OK)
-            raiseSqlite(db, sql);
-    }
-    ~SqliteStatement() { sqlite3_finalize(stmt); }
-    SqliteStatement(const SqliteStatement &) = delete;
-    SqliteStatement &operator=(const SqliteStatement &) = delete;
-
-    void run(const QVariantList &row, const SqlConnection &connection, const QList<int> &order)
-    {
-        for (int i = 0; i < order.size(); ++i)
-            bindSqlite(db, stmt, i + 1, row[order[i]], connection, sql);
-        const int rc = sqlite3_step(stmt);
-        sqlite3_reset(stmt);
-        if (rc != SQLITE_DONE)
-            raiseSqlite(db, sql);
-    }
-};
-
-// Text of one COPY line's field: \N for null, the escapes COPY reads.
-void appendCopyField(QByteArray &out, const QVariant &value)
-{
-    const std::optional<QByteArray> text = pgText(value);
-    if (!text) {
-        out += "\\N";
-        return;
-    }
-    for (const char c : *text) {
+    for (const char c : text) {
         switch (c) {
         case '\\': out += "\\\\"; break;
         case '\t': out += "\\t"; break;
@@ -199,47 +168,39 @@ void appendCopyField(QByteArray &out, const QVariant &value)
     }
 }
 
-// COPY of the rows into the table's columns; `order` picks each line's values.
-void copyIn(PGconn *pg, const QString &table, const QStringList &names, const QList<QVariantList> &rows,
-            const QList<int> &order)
+// Exact text of the value: "-1234.56", "100".
+void appendDecimal(QByteArray &out, const Decimal &value)
 {
-    const QString sql = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names.join(QStringLiteral(", ")));
-    PGresult *start = PQexec(pg, sql.toUtf8().constData());
-    checkPg(pg, start, sql);
-    PQclear(start);
-    QByteArray buffer;
-    constexpr qsizetype Flush = 1 << 20;
-    bool failed = false;
-    for (const QVariantList &row : rows) {
-        for (int i = 0; i < order.size(); ++i) {
-            if (i)
-                buffer += '\t';
-            appendCopyField(buffer, row[order[i]]);
+    const qint64 units = value.units();
+    const quint64 magnitude = units < 0 ? 0 - quint64(units) : quint64(units);
+    char text[32];
+    char *end = std::to_chars(text, text + sizeof text, magnitude / quint64(Decimal::One)).ptr;
+    quint64 fraction = magnitude % quint64(Decimal::One);
+    if (fraction) {
+        int digits = Decimal::Scale;
+        while (fraction % 10 == 0) {
+            fraction /= 10;
+            --digits;
         }
-        buffer += '\n';
-        if (buffer.size() >= Flush) {
-            failed = PQputCopyData(pg, buffer.constData(), int(buffer.size())) != 1;
-            buffer.clear();
-            if (failed)
-                break;
-        }
+        *end++ = '.';
+        for (int i = digits - 1; i >= 0; --i, fraction /= 10)
+            end[i] = char('0' + fraction % 10);
+        end += digits;
     }
-    if (!failed && !buffer.isEmpty())
-        failed = PQputCopyData(pg, buffer.constData(), int(buffer.size())) != 1;
-    PQputCopyEnd(pg, failed ? "copy failed" : nullptr);
-    PGresult *end = PQgetResult(pg);
-    while (PGresult *more = PQgetResult(pg))
-        PQclear(more);
-    checkPg(pg, end, sql);
-    PQclear(end);
+    if (units < 0)
+        out += '-';
+    out.append(text, end - text);
 }
 
-QList<int> identity(qsizetype n)
+// Text of one COPY line's field: \N for null, the escapes COPY reads.
+void appendCopyField(QByteArray &out, const QVariant &value)
 {
-    QList<int> order;
-    for (int i = 0; i < n; ++i)
-        order << i;
-    return order;
+    const std::optional<QByteArray> text = pgText(value);
+    if (!text) {
+        out += "\\N";
+        return;
+    }
+    appendCopyText(out, *text);
 }
 
 // "-1234.5600" without going through a double; other forms (more than six
@@ -481,54 +442,170 @@ QString RowStream::text(int column) const
     return QString::fromUtf8(bytes(column)).trimmed();
 }
 
-void insertRows(SqlConnection &connection, const QString &table, const QList<Column> &columns,
-                const QList<QVariantList> &rows)
+struct RowWriter::Engine
 {
-    if (rows.isEmpty())
-        return;
+    SqlConnection &conn;
+    int width = 0;                      // values per row
+    int at = 0;                         // values of the row so far
+    // SQLite: the statement, stepped per row
+    sqlite3 *db = nullptr;
+    sqlite3_stmt *stmt = nullptr;
+    QString sql;
+    // PostgreSQL: COPY, begun with the first value
+    PGconn *pg = nullptr;
+    QString copy;
+    bool copying = false;
+    QByteArray buffer;
+    // PostgreSQL update: the temporary table and what it is made and joined with
+    QString temp;
+    QString create;
+    QString update;
+
+    explicit Engine(SqlConnection &connection) : conn(connection) {}
+
+    ~Engine()
+    {
+        if (stmt)
+            sqlite3_finalize(stmt);
+        if (copying) {
+            PQputCopyEnd(pg, "not finished");
+            while (PGresult *r = PQgetResult(pg))
+                PQclear(r);
+        }
+    }
+
+    static constexpr qsizetype Flush = 1 << 20;
+
+    void bound(int rc)
+    {
+        if (rc != SQLITE_OK)
+            raiseSqlite(db, sql);
+    }
+
+    // The next value's place: SQLite's parameter, or COPY's field.
+    int next()
+    {
+        if (at == width)
+            throw DatabaseError(QStringLiteral("More values than columns (%1)").arg(sql.isEmpty() ? copy : sql));
+        if (pg) {
+            if (!copying)
+                begin();
+            if (at)
+                buffer += '\t';
+        }
+        return ++at;
+    }
+
+    void begin()
+    {
+        if (!create.isEmpty())
+            execPg(pg, create);
+        PGresult *start = PQexec(pg, copy.toUtf8().constData());
+        checkPg(pg, start, copy);
+        PQclear(start);
+        copying = true;
+    }
+
+    void send()
+    {
+        if (PQputCopyData(pg, buffer.constData(), int(buffer.size())) != 1)
+            checkPg(pg, nullptr, copy);
+        buffer.clear();
+    }
+
+    void endRow()
+    {
+        if (at != width)
+            throw DatabaseError(QStringLiteral("%1 values for %2 columns (%3)").arg(at).arg(width).arg(sql.isEmpty() ? copy : sql));
+        at = 0;
+        if (stmt) {
+            const int rc = sqlite3_step(stmt);
+            sqlite3_reset(stmt);
+            if (rc != SQLITE_DONE)
+                raiseSqlite(db, sql);
+            return;
+        }
+        buffer += '\n';
+        if (buffer.size() >= Flush)
+            send();
+    }
+
+    void finish()
+    {
+        if (at)
+            throw DatabaseError(QStringLiteral("A row left unfinished (%1)").arg(sql.isEmpty() ? copy : sql));
+        if (!copying)
+            return;
+        if (!buffer.isEmpty())
+            send();
+        copying = false;
+        PQputCopyEnd(pg, nullptr);
+        PGresult *end = PQgetResult(pg);
+        while (PGresult *more = PQgetResult(pg))
+            PQclear(more);
+        checkPg(pg, end, copy);
+        PQclear(end);
+        if (temp.isEmpty())
+            return;
+        execPg(pg, QStringLiteral("ANALYZE %1").arg(temp));
+        // The join hashed in memory walks the table once in its order; in
+        // parts it would visit every page again for each part.
+        PQclear(PQexec(pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
+                           "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
+        execPg(pg, update);
+        execPg(pg, QStringLiteral("DROP TABLE %1").arg(temp));
+    }
+};
+
+RowWriter::RowWriter(std::unique_ptr<Engine> engine) : d(std::move(engine)) {}
+RowWriter::RowWriter(RowWriter &&) noexcept = default;
+RowWriter::~RowWriter() = default;
+
+RowWriter RowWriter::inserting(SqlConnection &connection, const QString &table, const QList<Column> &columns)
+{
+    auto d = std::make_unique<Engine>(connection);
+    d->width = int(columns.size());
     QStringList names;
     for (const Column &c : columns)
         names << c.name;
-    const QList<int> order = identity(columns.size());
     if (connection.isPostgres()) {
-        copyIn(pgHandle(connection), table, names, rows, order);
-        return;
+        d->pg = pgHandle(connection);
+        d->copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(table, names.join(QStringLiteral(", ")));
+        return RowWriter(std::move(d));
     }
-    SqliteStatement insert(sqliteHandle(connection),
-                           QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                               .arg(table, names.join(QStringLiteral(", ")),
-                                    QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
-    for (const QVariantList &row : rows)
-        insert.run(row, connection, order);
+    d->db = sqliteHandle(connection);
+    d->sql = QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                 .arg(table, names.join(QStringLiteral(", ")),
+                      QStringList(columns.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    const QByteArray utf8 = d->sql.toUtf8();
+    if (sqlite3_prepare_v2(d->db, utf8.constData(), int(utf8.size()), &d->stmt, nullptr) != SQLITE_OK)
+        raiseSqlite(d->db, d->sql);
+    return RowWriter(std::move(d));
 }
 
-void updateRows(SqlConnection &connection, const QString &table, const QList<Column> &keys,
-                const QList<Column> &columns, const QList<QVariantList> &rows)
+RowWriter RowWriter::updating(SqlConnection &connection, const QString &table, const QList<Column> &keys,
+                              const QList<Column> &columns)
 {
-    if (rows.isEmpty())
-        return;
+    auto d = std::make_unique<Engine>(connection);
+    d->width = int(keys.size() + columns.size());
     if (connection.isSQLite()) {
-        // The values first, then the keys, as the statement names them.
+        // Parameters numbered in the row's order: keys first.
         QStringList sets;
         QStringList matches;
-        QList<int> order;
-        for (int c = 0; c < columns.size(); ++c) {
-            sets << columns[c].name + QStringLiteral(" = ?");
-            order << int(keys.size()) + c;
-        }
-        for (int k = 0; k < keys.size(); ++k) {
-            matches << keys[k].name + QStringLiteral(" = ?");
-            order << k;
-        }
-        SqliteStatement update(sqliteHandle(connection), QStringLiteral("UPDATE %1 SET %2 WHERE %3")
-                                                             .arg(table, sets.join(QStringLiteral(", ")),
-                                                                  matches.join(QStringLiteral(" AND "))));
-        for (const QVariantList &row : rows)
-            update.run(row, connection, order);
-        return;
+        for (int k = 0; k < keys.size(); ++k)
+            matches << QStringLiteral("%1 = ?%2").arg(keys[k].name).arg(k + 1);
+        for (int c = 0; c < columns.size(); ++c)
+            sets << QStringLiteral("%1 = ?%2").arg(columns[c].name).arg(keys.size() + c + 1);
+        d->db = sqliteHandle(connection);
+        d->sql = QStringLiteral("UPDATE %1 SET %2 WHERE %3")
+                     .arg(table, sets.join(QStringLiteral(", ")), matches.join(QStringLiteral(" AND ")));
+        const QByteArray utf8 = d->sql.toUtf8();
+        if (sqlite3_prepare_v2(d->db, utf8.constData(), int(utf8.size()), &d->stmt, nullptr) != SQLITE_OK)
+            raiseSqlite(d->db, d->sql);
+        return RowWriter(std::move(d));
     }
-    PGconn *pg = pgHandle(connection);
-    const QString temp = QStringLiteral("norvik_bulk_%1").arg(g_serial.fetchAndAddRelaxed(1));
+    d->pg = pgHandle(connection);
+    d->temp = QStringLiteral("norvik_bulk_%1").arg(g_serial.fetchAndAddRelaxed(1));
     QStringList definitions;
     QStringList names;
     QStringList sets;
@@ -536,19 +613,114 @@ void updateRows(SqlConnection &connection, const QString &table, const QList<Col
     for (const Column &k : keys) {
         definitions << k.name + QLatin1Char(' ') + k.type;
         names << k.name;
-        matches << QStringLiteral("%1.%2 = %3.%2").arg(table, k.name, temp);
+        matches << QStringLiteral("%1.%2 = %3.%2").arg(table, k.name, d->temp);
     }
     for (const Column &c : columns) {
         definitions << c.name + QLatin1Char(' ') + c.type;
         names << c.name;
-        sets << QStringLiteral("%1 = %2.%1").arg(c.name, temp);
+        sets << QStringLiteral("%1 = %2.%1").arg(c.name, d->temp);
     }
-    execPg(pg, QStringLiteral("CREATE TEMPORARY TABLE %1 (%2)").arg(temp, definitions.join(QStringLiteral(", "))));
-    copyIn(pg, temp, names, rows, identity(names.size()));
-    execPg(pg, QStringLiteral("ANALYZE %1").arg(temp));
-    execPg(pg, QStringLiteral("UPDATE %1 SET %2 FROM %3 WHERE %4")
-                   .arg(table, sets.join(QStringLiteral(", ")), temp, matches.join(QStringLiteral(" AND "))));
-    execPg(pg, QStringLiteral("DROP TABLE %1").arg(temp));
+    d->create = QStringLiteral("CREATE TEMPORARY TABLE %1 (%2) ON COMMIT DROP").arg(d->temp, definitions.join(QStringLiteral(", ")));
+    d->copy = QStringLiteral("COPY %1 (%2) FROM STDIN").arg(d->temp, names.join(QStringLiteral(", ")));
+    d->update = QStringLiteral("UPDATE %1 SET %2 FROM %3 WHERE %4")
+                    .arg(table, sets.join(QStringLiteral(", ")), d->temp, matches.join(QStringLiteral(" AND ")));
+    return RowWriter(std::move(d));
+}
+
+RowWriter &RowWriter::add(qint64 value)
+{
+    const int at = d->next();
+    if (d->stmt) {
+        d->bound(sqlite3_bind_int64(d->stmt, at, value));
+        return *this;
+    }
+    char text[24];
+    d->buffer.append(text, std::to_chars(text, text + sizeof text, value).ptr - text);
+    return *this;
+}
+
+RowWriter &RowWriter::add(const Decimal &value)
+{
+    const int at = d->next();
+    if (d->stmt) {
+        // As SqlConnection::toDb gives it: whole values as integers, others
+        // as the double SQLite keeps.
+        d->bound(value.units() % Decimal::One == 0 ? sqlite3_bind_int64(d->stmt, at, value.units() / Decimal::One)
+                                                   : sqlite3_bind_double(d->stmt, at, value.toDouble()));
+        return *this;
+    }
+    appendDecimal(d->buffer, value);
+    return *this;
+}
+
+RowWriter &RowWriter::addText(QStringView text)
+{
+    const int at = d->next();
+    const QByteArray utf8 = text.toUtf8();
+    if (d->stmt) {
+        d->bound(sqlite3_bind_text(d->stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+        return *this;
+    }
+    appendCopyText(d->buffer, utf8);
+    return *this;
+}
+
+RowWriter &RowWriter::addNull()
+{
+    const int at = d->next();
+    if (d->stmt)
+        d->bound(sqlite3_bind_null(d->stmt, at));
+    else
+        d->buffer += "\\N";
+    return *this;
+}
+
+RowWriter &RowWriter::addValue(const QVariant &value)
+{
+    const int at = d->next();
+    if (d->stmt)
+        bindSqlite(d->db, d->stmt, at, value, d->conn, d->sql);
+    else
+        appendCopyField(d->buffer, value);
+    return *this;
+}
+
+void RowWriter::endRow()
+{
+    d->endRow();
+}
+
+void RowWriter::finish()
+{
+    d->finish();
+}
+
+void insertRows(SqlConnection &connection, const QString &table, const QList<Column> &columns,
+                const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    RowWriter writer = RowWriter::inserting(connection, table, columns);
+    for (const QVariantList &row : rows) {
+        for (const QVariant &value : row)
+            writer.addValue(value);
+        writer.endRow();
+    }
+    writer.finish();
+}
+
+void updateRows(SqlConnection &connection, const QString &table, const QList<Column> &keys,
+                const QList<Column> &columns, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    RowWriter writer = RowWriter::updating(connection, table, keys, columns);
+    for (const QVariantList &row : rows) {
+        for (const QVariant &value : row)
+            writer.addValue(value);
+        writer.endRow();
+    }
+    writer.finish();
 }
 
 } // namespace SqlBulk

@@ -4,6 +4,7 @@
 
 #include <QByteArrayView>
 #include <QList>
+#include <QStringView>
 #include <QString>
 #include <QVariantList>
 
@@ -56,6 +57,40 @@ struct Column
 {
     QString name;
     QString type;
+};
+
+// Rows written value by value, each value in its column's order, without
+// a QVariant per value: the runs that write hundreds of thousands of rows
+// build no list of them. SQLite steps one prepared statement per row;
+// PostgreSQL sends the rows by COPY, for an update into a temporary table
+// joined in one UPDATE by finish(). A writer left unfinished (an exception
+// on the way) sends nothing more; the caller's transaction is to be rolled
+// back.
+class RowWriter
+{
+public:
+    // INSERT of the columns.
+    static RowWriter inserting(SqlConnection &connection, const QString &table, const QList<Column> &columns);
+    // UPDATE of the columns of the row found by its keys: each row gives
+    // its keys first, then one value per column.
+    static RowWriter updating(SqlConnection &connection, const QString &table, const QList<Column> &keys,
+                              const QList<Column> &columns);
+    RowWriter(RowWriter &&) noexcept;
+    ~RowWriter();
+
+    RowWriter &add(qint64 value);
+    RowWriter &add(const Decimal &value);   // exact on PostgreSQL; SQLite keeps it as insertRows does
+    RowWriter &addText(QStringView text);
+    RowWriter &addNull();
+    RowWriter &addValue(const QVariant &value);  // any value insertRows takes
+    void endRow();
+    // Sends what is left; on PostgreSQL runs the update.
+    void finish();
+
+private:
+    struct Engine;
+    explicit RowWriter(std::unique_ptr<Engine> engine);
+    std::unique_ptr<Engine> d;
 };
 
 // Inserts the rows (one value per column, a Decimal as

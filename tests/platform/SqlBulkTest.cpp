@@ -1,6 +1,7 @@
 #include "support/TestDatabase.h"
 
 #include "platform/Decimal.h"
+#include "platform/Exceptions.h"
 #include "platform/SqlBulk.h"
 
 class SqlBulkTest : public EngineTest
@@ -97,6 +98,76 @@ TEST_P(SqlBulkTest, UpdateByCompositeKeyAndLongStream)
     EXPECT_EQ(expected, 25000);
     // 24998 rows of 1.5, then -7.25 and 0.0001
     EXPECT_EQ(sum, *Decimal::parse(u"37489.7501"));
+}
+
+// Values written one by one come back as the list writes give them: exact
+// decimals either side of zero, escaped texts, nulls; an update touches
+// only the rows its keys name.
+TEST_P(SqlBulkTest, WriterTakesTypedValues)
+{
+    conn->beginTransaction();
+    {
+        SqlBulk::RowWriter in = SqlBulk::RowWriter::inserting(*conn, QStringLiteral("B"), columns);
+        in.addText(u"a").add(qint64(1)).addText(u"tab\there\\back 螺纹钢").add(*Decimal::parse(u"-0.05")).add(Decimal(3));
+        in.endRow();
+        in.addText(u"a").add(qint64(2)).addNull().add(*Decimal::parse(u"-987654321.0001")).add(*Decimal::parse(u"0.000001"));
+        in.endRow();
+        in.addText(u"b").add(qint64(3)).addText(u"").add(Decimal()).addNull();
+        in.endRow();
+        in.finish();
+        SqlBulk::RowWriter up = SqlBulk::RowWriter::updating(
+            *conn, QStringLiteral("B"), {columns[0], columns[1]}, {columns[3], columns[2]});
+        up.addText(u"a").add(qint64(2)).add(*Decimal::parse(u"12.5")).addText(u"x\ny");
+        up.endRow();
+        up.addText(u"b").add(qint64(1)).add(Decimal(9)).addNull();    // no such row
+        up.endRow();
+        up.finish();
+    }
+    conn->commit();
+
+    struct Expected
+    {
+        qint64 k2;
+        QString name;
+        bool nameNull;
+        const char *amt;
+        const char *qty;
+    };
+    const Expected expected[] = {
+        {1, QStringLiteral("tab\there\\back 螺纹钢"), false, "-0.05", "3"},
+        {2, QStringLiteral("x\ny"), false, "12.5", "0.000001"},
+        {3, {}, false, "0", "0"},
+    };
+    SqlBulk::RowStream q(*conn, QStringLiteral("SELECT K2, NAME, AMT, QTY FROM B ORDER BY K2"));
+    for (const Expected &e : expected) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.integer(0), e.k2);
+        EXPECT_EQ(q.isNull(1), e.nameNull) << e.k2;
+        EXPECT_EQ(QString::fromUtf8(q.bytes(1)), e.name) << e.k2;
+        EXPECT_EQ(q.decimal(2), *Decimal::parse(QString::fromLatin1(e.amt))) << e.k2;
+        EXPECT_EQ(q.decimal(3), *Decimal::parse(QString::fromLatin1(e.qty))) << e.k2;
+    }
+    EXPECT_FALSE(q.next());
+}
+
+// A row of the wrong width is refused, and a writer given up half-way
+// leaves the connection fit for the rollback and what follows.
+TEST_P(SqlBulkTest, WriterGivenUpLeavesTheConnectionUsable)
+{
+    conn->beginTransaction();
+    {
+        SqlBulk::RowWriter in = SqlBulk::RowWriter::inserting(*conn, QStringLiteral("B"), columns);
+        in.addText(u"a").add(qint64(1)).addNull().add(Decimal(1)).add(Decimal(2));
+        in.endRow();
+        in.addText(u"a").add(qint64(2));
+        EXPECT_THROW(in.endRow(), DatabaseError);
+    }
+    conn->rollback();
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B")).toInt(), 0);
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("B"), columns, {{QStringLiteral("c"), 5, QVariant(), dec("1"), dec("2")}});
+    conn->commit();
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B")).toInt(), 1);
 }
 
 NORVIK_ENGINE_TESTS(SqlBulkTest);

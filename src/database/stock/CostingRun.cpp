@@ -596,25 +596,28 @@ private:
 
     void writeLedger()
     {
-        // Most rows keep the batch they had: they carry one value less.
         // In the table's order: each write lands next to the one before.
         std::sort(m_rows.begin(), m_rows.end(), [](const PendingRow &a, const PendingRow &b) { return a.id < b.id; });
-        QList<QVariantList> rows;
-        QList<QVariantList> batched;
-        rows.reserve(m_rows.size());
-        for (const PendingRow &r : std::as_const(m_rows)) {
-            if (r.batchChanged)
-                batched.append({r.id, QVariant::fromValue(r.amount), QVariant::fromValue(r.price),
-                                r.batch ? QVariant(r.batch) : QVariant(QMetaType(QMetaType::LongLong))});
-            else
-                rows.append({r.id, QVariant::fromValue(r.amount), QVariant::fromValue(r.price)});
-        }
         const QList<SqlBulk::Column> key{{QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}};
         QList<SqlBulk::Column> columns{{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")},
                                        {QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}};
-        SqlBulk::updateRows(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, rows);
+        // Most rows keep the batch they had: they carry one value less.
+        SqlBulk::RowWriter kept = SqlBulk::RowWriter::updating(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns);
+        for (const PendingRow &r : std::as_const(m_rows))
+            if (!r.batchChanged) {
+                kept.add(r.id).add(r.amount).add(r.price);
+                kept.endRow();
+            }
+        kept.finish();
         columns.append({QStringLiteral("REDETAILBILLFLOWID"), QStringLiteral("INTEGER")});
-        SqlBulk::updateRows(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, batched);
+        SqlBulk::RowWriter batched = SqlBulk::RowWriter::updating(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns);
+        for (const PendingRow &r : std::as_const(m_rows))
+            if (r.batchChanged) {
+                batched.add(r.id).add(r.amount).add(r.price);
+                r.batch ? batched.add(r.batch) : batched.addNull();
+                batched.endRow();
+            }
+        batched.finish();
         // The lines show their ledger row's cost (the gross-profit reports
         // read it): one statement per line table, for the changed ones.
         QSet<QString> tables;
@@ -691,23 +694,26 @@ private:
             keys.append(m_keys.value(it.key()));
         std::sort(keys.begin(), keys.end(),
                   [](const Key &a, const Key &b) { return std::tie(a.goods, a.store) < std::tie(b.goods, b.store); });
-        QList<QVariantList> rows;
+        SqlBulk::RowWriter rows = SqlBulk::RowWriter::inserting(
+            m_conn, QStringLiteral("STOCKLAYER"),
+            {{QStringLiteral("YYYYMM"), QStringLiteral("VARCHAR(6)")},
+             {QStringLiteral("GOODSID"), QStringLiteral("VARCHAR(25)")},
+             {QStringLiteral("STOREID"), QStringLiteral("VARCHAR(10)")},
+             {QStringLiteral("SEQ"), QStringLiteral("INTEGER")},
+             {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")},
+             {QStringLiteral("MQTY"), QStringLiteral("NUMERIC(18,6)")},
+             {QStringLiteral("QTY"), QStringLiteral("NUMERIC(18,6)")},
+             {QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")}});
         for (const Key &key : std::as_const(keys)) {
-            int seq = 0;
-            for (const Costing::Layer &l : m_layers.value(key.text()))
-                rows.append({m_period, key.goods, key.store, ++seq, l.source, QVariant::fromValue(l.mqty),
-                             QVariant::fromValue(l.qty), QVariant::fromValue(l.amount)});
+            qint64 seq = 0;
+            const QList<Costing::Layer> layers = m_layers.value(key.text());
+            for (const Costing::Layer &l : layers) {
+                rows.addText(m_period).addText(key.goods).addText(key.store).add(++seq).add(l.source);
+                rows.add(l.mqty).add(l.qty).add(l.amount);
+                rows.endRow();
+            }
         }
-        SqlBulk::insertRows(m_conn, QStringLiteral("STOCKLAYER"),
-                            {{QStringLiteral("YYYYMM"), QStringLiteral("VARCHAR(6)")},
-                             {QStringLiteral("GOODSID"), QStringLiteral("VARCHAR(25)")},
-                             {QStringLiteral("STOREID"), QStringLiteral("VARCHAR(10)")},
-                             {QStringLiteral("SEQ"), QStringLiteral("INTEGER")},
-                             {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")},
-                             {QStringLiteral("MQTY"), QStringLiteral("NUMERIC(18,6)")},
-                             {QStringLiteral("QTY"), QStringLiteral("NUMERIC(18,6)")},
-                             {QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")}},
-                            rows);
+        rows.finish();
     }
 
     void writeGoodsPrices()

@@ -18,8 +18,9 @@ protected:
     {
         DataSet *list = dm->LooK_ItemInfo;
         OpenCategory(list, category);
-        if (!code.isEmpty())
+        if (!code.isEmpty()) {
             EXPECT_TRUE(list->locate(QStringLiteral("itembm"), code));
+        }
         return list;
     }
 

@@ -33,13 +33,13 @@ struct StockLine
 struct StockBillOptions
 {
     QDate date = QDate(2026, 3, 10);
-    QString period;                     // empty: the current one
-    QString partner;                    // empty: V1 / C1
+    QString period{};                   // empty: the current one
+    QString partner{};                  // empty: V1 / C1
     bool cash = false;
     QString account = QStringLiteral("B1");
     QString freightDirection = QStringLiteral("我方支付运费");
     double forkliftPrice = 0;
-    QString forklift;
+    QString forklift{};
     double otherFees = 0;
     int partnerFlag = 0;                // ClientFlag / VendorFlag as stored
 };

@@ -298,6 +298,10 @@ public:
     struct SqliteShape
     {
         std::vector<std::string> names;
+        // Where SQLite kept each name: the same pointers mean the same
+        // names without comparing them (a statement prepared anew after a
+        // schema change has new ones).
+        std::vector<const char *> at;
         std::shared_ptr<const KeptColumns> shape;
     };
     std::unordered_map<const void *, SqliteShape> sqliteShapes;
@@ -306,6 +310,8 @@ public:
     std::unordered_map<QString, PgStatement> pgStatements;
     std::vector<PgCall> waiting;
     int pipelines = 0;
+    // keptText() by key.
+    std::unordered_map<QString, QString> texts;
 };
 
 KeptState &keptState(SqlConnection &connection)
@@ -318,6 +324,7 @@ KeptState &keptState(SqlConnection &connection)
         // The statements behind these are gone; the server's stay unused.
         state->sqliteShapes.clear();
         state->pgStatements.clear();
+        state->texts.clear();
         state->generation = connection.statementGeneration();
     }
     return *state;
@@ -333,8 +340,9 @@ sqlite3_stmt *sqliteHandle(const QSqlQuery &query)
 }
 
 // Binds as the SQLite driver binds each type; false for a type it leaves
-// to the driver. Texts are bound in place: `values` outlives the step.
-bool bindSqlite(sqlite3_stmt *stmt, int at, const QVariant &v, std::vector<QString> &texts)
+// to the driver. Texts go as UTF-8, the file's own encoding, kept in
+// `texts` until the statement has run.
+bool bindSqlite(sqlite3_stmt *stmt, int at, const QVariant &v, std::vector<QByteArray> &texts)
 {
     if (!v.isValid() || v.isNull())
         return sqlite3_bind_null(stmt, at) == SQLITE_OK;
@@ -354,16 +362,15 @@ bool bindSqlite(sqlite3_stmt *stmt, int at, const QVariant &v, std::vector<QStri
         const QString &text = *static_cast<const QString *>(v.constData());
         if (text.isNull())
             return sqlite3_bind_null(stmt, at) == SQLITE_OK;
-        return sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_STATIC) == SQLITE_OK;
+        texts.push_back(text.toUtf8());
+        return sqlite3_bind_text(stmt, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC) == SQLITE_OK;
     }
     case QMetaType::QDate: {
         const QDate date = v.toDate();
         if (!date.isValid())
             return sqlite3_bind_null(stmt, at) == SQLITE_OK;
-        texts.push_back(date.toString(Qt::ISODate));
-        const QString &text = texts.back();
-        return sqlite3_bind_text16(stmt, at, text.utf16(), int(text.size() * sizeof(QChar)), SQLITE_TRANSIENT)
-            == SQLITE_OK;
+        texts.push_back(date.toString(Qt::ISODate).toLatin1());
+        return sqlite3_bind_text(stmt, at, texts.back().constData(), int(texts.back().size()), SQLITE_STATIC) == SQLITE_OK;
     }
     default:
         return false;
@@ -374,17 +381,32 @@ bool bindSqlite(sqlite3_stmt *stmt, int at, const QVariant &v, std::vector<QStri
 // statement; false when a value is of a type left to the driver. `texts` and
 // `stored` hold what is bound in place until the statement has run.
 bool bindAll(SqlConnection &connection, QSqlQuery &statement, sqlite3_stmt *stmt, const QVariantList &values,
-             std::vector<QString> &texts, std::vector<QVariant> &stored)
+             std::vector<QByteArray> &texts, std::vector<QVariant> &stored)
 {
     // A run the driver left open holds the statement: let it go first.
     if (statement.isActive())
         statement.finish();
     sqlite3_reset(stmt);
-    stored.reserve(size_t(values.size()));
+    texts.reserve(size_t(values.size()));
     bool bound = sqlite3_bind_parameter_count(stmt) == values.size();
     for (qsizetype i = 0; bound && i < values.size(); ++i) {
-        stored.push_back(connection.toDb(values[i]));
-        bound = bindSqlite(stmt, int(i + 1), stored.back(), texts);
+        const QVariant &v = values[i];
+        const int at = int(i + 1);
+        // Texts and decimals, most of what runs per row, bind without a
+        // converted copy; a decimal as toDb() stores it on SQLite.
+        if (v.typeId() == QMetaType::QString) {
+            bound = bindSqlite(stmt, at, v, texts);
+        } else if (v.metaType() == QMetaType::fromType<Decimal>() && !v.isNull()) {
+            const qint64 units = static_cast<const Decimal *>(v.constData())->units();
+            bound = (units % Decimal::One == 0 ? sqlite3_bind_int64(stmt, at, units / Decimal::One)
+                                               : sqlite3_bind_double(stmt, at, double(units) / double(Decimal::One)))
+                == SQLITE_OK;
+        } else {
+            if (stored.empty())
+                stored.reserve(size_t(values.size()));   // bound in place: no moves
+            stored.push_back(connection.toDb(v));
+            bound = bindSqlite(stmt, at, stored.back(), texts);
+        }
     }
     return bound;
 }
@@ -395,8 +417,14 @@ std::shared_ptr<const KeptColumns> sqliteShape(SqlConnection &connection, sqlite
     const int width = sqlite3_column_count(stmt);
     KeptState::SqliteShape &known = keptState(connection).sqliteShapes[stmt];
     bool same = known.shape && int(known.names.size()) == width;
-    for (int c = 0; same && c < width; ++c)
-        same = known.names[size_t(c)] == sqlite3_column_name(stmt, c);
+    bool moved = false;
+    for (int c = 0; same && c < width; ++c) {
+        const char *name = sqlite3_column_name(stmt, c);
+        if (name != known.at[size_t(c)]) {
+            same = known.names[size_t(c)] == name;
+            moved = true;
+        }
+    }
     if (!same) {
         known.names.clear();
         QStringList names;
@@ -405,6 +433,11 @@ std::shared_ptr<const KeptColumns> sqliteShape(SqlConnection &connection, sqlite
             names << QString::fromUtf8(known.names.back());
         }
         known.shape = std::make_shared<const KeptColumns>(names);
+    }
+    if (!same || moved) {
+        known.at.resize(size_t(width));
+        for (int c = 0; c < width; ++c)
+            known.at[size_t(c)] = sqlite3_column_name(stmt, c);
     }
     return known.shape;
 }
@@ -737,10 +770,19 @@ PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall 
 
 } // namespace
 
+const QString &keptText(SqlConnection &connection, const QString &key, const std::function<QString()> &make)
+{
+    auto &texts = keptState(connection).texts;
+    auto it = texts.find(key);
+    if (it == texts.end())
+        it = texts.emplace(key, make()).first;
+    return it->second;
+}
+
 void runKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values)
 {
     if (sqlite3_stmt *stmt = connection.isSQLite() ? sqliteHandle(statement) : nullptr) {
-        std::vector<QString> texts;
+        std::vector<QByteArray> texts;
         std::vector<QVariant> stored;
         const bool bound = bindAll(connection, statement, stmt, values, texts, stored);
         if (bound) {
@@ -787,7 +829,7 @@ KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVarian
 {
     KeptRows kept;
     if (sqlite3_stmt *stmt = connection.isSQLite() ? sqliteHandle(statement) : nullptr) {
-        std::vector<QString> texts;
+        std::vector<QByteArray> texts;
         std::vector<QVariant> stored;
         const bool bound = bindAll(connection, statement, stmt, values, texts, stored);
         if (bound) {
@@ -814,8 +856,9 @@ KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVarian
                         break;
                     }
                     default: {
-                        const auto *data = static_cast<const QChar *>(sqlite3_column_text16(stmt, c));
-                        row.append(QVariant(QString(data, sqlite3_column_bytes16(stmt, c) / int(sizeof(QChar)))));
+                        // The stored UTF-8 as it is: no conversion inside SQLite.
+                        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                        row.append(QVariant(QString::fromUtf8(data, sqlite3_column_bytes(stmt, c))));
                         break;
                     }
                     }

@@ -68,6 +68,11 @@ private:
 // SqlConnection::execPrepared() raises them.
 void runKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values);
 
+// A text made once per connection for a key, e.g. a statement naming the
+// columns a table has: `make` runs the first time and again after the
+// connection dropped its kept statements (a schema change).
+const QString &keptText(SqlConnection &connection, const QString &key, const std::function<QString()> &make);
+
 // The columns of a kept statement's rows, named once per statement.
 struct KeptColumns
 {

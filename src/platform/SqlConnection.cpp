@@ -1,5 +1,7 @@
 #include "SqlConnection.h"
 
+#include "SqlCommand.h"
+
 #include "Decimal.h"
 #include "Money.h"
 #include "ProcedureHost.h"
@@ -366,7 +368,12 @@ void SqlConnection::beginTransaction()
 {
     if (m_inTransaction)
         throw DatabaseError(QStringLiteral("The connection is already in a transaction"));
-    exec(isSQLite() ? QStringLiteral("BEGIN IMMEDIATE") : QStringLiteral("BEGIN"));
+    // Kept like a posting's statements: a transaction per bill parses
+    // neither end again.
+    if (isSQLite())
+        runKept(*this, prepared(QStringLiteral("BEGIN IMMEDIATE")), {});
+    else
+        exec(QStringLiteral("BEGIN"));
     m_inTransaction = true;
     m_savepointCounter = 0;
 }
@@ -377,7 +384,10 @@ void SqlConnection::commit()
         throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
     finishStatements();
     try {
-        exec(QStringLiteral("COMMIT"));
+        if (isSQLite())
+            runKept(*this, prepared(QStringLiteral("COMMIT")), {});
+        else
+            exec(QStringLiteral("COMMIT"));
     } catch (...) {
         // A failed COMMIT leaves nothing committed; end the transaction.
         QSqlDatabase db = database();

@@ -224,4 +224,26 @@ TEST_P(StockPostingTest, PostThenCancelRestoresEveryRow)
     }
 }
 
+// Balances add up bill after bill without binary drift: each stored value
+// reads back as its decimal. By hand: out 0.1 + 0.2 + 0.333333 + 0.333333
+// + 0.7 = 1.666666 t; in 0.1 × 3 = 0.3 t; closing 100 − 1.666666 + 0.3
+// = 98.633334 t.
+TEST_P(StockPostingTest, BalancesReadBackAsTheirDecimalsAfterManyBills)
+{
+    startBooks({{.qty = 100, .price = 900}});
+    for (const double qty : {0.1, 0.2, 0.333333, 0.333333, 0.7})
+        postNew(Delivery, {{.qty = qty, .price = 1000}});
+    for (int i = 0; i < 3; ++i)
+        postNew(Receipt, {{.qty = 0.1, .price = 1000}});
+    const auto stored = [&](const char *column) {
+        return scalar(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'")
+                          .arg(QLatin1String(column)).toUtf8().constData())
+            .toString();
+    };
+    EXPECT_EQ(stored("OUTQTY"), QStringLiteral("1.666666"));
+    EXPECT_EQ(stored("INQTY"), QStringLiteral("0.3"));
+    EXPECT_EQ(stored("EQTY"), QStringLiteral("98.633334"));
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+}
+
 NORVIK_ENGINE_TESTS(StockPostingTest);

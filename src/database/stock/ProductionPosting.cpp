@@ -150,10 +150,7 @@ void writeBack(SqlConnection &conn, const QString &table, const QList<LedgerEntr
         if (!e.itemNo.isEmpty())
             rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
-    updateByKey(conn, table, QStringLiteral("ITEMNO"),
-                {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
-                 {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}},
-                rows);
+    writeLineCosts(conn, table, rows);
 }
 
 struct Opened

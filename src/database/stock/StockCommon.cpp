@@ -134,7 +134,19 @@ qint64 reserveNumbers(SqlConnection &connection, const QString &counter, int cou
             connection.exec(QStringLiteral("INSERT INTO %1 (CounterName, CounterValue) VALUES (?, 0) ON CONFLICT DO NOTHING")
                                 .arg(table),
                             {counter});
-        const KeptRows rows = readKept(connection, connection.prepared(bump), {count, counter});
+        KeptRows rows;
+        if (connection.isSQLite()) {
+            // SQLite gathers RETURNING rows in a table of their own, which
+            // costs more than reading the row again under the file's lock.
+            static const QString add = QStringLiteral("UPDATE %1 SET CounterValue = CounterValue + ? WHERE CounterName = ?")
+                                           .arg(QString::fromLatin1(CounterTable));
+            static const QString read =
+                QStringLiteral("SELECT CounterValue FROM %1 WHERE CounterName = ?").arg(QString::fromLatin1(CounterTable));
+            runKept(connection, connection.prepared(add), {count, counter});
+            rows = readKept(connection, connection.prepared(read), {counter});
+        } else {
+            rows = readKept(connection, connection.prepared(bump), {count, counter});
+        }
         if (!rows.rows.isEmpty())
             last = rows.rows.first().first().toLongLong();
     }
@@ -175,8 +187,12 @@ void insertRows(SqlConnection &connection, const QString &table, const QStringLi
                 const QList<QVariantList> &rows, const QString &suffix)
 {
     const QString row = QLatin1Char('(') + placeholders(columns.size()) + QLatin1Char(')');
+    // SQLite runs a kept statement per row for the cost of a function
+    // call, while a statement of many rows inside a transaction keeps a
+    // journal of the pages it touches (a file once past 64 KiB): one row
+    // a statement there.
     inChunks(
-        connection, rows.size(), columns.size(),
+        connection, rows.size(), connection.isSQLite() ? MaxValues : columns.size(),
         [&](qsizetype count) {
             return QStringLiteral("INSERT INTO %1 (%2) VALUES %3 %4")
                 .arg(table, columns.join(QStringLiteral(", ")), QStringList(count, row).join(QStringLiteral(", ")), suffix);
@@ -212,6 +228,26 @@ void updateByKey(SqlConnection &connection, const QString &table, const QString 
                 values << rows[r][0];
             return values;
         });
+}
+
+void writeLineCosts(SqlConnection &connection, const QString &table, const QList<QVariantList> &rows)
+{
+    if (rows.isEmpty())
+        return;
+    if (connection.isSQLite()) {
+        // A kept statement per line costs less on SQLite than matching
+        // every line against a list of keys.
+        QSqlQuery &update = connection.prepared(keptText(connection, QStringLiteral("stock.lineCosts.") + table, [&] {
+            return QStringLiteral("UPDATE %1 SET APRICE = ?, DETAILBILLFLOWID = ? WHERE ITEMNO = ?").arg(table);
+        }));
+        for (const QVariantList &row : rows)
+            runKept(connection, update, {row[1], row[2], row[0]});
+        return;
+    }
+    updateByKey(connection, table, QStringLiteral("ITEMNO"),
+                {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
+                 {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}},
+                rows);
 }
 
 void updateFromValues(SqlConnection &connection, const QString &table, const TypedColumn &key,

@@ -71,6 +71,9 @@ struct TypedColumn
 };
 void updateByKey(SqlConnection &connection, const QString &table, const QString &keyColumn,
                  const QList<TypedColumn> &columns, const QList<QVariantList> &rows);
+// Writes into a bill's lines the cost price and the ledger row posting
+// gave them; each row: ITEMNO, APRICE, DETAILBILLFLOWID.
+void writeLineCosts(SqlConnection &connection, const QString &table, const QList<QVariantList> &rows);
 // The same for many rows: each statement joins a list of values to the
 // table by its typed key, so the work per row stays constant.
 void updateFromValues(SqlConnection &connection, const QString &table, const TypedColumn &key,

@@ -94,10 +94,23 @@ void book(SqlConnection &connection, const QString &period, const QString &group
     }
 }
 
-// Books a posting's deltas into the period's balance rows with one
-// statement, making the rows that are missing. The VALUES keep the key
-// order, so concurrent postings still lock rows in the same order (they
-// queue on the ledger counter before this anyway).
+// A sum rounded to the column's places. SQLite's ROUND to places prints
+// the value and reads it back; rounding the scaled value to a whole number
+// gives the same double (the nearest to the decimal) far cheaper, for
+// balances below 10^9.
+QString rounded(const SqlConnection &connection, const QString &sum, int places)
+{
+    if (!connection.isSQLite())
+        return QStringLiteral("ROUND(%1, %2)").arg(sum).arg(places);
+    const QString scale = QStringLiteral("1") + QString(places, QLatin1Char('0'));
+    return QStringLiteral("ROUND((%1) * %2) / %2.0").arg(sum, scale);
+}
+
+// Books a posting's deltas into the period's balance rows, making the rows
+// that are missing. The rows go in key order, so concurrent postings still
+// lock rows in the same order (they queue on the ledger counter before this
+// anyway): on PostgreSQL in one statement, on SQLite one row a statement
+// (see insertRows()).
 void bookNew(SqlConnection &connection, const QString &period, const QString &group,
              const QMap<BalanceKey, BalanceDelta> &deltas)
 {
@@ -105,22 +118,28 @@ void bookNew(SqlConnection &connection, const QString &period, const QString &gr
         return;
     const int closingSign = group == QLatin1String("OUT") ? -1 : 1;
     constexpr qsizetype ValuesPerRow = 9;
-    constexpr qsizetype Chunk = 900 / ValuesPerRow;
-    const QString row = QStringLiteral("(?, ?, ?, ROUND(?, 6), ROUND(?, 6), ROUND(?, 4), ROUND(?, 6), ROUND(?, 6), ROUND(?, 4))");
-    const auto statement = [&](qsizetype count) {
-        return QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, %1MQTY, %1QTY, %1AMOUNT, EMQTY, EQTY, EAMOUNT) "
-                              "VALUES %2 ON CONFLICT (YYYYMM, GOODSID, STOREID) DO UPDATE SET "
-                              "%1MQTY = ROUND(GOODSINIT.%1MQTY + excluded.%1MQTY, 6), "
-                              "%1QTY = ROUND(GOODSINIT.%1QTY + excluded.%1QTY, 6), "
-                              "%1AMOUNT = ROUND(GOODSINIT.%1AMOUNT + excluded.%1AMOUNT, 4), "
-                              "EMQTY = ROUND(GOODSINIT.EMQTY + excluded.EMQTY, 6), "
-                              "EQTY = ROUND(GOODSINIT.EQTY + excluded.EQTY, 6), "
-                              "EAMOUNT = ROUND(GOODSINIT.EAMOUNT + excluded.EAMOUNT, 4)")
-            .arg(group, QStringList(count, row).join(QStringLiteral(", ")));
+    const qsizetype chunk = connection.isSQLite() ? 1 : 900 / ValuesPerRow;
+    const auto statement = [&](qsizetype count) -> QSqlQuery & {
+        return connection.prepared(keptText(connection, QStringLiteral("stock.balances.%1.%2").arg(group).arg(count), [&] {
+            // Quantities and weights come as decimals of six places already.
+            const QString row = QStringLiteral("(?, ?, ?, ?, ?, ROUND(?, 4), ?, ?, ROUND(?, 4))");
+            const auto add = [&](const QString &column, int places) {
+                return QStringLiteral("%1 = %2")
+                    .arg(column, rounded(connection, QStringLiteral("GOODSINIT.%1 + excluded.%1").arg(column), places));
+            };
+            return QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, %1MQTY, %1QTY, %1AMOUNT, EMQTY, EQTY, EAMOUNT) "
+                                  "VALUES %2 ON CONFLICT (YYYYMM, GOODSID, STOREID) DO UPDATE SET %3")
+                .arg(group, QStringList(count, row).join(QStringLiteral(", ")),
+                     QStringList{add(group + QStringLiteral("MQTY"), 6), add(group + QStringLiteral("QTY"), 6),
+                                 add(group + QStringLiteral("AMOUNT"), 4), add(QStringLiteral("EMQTY"), 6),
+                                 add(QStringLiteral("EQTY"), 6), add(QStringLiteral("EAMOUNT"), 4)}
+                         .join(QStringLiteral(", ")));
+        }));
     };
+    QSqlQuery *full = nullptr;
     auto it = deltas.cbegin();
     for (qsizetype left = deltas.size(); left > 0;) {
-        const qsizetype count = std::min(left, Chunk);
+        const qsizetype count = std::min(left, chunk);
         QVariantList values;
         values.reserve(count * ValuesPerRow);
         for (qsizetype r = 0; r < count; ++r, ++it) {
@@ -129,7 +148,9 @@ void bookNew(SqlConnection &connection, const QString &period, const QString &gr
                    << bound(d.amount) << bound(times(closingSign, d.mqty)) << bound(times(closingSign, d.qty))
                    << bound(times(closingSign, d.amount));
         }
-        runKept(connection, connection.prepared(statement(count)), values);
+        if (count == chunk && !full)
+            full = &statement(chunk);
+        runKept(connection, count == chunk ? *full : statement(count), values);
         left -= count;
     }
 }

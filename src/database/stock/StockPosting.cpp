@@ -197,7 +197,17 @@ Decimal pricedQuantity(const LedgerEntry &e)
 std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId,
                                  QList<Line> &lines)
 {
-    QSqlQuery &statement = conn.prepared(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail));
+    QSqlQuery &statement = conn.prepared(keptText(conn, QStringLiteral("stock.lines.") + kind.detail, [&] {
+        // Only what posting reads of a line, of the columns the table has.
+        const QSqlRecord record = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(kind.detail)).record();
+        QStringList columns;
+        for (const char *name : {"GOODSID", "STOREID", "ITEMNO", "UNITQTY", "QUANTITY", "PRICETYPE", "UNITPRICE", "DISC",
+                                 "TAXRATE", "YunFeiFT", "REDETAILBILLFLOWID", "RECODE", "REITEMNO"})
+            if (record.contains(QLatin1String(name)))
+                columns << QLatin1String(name);
+        return QStringLiteral("SELECT %1 FROM %2 WHERE BILLID = ? ORDER BY ITEMNO")
+            .arg(columns.join(QStringLiteral(", ")), kind.detail);
+    }));
     const ExactNumbers exact(conn, statement);
     const auto rows = std::make_shared<const KeptRows>(readKept(conn, statement, {billId}));
     for (qsizetype r = 0; r < rows->rows.size(); ++r) {
@@ -242,10 +252,7 @@ void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<
         const LedgerEntry &e = lines[i].entry;
         rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
-    updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),
-                {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
-                 {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}},
-                rows);
+    writeLineCosts(conn, kind.detail, rows);
 }
 
 void clearLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId)

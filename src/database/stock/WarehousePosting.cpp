@@ -134,10 +134,7 @@ void writeBackLines(SqlConnection &conn, const BillKind &kind, const QList<Line>
         const LedgerEntry &e = lines[i].entry;
         rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
-    updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),
-                {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
-                 {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}},
-                rows);
+    writeLineCosts(conn, kind.detail, rows);
 }
 
 // The checks every warehouse bill shares; the master row when it passes.

@@ -12,6 +12,8 @@
 #include "platform/DataGrid.h"
 #include "platform/DataGridEditors.h"
 #include "platform/DataSet.h"
+#include "core/syspublic.h"
+#include "platform/Money.h"
 #include "platform/StoredProc.h"
 
 #include <QAbstractItemView>
@@ -40,9 +42,10 @@ const QStringList LineColumns = {
     QStringLiteral("credit\t20\t贷方金额\tF"),
 };
 
-qint64 toCents(double amount)
+// The column's total in whole cents, rounded half up.
+qint64 totalCents(DataSet *lines, const QString &field)
 {
-    return std::llround(amount * 100);
+    return Money::roundCents(SumFieldDecimal(lines, field)).units() / (Decimal::One / 100);
 }
 
 // The account cell: the detail accounts as a drop-down, and a button at
@@ -365,8 +368,8 @@ void TFormCWPingZBILL::ActionPostExecute()
 
     dropLinesWithoutAccount();
     refuseNonDetailAccounts();
-    const qint64 debit = toCents(DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("debit")));
-    const qint64 credit = toCents(DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("credit")));
+    const qint64 debit = totalCents(qryDetail, QStringLiteral("debit"));
+    const qint64 credit = totalCents(qryDetail, QStringLiteral("credit"));
     if (debit != credit)
         AbortWithWarning(QStringLiteral("借方与贷方金额不等，不能保存！"));
     checkNumbering();
@@ -431,15 +434,16 @@ void TFormCWPingZBILL::ToolButtonZhaoPingClick()
             credit->setAsFloat(0);
         }
         const DataSet::Bookmark here = qryDetail->bookmark();
-        const qint64 difference = toCents(DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("debit")))
-                                  - toCents(DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("credit")));
+        const qint64 difference = totalCents(qryDetail, QStringLiteral("debit"))
+                                  - totalCents(qryDetail, QStringLiteral("credit"));
         qryDetail->gotoBookmark(here);
         if (!qryDetail->isEditing())
             qryDetail->edit();
+        const Decimal rest = Decimal::fromUnits(difference * (Decimal::One / 100));
         if (difference > 0)
-            credit->setAsFloat(difference / 100.0);
+            credit->setAsDecimal(rest);
         else if (difference < 0)
-            debit->setAsFloat(-difference / 100.0);
+            debit->setAsDecimal(-rest);
     } catch (...) {
         m_settingAmounts = false;
         throw;

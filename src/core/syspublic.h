@@ -6,6 +6,7 @@
 #include <QtGlobal>
 
 class DataSet;
+class Field;
 
 // Integer part (toward zero) plus one when the fraction is at least one half.
 // Negative values are always cut toward zero: -2.5 gives -2, -2.7 gives -2.
@@ -31,7 +32,6 @@ Decimal SumFieldDecimal(DataSet *dataSet, const QString &fieldName);
 
 // Writes an exact figure into a field, rounded once by the rounding rule:
 // to the column's declared scale, else to six decimals.
-class Field;
 void SetFieldExact(Field *field, const WideDecimal &value);
 
 // The amount in Chinese capital numerals, in yuan, jiao and fen

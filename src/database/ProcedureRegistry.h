@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/Decimal.h"
 #include "platform/ProcedureHost.h"
 
 #include <QHash>
@@ -34,7 +35,8 @@ public:
     QVariant value(const QString &name) const;
     QString text(const QString &name) const { return value(name).toString(); }
     int integer(const QString &name) const { return value(name).toInt(); }
-    double number(const QString &name) const { return value(name).toDouble(); }
+    // Exact: the decimal a number input stands for (six decimals).
+    Decimal number(const QString &name) const { return Decimal::fromVariant(value(name)); }
     bool isNull(const QString &name) const;
 
     void setOutput(const QString &name, const QVariant &value);

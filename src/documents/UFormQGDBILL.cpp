@@ -128,7 +128,7 @@ void TFormQGDBILL::lineAmount(DataSet &line)
     const Decimal q = Decimal::fromVariant(line.fieldValue(priceType == 1 ? QStringLiteral("QUANTITY")
                                                                           : QStringLiteral("UNITQTY")));
     const Decimal price = Decimal::fromVariant(line.fieldValue(QStringLiteral("UNITPRICE")));
-    setIfPresent(line, QStringLiteral("AMT"), Money::roundCents(q * price).toDouble());
+    setIfPresent(line, QStringLiteral("AMT"), QVariant::fromValue(Money::roundCents(q * price)));
     setIfPresent(line, QStringLiteral("PRICETYPENAME"), priceType == 1 ? QStringLiteral("重量") : QStringLiteral("数量"));
 }
 

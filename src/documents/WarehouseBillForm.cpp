@@ -34,7 +34,7 @@ void WarehouseBillForm::lineAmount(DataSet &line)
     const Decimal q = Decimal::fromVariant(line.fieldValue(priceType == 1 ? QStringLiteral("QUANTITY")
                                                                           : QStringLiteral("UNITQTY")));
     const Decimal price = Decimal::fromVariant(line.fieldValue(QStringLiteral("UNITPRICE")));
-    line.setFieldValue(QStringLiteral("AMT"), Money::roundCents(q * price).toDouble());
+    line.setFieldValue(QStringLiteral("AMT"), QVariant::fromValue(Money::roundCents(q * price)));
 }
 
 QStringList WarehouseBillForm::stockLineColumns(bool withStore)

@@ -5,6 +5,7 @@
 
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
+#include "core/syspublic.h"
 #include "platform/DataSet.h"
 
 #include <QComboBox>
@@ -133,12 +134,12 @@ void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
             DmData->FillGoodsFieldsById(&row);
     }
     TDmData::FillFuZhuQty(&row);
-    auto number = [this](const char *field) { return rowField(field)->asFloat(); };
-    auto set = [this](const char *field, double value) { rowField(field)->setAsFloat(value); };
-    const double count = number("UNITQTY");
-    set("LLZhongLiang", number("LSRATE") * 0.001 * count);
-    set("KeYongQuanTity", number("EQTY") + number("ZaiTuQuanTity"));
-    set("KeYongUnitQty", count + number("ZaiTuUNITQTY"));
+    auto number = [this](const char *field) { return rowField(field)->asDecimal(); };
+    const Decimal count = number("UNITQTY");
+    // LSRATE has nine decimals, more than a Decimal holds.
+    SetFieldExact(rowField("LLZhongLiang"), WideDecimal::fromDouble(rowField("LSRATE")->asFloat()).shifted(-3) * count);
+    rowField("KeYongQuanTity")->setAsDecimal(number("EQTY") + number("ZaiTuQuanTity"));
+    rowField("KeYongUnitQty")->setAsDecimal(count + number("ZaiTuUNITQTY"));
 }
 
 QStringList TFormStockLedgerBase::stockColumns(bool withCost)

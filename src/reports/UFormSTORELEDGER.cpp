@@ -44,14 +44,14 @@ void TFormSTORELEDGER::calcFields(DataSet &row)
                                    : Decimal();
     const Decimal weight = rowField("EQTY")->asDecimal();
     const Decimal count = rowField("UNITQTY")->asDecimal();
-    const double perMetre = rowField("MiZhong")->asFloat();
+    const Decimal perMetre = rowField("MiZhong")->asDecimal();
     // Goods kept by count have no weight; their cost price is per piece.
     const Decimal basis = !weight.isZero() ? weight : count;
     const Decimal amount = Money::roundLedger(WideDecimal(basis) * price);
     rowField("EPRICE")->setAsDecimal(price);
     rowField("EAMOUNT")->setAsDecimal(amount);
-    if (perMetre != 0)
-        rowField("ZongLen")->setAsFloat(weight.toDouble() / perMetre * 1000);
+    if (!perMetre.isZero())
+        SetFieldExact(rowField("ZongLen"), WideDecimal(weight).shifted(3) / WideDecimal(perMetre));
     if (!count.isZero())
         rowField("MEPRICE")->setAsDecimal(Money::roundCents(WideDecimal(amount) / count));
 }

@@ -150,6 +150,13 @@ TEST_P(StockMonthEndTest, StockAndPriceLookups)
                          .value(QStringLiteral("@EPRICE")).toDouble(), 108.75);
     call(QStringLiteral("Store_Yue_JiSuan"));
     EXPECT_DOUBLE_EQ(number("SELECT EQTY FROM Store_GoodsID_YUE WHERE GOODSID = 'G1'"), 6);
+
+    // The average sales price is the exact quotient to six decimals, half
+    // up: (200 + 210 + 3 × 210.000001) / 5 t = 208.0000006.
+    postNew(Delivery, {{.qty = 3, .price = 210.000001}});
+    EXPECT_EQ(call(QStringLiteral("GETALLPRICE"), {{QStringLiteral("@GOODSID"), QStringLiteral("G1")}})
+                  .value(QStringLiteral("@DXSAVGPRICE")).toString(),
+              QStringLiteral("208.000001"));
 }
 
 NORVIK_ENGINE_TESTS(StockMonthEndTest);

@@ -127,11 +127,17 @@ void priceStatistics(ProcedureContext &c, const QString &master, const QString &
                        "JOIN %1 m ON m.BILLID = d.BILLID WHERE m.FLAGPOST = 1 AND d.GOODSID = ? AND d.PRICETYPE = ?")
             .arg(master, detail, quantity),
         {param(c, "@GOODSID"), priceType});
+    const ExactNumbers exact(c.connection(), q);
     q.next();
-    const double weight = number(q.value(3));
-    c.setOutput(outputs[0], number(q.value(0)));
-    c.setOutput(outputs[1], number(q.value(1)));
-    c.setOutput(outputs[2], std::abs(weight) > Epsilon ? number(q.value(2)) / weight : 0.0);
+    // The average price is the exact quotient rounded half up to the
+    // prices' six decimals, on either engine.
+    const Decimal weight = decimal(q.value(3));
+    c.setOutput(outputs[0], decimal(q.value(0)).toDouble());
+    c.setOutput(outputs[1], decimal(q.value(1)).toDouble());
+    c.setOutput(outputs[2], weight.isZero() ? 0.0
+                                            : ::Money::round(WideDecimal(decimal(q.value(2))) / WideDecimal(weight),
+                                                             Decimal::Scale)
+                                                  .toDouble());
 }
 
 const QStringList &allPriceOutputs()

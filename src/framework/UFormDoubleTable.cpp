@@ -54,11 +54,6 @@ const QList<QPair<QString, FieldType>> MasterNameFields = {
     {QStringLiteral("EMPNAME"), FieldType::String},
 };
 
-// Footers: thousands separators and the column's decimals.
-QString footerNumber(double value, int decimals)
-{
-    return Money::footerText(Decimal::fromDouble(value), decimals);
-}
 
 QString text(const DataSet *ds, const char *field)
 {
@@ -460,10 +455,10 @@ void TFormDoubleTableROOT::UpdateFooters()
     for (const auto &s : sums)
         if (qryDetail->findField(QLatin1String(s.field)) || !qryDetail->isActive())
             wwDBGrid1->setFooter(QLatin1String(s.field),
-                                 footerNumber(SumDataSetField(qryDetail, QLatin1String(s.field)), s.decimals));
+                                 Money::footerText(SumFieldDecimal(qryDetail, QLatin1String(s.field)), s.decimals));
     if (qryDetail->findField(QStringLiteral("LLZhongLiang")) || !qryDetail->isActive())
         wwDBGrid1->setFooter(QStringLiteral("LLZhongLiang"),
-                             footerNumber(SumDataSetFieldRounded(qryDetail, QStringLiteral("LLZhongLiang")), 3));
+                             Money::footerText(Money::roundLedger(SumFieldDecimal(qryDetail, QStringLiteral("LLZhongLiang"))), 3));
 }
 
 QString TFormDoubleTableROOT::footerText(const char *field) const
@@ -560,9 +555,9 @@ void TFormDoubleTableROOT::SetPrintVariables(Report &report, bool preview)
     const bool taxed = qryDetail->findField(QStringLiteral("TAXAMT"));
     const bool priced = qryDetail->findField(QStringLiteral("AMT"));
     report.setVariable(QStringLiteral("价税合计大写"),
-                       MoneyToChinese(taxed ? SumTaxAmtField(qryDetail) : 0.0));
+                       MoneyToChinese(taxed ? SumFieldDecimal(qryDetail, QStringLiteral("TAXAMT")) : Decimal()));
     report.setVariable(QStringLiteral("金额大写"),
-                       MoneyToChinese(priced ? DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("AMT")) : 0.0));
+                       MoneyToChinese(priced ? Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("AMT"))) : Decimal()));
 }
 
 void TFormDoubleTableROOT::addPrintVariables(Report &, bool) {}

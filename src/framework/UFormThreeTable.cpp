@@ -334,7 +334,7 @@ void TFormThreeTableROOT::UpdateFooters()
     wwDBGrid1->clearFooters();
     wwDBGrid1->setFooter(QStringLiteral("GOODSNAME"), TotalCaption);
     wwDBGrid1->setFooter(QStringLiteral("UNITQTY"),
-                         Money::footerText(Decimal::fromDouble(SumDataSetField(qryDetail, QStringLiteral("UNITQTY"))), 2));
+                         Money::footerText(SumFieldDecimal(qryDetail, QStringLiteral("UNITQTY")), 2));
 }
 
 // --- commands ---
@@ -438,9 +438,10 @@ void TFormThreeTableROOT::SetPrintVariables(Report &report, bool preview)
     report.setVariable(QStringLiteral("税金合计"), footer("TAXJIN"));
     const bool taxed = qryDetail->findField(QStringLiteral("TAXAMT"));
     const bool priced = qryDetail->findField(QStringLiteral("AMT"));
-    report.setVariable(QStringLiteral("价税合计大写"), MoneyToChinese(taxed ? SumTaxAmtField(qryDetail) : 0.0));
+    report.setVariable(QStringLiteral("价税合计大写"),
+                       MoneyToChinese(taxed ? SumFieldDecimal(qryDetail, QStringLiteral("TAXAMT")) : Decimal()));
     report.setVariable(QStringLiteral("金额大写"),
-                       MoneyToChinese(priced ? DBOperation1->SumFieldToCents(qryDetail, QStringLiteral("AMT")) : 0.0));
+                       MoneyToChinese(priced ? Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("AMT"))) : Decimal()));
 }
 
 // --- the template ---

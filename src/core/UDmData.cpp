@@ -303,8 +303,12 @@ void fillFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char 
     const int r = lookup->findRow(plan.lookupKeys, key);
     if (r < 0)
         return;
-    for (const FillPlan::Column &c : plan.columns)
-        c.to->setValue(take(c.how, lookup->rowValue(r, c.from)));
+    for (const FillPlan::Column &c : plan.columns) {
+        if (c.how == Take::AsItIs)
+            row.copyValue(c.to, *lookup, r, c.from);
+        else
+            c.to->setValue(take(c.how, lookup->rowValue(r, c.from)));
+    }
 }
 
 void openIfClosed(DataSet *dataSet)

@@ -13,6 +13,7 @@
 #include <QSqlField>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <array>
@@ -355,6 +356,113 @@ QString notEditing() { return QStringLiteral("Dataset not in edit or insert mode
 
 } // namespace
 
+// The first row of each text of a key column, in one flat table: a
+// report's fill-in asks it once per row for items in no useful order, and
+// a short key (item and partner codes are) is compared in the slot itself
+// without reaching for the text's own memory.
+class TextKeyTable
+{
+public:
+    void reserve(int count)
+    {
+        size_t size = 16;
+        while (size < size_t(count) * 2)
+            size <<= 1;
+        m_slots.assign(size, Slot());
+        m_long.clear();
+        m_used = 0;
+    }
+    // Keeps the row already there for a text met again.
+    void insertFirst(const QString &text, int row)
+    {
+        if (m_slots.empty())
+            reserve(8);
+        if ((m_used + 1) * 2 > m_slots.size())
+            grow();
+        const quint32 hash = hashOf(text);
+        for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            Slot &slot = m_slots[i];
+            if (slot.row < 0) {
+                place(slot, hash, text, row);
+                ++m_used;
+                return;
+            }
+            if (slot.hash == hash && same(slot, text))
+                return;
+        }
+    }
+    int find(QStringView text) const
+    {
+        if (m_slots.empty())
+            return -1;
+        const quint32 hash = hashOf(text);
+        for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+            const Slot &slot = m_slots[i];
+            if (slot.row < 0)
+                return -1;
+            if (slot.hash == hash && same(slot, text))
+                return slot.row;
+        }
+    }
+
+private:
+    static constexpr int Inline = 10;
+    struct Slot
+    {
+        quint32 hash = 0;
+        qint32 row = -1;
+        // Characters held here, or -1 - the position of the text in m_long.
+        qint32 length = 0;
+        char16_t text[Inline];
+    };
+    static quint32 hashOf(QStringView text)
+    {
+        // FNV-1a: the keys are short, and the same each run.
+        quint32 h = 2166136261u;
+        for (QChar c : text)
+            h = (h ^ c.unicode()) * 16777619u;
+        return h;
+    }
+    bool same(const Slot &slot, QStringView text) const
+    {
+        if (slot.length < 0)
+            return m_long[size_t(-1 - slot.length)] == text;
+        return slot.length == text.size()
+               && std::memcmp(slot.text, text.utf16(), size_t(text.size()) * sizeof(char16_t)) == 0;
+    }
+    void place(Slot &slot, quint32 hash, const QString &text, int row)
+    {
+        slot.hash = hash;
+        slot.row = row;
+        if (text.size() <= Inline) {
+            slot.length = qint32(text.size());
+            std::memcpy(slot.text, text.utf16(), size_t(text.size()) * sizeof(char16_t));
+        } else {
+            slot.length = -1 - qint32(m_long.size());
+            m_long.push_back(text);
+        }
+    }
+    void grow()
+    {
+        std::vector<Slot> old;
+        old.swap(m_slots);
+        m_slots.assign(old.size() * 2, Slot());
+        for (const Slot &slot : old) {
+            if (slot.row < 0)
+                continue;
+            for (size_t i = slot.hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
+                if (m_slots[i].row < 0) {
+                    m_slots[i] = slot;
+                    break;
+                }
+            }
+        }
+    }
+    std::vector<Slot> m_slots;
+    std::vector<QString> m_long;
+    size_t m_used = 0;
+};
+
 // ---------------------------------------------------------------------------
 
 struct DataSet::Private
@@ -478,7 +586,7 @@ struct DataSet::Private
         // One text column, the usual key: the first row of each value, found
         // without building a key text or checking the row again.
         bool byText = false;
-        QHash<QString, int> firstByText;
+        TextKeyTable firstByText;
         int firstBlank = -1;
     };
     struct KeyIndexes
@@ -683,11 +791,24 @@ struct DataSet::Private
         return type;
     }
 
+    // Rows let go of a long result are freed beside the next read: freeing
+    // a month of lines takes as long as a good part of reading it.
+    static void releaseLater(std::vector<Row> &&gone)
+    {
+        if (gone.size() < 20000) {
+            gone.clear();
+            return;
+        }
+        auto held = std::make_shared<std::vector<Row>>(std::move(gone));
+        gone.clear();
+        QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+    }
+
     void loadRows(RowSet &&set)
     {
         buildFields(set);
         const int width = q->fieldCount();
-        rows.clear();
+        releaseLater(std::move(rows));
         rows.reserve(size_t(set.rows.size()));
         for (QVariantList &r : set.rows) {
             Row row;
@@ -714,7 +835,7 @@ struct DataSet::Private
 
     void clearRows()
     {
-        rows.clear();
+        releaseLater(std::move(rows));
         deleted.clear();
         sent.clear();
         buffer.clear();
@@ -2050,13 +2171,13 @@ int DataSet::indexedRow(const QList<Field *> &keys, const QVariantList &wanted,
             built.byText = keys.size() == 1 && keys[0]->dataType() == FieldType::String;
             if (built.byText) {
                 built.firstByText.reserve(recordCount());
-                // Backwards, so that the first row of a value is the one kept.
-                for (int r = recordCount() - 1; r >= 0; --r) {
+                // The first row of a value is the one kept.
+                for (int r = 0; r < recordCount(); ++r) {
                     const QVariant v = rowValue(r, built.columns[0]);
-                    if (isBlank(v))
+                    if (!isBlank(v))
+                        built.firstByText.insertFirst(v.toString(), r);
+                    else if (built.firstBlank < 0)
                         built.firstBlank = r;
-                    else
-                        built.firstByText.insert(v.toString(), r);
                 }
             } else {
                 built.rows.reserve(recordCount());
@@ -2072,8 +2193,8 @@ int DataSet::indexedRow(const QList<Field *> &keys, const QVariantList &wanted,
         // A text key matches by equal text alone, as keyMatches() decides.
         const QVariant &v = wanted[0];
         const int r = isBlank(v)                           ? index->firstBlank
-                      : v.typeId() == QMetaType::QString ? index->firstByText.value(*static_cast<const QString *>(v.constData()), -1)
-                                                         : index->firstByText.value(v.toString(), -1);
+                      : v.typeId() == QMetaType::QString ? index->firstByText.find(*static_cast<const QString *>(v.constData()))
+                                                         : index->firstByText.find(v.toString());
         if (!isEditing() || r != m_current || matches(r))
             return r;
         // The row being edited no longer holds the key it was indexed by.
@@ -2237,6 +2358,31 @@ QString DataSet::rowDisplayText(int row, int fieldIndex) const
         return QString();
     const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
     return fieldIndex < values.size() ? field(fieldIndex)->format(values.at(fieldIndex)) : field(fieldIndex)->format({});
+}
+
+void DataSet::copyValue(Field *to, const DataSet &source, int row, int fromIndex)
+{
+    if (m_state == DataSetState::CalcFields && to->dataSet() == this && to->isCalculated()
+        && to->dataType() == FieldType::String && row >= 0 && row < source.recordCount() && fromIndex >= 0 && fromIndex < source.fieldCount()
+        && !(source.isEditing() && row == source.m_current)) {
+        const Field *from = source.field(fromIndex);
+        const QVector<QVariant> &values = source.d->rows[size_t(row)].values;
+        if (from->dataType() == FieldType::String && fromIndex < values.size()) {
+            const QVariant &cell = values.at(fromIndex);
+            if (cell.typeId() == QMetaType::QString) {
+                const qsizetype length = static_cast<const QString *>(cell.constData())->size();
+                if ((from->size() <= 0 || length <= from->size()) && (to->size() <= 0 || length <= to->size())) {
+                    QVariant &target = (*d->calcRow)[to->index()];
+                    if (cell.isNull())
+                        target = QVariant();
+                    else
+                        target = cell;
+                    return;
+                }
+            }
+        }
+    }
+    to->setValue(source.rowValue(row, fromIndex));
 }
 
 void DataSet::writeField(Field *field, const QVariant &value)

@@ -227,6 +227,11 @@ public:
     // one): for sums, print variables and export.
     QVariant rowExactValue(int row, int fieldIndex) const;
     QString rowDisplayText(int row, int fieldIndex) const;
+    // Writes `source`'s value of a row into `to`, as
+    // to->setValue(source.rowValue(row, fromIndex)) does, a text into a
+    // calculated field without the copies between: fill-ins copy a look-up
+    // list's names into every row of a report.
+    void copyValue(Field *to, const DataSet &source, int row, int fromIndex);
 
     // --- cached updates ---
     bool hasPendingUpdates() const;

@@ -1,6 +1,7 @@
 #include "BulkRead.h"
 
 #include "Decimal.h"
+#include "Money.h"
 #include "SqlConnection.h"
 
 #include <QDate>
@@ -114,10 +115,11 @@ bool isWhole(int typeId)
 
 // Exact numbers made, and the values' types noted while the row is at hand
 // (RowSet::shownTypes): the first that is not a whole number decides.
-void finishRow(QVariantList &row, Shape &shape)
+void finishRow(QVariantList &row, Shape &shape, bool exactMade = false)
 {
-    for (int c : std::as_const(shape.exact))
-        row[c] = SqlConnection::exactNumber(row[c], shape.scales[c]);
+    if (!exactMade)
+        for (int c : std::as_const(shape.exact))
+            row[c] = SqlConnection::exactNumber(row[c], shape.scales[c]);
     if (shape.undecided == 0)
         return;
     for (qsizetype c = 0; c < shape.shown.size(); ++c) {
@@ -148,22 +150,57 @@ QVariantList driverRow(const QSqlQuery &query, int columns, int width, Shape &sh
 
 // --- SQLite ------------------------------------------------------------------
 
+// A number of a NUMERIC column at its scale, as SqlConnection::exactNumber()
+// makes it of the driver's value, without the value in between.
+QVariant exactWhole(qlonglong whole, int scale)
+{
+    if (scale < 0 || scale > Decimal::Scale)
+        return QVariant(whole);
+    try {
+        return QVariant::fromValue(Decimal::fromWhole(whole));
+    } catch (const Exception &) {
+        return QVariant(whole);
+    }
+}
+
+QVariant exactReal(double real, int scale)
+{
+    if (scale < 0 || scale > Decimal::Scale)
+        return QVariant(real);
+    try {
+        const Decimal d = Decimal::fromDouble(real);
+        return QVariant::fromValue(scale < Decimal::Scale ? Money::round(d, scale) : d);
+    } catch (const Exception &) {
+        return QVariant(real);
+    }
+}
+
 // Values as the SQLite driver gives them: by the stored type of each value.
 void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
 {
     const int columns = int(set.columns.size());
     std::vector<TextPool> pools(static_cast<size_t>(columns));
+    std::vector<int> scales(static_cast<size_t>(columns), SqlConnection::NotNumeric);
+    for (int c : std::as_const(shape.exact))
+        scales[size_t(c)] = shape.scales[c];
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         QVariantList row;
         row.reserve(width);
         for (int c = 0; c < columns; ++c) {
+            const int scale = scales[size_t(c)];
             switch (sqlite3_column_type(stmt, c)) {
             case SQLITE_INTEGER:
-                row.append(QVariant(qlonglong(sqlite3_column_int64(stmt, c))));
+                if (scale == SqlConnection::NotNumeric)
+                    row.append(QVariant(qlonglong(sqlite3_column_int64(stmt, c))));
+                else
+                    row.append(exactWhole(sqlite3_column_int64(stmt, c), scale));
                 break;
             case SQLITE_FLOAT:
-                row.append(QVariant(sqlite3_column_double(stmt, c)));
+                if (scale == SqlConnection::NotNumeric)
+                    row.append(QVariant(sqlite3_column_double(stmt, c)));
+                else
+                    row.append(exactReal(sqlite3_column_double(stmt, c), scale));
                 break;
             case SQLITE_NULL:
                 row.append(QVariant(QMetaType::fromType<QString>()));
@@ -171,17 +208,21 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
             case SQLITE_BLOB: {
                 const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
                 row.append(QVariant(QByteArray(data, sqlite3_column_bytes(stmt, c))));
+                if (scale != SqlConnection::NotNumeric)
+                    row.back() = SqlConnection::exactNumber(row.back(), scale);
                 break;
             }
             default: {
                 // Stored as UTF-8: read as such, not through SQLite's UTF-16 copy.
                 const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
                 row.append(QVariant(pools[size_t(c)].text(data, sqlite3_column_bytes(stmt, c))));
+                if (scale != SqlConnection::NotNumeric)
+                    row.back() = SqlConnection::exactNumber(row.back(), scale);
                 break;
             }
             }
         }
-        finishRow(row, shape);
+        finishRow(row, shape, true);
         set.rows.append(std::move(row));
     }
     if (rc != SQLITE_DONE)

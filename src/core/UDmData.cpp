@@ -230,6 +230,7 @@ struct FillPlan
         Take how;
     };
     QList<Column> columns;
+    QList<int> from;        // the look-up columns read, to warm them at once
     bool direct = true;
 };
 
@@ -282,6 +283,7 @@ const FillPlan &fillPlan(DataSet *lookup, const char *lookupKeys, DataSet &row, 
         const std::optional<Take> how = howToTake(c.kind, from->dataType());
         plan.direct = plan.direct && how;
         plan.columns.append({from->index(), row.fieldByName(c.to), how.value_or(Take::AsItIs)});
+        plan.from.append(from->index());
     }
     return plans.insert_or_assign(key, std::move(plan)).first->second;
 }
@@ -303,6 +305,7 @@ void fillFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char 
     const int r = lookup->findRow(plan.lookupKeys, key);
     if (r < 0)
         return;
+    lookup->prefetchCells(r, plan.from);
     for (const FillPlan::Column &c : plan.columns) {
         if (c.how == Take::AsItIs)
             row.copyValue(c.to, *lookup, r, c.from);
@@ -720,14 +723,15 @@ void TDmData::FillGoodsStore(DataSet *DataSet)
 
 void TDmData::FillVendorFields(DataSet *DataSet)
 {
-    fillFrom(Look_VIEWVENDOR, "VENDORID;VendorFlag", *DataSet, "VENDORID;VendorFlag",
-             {{"Name", "VendorName"}, {"CONTATOR", "VendorCONTATOR"}, {"PHONE", "VendorPHONE"}});
+    // Made once: the plan of a fill-in is kept by the list's address.
+    static const FieldCopies copies{{"Name", "VendorName"}, {"CONTATOR", "VendorCONTATOR"}, {"PHONE", "VendorPHONE"}};
+    fillFrom(Look_VIEWVENDOR, "VENDORID;VendorFlag", *DataSet, "VENDORID;VendorFlag", copies);
 }
 
 void TDmData::FillClientFields(DataSet *DataSet)
 {
-    fillFrom(LOOK_VIEWCLIENT, "CLIENTID;CLIENTFlag", *DataSet, "CLIENTID;CLIENTFlag",
-             {{"Name", "CLIENTName"}, {"CONTATOR", "CLIENTCONTATOR"}, {"PHONE", "CLIENTPHONE"}});
+    static const FieldCopies copies{{"Name", "CLIENTName"}, {"CONTATOR", "CLIENTCONTATOR"}, {"PHONE", "CLIENTPHONE"}};
+    fillFrom(LOOK_VIEWCLIENT, "CLIENTID;CLIENTFlag", *DataSet, "CLIENTID;CLIENTFlag", copies);
 }
 
 void TDmData::FillInTypeFields(DataSet *DataSet)
@@ -744,7 +748,8 @@ void TDmData::FillOutTypeFields(DataSet *DataSet)
 
 void TDmData::FillItemInfoFields(DataSet *DataSet)
 {
-    fillFrom(LooK_ItemInfo_ALL, "ItemBM", *DataSet, "ItemBM", {{"Fullname", "ItemMC"}, {"JHD", nullptr, Copy::Integer}});
+    static const FieldCopies copies{{"Fullname", "ItemMC"}, {"JHD", nullptr, Copy::Integer}};
+    fillFrom(LooK_ItemInfo_ALL, "ItemBM", *DataSet, "ItemBM", copies);
 }
 
 namespace {

@@ -2385,6 +2385,28 @@ void DataSet::copyValue(Field *to, const DataSet &source, int row, int fromIndex
     to->setValue(source.rowValue(row, fromIndex));
 }
 
+void DataSet::prefetchCells(int row, const QList<int> &fieldIndexes) const
+{
+    if (row < 0 || row >= recordCount())
+        return;
+    const QVector<QVariant> &values = d->rows[size_t(row)].values;
+    const QVariant *cells = values.constData();
+    const qsizetype width = values.size();
+    for (int i : fieldIndexes)
+        if (i >= 0 && i < width)
+            __builtin_prefetch(cells + i);
+    // Plain reads only (no reference counts touched yet), so that the
+    // processor waits for all of them together.
+    for (int i : fieldIndexes) {
+        if (i < 0 || i >= width || cells[i].metaType() != QMetaType::fromType<QString>())
+            continue;
+        // The characters, and the reference count just before them.
+        const char *chars = reinterpret_cast<const char *>(static_cast<const QString *>(cells[i].constData())->constData());
+        __builtin_prefetch(chars - 16);
+        __builtin_prefetch(chars);
+    }
+}
+
 void DataSet::writeField(Field *field, const QVariant &value)
 {
     d->checkActive();

@@ -232,6 +232,10 @@ public:
     // calculated field without the copies between: fill-ins copy a look-up
     // list's names into every row of a report.
     void copyValue(Field *to, const DataSet &source, int row, int fromIndex);
+    // Asks the processor for these cells of a row (and their texts) all at
+    // once, before a fill-in copies them one by one: a long look-up list's
+    // rows are far apart in memory, and each copy would wait for its own.
+    void prefetchCells(int row, const QList<int> &fieldIndexes) const;
 
     // --- cached updates ---
     bool hasPendingUpdates() const;

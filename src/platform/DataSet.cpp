@@ -6,6 +6,7 @@
 #include "Decimal.h"
 #include "Money.h"
 #include "SqlConnection.h"
+#include "TextKeyTable.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -207,6 +208,19 @@ bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out, bo
 // SQLite stores what PostgreSQL would (and by the amounts' rule).
 QVariant storedForm(const Field *field, const QVariant &value)
 {
+    // The usual cells of a report as they stand: an exact number, or a
+    // finite double, of a number column without a scale.
+    if (field->dataType() == FieldType::Float && field->scale() < 0
+        && (isDecimal(value)
+            || (value.typeId() == QMetaType::Double && std::isfinite(*static_cast<const double *>(value.constData())))))
+        return value;
+    // An exact number already at its column's scale.
+    if (field->dataType() == FieldType::Float && field->scale() >= 0 && field->scale() <= Decimal::Scale
+        && isDecimal(value)) {
+        static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+        if (static_cast<const Decimal *>(value.constData())->units() % step[field->scale()] == 0)
+            return value;
+    }
     QVariant out;
     toFieldType(field->dataType(), field->size(), value, &out, true);
     const FieldType type = field->dataType();
@@ -355,113 +369,6 @@ QString qtDateMask(const QString &mask)
 QString notEditing() { return QStringLiteral("Dataset not in edit or insert mode"); }
 
 } // namespace
-
-// The first row of each text of a key column, in one flat table: a
-// report's fill-in asks it once per row for items in no useful order, and
-// a short key (item and partner codes are) is compared in the slot itself
-// without reaching for the text's own memory.
-class TextKeyTable
-{
-public:
-    void reserve(int count)
-    {
-        size_t size = 16;
-        while (size < size_t(count) * 2)
-            size <<= 1;
-        m_slots.assign(size, Slot());
-        m_long.clear();
-        m_used = 0;
-    }
-    // Keeps the row already there for a text met again.
-    void insertFirst(const QString &text, int row)
-    {
-        if (m_slots.empty())
-            reserve(8);
-        if ((m_used + 1) * 2 > m_slots.size())
-            grow();
-        const quint32 hash = hashOf(text);
-        for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-            Slot &slot = m_slots[i];
-            if (slot.row < 0) {
-                place(slot, hash, text, row);
-                ++m_used;
-                return;
-            }
-            if (slot.hash == hash && same(slot, text))
-                return;
-        }
-    }
-    int find(QStringView text) const
-    {
-        if (m_slots.empty())
-            return -1;
-        const quint32 hash = hashOf(text);
-        for (size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-            const Slot &slot = m_slots[i];
-            if (slot.row < 0)
-                return -1;
-            if (slot.hash == hash && same(slot, text))
-                return slot.row;
-        }
-    }
-
-private:
-    static constexpr int Inline = 10;
-    struct Slot
-    {
-        quint32 hash = 0;
-        qint32 row = -1;
-        // Characters held here, or -1 - the position of the text in m_long.
-        qint32 length = 0;
-        char16_t text[Inline];
-    };
-    static quint32 hashOf(QStringView text)
-    {
-        // FNV-1a: the keys are short, and the same each run.
-        quint32 h = 2166136261u;
-        for (QChar c : text)
-            h = (h ^ c.unicode()) * 16777619u;
-        return h;
-    }
-    bool same(const Slot &slot, QStringView text) const
-    {
-        if (slot.length < 0)
-            return m_long[size_t(-1 - slot.length)] == text;
-        return slot.length == text.size()
-               && std::memcmp(slot.text, text.utf16(), size_t(text.size()) * sizeof(char16_t)) == 0;
-    }
-    void place(Slot &slot, quint32 hash, const QString &text, int row)
-    {
-        slot.hash = hash;
-        slot.row = row;
-        if (text.size() <= Inline) {
-            slot.length = qint32(text.size());
-            std::memcpy(slot.text, text.utf16(), size_t(text.size()) * sizeof(char16_t));
-        } else {
-            slot.length = -1 - qint32(m_long.size());
-            m_long.push_back(text);
-        }
-    }
-    void grow()
-    {
-        std::vector<Slot> old;
-        old.swap(m_slots);
-        m_slots.assign(old.size() * 2, Slot());
-        for (const Slot &slot : old) {
-            if (slot.row < 0)
-                continue;
-            for (size_t i = slot.hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-                if (m_slots[i].row < 0) {
-                    m_slots[i] = slot;
-                    break;
-                }
-            }
-        }
-    }
-    std::vector<Slot> m_slots;
-    std::vector<QString> m_long;
-    size_t m_used = 0;
-};
 
 // ---------------------------------------------------------------------------
 
@@ -799,9 +706,13 @@ struct DataSet::Private
             gone.clear();
             return;
         }
-        auto held = std::make_shared<std::vector<Row>>(std::move(gone));
+        // Held by the task alone, so that the task frees them.
+        auto *held = new std::vector<Row>(std::move(gone));
         gone.clear();
-        QThreadPool::globalInstance()->start([held]() mutable { held.reset(); });
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start([held] { delete held; });
+        else
+            delete held;        // the application is past its end
     }
 
     void loadRows(RowSet &&set)

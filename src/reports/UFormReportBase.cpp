@@ -352,8 +352,10 @@ QList<Decimal> TFormReportBase::exactSums(const Page &page) const
     for (int r = 0; r < rows; ++r) {
         for (qsizetype t = 0; t < columns.size(); ++t) {
             const QVariant v = ds->rowExactValue(r, columns[t]);
+            // A double reads back as rowValue() gives it.
             sums[t] += v.metaType() == QMetaType::fromType<Decimal>() ? *static_cast<const Decimal *>(v.constData())
-                                                                      : Decimal::fromVariant(ds->rowValue(r, columns[t]));
+                       : v.typeId() == QMetaType::Double ? Decimal::fromDouble(*static_cast<const double *>(v.constData()))
+                                                          : Decimal::fromVariant(ds->rowValue(r, columns[t]));
         }
     }
     return sums;

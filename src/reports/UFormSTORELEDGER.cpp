@@ -29,17 +29,24 @@ TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
 void TFormSTORELEDGER::prepareQuery()
 {
     TFormStockLedgerBase::prepareQuery();
-    m_costPrices = DmData ? DmData->GetCostPrices(queriedStore()) : QHash<QString, Decimal>();
+    const QHash<QString, Decimal> prices = DmData ? DmData->GetCostPrices(queriedStore()) : QHash<QString, Decimal>();
+    m_priced.reserve(int(prices.size()));
+    m_prices.clear();
+    m_prices.reserve(size_t(prices.size()));
+    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
+        m_priced.insertFirst(it.key(), int(m_prices.size()));
+        m_prices.push_back(it.value());
+    }
 }
 
 void TFormSTORELEDGER::calcFields(DataSet &row)
 {
     fillStockRow(row, true);
     const QString goods = rowField("GOODSID")->asString();
-    const auto known = m_costPrices.constFind(goods);
+    const int known = m_priced.find(goods);
     // A price is exact to six decimals: the double a look-up hands over
     // reads back as those.
-    const Decimal price = known != m_costPrices.constEnd() ? *known
+    const Decimal price = known >= 0 ? m_prices[size_t(known)]
                           : DmData ? Decimal::fromDouble(DmData->GetCostPrice(goods, queriedStore()))
                                    : Decimal();
     const Decimal weight = rowField("EQTY")->asDecimal();

@@ -3,8 +3,9 @@
 #include "StockLedgerReport.h"
 
 #include "platform/Decimal.h"
+#include "platform/TextKeyTable.h"
 
-#include <QHash>
+#include <vector>
 
 // "当前库存表---（数量与金额样式）": the current stock with each item's cost
 // price and stock value.
@@ -19,7 +20,8 @@ protected:
     void calcFields(DataSet &row) override;
 
 private:
-    // The cost prices of the items with stock, read once per query; the
-    // others are asked for one by one.
-    QHash<QString, Decimal> m_costPrices;
+    // The cost prices of the items with stock, read once per query (each
+    // item's position in m_prices); the others are asked for one by one.
+    TextKeyTable m_priced;
+    std::vector<Decimal> m_prices;
 };

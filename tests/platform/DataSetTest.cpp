@@ -408,6 +408,60 @@ TEST_P(DataSetTest, CalculatedFields)
     EXPECT_THROW(ds->setFieldValue(QStringLiteral("AMT"), 1), DatabaseError);
 }
 
+// A report row takes its names from a look-up list by key: long keys and
+// short ones, a key met twice (its first row answers), a text longer than
+// the calculated field (cut to it), a null and an empty text.
+TEST_P(DataSetTest, ReportRowsCopyNamesFromALookUpByKey)
+{
+    conn->exec(QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY, K VARCHAR(40), NAME VARCHAR(40), NOTE VARCHAR(10))"));
+    const QVariantList rows[] = {
+        {1, QStringLiteral("HRB400E-12mm-9m-XY"), QStringLiteral("螺纹钢甲"), QStringLiteral("abcdefgh")},
+        {2, QStringLiteral("HRB400E-12mm-9m-XZ"), QStringLiteral("螺纹钢乙"), QVariant()},
+        {3, QStringLiteral("G01"), QStringLiteral("盘螺"), QString(QLatin1String(""))},
+        {4, QStringLiteral("HRB400E-12mm-9m-XY"), QStringLiteral("重复"), QStringLiteral("x")},
+        {5, QStringLiteral("G01"), QStringLiteral("重复"), QStringLiteral("y")},
+    };
+    for (const QVariantList &r : rows)
+        conn->exec(QStringLiteral("INSERT INTO L (ID, K, NAME, NOTE) VALUES (?, ?, ?, ?)"), r);
+    DataSet lookup(conn.get(), QStringLiteral("SELECT * FROM L ORDER BY ID"));
+    lookup.open();
+    const QList<Field *> key{lookup.fieldByName(QStringLiteral("K"))};
+    const struct
+    {
+        const char *key;
+        int row;
+    } finds[] = {{"HRB400E-12mm-9m-XY", 0}, {"HRB400E-12mm-9m-XZ", 1}, {"G01", 2},
+                 {"HRB400E-12mm-9m-XX", -1}, {"G0", -1}, {"", -1}};
+    for (const auto &f : finds)
+        EXPECT_EQ(lookup.findRow(key, {QString::fromUtf8(f.key)}), f.row) << f.key;
+
+    DataSet report(conn.get(), QStringLiteral("SELECT ID, K FROM L ORDER BY ID"));
+    report.addCalculatedField(QStringLiteral("NAME"), FieldType::String, 100);
+    report.addCalculatedField(QStringLiteral("NOTE"), FieldType::String, 4);
+    const int name = lookup.fieldByName(QStringLiteral("NAME"))->index();
+    const int note = lookup.fieldByName(QStringLiteral("NOTE"))->index();
+    report.onCalcFields = [&](DataSet &row) {
+        const int r = lookup.findRow(key, {row.fieldByName(QStringLiteral("K"))->value()});
+        lookup.prefetchCells(r, {name, note});
+        row.copyValue(row.fieldByName(QStringLiteral("NAME")), lookup, r, name);
+        row.copyValue(row.fieldByName(QStringLiteral("NOTE")), lookup, r, note);
+    };
+    report.open();
+    const struct
+    {
+        const char *name;
+        const char *note;      // nullptr: null
+    } shown[] = {{"螺纹钢甲", "abcd"}, {"螺纹钢乙", nullptr}, {"盘螺", ""}, {"螺纹钢甲", "abcd"}, {"盘螺", ""}};
+    ASSERT_EQ(report.recordCount(), 5);
+    const int noteShown = report.fieldByName(QStringLiteral("NOTE"))->index();
+    for (int r = 0; r < 5; ++r) {
+        report.setRecNo(r);
+        EXPECT_EQ(report.fieldByName(QStringLiteral("NAME"))->asString(), QString::fromUtf8(shown[r].name)) << r;
+        EXPECT_EQ(report.fieldByName(QStringLiteral("NOTE"))->isNull(), shown[r].note == nullptr) << r;
+        EXPECT_EQ(report.rowDisplayText(r, noteShown), QString::fromUtf8(shown[r].note ? shown[r].note : "")) << r;
+    }
+}
+
 TEST_P(DataSetTest, MasterDetailFollowsAndRefusesToDropPendingLines)
 {
     auto master = masterSet(WriteMode::Cached);

@@ -1,6 +1,7 @@
-// Posting ten-line bills and cancelling them against writing the same
-// ledger rows raw, and the costing run over a generated period, on SQLite
-// and, when NORVIK_PG holds libpq options, on PostgreSQL. NORVIK_STOCK_ROWS
+// Posting ten-line bills (deliveries and other stock-outs) and cancelling
+// them against writing the same ledger rows raw, and the costing run over a
+// generated period, on SQLite and, when NORVIK_PG holds libpq options, on
+// PostgreSQL. NORVIK_STOCK_ROWS
 // sets the size of the generated period (default 200000 ledger rows),
 // NORVIK_BENCH_ITERATIONS how often the run repeats on it.
 #include "BenchAccountSet.h"
@@ -78,17 +79,32 @@ struct Fixture : BenchAccountSet
                         l % 2 ? QStringLiteral("S2") : QStringLiteral("S1")});
         return id;
     }
+
+    // A saved other stock-out of ten lines, issued at the cost on hand.
+    QString stockOut()
+    {
+        const QString id = QStringLiteral("W%1").arg(++bills, 8, 10, QLatin1Char('0'));
+        conn->exec(QStringLiteral("INSERT INTO STOREQTCKM (BILLID, CODE, BILLDATE, YYYYMM) VALUES (?, ?, ?, '202603')"),
+                   {id, id, QStringLiteral("2026-03-10")});
+        for (int l = 0; l < LinesPerBill; ++l)
+            conn->exec(QStringLiteral("INSERT INTO STOREQTCKD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, "
+                                      "UNITPRICE) VALUES (?, ?, ?, ?, 2, 1.5, 4000)"),
+                       {id + QStringLiteral("-%1").arg(l), id, goodsId((bills * 7 + l) % GoodsCount),
+                        l % 2 ? QStringLiteral("S2") : QStringLiteral("S1")});
+        return id;
+    }
 };
 
 // Calls STORE_Tally (post) or STORE_Tally_DEL (cancel) for one bill; false
 // when it is refused.
-bool tally(SqlConnection &conn, const char *procedure, const QString &billId)
+bool tally(SqlConnection &conn, const char *procedure, const QString &billId,
+           const QString &table = QStringLiteral("STOREXSCKM"))
 {
     const bool post = qstrcmp(procedure, "STORE_Tally") == 0;
     const QString flag = post ? QStringLiteral("@flagreturn00") : QStringLiteral("@flagreturn");
     StoredProc p(&conn, QString::fromLatin1(procedure));
     p.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, billId);
-    p.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("STOREXSCKM"));
+    p.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, table);
     p.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
     p.addParam(flag, ParamDirection::Output, QMetaType::Int);
     p.execProc();
@@ -109,6 +125,28 @@ void postBills(benchmark::State &state, SqlEngine engine)
             state.ResumeTiming();
         }
         if (!tally(*f.conn, "STORE_Tally", ready.takeFirst()))
+            state.SkipWithError("posting refused");
+    }
+    state.SetItemsProcessed(state.iterations());
+    state.counters["lines/s"] = benchmark::Counter(double(state.iterations() * LinesPerBill), benchmark::Counter::kIsRate);
+}
+
+// Posting ten-line other stock-outs: the warehouse bills' way through the
+// same ledger.
+void postStockOuts(benchmark::State &state, SqlEngine engine)
+{
+    Fixture f(engine);
+    QStringList ready;
+    for (auto _ : state) {
+        if (ready.isEmpty()) {
+            state.PauseTiming();
+            f.conn->beginTransaction();
+            for (int i = 0; i < BillsPerBatch; ++i)
+                ready << f.stockOut();
+            f.conn->commit();
+            state.ResumeTiming();
+        }
+        if (!tally(*f.conn, "STORE_Tally", ready.takeFirst(), QStringLiteral("STOREQTCKM")))
             state.SkipWithError("posting refused");
     }
     state.SetItemsProcessed(state.iterations());
@@ -238,6 +276,9 @@ void registerFor(SqlEngine engine, const QString &suffix)
 {
     const std::string s = suffix.toStdString();
     benchmark::RegisterBenchmark(("Stock/post10LineBill/" + s).c_str(), postBills, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime();
+    benchmark::RegisterBenchmark(("Stock/postStockOut10Lines/" + s).c_str(), postStockOuts, engine)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
     benchmark::RegisterBenchmark(("Stock/cancel10LineBill/" + s).c_str(), cancelBills, engine)

@@ -87,26 +87,21 @@ void execPg(PGconn *pg, const QString &sql)
     PQclear(r);
 }
 
-// A bound value as PostgreSQL's text form; null stays null.
+// A bound value as PostgreSQL's text form; null stays null. A null text or
+// an invalid date go as an empty text and other types as their text, as
+// the SQLite rows bind them.
 std::optional<QByteArray> pgText(const QVariant &value)
 {
-    if (!value.isValid() || value.isNull())
-        return std::nullopt;
-    if (value.metaType() == QMetaType::fromType<Decimal>())
-        return value.value<Decimal>().toString().toLatin1();
-    switch (value.typeId()) {
-    case QMetaType::Double:
-    case QMetaType::Float:
-        return QByteArray::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
-    case QMetaType::Bool:
-        return QByteArray(value.toBool() ? "1" : "0");
-    case QMetaType::QDate:
-        return value.toDate().toString(Qt::ISODate).toLatin1();
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss")).toLatin1();
-    default:
-        return value.toString().toUtf8();
+    QByteArray text;
+    switch (PgText::text(value, text)) {
+    case PgText::Form::Text:
+        return text;
+    case PgText::Form::Null:
+        return value.isValid() && !value.isNull() ? std::optional<QByteArray>(QByteArray("")) : std::nullopt;
+    case PgText::Form::Other:
+        break;
     }
+    return value.toString().toUtf8();
 }
 
 void bindSqlite(sqlite3 *db, sqlite3_stmt *stmt, int at, const QVariant &raw, const SqlConnection &connection,

@@ -469,52 +469,12 @@ void settleDriver(PGconn *pg)
         throw DatabaseError(QStringLiteral("The connection is busy with another statement"));
 }
 
-// A value as PostgreSQL's text form, as the driver would write it; false
-// for a type left to the driver.
+// A value as PostgreSQL's text form; false for what is left to the driver.
 bool pgText(const QVariant &v, QByteArray &text, bool &null)
 {
-    null = !v.isValid() || v.isNull();
-    if (null)
-        return true;
-    if (v.metaType() == QMetaType::fromType<Decimal>()) {
-        text = v.value<Decimal>().toString().toLatin1();
-        return true;
-    }
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::Short:
-    case QMetaType::LongLong:
-        text = QByteArray::number(v.toLongLong());
-        return true;
-    case QMetaType::UInt:
-    case QMetaType::UShort:
-    case QMetaType::ULongLong:
-        text = QByteArray::number(v.toULongLong());
-        return true;
-    case QMetaType::Bool:
-        text = v.toBool() ? "1" : "0";
-        return true;
-    case QMetaType::Double:
-    case QMetaType::Float: {
-        const double d = v.toDouble();
-        if (!std::isfinite(d))
-            return false;
-        text = QByteArray::number(d, 'g', QLocale::FloatingPointShortest);
-        return true;
-    }
-    case QMetaType::QString: {
-        const QString &value = *static_cast<const QString *>(v.constData());
-        null = value.isNull();
-        text = value.toUtf8();
-        return true;
-    }
-    case QMetaType::QDate:
-        text = v.toDate().toString(Qt::ISODate).toLatin1();
-        null = text.isEmpty();
-        return true;
-    default:
-        return false;
-    }
+    const PgText::Form form = PgText::text(v, text);
+    null = form == PgText::Form::Null;
+    return form != PgText::Form::Other;
 }
 
 // The call of a kept statement with its values; false when a value is of
@@ -656,18 +616,20 @@ struct PgResult
     }
 };
 
-// Sends the waiting calls and then `last` (when given) and returns the
-// result of `last`. One call goes as a plain exchange, several in one
-// pipeline; statements new to the server are prepared on the way. The
-// first error raises once every answer is in.
-PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall *last)
+// Sends the waiting calls and then `lasts` and returns the results of
+// `lasts`. One call goes as a plain exchange, several in one pipeline;
+// statements new to the server are prepared on the way. The first error
+// raises once every answer is in.
+std::vector<PgResult> sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, std::vector<PgCall> lasts)
 {
     std::vector<PgCall> calls = std::move(state.waiting);
     state.waiting.clear();
-    if (last)
-        calls.push_back(std::move(*last));
+    const size_t firstLast = calls.size();
+    for (PgCall &call : lasts)
+        calls.push_back(std::move(call));
+    std::vector<PgResult> answers(lasts.size());
     if (calls.empty())
-        return {};
+        return answers;
     settleDriver(pg);
     const auto params = [](const PgCall &call, std::vector<const char *> &values, std::vector<int> &lengths) {
         values.resize(call.values.size());
@@ -694,7 +656,9 @@ PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall 
         const ExecStatusType status = PQresultStatus(result.r);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
             raisePg(result.r, pg, call.text);
-        return result;
+        if (!answers.empty())
+            answers.front() = std::move(result);
+        return answers;
     }
 
     if (PQenterPipelineMode(pg) != 1)
@@ -725,7 +689,6 @@ PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall 
 
     PgResult failure;
     const PgCall *failed = nullptr;
-    PgResult answer;
     bool broken = !sent;
     for (const Expect &e : expected) {
         if (broken)
@@ -742,8 +705,8 @@ PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall 
         if (!ok && !failed && status != PGRES_PIPELINE_ABORTED) {
             failed = e.call;
             failure = std::move(r);
-        } else if (ok && !e.prepare && e.call == &calls.back()) {
-            answer = std::move(r);
+        } else if (ok && !e.prepare && size_t(e.call - calls.data()) >= firstLast) {
+            answers[size_t(e.call - calls.data()) - firstLast] = std::move(r);
         }
         // Each answer ends with a null result.
         while (PGresult *rest = PQgetResult(pg))
@@ -765,7 +728,16 @@ PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall 
     }
     if (failed)
         raisePg(failure.r, pg, failed->text);
-    return answer;
+    return answers;
+}
+
+PgResult sendPg(SqlConnection &connection, KeptState &state, PGconn *pg, PgCall *last)
+{
+    std::vector<PgCall> lasts;
+    if (last)
+        lasts.push_back(std::move(*last));
+    std::vector<PgResult> answers = sendPg(connection, state, pg, std::move(lasts));
+    return answers.empty() ? PgResult() : std::move(answers.front());
 }
 
 } // namespace
@@ -908,6 +880,35 @@ KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVarian
     }
     statement.finish();
     return kept;
+}
+
+std::vector<KeptRows> readKeptTogether(SqlConnection &connection, const std::vector<KeptRead> &reads)
+{
+    std::vector<KeptRows> out;
+    out.reserve(reads.size());
+    if (PGconn *pg = pgConnection(connection)) {
+        KeptState &state = keptState(connection);
+        std::vector<PgCall> calls(reads.size());
+        bool all = true;
+        for (size_t i = 0; all && i < reads.size(); ++i)
+            all = pgCall(connection, state, *reads[i].statement, reads[i].values, calls[i]);
+        if (all) {
+            std::vector<PgStatement *> targets;
+            for (const PgCall &call : calls)
+                targets.push_back(call.statement);
+            std::vector<PgResult> results = sendPg(connection, state, pg, std::move(calls));
+            for (size_t i = 0; i < reads.size(); ++i) {
+                KeptRows kept;
+                readPgRows(results[i].r, *targets[i], reads[i].statement->numericalPrecisionPolicy() == QSql::HighPrecision,
+                           kept);
+                out.push_back(std::move(kept));
+            }
+            return out;
+        }
+    }
+    for (const KeptRead &read : reads)
+        out.push_back(readKept(connection, *read.statement, read.values));
+    return out;
 }
 
 KeptPipeline::KeptPipeline(SqlConnection &connection)

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <optional>
+#include <vector>
 
 class QSqlQuery;
 class SqlConnection;
@@ -111,6 +112,16 @@ struct KeptRows
 // NUMERIC as text when the statement asks for high precision), texts as
 // QString; a null is an invalid QVariant on SQLite.
 KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values);
+
+// readKept() of several kept statements, run in order: on PostgreSQL in
+// one round trip (with what a KeptPipeline holds back). For reads that need
+// nothing of one another's rows.
+struct KeptRead
+{
+    QSqlQuery *statement = nullptr;
+    QVariantList values;
+};
+std::vector<KeptRows> readKeptTogether(SqlConnection &connection, const std::vector<KeptRead> &reads);
 
 // While it lives, runKept() on PostgreSQL does not wait for its statement:
 // the statements go out together, in order, with the next readKept() or

@@ -65,6 +65,28 @@ TEST_P(SqlBulkTest, RowsGoInAndComeBackExactly)
     EXPECT_FALSE(q.next());
 }
 
+// Bulk rows write a null text and an invalid date as empty texts on both
+// engines (kept statements bind a null text as null).
+TEST_P(SqlBulkTest, ANullTextGoesInAsAnEmptyText)
+{
+    conn->exec(QStringLiteral("CREATE TABLE BD (K INTEGER PRIMARY KEY, T VARCHAR(10), D VARCHAR(10))"));
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("BD"),
+                        {{QStringLiteral("K"), QStringLiteral("INTEGER")}, {QStringLiteral("T"), QStringLiteral("VARCHAR(10)")},
+                         {QStringLiteral("D"), QStringLiteral("VARCHAR(10)")}},
+                        {{1, QString(), QDate()}, {2, QVariant(), QVariant()}});
+    conn->commit();
+    SqlBulk::RowStream q(*conn, QStringLiteral("SELECT T, D FROM BD ORDER BY K"));
+    ASSERT_TRUE(q.next());
+    EXPECT_FALSE(q.isNull(0));
+    EXPECT_FALSE(q.isNull(1));
+    EXPECT_EQ(q.text(0), QString());
+    EXPECT_EQ(q.text(1), QString());
+    ASSERT_TRUE(q.next());
+    EXPECT_TRUE(q.isNull(0));
+    EXPECT_TRUE(q.isNull(1));
+}
+
 // Only the rows named by the whole key change; a stream over more rows
 // than one chunk reads every row once.
 TEST_P(SqlBulkTest, UpdateByCompositeKeyAndLongStream)

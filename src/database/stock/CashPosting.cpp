@@ -8,16 +8,13 @@
 #include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
+#include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
 
 #include <QSqlQuery>
-#include <QSqlRecord>
 
 namespace Stock {
 namespace {
-
-const QString BooksNotStartedText = QStringLiteral("帐套未启用，只能输入仓库库存初始化单据");
-const QString OtherPeriodText = QStringLiteral("不是本会计期间的单据，不能记帐");
 
 // One row of a money ledger a bill writes.
 struct Booking
@@ -36,13 +33,10 @@ struct Bookings
 
 struct Master
 {
-    QSqlRecord record;
-    QString text(const char *name) const { return Stock::text(record.value(QString::fromLatin1(name))); }
+    KeptRow row;
+    QString text(const char *name) const { return row.text(name); }
     // Amounts move in cents, rounded as the forms show them.
-    Decimal cents(const char *name) const
-    {
-        return ::Money::roundCents(WideDecimal(Decimal::fromVariant(record.value(QString::fromLatin1(name)))));
-    }
+    Decimal cents(const char *name) const { return ::Money::roundCents(WideDecimal(row.number(name))); }
 };
 
 Bookings refuse(const QString &reason)
@@ -88,15 +82,16 @@ Bookings moneyLines(SqlConnection &conn, const BillKind &kind, const Master &m)
     const QString account = m.text("VENDORID");
     if (account.isEmpty())
         return refuse(income ? QStringLiteral("收款去向不能为空，不能记帐") : QStringLiteral("付款来源不能为空，不能记帐"));
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT STOREID, QUANTITY FROM %1 WHERE BILLID = ?").arg(kind.detail),
-                            {m.text("BILLID")});
+    QSqlQuery &q = conn.prepared(QStringLiteral("SELECT STOREID, QUANTITY FROM %1 WHERE BILLID = ?").arg(kind.detail));
+    const ExactNumbers exact(conn, q);
     Decimal sum;
     bool any = false;
-    while (q.next()) {
-        if (Stock::text(q.value(0)).isEmpty())
+    const KeptRows lines = readKept(conn, q, {m.text("BILLID")});
+    for (const QVariantList &line : lines.rows) {
+        if (Stock::text(line[0]).isEmpty())
             continue;
         any = true;
-        sum += Decimal::fromVariant(q.value(1));
+        sum += Decimal::fromVariant(line[1]);
     }
     if (!any)
         return refuse(QStringLiteral("单据明细不能为空，不能记帐"));
@@ -106,50 +101,45 @@ Bookings moneyLines(SqlConnection &conn, const BillKind &kind, const Master &m)
 
 using Rule = Bookings (*)(SqlConnection &, const BillKind &, const Master &);
 
-Master readMaster(SqlConnection &conn, const BillKind &kind, const QString &billId)
-{
-    QSqlQuery q = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), {billId});
-    if (!q.next())
-        throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(billId, kind.master));
-    return {q.record()};
-}
-
 BillHeader header(const BillKind &kind, const Master &m, const QString &period)
 {
-    return {m.text("BILLID"), m.text("CODE"), m.record.value(QStringLiteral("BILLDATE")), period, kind.code};
+    return {m.text("BILLID"), m.text("CODE"), m.row.value("BILLDATE"), period, kind.code};
 }
 
 TallyAnswer post(const TallyBill &bill, const BillKind &kind, Rule rule)
 {
     SqlConnection &conn = bill.connection;
-    const QString period = lockPeriod(conn, PeriodLock::Shared);
-    if (!booksStarted(conn))
-        return {TallyRefused, BooksNotStartedText};
-    const Master m = readMaster(conn, kind, bill.billId);
-    if (m.text("YYYYMM") != period)
-        return {TallyRefused, OtherPeriodText};
+    auto opened = openBill(bill, kind);
+    if (auto *answer = std::get_if<TallyAnswer>(&opened))
+        return *answer;
+    const OpenedBill &o = std::get<OpenedBill>(opened);
+    const Master m{o.master};
     const Bookings b = rule(conn, kind, m);
     if (!b.refusal.isEmpty())
         return {TallyRefused, b.refusal};
-    const BillHeader head = header(kind, m, period);
     // On the expense and income bills BUMENID is the department; on the
     // single-table bills it holds an account or a car number.
     const QString department = kind.detail.isEmpty() ? QString() : m.text("BUMENID");
+    // Only kept statements from here on: on PostgreSQL each row goes out
+    // with the next counter read and the last with the mark.
+    const BillHeader head = header(kind, m, o.state.period);
+    KeptPipeline together(conn);
     for (const Booking &row : b.rows)
         Money::book(conn, row.ledger, head, row.party, 0, row.in, row.out, department);
-    return {TallyDone, {}};
+    return markedDone(bill, true);
 }
 
 TallyAnswer cancel(const TallyBill &bill, const BillKind &kind)
 {
     SqlConnection &conn = bill.connection;
-    const QString period = lockPeriod(conn, PeriodLock::Shared);
-    const Master m = readMaster(conn, kind, bill.billId);
+    const QString period = lockPeriodState(conn, PeriodLock::Shared).period;
+    const Master m{billRow(bill, kind)};
     // Bills of a closed period stay as they are.
     if (m.text("YYYYMM") != period)
         return {TallyAlready, {}};
+    KeptPipeline together(conn);
     Money::cancel(conn, header(kind, m, period));
-    return {TallyDone, {}};
+    return markedDone(bill, false);
 }
 
 void install(int code, Rule rule)

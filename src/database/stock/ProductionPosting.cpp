@@ -8,10 +8,10 @@
 #include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
+#include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
-#include <QSqlRecord>
 
 #include <cmath>
 #include <optional>
@@ -20,8 +20,6 @@
 namespace Stock {
 namespace {
 
-const QString BooksNotStartedText = QStringLiteral("帐套未启用，只能输入仓库库存初始化单据");
-const QString OtherPeriodText = QStringLiteral("不是本会计期间的单据，不能记帐");
 const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
 const QString NoClientText = QStringLiteral("客户不能为空，不能记帐");
 
@@ -49,23 +47,22 @@ QString storeMissing(SqlConnection &conn, const QString &goodsId)
 
 // A ledger entry of a bill line with goods; the store is the line's, else
 // `defaultStore`.
-std::optional<LedgerEntry> entryOf(const QSqlRecord &row, int inOut, const QString &defaultStore = {})
+// (A table without price columns reads them as zero.)
+std::optional<LedgerEntry> entryOf(const KeptRow &row, int inOut, const QString &defaultStore = {})
 {
     LedgerEntry e;
-    e.goodsId = text(row.value(QStringLiteral("GOODSID")));
+    e.goodsId = row.text("GOODSID");
     if (e.goodsId.isEmpty())
         return std::nullopt;
-    e.itemNo = text(row.value(QStringLiteral("ITEMNO")));
-    e.storeId = text(row.value(QStringLiteral("STOREID")));
+    e.itemNo = row.text("ITEMNO");
+    e.storeId = row.text("STOREID");
     if (e.storeId.isEmpty())
         e.storeId = defaultStore;
     e.inOut = inOut;
-    e.mqty = decimal(row.value(QStringLiteral("UNITQTY")));
-    e.qty = decimal(row.value(QStringLiteral("QUANTITY")));
-    const int at = row.indexOf(QStringLiteral("PRICETYPE"));
-    e.priceType = at < 0 ? 0 : row.value(at).toInt();
-    const int priceAt = row.indexOf(QStringLiteral("UNITPRICE"));
-    e.price = priceAt < 0 ? Decimal() : decimal(row.value(priceAt));
+    e.mqty = row.number("UNITQTY");
+    e.qty = row.number("QUANTITY");
+    e.priceType = row.integer("PRICETYPE");
+    e.price = row.number("UNITPRICE");
     return e;
 }
 
@@ -73,10 +70,10 @@ QList<LedgerEntry> readEntries(SqlConnection &conn, const QString &table, const 
                                const QString &defaultStore = {})
 {
     QList<LedgerEntry> entries;
-    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(table), {billId});
-    const ExactNumbers exact(conn, q);
-    while (q.next())
-        if (auto e = entryOf(q.record(), inOut, defaultStore))
+    const auto rows = readLineRows(conn, table, billId,
+                                   {"GOODSID", "ITEMNO", "STOREID", "UNITQTY", "QUANTITY", "PRICETYPE", "UNITPRICE"});
+    for (qsizetype r = 0; r < rows->rows.size(); ++r)
+        if (auto e = entryOf({rows, r}, inOut, defaultStore))
             entries.append(*e);
     return entries;
 }
@@ -84,9 +81,10 @@ QList<LedgerEntry> readEntries(SqlConnection &conn, const QString &table, const 
 // The issues of a bill at the cost on hand now, each seeing what the
 // earlier ones left. They are provisional: the costing run values them
 // again and the pieces cut from them follow.
-void issueAtCost(SqlConnection &conn, const QString &period, QList<LedgerEntry> &issues)
+void issueAtCost(SqlConnection &conn, const PeriodState &state, QList<LedgerEntry> &issues)
 {
-    const bool perStore = costsPerStore(conn);
+    const QString &period = state.period;
+    const bool perStore = state.perStore;
     QStringList goods;
     for (const LedgerEntry &e : issues)
         if (!goods.contains(e.goodsId))
@@ -153,44 +151,20 @@ void writeBack(SqlConnection &conn, const QString &table, const QList<LedgerEntr
     writeLineCosts(conn, table, rows);
 }
 
-struct Opened
-{
-    QSqlRecord master;
-    QString period;
-    BillHeader head;
-    QString field(const char *name) const { return text(master.value(QLatin1String(name))); }
-    Decimal amount(const char *name) const { return decimal(master.value(QLatin1String(name))); }
-};
-
-std::variant<Opened, TallyAnswer> open(SqlConnection &conn, const BillKind &kind, const QString &billId)
-{
-    const QString period = lockPeriod(conn, PeriodLock::Shared);
-    if (!booksStarted(conn))
-        return refused(BooksNotStartedText);
-    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), {billId});
-    if (!q.next())
-        throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(billId, kind.master));
-    Opened o{q.record(), period, {}};
-    if (o.field("YYYYMM") != period)
-        return refused(OtherPeriodText);
-    o.head = {billId, o.field("CODE"), o.master.value(QStringLiteral("BILLDATE")), period, kind.code};
-    return o;
-}
-
 // The fee raised on the client; refused without a client.
-std::optional<QString> checkFee(const Opened &o, Decimal &fee)
+std::optional<QString> checkFee(const OpenedBill &o, Decimal &fee)
 {
-    fee = ::Money::roundCents(o.amount("INVOICEAMT"));
-    if (fee != Decimal() && o.field("CLIENTID").isEmpty())
+    fee = ::Money::roundCents(o.master.number("INVOICEAMT"));
+    if (fee != Decimal() && o.master.text("CLIENTID").isEmpty())
         return NoClientText;
     return std::nullopt;
 }
 
-void bookFee(SqlConnection &conn, const Opened &o, const Decimal &fee)
+void bookFee(SqlConnection &conn, const OpenedBill &o, const Decimal &fee)
 {
     if (fee != Decimal())
-        Money::book(conn, MoneyLedger::Client, o.head, o.field("CLIENTID"),
-                    o.master.value(QStringLiteral("ClientFlag")).toInt(), fee, Decimal(), o.field("BUMENID"));
+        Money::book(conn, MoneyLedger::Client, o.head, o.master.text("CLIENTID"), o.master.integer("ClientFlag"), fee,
+                    Decimal(), o.master.text("BUMENID"));
 }
 
 std::optional<QString> storesOf(SqlConnection &conn, const QList<LedgerEntry> &entries)
@@ -207,11 +181,11 @@ TallyAnswer postCutting(const TallyBill &bill)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(Kind::Cutting);
-    auto opened = open(conn, kind, bill.billId);
+    auto opened = openBill(bill, kind);
     if (auto *answer = std::get_if<TallyAnswer>(&opened))
         return *answer;
-    const Opened &o = std::get<Opened>(opened);
-    QList<LedgerEntry> pieces = readEntries(conn, kind.detail, bill.billId, 1, o.field("VENDORID"));
+    const OpenedBill &o = std::get<OpenedBill>(opened);
+    QList<LedgerEntry> pieces = readEntries(conn, kind.detail, bill.billId, 1, o.master.text("VENDORID"));
     if (pieces.isEmpty())
         return refused(EmptyBillText);
     for (const LedgerEntry &e : pieces)
@@ -226,17 +200,20 @@ TallyAnswer postCutting(const TallyBill &bill)
     if (const auto refusal = checkFee(o, fee))
         return refused(*refusal);
 
-    Ledger::queue(conn);
-    issueAtCost(conn, o.period, materials);
+    const qint64 reserved = Ledger::queue(conn, int(materials.size()));
+    issueAtCost(conn, o.state, materials);
     Decimal total;
     for (const LedgerEntry &e : materials)
         total += amountToScale(e.amount);
     if (!splitByWeight(total, pieces))
         return refused(QStringLiteral("成品的数量和重量不能都为零，不能记帐"));
-    writeBack(conn, kind.subDetail, materials, Ledger::post(conn, o.head, materials));
+    // From here on only kept statements run: on PostgreSQL the writes go
+    // out together.
+    KeptPipeline together(conn);
+    writeBack(conn, kind.subDetail, materials, Ledger::post(conn, o.head, materials, reserved));
     writeBack(conn, kind.detail, pieces, Ledger::post(conn, o.head, pieces));
     bookFee(conn, o, fee);
-    return {TallyDone, {}};
+    return markedDone(bill, true);
 }
 
 // --- type-A cutting: the master's material out, the pieces in with its
@@ -246,20 +223,20 @@ TallyAnswer postCuttingA(const TallyBill &bill)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(Kind::CuttingA);
-    auto opened = open(conn, kind, bill.billId);
+    auto opened = openBill(bill, kind);
     if (auto *answer = std::get_if<TallyAnswer>(&opened))
         return *answer;
-    const Opened &o = std::get<Opened>(opened);
+    const OpenedBill &o = std::get<OpenedBill>(opened);
     LedgerEntry material;
-    material.goodsId = o.field("GOODSID");
-    material.storeId = o.field("StoreID");
+    material.goodsId = o.master.text("GOODSID");
+    material.storeId = o.master.text("StoreID");
     if (material.goodsId.isEmpty() || material.storeId.isEmpty())
         return refused(QStringLiteral("钢材编码和领料仓库不能为空，不能记帐"));
     material.inOut = -1;
-    material.mqty = o.amount("SumQTY");
-    material.qty = o.amount("INVOICEAMT");
-    material.priceType = o.master.value(QStringLiteral("PRICETYPE")).toInt();
-    material.price = o.amount("SumAMT");
+    material.mqty = o.master.number("SumQTY");
+    material.qty = o.master.number("INVOICEAMT");
+    material.priceType = o.master.integer("PRICETYPE");
+    material.price = o.master.number("SumAMT");
     if (material.mqty.isZero() && material.qty.isZero())
         return refused(QStringLiteral("材料的数量和重量不能都为零，不能记帐"));
     QList<LedgerEntry> pieces = readEntries(conn, kind.detail, bill.billId, 1);
@@ -268,15 +245,16 @@ TallyAnswer postCuttingA(const TallyBill &bill)
     if (const auto refusal = storesOf(conn, pieces))
         return refused(*refusal);
 
-    Ledger::queue(conn);
+    const qint64 reserved = Ledger::queue(conn, 1);
     QList<LedgerEntry> materials{material};
-    issueAtCost(conn, o.period, materials);
-    const Decimal fee = ::Money::roundCents(o.amount("DISCAMT"));
+    issueAtCost(conn, o.state, materials);
+    const Decimal fee = ::Money::roundCents(o.master.number("DISCAMT"));
     if (!splitByWeight(amountToScale(materials.first().amount) + fee, pieces))
         return refused(QStringLiteral("成品的数量和重量不能都为零，不能记帐"));
-    Ledger::post(conn, o.head, materials);
+    KeptPipeline together(conn);
+    Ledger::post(conn, o.head, materials, reserved);
     writeBack(conn, kind.detail, pieces, Ledger::post(conn, o.head, pieces));
-    return {TallyDone, {}};
+    return markedDone(bill, true);
 }
 
 // --- processing: the lines in at their amounts, the fee on the client ---
@@ -285,10 +263,10 @@ TallyAnswer postProcessing(const TallyBill &bill)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(Kind::Processing);
-    auto opened = open(conn, kind, bill.billId);
+    auto opened = openBill(bill, kind);
     if (auto *answer = std::get_if<TallyAnswer>(&opened))
         return *answer;
-    const Opened &o = std::get<Opened>(opened);
+    const OpenedBill &o = std::get<OpenedBill>(opened);
     QList<LedgerEntry> lines = readEntries(conn, kind.detail, bill.billId, 1);
     if (lines.isEmpty())
         return refused(EmptyBillText);
@@ -302,9 +280,10 @@ TallyAnswer postProcessing(const TallyBill &bill)
         e.amount = ::Money::roundCents(q * e.price);
         e.costFixed = true;
     }
+    KeptPipeline together(conn);
     writeBack(conn, kind.detail, lines, Ledger::post(conn, o.head, lines));
     bookFee(conn, o, fee);
-    return {TallyDone, {}};
+    return markedDone(bill, true);
 }
 
 // --- cancel posting, all three ---
@@ -313,22 +292,21 @@ TallyAnswer cancelProduction(const TallyBill &bill, Kind which)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(which);
-    const QString period = lockPeriod(conn, PeriodLock::Shared);
-    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT CODE, BILLDATE, YYYYMM FROM %1 WHERE BILLID = ?").arg(kind.master),
-                                   {bill.billId});
-    if (!q.next())
-        throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(bill.billId, kind.master));
+    const QString period = lockPeriodState(conn, PeriodLock::Shared).period;
+    const KeptRow master = billRow(bill, kind);
     // Bills of a closed period stay as they are.
-    if (text(q.value(2)) != period)
+    if (master.text("YYYYMM") != period)
         return {TallyAlready, {}};
-    const BillHeader head{bill.billId, text(q.value(0)), q.value(1), period, kind.code};
+    const BillHeader head{bill.billId, master.text("CODE"), master.value("BILLDATE"), period, kind.code};
+    KeptPipeline together(conn);
     Ledger::cancel(conn, head);
     Money::cancel(conn, head);
     for (const QString &table : {kind.detail, kind.subDetail})
         if (!table.isEmpty())
-            conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(table),
-                             {bill.billId});
-    return {TallyDone, {}};
+            runKept(conn,
+                    conn.prepared(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(table)),
+                    {bill.billId});
+    return markedDone(bill, false);
 }
 
 void install(Kind which, TallyStep post)

@@ -7,6 +7,7 @@
 
 #include <QDate>
 #include <QSqlQuery>
+#include <QSqlRecord>
 
 #include <optional>
 
@@ -90,7 +91,9 @@ void setCurrentPeriod(SqlConnection &connection, const QString &period)
                            {period, PeriodOption});
 }
 
-PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock)
+namespace {
+
+PeriodState periodState(SqlConnection &connection, PeriodLock lock, const KeptRead *also, KeptRows *alsoRows)
 {
     if (!connection.inTransaction())
         throw DatabaseError(QStringLiteral("The stock period is locked inside a transaction only"));
@@ -98,7 +101,15 @@ PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock)
                                  "LEFT JOIN ACCINFO a ON a.GUID = ? WHERE o.optionname = ?");
     if (connection.isPostgres())
         sql += lock == PeriodLock::Shared ? QStringLiteral(" FOR SHARE OF o") : QStringLiteral(" FOR UPDATE OF o");
-    const KeptRows rows = readKept(connection, connection.prepared(sql), {QStringLiteral("0001"), PeriodOption});
+    const KeptRead period{&connection.prepared(sql), {QStringLiteral("0001"), PeriodOption}};
+    KeptRows rows;
+    if (also) {
+        std::vector<KeptRows> read = readKeptTogether(connection, {period, *also});
+        rows = std::move(read[0]);
+        *alsoRows = std::move(read[1]);
+    } else {
+        rows = readKept(connection, *period.statement, period.values);
+    }
     if (!rows.rows.isEmpty()) {
         const QVariantList &r = rows.rows.first();
         return {text(r[0]), r[1].toInt() == 1, r[2].toInt() == 1};
@@ -106,19 +117,38 @@ PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock)
     return {QString(), booksStarted(connection), costsPerStore(connection)};
 }
 
+} // namespace
+
+PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock)
+{
+    return periodState(connection, lock, nullptr, nullptr);
+}
+
+PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock, const KeptRead &also, KeptRows &alsoRows)
+{
+    return periodState(connection, lock, &also, &alsoRows);
+}
+
+namespace {
+
+// An ACCINFO flag through a kept statement: postings ask inside their
+// pipeline of writes.
+bool accountFlag(SqlConnection &connection, const QString &sql)
+{
+    const KeptRows rows = readKept(connection, connection.prepared(sql), {QStringLiteral("0001")});
+    return !rows.rows.isEmpty() && rows.rows.first().first().toInt() == 1;
+}
+
+} // namespace
+
 bool booksStarted(SqlConnection &connection)
 {
-    return connection.scalar(QStringLiteral("SELECT COALESCE(STATUS, 0) FROM ACCINFO WHERE GUID = ?"), {QStringLiteral("0001")})
-               .toInt()
-        == 1;
+    return accountFlag(connection, QStringLiteral("SELECT COALESCE(STATUS, 0) FROM ACCINFO WHERE GUID = ?"));
 }
 
 bool costsPerStore(SqlConnection &connection)
 {
-    return connection.scalar(QStringLiteral("SELECT COALESCE(STOREHSFS, 0) FROM ACCINFO WHERE GUID = ?"),
-                             {QStringLiteral("0001")})
-               .toInt()
-        == 1;
+    return accountFlag(connection, QStringLiteral("SELECT COALESCE(STOREHSFS, 0) FROM ACCINFO WHERE GUID = ?"));
 }
 
 qint64 reserveNumbers(SqlConnection &connection, const QString &counter, int count)
@@ -285,6 +315,33 @@ void updateFromValues(SqlConnection &connection, const QString &table, const QLi
                 values += rows[r];
             return values;
         });
+}
+
+QSqlQuery &lineRowsStatement(SqlConnection &connection, const QString &table, std::initializer_list<const char *> columns)
+{
+    QStringList wanted;
+    for (const char *c : columns)
+        wanted << QLatin1String(c);
+    QSqlQuery &statement = connection.prepared(
+        keptText(connection, QStringLiteral("stock.lineRows.%1.%2").arg(table, wanted.join(QLatin1Char(','))), [&] {
+            const QSqlRecord record =
+                connection.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)).record();
+            QStringList present;
+            for (const QString &c : std::as_const(wanted))
+                if (record.contains(c))
+                    present << c;
+            return QStringLiteral("SELECT %1 FROM %2 WHERE BILLID = ? ORDER BY ITEMNO")
+                .arg(present.join(QStringLiteral(", ")), table);
+        }));
+    return statement;
+}
+
+std::shared_ptr<const KeptRows> readLineRows(SqlConnection &connection, const QString &table, const QString &billId,
+                                             std::initializer_list<const char *> columns)
+{
+    QSqlQuery &statement = lineRowsStatement(connection, table, columns);
+    const ExactNumbers exact(connection, statement);
+    return std::make_shared<const KeptRows>(readKept(connection, statement, {billId}));
 }
 
 } // namespace Stock

@@ -2,11 +2,15 @@
 
 #include "database/TradeAmounts.h"
 #include "platform/Money.h"
+#include "platform/SqlCommand.h"
 
 #include <QList>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
+
+#include <initializer_list>
+#include <memory>
 
 class QSqlQuery;
 class SqlConnection;
@@ -46,6 +50,9 @@ struct PeriodState
     bool perStore = false;
 };
 PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock);
+// The same, and the rows of `also` (a kept read that needs nothing of the
+// period) after it: on PostgreSQL in the same round trip.
+PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock, const KeptRead &also, KeptRows &alsoRows);
 
 bool booksStarted(SqlConnection &connection);
 // Costs kept per item and store (1) rather than per item over all stores.
@@ -118,5 +125,30 @@ private:
     QSqlQuery *m_query = nullptr;
     int m_policy = 0;
 };
+
+// A row read through a kept statement, its columns found by name without
+// regard to case; a column the table lacks reads as null.
+struct KeptRow
+{
+    std::shared_ptr<const KeptRows> source;
+    qsizetype at = 0;
+
+    QVariant value(const char *name) const
+    {
+        const int c = source->column(name);
+        return c < 0 ? QVariant() : source->rows[at][c];
+    }
+    QString text(const char *name) const { return Stock::text(value(name)); }
+    Decimal number(const char *name) const { return decimal(value(name)); }
+    int integer(const char *name) const { return value(name).toInt(); }
+};
+
+// The rows of a bill's lines in ITEMNO order, with those of `columns` the
+// table has (found once per connection); numbers read exactly.
+std::shared_ptr<const KeptRows> readLineRows(SqlConnection &connection, const QString &table, const QString &billId,
+                                             std::initializer_list<const char *> columns);
+// The statement readLineRows() runs (its one value: the BILLID); read it
+// under ExactNumbers.
+QSqlQuery &lineRowsStatement(SqlConnection &connection, const QString &table, std::initializer_list<const char *> columns);
 
 } // namespace Stock

@@ -486,4 +486,38 @@ void Money::cancel(SqlConnection &connection, const BillHeader &bill)
                 {bill.billId, bill.billType});
 }
 
+KeptRow billRow(const TallyBill &bill, const BillKind &kind)
+{
+    auto rows = bill.master;
+    if (!rows)
+        rows = std::make_shared<const KeptRows>(
+            readKept(bill.connection, bill.connection.prepared(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master)),
+                     {bill.billId}));
+    if (rows->rows.isEmpty())
+        throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(bill.billId, kind.master));
+    return {rows, 0};
+}
+
+std::variant<OpenedBill, TallyAnswer> openBill(const TallyBill &bill, const BillKind &kind, const KeptRead *lines,
+                                               KeptRows *lineRows)
+{
+    const PeriodState state = lines ? lockPeriodState(bill.connection, PeriodLock::Shared, *lines, *lineRows)
+                                    : lockPeriodState(bill.connection, PeriodLock::Shared);
+    if (!state.booksStarted)
+        return TallyAnswer{TallyRefused, QStringLiteral("帐套未启用，只能输入仓库库存初始化单据")};
+    OpenedBill o{billRow(bill, kind), state, {}};
+    if (o.master.text("YYYYMM") != state.period)
+        return TallyAnswer{TallyRefused, QStringLiteral("不是本会计期间的单据，不能记帐")};
+    o.head = {bill.billId, o.master.text("CODE"), o.master.value("BILLDATE"), state.period, kind.code};
+    return o;
+}
+
+TallyAnswer markedDone(const TallyBill &bill, bool posted)
+{
+    runKept(bill.connection,
+            bill.connection.prepared(QStringLiteral("UPDATE %1 SET FLAGPOST = ? WHERE BILLID = ?").arg(bill.table)),
+            {posted ? 1 : 0, bill.billId});
+    return {TallyDone, {}, true};
+}
+
 } // namespace Stock

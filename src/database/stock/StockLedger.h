@@ -1,5 +1,8 @@
 #pragma once
 
+#include "StockCommon.h"
+
+#include "database/TallyProcedures.h"
 #include "platform/Decimal.h"
 
 #include <QHash>
@@ -10,8 +13,10 @@
 
 #include <functional>
 #include <optional>
+#include <variant>
 
 class SqlConnection;
+struct BillKind;
 
 namespace Stock {
 
@@ -130,5 +135,25 @@ void book(SqlConnection &connection, MoneyLedger ledger, const BillHeader &bill,
 void cancel(SqlConnection &connection, const BillHeader &bill);
 
 } // namespace Money
+
+// The bill's row as the posting frame locked it (read again without one).
+KeptRow billRow(const TallyBill &bill, const BillKind &kind);
+
+// What a warehouse, production or cash posting opens with: the period
+// under its shared lock with its settings, and the bill's row as the
+// posting frame locked it.
+struct OpenedBill
+{
+    KeptRow master;
+    PeriodState state;
+    BillHeader head;
+};
+// Refuses when the books are not started or the bill is of another period.
+// `lines`, when given, is read with the period (see lockPeriodState()).
+std::variant<OpenedBill, TallyAnswer> openBill(const TallyBill &bill, const BillKind &kind, const KeptRead *lines = nullptr,
+                                               KeptRows *lineRows = nullptr);
+// Finishes a posting or its cancel inside the pipeline of its writes: the
+// bill's posted mark, set here so that it goes out with them.
+TallyAnswer markedDone(const TallyBill &bill, bool posted);
 
 } // namespace Stock

@@ -193,23 +193,19 @@ Decimal pricedQuantity(const LedgerEntry &e)
     return e.priceType == 1 ? e.qty : e.priceType == 0 ? e.mqty : Decimal();
 }
 
-// Reads the bill's lines with goods; a line without a store refuses.
-std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId,
-                                 QList<Line> &lines)
+// Only what posting reads of a line.
+QSqlQuery &lineStatement(SqlConnection &conn, const StockBillKind &kind)
 {
-    QSqlQuery &statement = conn.prepared(keptText(conn, QStringLiteral("stock.lines.") + kind.detail, [&] {
-        // Only what posting reads of a line, of the columns the table has.
-        const QSqlRecord record = conn.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(kind.detail)).record();
-        QStringList columns;
-        for (const char *name : {"GOODSID", "STOREID", "ITEMNO", "UNITQTY", "QUANTITY", "PRICETYPE", "UNITPRICE", "DISC",
-                                 "TAXRATE", "YunFeiFT", "REDETAILBILLFLOWID", "RECODE", "REITEMNO"})
-            if (record.contains(QLatin1String(name)))
-                columns << QLatin1String(name);
-        return QStringLiteral("SELECT %1 FROM %2 WHERE BILLID = ? ORDER BY ITEMNO")
-            .arg(columns.join(QStringLiteral(", ")), kind.detail);
-    }));
-    const ExactNumbers exact(conn, statement);
-    const auto rows = std::make_shared<const KeptRows>(readKept(conn, statement, {billId}));
+    return lineRowsStatement(conn, kind.detail,
+                             {"GOODSID", "STOREID", "ITEMNO", "UNITQTY", "QUANTITY", "PRICETYPE", "UNITPRICE", "DISC",
+                              "TAXRATE", "YunFeiFT", "REDETAILBILLFLOWID", "RECODE", "REITEMNO"});
+}
+
+// Takes the bill's lines with goods from their rows; a line without a
+// store refuses.
+std::optional<QString> takeLines(SqlConnection &conn, const StockBillKind &kind,
+                                 const std::shared_ptr<const KeptRows> &rows, QList<Line> &lines)
+{
     for (qsizetype r = 0; r < rows->rows.size(); ++r) {
         Line line{{rows, r}, {}};
         LedgerEntry &e = line.entry;
@@ -233,6 +229,14 @@ std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind,
     if (lines.isEmpty())
         return EmptyBillText;
     return std::nullopt;
+}
+
+std::optional<QString> readLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId,
+                                 QList<Line> &lines)
+{
+    QSqlQuery &statement = lineStatement(conn, kind);
+    const ExactNumbers exact(conn, statement);
+    return takeLines(conn, kind, std::make_shared<const KeptRows>(readKept(conn, statement, {billId})), lines);
 }
 
 // The stock books' weight of lines entered without one (after pricing:
@@ -399,7 +403,11 @@ QList<Orders::Execution> orderExecutions(const QList<Line> &lines)
 TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
 {
     SqlConnection &conn = bill.connection;
-    const PeriodState state = lockPeriodState(conn, PeriodLock::Shared);
+    // The lines come with the period: on PostgreSQL one round trip.
+    QSqlQuery &linesRead = lineStatement(conn, kind);
+    const ExactNumbers exact(conn, linesRead);
+    KeptRows lineRows;
+    const PeriodState state = lockPeriodState(conn, PeriodLock::Shared, {&linesRead, {bill.billId}}, lineRows);
     const QString &period = state.period;
     if (!state.booksStarted)
         return refused(BooksNotStartedText);
@@ -415,7 +423,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
         return refused(QStringLiteral("现款单据没有选择收付款帐户，不能记帐"));
 
     QList<Line> lines;
-    if (const auto refusal = readLines(conn, kind, bill.billId, lines))
+    if (const auto refusal = takeLines(conn, kind, std::make_shared<const KeptRows>(std::move(lineRows)), lines))
         return refused(*refusal);
     Decimal weight;
     Decimal withTax;

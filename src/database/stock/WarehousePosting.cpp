@@ -7,10 +7,10 @@
 #include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
+#include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
-#include <QSqlRecord>
 
 #include <cmath>
 #include <optional>
@@ -19,8 +19,6 @@
 namespace Stock {
 namespace {
 
-const QString BooksNotStartedText = QStringLiteral("帐套未启用，只能输入仓库库存初始化单据");
-const QString OtherPeriodText = QStringLiteral("不是本会计期间的单据，不能记帐");
 const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
 
 enum class Kind { Transfer = 5, Count = 6, OtherIn = 9, OtherOut = 10 };
@@ -37,10 +35,10 @@ TallyAnswer refused(const QString &reason)
 
 struct Line
 {
-    QSqlRecord row;
+    KeptRow row;
     LedgerEntry entry;
-    QString text(const char *name) const { return Stock::text(row.value(QLatin1String(name))); }
-    Decimal number(const char *name) const { return decimal(row.value(QLatin1String(name))); }
+    QString text(const char *name) const { return row.text(name); }
+    Decimal number(const char *name) const { return row.number(name); }
 };
 
 QString goodsName(SqlConnection &conn, const QString &goodsId)
@@ -48,16 +46,21 @@ QString goodsName(SqlConnection &conn, const QString &goodsId)
     return text(conn.scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE GOODSID = ?"), {goodsId}));
 }
 
+// What posting reads of a line.
+QSqlQuery &lineStatement(SqlConnection &conn, const BillKind &kind)
+{
+    return lineRowsStatement(conn, kind.detail,
+                             {"GOODSID", "STOREID", "ITEMNO", "UNITQTY", "QUANTITY", "PRICETYPE", "UNITPRICE",
+                              "REDETAILBILLFLOWID"});
+}
+
 // The bill's lines with goods. A line needs its own store unless the
 // header names the stores (the transfer).
-std::optional<QString> readLines(SqlConnection &conn, const BillKind &kind, const QString &billId, bool storeOnLine,
-                                 QList<Line> &lines)
+std::optional<QString> takeLines(SqlConnection &conn, const BillKind &kind, const std::shared_ptr<const KeptRows> &rows,
+                                 bool storeOnLine, QList<Line> &lines)
 {
-    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ? ORDER BY ITEMNO").arg(kind.detail),
-                                   {billId});
-    const ExactNumbers exact(conn, q);
-    while (q.next()) {
-        Line line{q.record(), {}};
+    for (qsizetype r = 0; r < rows->rows.size(); ++r) {
+        Line line{{rows, r}, {}};
         LedgerEntry &e = line.entry;
         e.goodsId = line.text("GOODSID");
         if (e.goodsId.isEmpty())
@@ -69,7 +72,7 @@ std::optional<QString> readLines(SqlConnection &conn, const BillKind &kind, cons
         e.inOut = kind.inOut;
         e.mqty = line.number("UNITQTY");
         e.qty = line.number("QUANTITY");
-        e.priceType = line.row.value(QStringLiteral("PRICETYPE")).toInt();
+        e.priceType = line.row.integer("PRICETYPE");
         e.price = line.number("UNITPRICE");
         lines.append(line);
     }
@@ -100,9 +103,10 @@ Decimal receiptCost(SqlConnection &conn, const OnHand &h, const LedgerEntry &e, 
 // Provisional costs of the issues and non-fixed receipts of a bill from
 // what is on hand now, each line seeing what the earlier ones left; the
 // costing run of the period sets the final ones.
-void costAtHand(SqlConnection &conn, const QString &period, QList<LedgerEntry *> entries)
+void costAtHand(SqlConnection &conn, const PeriodState &state, QList<LedgerEntry *> entries)
 {
-    const bool perStore = costsPerStore(conn);
+    const QString &period = state.period;
+    const bool perStore = state.perStore;
     QStringList goods;
     for (const LedgerEntry *e : entries)
         if (!goods.contains(e->goodsId))
@@ -137,28 +141,21 @@ void writeBackLines(SqlConnection &conn, const BillKind &kind, const QList<Line>
     writeLineCosts(conn, kind.detail, rows);
 }
 
-// The checks every warehouse bill shares; the master row when it passes.
-struct Opened
+// The bill opened with its lines read alongside the period.
+struct WithLines
 {
-    QSqlRecord master;
-    QString period;
-    BillHeader head;
+    std::variant<OpenedBill, TallyAnswer> opened;
+    std::shared_ptr<const KeptRows> lines;
 };
 
-std::variant<Opened, TallyAnswer> open(SqlConnection &conn, const BillKind &kind, const QString &billId)
+WithLines openWithLines(const TallyBill &bill, const BillKind &kind)
 {
-    const QString period = lockPeriod(conn, PeriodLock::Shared);
-    if (!booksStarted(conn))
-        return refused(BooksNotStartedText);
-    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(kind.master), {billId});
-    if (!q.next())
-        throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(billId, kind.master));
-    Opened o{q.record(), period, {}};
-    if (text(o.master.value(QStringLiteral("YYYYMM"))) != period)
-        return refused(OtherPeriodText);
-    o.head = {billId, text(o.master.value(QStringLiteral("CODE"))), o.master.value(QStringLiteral("BILLDATE")), period,
-              kind.code};
-    return o;
+    QSqlQuery &read = lineStatement(bill.connection, kind);
+    const ExactNumbers exact(bill.connection, read);
+    const KeptRead lines{&read, {bill.billId}};
+    KeptRows rows;
+    auto opened = openBill(bill, kind, &lines, &rows);
+    return {std::move(opened), std::make_shared<const KeptRows>(std::move(rows))};
 }
 
 QList<LedgerEntry *> entriesOf(QList<Line> &lines)
@@ -183,20 +180,20 @@ TallyAnswer postOther(const TallyBill &bill, Kind which)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(which);
-    auto opened = open(conn, kind, bill.billId);
-    if (auto *answer = std::get_if<TallyAnswer>(&opened))
+    const WithLines read = openWithLines(bill, kind);
+    if (auto *answer = std::get_if<TallyAnswer>(&read.opened))
         return *answer;
-    const Opened &o = std::get<Opened>(opened);
+    const OpenedBill &o = std::get<OpenedBill>(read.opened);
     QList<Line> lines;
-    if (const auto refusal = readLines(conn, kind, bill.billId, true, lines))
+    if (const auto refusal = takeLines(conn, kind, read.lines, true, lines))
         return refused(*refusal);
     // A stock-in is booked at its typed amount; a stock-out at cost unless
     // the bill says its typed price counts.
-    const bool typed = which == Kind::OtherIn || o.master.value(QStringLiteral("SFLAG")).toInt() == 1;
+    const bool typed = which == Kind::OtherIn || o.master.integer("SFLAG") == 1;
     // A stock-out line may name the receipt row it takes (the batch cell).
     if (which == Kind::OtherOut)
         for (Line &l : lines) {
-            const QVariant batch = l.row.value(QStringLiteral("REDETAILBILLFLOWID"));
+            const QVariant batch = l.row.value("REDETAILBILLFLOWID");
             if (Ledger::batchCost(conn, batch, l.entry))
                 l.entry.batch = batch;
         }
@@ -206,12 +203,16 @@ TallyAnswer postOther(const TallyBill &bill, Kind which)
             l.entry.costFixed = true;
         }
     }
+    qint64 reserved = 0;
     if (!typed) {
-        Ledger::queue(conn);
-        costAtHand(conn, o.period, entriesOf(lines));
+        reserved = Ledger::queue(conn, int(lines.size()));
+        costAtHand(conn, o.state, entriesOf(lines));
     }
-    writeBackLines(conn, kind, lines, Ledger::post(conn, o.head, copies(lines)));
-    return {TallyDone, {}};
+    // From here on only kept statements run: on PostgreSQL the writes go
+    // out together.
+    KeptPipeline together(conn);
+    writeBackLines(conn, kind, lines, Ledger::post(conn, o.head, copies(lines), reserved));
+    return markedDone(bill, true);
 }
 
 // --- transfer ---
@@ -220,23 +221,23 @@ TallyAnswer postTransfer(const TallyBill &bill)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(Kind::Transfer);
-    auto opened = open(conn, kind, bill.billId);
-    if (auto *answer = std::get_if<TallyAnswer>(&opened))
+    const WithLines read = openWithLines(bill, kind);
+    if (auto *answer = std::get_if<TallyAnswer>(&read.opened))
         return *answer;
-    const Opened &o = std::get<Opened>(opened);
-    const QString from = text(o.master.value(QStringLiteral("CLIENTID")));
-    const QString to = text(o.master.value(QStringLiteral("VENDORID")));
+    const OpenedBill &o = std::get<OpenedBill>(read.opened);
+    const QString from = o.master.text("CLIENTID");
+    const QString to = o.master.text("VENDORID");
     if (from.isEmpty() || to.isEmpty())
         return refused(QStringLiteral("转出仓库和转入仓库不能为空，不能记帐"));
     if (from == to)
         return refused(QStringLiteral("转出仓库和转入仓库不能相同，不能记帐"));
     QList<Line> lines;
-    if (const auto refusal = readLines(conn, kind, bill.billId, false, lines))
+    if (const auto refusal = takeLines(conn, kind, read.lines, false, lines))
         return refused(*refusal);
     // The issue is costed like any other (the typed amount fixes it); the
     // receipt takes the issue's value, and the costing run carries the
     // issue's final value over to it.
-    const bool typed = o.master.value(QStringLiteral("SFLAG")).toInt() == 1;
+    const bool typed = o.master.integer("SFLAG") == 1;
     for (Line &l : lines) {
         l.entry.storeId = from;
         l.entry.inOut = -1;
@@ -245,10 +246,11 @@ TallyAnswer postTransfer(const TallyBill &bill)
             l.entry.costFixed = true;
         }
     }
-    Ledger::queue(conn);
+    const qint64 reserved = Ledger::queue(conn, int(lines.size()));
     if (!typed)
-        costAtHand(conn, o.period, entriesOf(lines));
-    const QList<qint64> outIds = Ledger::post(conn, o.head, copies(lines));
+        costAtHand(conn, o.state, entriesOf(lines));
+    KeptPipeline together(conn);
+    const QList<qint64> outIds = Ledger::post(conn, o.head, copies(lines), reserved);
     // Each receipt takes its issue's value and names the issue's row.
     QList<LedgerEntry> ins;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -261,7 +263,7 @@ TallyAnswer postTransfer(const TallyBill &bill)
     }
     Ledger::post(conn, o.head, ins);
     writeBackLines(conn, kind, lines, outIds);
-    return {TallyDone, {}};
+    return markedDone(bill, true);
 }
 
 // --- stock count ---
@@ -270,12 +272,12 @@ TallyAnswer postCount(const TallyBill &bill)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(Kind::Count);
-    auto opened = open(conn, kind, bill.billId);
-    if (auto *answer = std::get_if<TallyAnswer>(&opened))
+    const WithLines read = openWithLines(bill, kind);
+    if (auto *answer = std::get_if<TallyAnswer>(&read.opened))
         return *answer;
-    const Opened &o = std::get<Opened>(opened);
+    const OpenedBill &o = std::get<OpenedBill>(read.opened);
     QList<Line> lines;
-    if (const auto refusal = readLines(conn, kind, bill.billId, true, lines))
+    if (const auto refusal = takeLines(conn, kind, read.lines, true, lines))
         return refused(*refusal);
     // The difference is taken against the stock as it is now, not as it was
     // when the line was typed, so that the stock afterwards is what was
@@ -299,7 +301,7 @@ TallyAnswer postCount(const TallyBill &bill)
             continue;
         }
         firstLine.insert(key, i);
-        const OnHand book = Ledger::onHand(conn, o.period, e.goodsId, e.storeId);
+        const OnHand book = Ledger::onHand(conn, o.state.period, e.goodsId, e.storeId);
         bookRows.append({e.itemNo, bound(book.mqty), bound(book.qty)});
         counted.append(OnHand{e.mqty - book.mqty, e.qty - book.qty, {}});
     }
@@ -321,15 +323,16 @@ TallyAnswer postCount(const TallyBill &bill)
         e.amount = Decimal();
         moving.append(lines[i]);
     }
+    if (!moving.isEmpty())
+        costAtHand(conn, o.state, entriesOf(moving));
+    KeptPipeline together(conn);
     updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),
                 {{QStringLiteral("UNITPRICE"), QStringLiteral("NUMERIC(18,6)")},
                  {QStringLiteral("PRICE"), QStringLiteral("NUMERIC(18,6)")}},
                 bookRows);
-    if (moving.isEmpty())
-        return {TallyDone, {}};
-    costAtHand(conn, o.period, entriesOf(moving));
-    writeBackLines(conn, kind, moving, Ledger::post(conn, o.head, copies(moving)));
-    return {TallyDone, {}};
+    if (!moving.isEmpty())
+        writeBackLines(conn, kind, moving, Ledger::post(conn, o.head, copies(moving)));
+    return markedDone(bill, true);
 }
 
 // --- cancel posting, all four ---
@@ -338,19 +341,18 @@ TallyAnswer cancelWarehouse(const TallyBill &bill, Kind which)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(which);
-    const QString period = lockPeriod(conn, PeriodLock::Shared);
-    QSqlQuery &q = conn.execCached(QStringLiteral("SELECT CODE, BILLDATE, YYYYMM FROM %1 WHERE BILLID = ?").arg(kind.master),
-                                   {bill.billId});
-    if (!q.next())
-        throw DatabaseError(QStringLiteral("Bill %1 of %2 is gone").arg(bill.billId, kind.master));
+    const QString period = lockPeriodState(conn, PeriodLock::Shared).period;
+    const KeptRow master = billRow(bill, kind);
     // Bills of a closed period stay as they are.
-    if (text(q.value(2)) != period)
+    if (master.text("YYYYMM") != period)
         return {TallyAlready, {}};
-    const BillHeader head{bill.billId, text(q.value(0)), q.value(1), period, kind.code};
+    const BillHeader head{bill.billId, master.text("CODE"), master.value("BILLDATE"), period, kind.code};
+    KeptPipeline together(conn);
     Ledger::cancel(conn, head);
-    conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(kind.detail),
-                     {bill.billId});
-    return {TallyDone, {}};
+    runKept(conn,
+            conn.prepared(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(kind.detail)),
+            {bill.billId});
+    return markedDone(bill, false);
 }
 
 TallyHandler handler(Kind which, TallyStep post)

@@ -295,13 +295,21 @@ private:
         return {};
     }
 
-    // A row of the stream, kept until its key is complete.
+    // A row of the stream, kept until its key is complete; small, for a
+    // period of a million rows is held whole.
     struct StreamRow
     {
-        Costing::Movement m;
-        RowInfo info;
-        int costFixed = 0;
-        int day = -1;                   // the stored date's number, -1 none
+        qint64 id = 0;
+        qint64 batch = 0;               // the row it names
+        Decimal mqty;
+        Decimal qty;
+        Decimal amount;
+        qint32 batchPrice = -1;         // in m_batchPrices, -1 none
+        qint32 billType = 0;
+        qint32 store = 0;               // in m_storeNames
+        qint32 day = -1;                // the stored date's number, -1 none
+        qint32 costFixed = 0;
+        bool in = true;
     };
 
     // The rows of one key in date and posting order, as the ledger's index
@@ -309,7 +317,7 @@ private:
     QList<qsizetype> orderByDate(const QList<StreamRow> &rows) const
     {
         const int none = m_conn.isSQLite() ? -1 : std::numeric_limits<int>::max();
-        const auto place = [&](const StreamRow &r) { return std::pair(r.day < 0 ? none : m_dayPlace[r.day], r.m.id); };
+        const auto place = [&](const StreamRow &r) { return std::pair(r.day < 0 ? none : m_dayPlace[r.day], r.id); };
         QList<qsizetype> order(rows.size());
         std::iota(order.begin(), order.end(), 0);
         std::sort(order.begin(), order.end(), [&](qsizetype a, qsizetype b) { return place(rows[a]) < place(rows[b]); });
@@ -324,22 +332,30 @@ private:
         infos.reserve(group.size());
         const bool carried = m_carried.contains(key.text());
         for (qsizetype at : orderByDate(group)) {
-            StreamRow &r = group[at];
-            if (r.info.billType == OpeningBillType) {
+            const StreamRow &r = group[at];
+            if (r.billType == OpeningBillType) {
                 // The opening: layers of the start period, not a movement.
                 if (!carried)
-                    addLayer(key.goods, key.store, {r.m.id, r.m.mqty, r.m.qty, r.m.amount});
+                    addLayer(key.goods, key.store, {r.id, r.mqty, r.qty, r.amount});
                 continue;
             }
             if (r.costFixed == CostAdjustmentFlag) {
                 // Made again from the receipts when their key is valued.
-                m_adjustments.insert(r.info.batch, {r.m.id, r.m.amount});
+                m_adjustments.insert(r.batch, {r.id, r.amount});
                 continue;
             }
-            rows.append(std::move(r.m));
-            infos.append(std::move(r.info));
+            Costing::Movement &m = rows.emplace_back();
+            m.id = r.id;
+            m.in = r.in;
+            m.fixed = r.costFixed == 1;
+            m.mqty = r.mqty;
+            m.qty = r.qty;
+            m.amount = r.amount;
+            if (r.batchPrice >= 0)
+                m.batchPrice = m_batchPrices[r.batchPrice];
+            infos.append({r.billType, m_storeNames[r.store], r.amount, r.batch});
         }
-        group.clear();
+        group = QList<StreamRow>();
         valueKey(key, std::move(rows), infos, true);
     }
 
@@ -380,7 +396,7 @@ private:
         QList<Group> groups;
         BytesMap<qsizetype> groupOf;        // goods, store as stored -> group
         QHash<QString, qsizetype> groupOfKey;
-        BytesMap<QString> stores;           // texts shared by the rows
+        BytesMap<qint32> stores;            // as stored -> in m_storeNames
         BytesMap<int> days;                 // stored date -> its number
         QList<QByteArray> dayTexts;
         std::string probe;
@@ -406,13 +422,16 @@ private:
                 }
                 at = groupOf.emplace(probe, g).first;
             }
-            auto storeText = stores.find(std::string_view(storeBytes.data(), size_t(storeBytes.size())));
-            if (storeText == stores.end())
-                storeText = stores.emplace(std::string(storeBytes.data(), size_t(storeBytes.size())), q.text(2)).first;
+            auto store = stores.find(std::string_view(storeBytes.data(), size_t(storeBytes.size())));
+            if (store == stores.end()) {
+                store = stores.emplace(std::string(storeBytes.data(), size_t(storeBytes.size())), qint32(m_storeNames.size())).first;
+                m_storeNames.append(q.text(2));
+            }
 
             StreamRow r;
-            const int billType = int(q.integer(8));
+            r.billType = int(q.integer(8));
             r.costFixed = int(q.integer(4));
+            r.store = store->second;
             if (!q.isNull(14)) {
                 const QByteArrayView date = q.bytes(14);
                 auto day = days.find(std::string_view(date.data(), size_t(date.size())));
@@ -422,22 +441,22 @@ private:
                 }
                 r.day = day->second;
             }
-            Costing::Movement &m = r.m;
-            m.id = q.integer(0);
-            m.in = q.integer(3) > 0;
-            m.fixed = r.costFixed == 1;
-            m.mqty = q.decimal(5);
-            m.qty = q.decimal(6);
-            m.amount = q.decimal(7);
-            if (billType != OpeningBillType && r.costFixed != CostAdjustmentFlag && !q.isNull(10)) {
+            r.id = q.integer(0);
+            r.in = q.integer(3) > 0;
+            r.mqty = q.decimal(5);
+            r.qty = q.decimal(6);
+            r.amount = q.decimal(7);
+            r.batch = q.integer(9);
+            if (r.billType != OpeningBillType && r.costFixed != CostAdjustmentFlag && !q.isNull(10)) {
                 const Decimal batchAmount = q.decimal(10);
-                const Decimal batchBasis = !m.qty.isZero() ? q.decimal(12) : q.decimal(11);
-                if (!batchBasis.isZero())
-                    m.batchPrice = WideDecimal(batchAmount) / WideDecimal(batchBasis);
+                const Decimal batchBasis = !r.qty.isZero() ? q.decimal(12) : q.decimal(11);
+                if (!batchBasis.isZero()) {
+                    r.batchPrice = qint32(m_batchPrices.size());
+                    m_batchPrices.append(WideDecimal(batchAmount) / WideDecimal(batchBasis));
+                }
             }
-            if ((billType == 202 || billType == 203) && r.costFixed != CostAdjustmentFlag)
-                addCutRow(m.id, q.text(13) + QLatin1Char('/') + QString::number(billType), m.in, m.mqty, m.qty, m.amount);
-            r.info = {billType, storeText->second, m.amount, q.integer(9)};
+            if ((r.billType == 202 || r.billType == 203) && r.costFixed != CostAdjustmentFlag)
+                addCutRow(r.id, q.text(13) + QLatin1Char('/') + QString::number(r.billType), r.in, r.mqty, r.qty, r.amount);
             groups[at->second].rows.append(std::move(r));
         }
         // ISO dates as stored sort as the dates.
@@ -454,6 +473,7 @@ private:
         });
         for (qsizetype g : std::as_const(order))
             valueStreamed(groups[g].key, groups[g].rows);
+        m_batchPrices = QList<WideDecimal>();
     }
 
     // The cost while nothing is on hand: the latest receipt's, else the
@@ -529,26 +549,31 @@ private:
             return;
         }
         const WideDecimal last = onHand > Decimal() ? WideDecimal() : lastCost(key, byWeight);
-        const QList<Costing::Movement> unvalued = rows;
-        Costing::Result result = Costing::value(method, byWeight, opening, last, rows);
         // Transfers within the key (costs over all stores): the receipts take
         // what their issues got, and the key is valued again.
-        QHash<qint64, Decimal> issued;
-        for (const Costing::Movement &m : std::as_const(rows))
-            if (!m.in)
-                issued.insert(m.id, m.amount);
-        QList<Costing::Movement> again = unvalued;
-        bool changed = false;
-        for (qsizetype i = 0; i < again.size(); ++i)
-            if (isTransferIn(again[i], infos[i]) && issued.contains(infos[i].batch)
-                && again[i].amount != issued.value(infos[i].batch)) {
-                again[i].amount = issued.value(infos[i].batch);
-                again[i].fixed = true;
-                changed = true;
+        bool transfersIn = false;
+        for (qsizetype i = 0; i < rows.size() && !transfersIn; ++i)
+            transfersIn = isTransferIn(rows[i], infos[i]);
+        const QList<Costing::Movement> unvalued = transfersIn ? rows : QList<Costing::Movement>();
+        Costing::Result result = Costing::value(method, byWeight, opening, last, rows);
+        if (transfersIn) {
+            QHash<qint64, Decimal> issued;
+            for (const Costing::Movement &m : std::as_const(rows))
+                if (!m.in)
+                    issued.insert(m.id, m.amount);
+            QList<Costing::Movement> again = unvalued;
+            bool changed = false;
+            for (qsizetype i = 0; i < again.size(); ++i)
+                if (isTransferIn(again[i], infos[i]) && issued.contains(infos[i].batch)
+                    && again[i].amount != issued.value(infos[i].batch)) {
+                    again[i].amount = issued.value(infos[i].batch);
+                    again[i].fixed = true;
+                    changed = true;
+                }
+            if (changed) {
+                rows = again;
+                result = Costing::value(method, byWeight, opening, last, rows);
             }
-        if (changed) {
-            rows = again;
-            result = Costing::value(method, byWeight, opening, last, rows);
         }
 
         // A key's rows lie in one store, or a few: summed here, added to
@@ -751,6 +776,8 @@ private:
     QHash<qint64, Decimal> m_cutIssued;         // their material rows valued: row -> amount
     QHash<qint64, Decimal> m_transferOut;       // transfer issues valued: row -> amount
     QList<int> m_dayPlace;                      // a stored date's number -> its place among the period's
+    QList<QString> m_storeNames;                // the stores the stream met
+    QList<WideDecimal> m_batchPrices;           // of the stream's rows that name a batch
 };
 
 // STORE_Calculate_Aprice: 2 when the period was re-costed; 0 when the

@@ -221,6 +221,11 @@ struct FillPlan
 {
     quint64 lookupLayout = 0;
     quint64 rowLayout = 0;
+    // The list the plan was made from, held so that its storage cannot be
+    // freed and reused by another list while the plan is kept.
+    FieldCopies copies;
+    const char *lookupKeyNames = nullptr;
+    const char *rowKeyNames = nullptr;
     QList<Field *> rowKeys;
     QList<Field *> lookupKeys;
     struct Column
@@ -266,7 +271,9 @@ const FillPlan &fillPlan(DataSet *lookup, const char *lookupKeys, DataSet &row, 
     const auto key = std::make_tuple(static_cast<const void *>(lookup), static_cast<const void *>(&row),
                                      static_cast<const void *>(&copies));
     auto it = plans.find(key);
-    if (it != plans.end() && it->second.lookupLayout == lookup->layoutId() && it->second.rowLayout == row.layoutId())
+    if (it != plans.end() && it->second.lookupLayout == lookup->layoutId() && it->second.rowLayout == row.layoutId()
+        && it->second.copies.constData() == copies.constData() && it->second.lookupKeyNames == lookupKeys
+        && it->second.rowKeyNames == rowKeys)
         return it->second;
     // Plans of data sets long gone are dropped now and then.
     if (it == plans.end() && plans.size() > 256)
@@ -274,6 +281,9 @@ const FillPlan &fillPlan(DataSet *lookup, const char *lookupKeys, DataSet &row, 
     FillPlan plan;
     plan.lookupLayout = lookup->layoutId();
     plan.rowLayout = row.layoutId();
+    plan.copies = copies;
+    plan.lookupKeyNames = lookupKeys;
+    plan.rowKeyNames = rowKeys;
     for (const QString &field : QString::fromLatin1(rowKeys).split(QLatin1Char(';')))
         plan.rowKeys << row.fieldByName(field);
     for (const QString &field : QString::fromLatin1(lookupKeys).split(QLatin1Char(';')))
@@ -723,7 +733,7 @@ void TDmData::FillGoodsStore(DataSet *DataSet)
 
 void TDmData::FillVendorFields(DataSet *DataSet)
 {
-    // Made once: the plan of a fill-in is kept by the list's address.
+    // Made once, so that the fill-in's plan is made once too.
     static const FieldCopies copies{{"Name", "VendorName"}, {"CONTATOR", "VendorCONTATOR"}, {"PHONE", "VendorPHONE"}};
     fillFrom(Look_VIEWVENDOR, "VENDORID;VendorFlag", *DataSet, "VENDORID;VendorFlag", copies);
 }

@@ -111,7 +111,9 @@ bool tally(SqlConnection &conn, const char *procedure, const QString &billId,
     return p.paramByName(flag)->value.toInt() == 2;
 }
 
-void postBills(benchmark::State &state, SqlEngine engine)
+// Posts ten-line bills that `make` writes `BillsPerBatch` at a time, outside
+// the timing, into `table`.
+void postEach(benchmark::State &state, SqlEngine engine, QString (Fixture::*make)(), const QString &table)
 {
     Fixture f(engine);
     QStringList ready;
@@ -120,37 +122,27 @@ void postBills(benchmark::State &state, SqlEngine engine)
             state.PauseTiming();
             f.conn->beginTransaction();
             for (int i = 0; i < BillsPerBatch; ++i)
-                ready << f.delivery();
+                ready << (f.*make)();
             f.conn->commit();
             state.ResumeTiming();
         }
-        if (!tally(*f.conn, "STORE_Tally", ready.takeFirst()))
+        if (!tally(*f.conn, "STORE_Tally", ready.takeFirst(), table))
             state.SkipWithError("posting refused");
     }
     state.SetItemsProcessed(state.iterations());
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations() * LinesPerBill), benchmark::Counter::kIsRate);
 }
 
+void postBills(benchmark::State &state, SqlEngine engine)
+{
+    postEach(state, engine, &Fixture::delivery, QStringLiteral("STOREXSCKM"));
+}
+
 // Posting ten-line other stock-outs: the warehouse bills' way through the
 // same ledger.
 void postStockOuts(benchmark::State &state, SqlEngine engine)
 {
-    Fixture f(engine);
-    QStringList ready;
-    for (auto _ : state) {
-        if (ready.isEmpty()) {
-            state.PauseTiming();
-            f.conn->beginTransaction();
-            for (int i = 0; i < BillsPerBatch; ++i)
-                ready << f.stockOut();
-            f.conn->commit();
-            state.ResumeTiming();
-        }
-        if (!tally(*f.conn, "STORE_Tally", ready.takeFirst(), QStringLiteral("STOREQTCKM")))
-            state.SkipWithError("posting refused");
-    }
-    state.SetItemsProcessed(state.iterations());
-    state.counters["lines/s"] = benchmark::Counter(double(state.iterations() * LinesPerBill), benchmark::Counter::kIsRate);
+    postEach(state, engine, &Fixture::stockOut, QStringLiteral("STOREQTCKM"));
 }
 
 // Cancelling the posting of ten-line deliveries: the rows come out of the

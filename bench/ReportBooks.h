@@ -19,6 +19,8 @@
 #include <QCryptographicHash>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSqlDatabase>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -55,6 +57,8 @@ struct Books
         QString name = QStringLiteral("norvik_bench_%1").arg(QLatin1String(tag));
         if (!keeping)
             name += QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
+        else if (qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
+            name += QStringLiteral("_as_filled");
         params = ScaleBooks::paramsFor(engine, keeping ? keep() : dir.path(), name);
         if (!keeping || !exists())
             make(fill, goodsMade, partnersMade, ledgerRowsMade);
@@ -97,12 +101,51 @@ private:
         conn.open();
         conn.beginTransaction();
         fill(conn, *this);
+        if (!qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
+            storeInDateOrder(conn);
         conn.commit();
         if (conn.isPostgres())
             conn.exec(QStringLiteral("ANALYZE"));
     }
 
     static QString keep() { return qEnvironmentVariable("NORVIK_BENCH_KEEP"); }
+
+    // Real books are entered day by day, so their bills lie in the tables
+    // in date order; the fills above make them from the ledger's rows, which
+    // are not. Every bill head (a table ...M with BILLID and BILLDATE) is
+    // written again in date order and its lines (...D) in their heads'
+    // order, the rows themselves unchanged. NORVIK_BENCH_AS_FILLED leaves
+    // them as filled, to compare the two layouts.
+    static void storeInDateOrder(SqlConnection &conn)
+    {
+        const QSqlDatabase db = conn.database();
+        const QStringList tables = db.tables();
+        auto has = [&](const QString &table, const char *column) {
+            return db.record(table).indexOf(QLatin1String(column)) >= 0;
+        };
+        auto rewrite = [&](const QString &table, const QString &ordered) {
+            conn.exec(QStringLiteral("CREATE TEMPORARY TABLE bench_copy AS SELECT * FROM %1").arg(table));
+            conn.exec((conn.isPostgres() ? QStringLiteral("TRUNCATE %1") : QStringLiteral("DELETE FROM %1")).arg(table));
+            conn.exec(ordered.arg(table));
+            conn.exec(QStringLiteral("DROP TABLE bench_copy"));
+        };
+        for (const QString &head : tables) {
+            if (!head.endsWith(QLatin1Char('M'), Qt::CaseInsensitive) || !has(head, "BILLID") || !has(head, "BILLDATE"))
+                continue;
+            if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(head)).toLongLong() < 2)
+                continue;
+            rewrite(head, QStringLiteral("INSERT INTO %1 SELECT * FROM bench_copy ORDER BY BILLDATE, BILLID"));
+            QString lines = head;
+            lines.chop(1);
+            lines += head.endsWith(QLatin1Char('M')) ? QLatin1Char('D') : QLatin1Char('d');
+            if (!tables.contains(lines) || !has(lines, "BILLID"))
+                continue;
+            rewrite(lines, QStringLiteral("INSERT INTO %1 SELECT c.* FROM bench_copy c LEFT JOIN %2 m ON m.BILLID = c.BILLID "
+                                          "ORDER BY m.BILLDATE, c.BILLID%3")
+                               .arg(QStringLiteral("%1"), head,
+                                    has(lines, "ITEMNO") ? QStringLiteral(", c.ITEMNO") : QString()));
+        }
+    }
 };
 
 // One set of books per engine, made on first use; dropped by run() while

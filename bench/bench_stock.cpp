@@ -200,13 +200,10 @@ void rawInserts(benchmark::State &state, SqlEngine engine)
     state.counters["lines/s"] = benchmark::Counter(double(state.iterations() * LinesPerBill), benchmark::Counter::kIsRate);
 }
 
-// A period of generated ledger rows: every item opens with 100 t in both
-// stores, then receipts and issues alternate over the month.
-void generatePeriod(Fixture &f, int rows)
+// Ledger rows `first` to `first + rows - 1` of a month: receipts and issues
+// alternate over its days; with `lines`, each issue has its delivery line.
+void generateLedger(Fixture &f, qint64 first, int rows, const QString &period, bool lines)
 {
-    f.conn->beginTransaction();
-    f.conn->exec(QStringLiteral("UPDATE GOODSINIT SET BMQTY = 100, BQTY = 100, BAMOUNT = 400000, EMQTY = 100, EQTY = 100, "
-                                "EAMOUNT = 400000"));
     const auto column = [](const char *name, const char *type) {
         return SqlBulk::Column{QString::fromLatin1(name), QString::fromLatin1(type)};
     };
@@ -216,26 +213,46 @@ void generatePeriod(Fixture &f, int rows)
         column("ITEMNO", "VARCHAR(20)"), column("GOODSID", "VARCHAR(25)"), column("STOREID", "VARCHAR(10)"),
         column("INOUTFLAG", "INTEGER"), column("MQTY", "NUMERIC(18,6)"), column("QTY", "NUMERIC(18,6)"),
         column("AMOUNT", "NUMERIC(18,4)"), column("APRICE", "NUMERIC(18,6)"), column("COSTFIXED", "INTEGER")};
+    const QList<SqlBulk::Column> lineColumns{column("ITEMNO", "VARCHAR(20)"), column("BILLID", "VARCHAR(20)"),
+                                             column("GOODSID", "VARCHAR(25)"), column("STOREID", "VARCHAR(10)"),
+                                             column("APRICE", "NUMERIC(18,6)"), column("DETAILBILLFLOWID", "INTEGER")};
+    const QString month = period.left(4) + QLatin1Char('-') + period.mid(4, 2) + QLatin1Char('-');
     // Written in slices: a million rows of values at once would dwarf the run.
     constexpr int Slice = 50000;
     QList<QVariantList> slice;
-    for (int i = 1; i <= rows; ++i) {
+    QList<QVariantList> lineSlice;
+    for (int n = 1; n <= rows; ++n) {
+        const qint64 i = first + n - 1;
         const bool in = i % 2 == 0;
         // One piece of 0.5 to 2 t in quarters; receipts at 3 800 to 4 199 a tonne.
         const Decimal qty = Decimal::fromUnits(Decimal::One / 2 + (i % 7) * (Decimal::One / 4));
         const Decimal price = in ? Decimal::fromWhole(3800 + i % 400) : Decimal();
         const Decimal amount = Decimal::fromUnits(qty.units() * (3800 + i % 400) * (in ? 1 : 0));
         const QString bill = QStringLiteral("P%1").arg(i);
-        slice.append({i, QStringLiteral("202603"), QStringLiteral("2026-03-%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')),
-                      bill, bill, in ? 1 : 2, bill, Fixture::goodsId(i % GoodsCount),
-                      (i / GoodsCount) % 2 ? QStringLiteral("S2") : QStringLiteral("S1"), in ? 1 : -1,
-                      1, QVariant::fromValue(qty), QVariant::fromValue(amount),
-                      QVariant::fromValue(price), in ? 1 : 0});
-        if (slice.size() == Slice || i == rows) {
+        const QString goods = Fixture::goodsId(int(i % GoodsCount));
+        const QString store = (i / GoodsCount) % 2 ? QStringLiteral("S2") : QStringLiteral("S1");
+        slice.append({i, period, month + QStringLiteral("%1").arg(1 + i % 28, 2, 10, QLatin1Char('0')), bill, bill,
+                      in ? 1 : 2, bill, goods, store, in ? 1 : -1, 1, QVariant::fromValue(qty),
+                      QVariant::fromValue(amount), QVariant::fromValue(price), in ? 1 : 0});
+        if (lines && !in)
+            lineSlice.append({bill, bill, goods, store, 0, i});
+        if (slice.size() == Slice || n == rows) {
             SqlBulk::insertRows(*f.conn, QStringLiteral("DETAILBILLFLOW"), columns, slice);
+            SqlBulk::insertRows(*f.conn, QStringLiteral("STOREXSCKD"), lineColumns, lineSlice);
             slice.clear();
+            lineSlice.clear();
         }
     }
+}
+
+// A period of generated ledger rows: every item opens with 100 t in both
+// stores, then receipts and issues alternate over the month.
+void generatePeriod(Fixture &f, int rows)
+{
+    f.conn->beginTransaction();
+    f.conn->exec(QStringLiteral("UPDATE GOODSINIT SET BMQTY = 100, BQTY = 100, BAMOUNT = 400000, EMQTY = 100, EQTY = 100, "
+                                "EAMOUNT = 400000"));
+    generateLedger(f, 1, rows, QStringLiteral("202603"), false);
     f.conn->commit();
 }
 
@@ -264,6 +281,37 @@ void costingRun(benchmark::State &state, SqlEngine engine)
     state.counters["ledger rows"] = rows;
 }
 
+// Books with `months` earlier months of as many rows as the period, each
+// issue with its delivery line, and the period after them with its lines:
+// the run reads and writes the period, so its time should not grow with
+// the months before it.
+void costingRunAfterHistory(benchmark::State &state, SqlEngine engine)
+{
+    Fixture f(engine);
+    const int rows = periodRows();
+    const int months = int(state.range(0));
+    f.conn->beginTransaction();
+    f.conn->exec(QStringLiteral("UPDATE GOODSINIT SET BMQTY = 100, BQTY = 100, BAMOUNT = 400000, EMQTY = 100, EQTY = 100, "
+                                "EAMOUNT = 400000"));
+    for (int m = 0; m < months; ++m)
+        generateLedger(f, qint64(m) * rows + 1, rows, QDate(2026, 3, 1).addMonths(m - months).toString(u"yyyyMM"), true);
+    generateLedger(f, qint64(months) * rows + 1, rows, QStringLiteral("202603"), true);
+    f.conn->commit();
+    if (engine == SqlEngine::PostgreSQL)
+        f.conn->exec(QStringLiteral("ANALYZE"));
+    for (auto _ : state) {
+        StoredProc p(f.conn.get(), QStringLiteral("STORE_Calculate_Aprice"));
+        p.addParam(QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("202603"));
+        p.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
+        p.execProc();
+        if (p.paramByName(QStringLiteral("@flagreturn"))->value.toInt() != 2)
+            state.SkipWithError("costing refused");
+    }
+    state.SetItemsProcessed(state.iterations() * rows);
+    state.counters["ledger rows"] = rows;
+    state.counters["earlier rows"] = double(rows) * months;
+}
+
 void registerFor(SqlEngine engine, const QString &suffix)
 {
     const std::string s = suffix.toStdString();
@@ -286,6 +334,13 @@ void registerFor(SqlEngine engine, const QString &suffix)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(runs > 0 ? runs : 1);
+    benchmark::RegisterBenchmark(("Stock/costingRunAfterHistory/" + s).c_str(), costingRunAfterHistory, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(1)
+        ->ArgName("months")
+        ->Arg(0)
+        ->Arg(4);
 }
 
 } // namespace

@@ -343,6 +343,35 @@ TEST_P(StockCostingTest, IssueAfterABatchIssueTakesTheAverageLeft)
     EXPECT_EQ(atScale(scalar("SELECT APRICE FROM GOODS WHERE GOODSID = 'G1'"), 6), "133.333");
 }
 
+// The batch a delivery names was received in the month before: the run
+// still prices the issue by it. 10 t at 100 and 10 t at 200 in March; in
+// April 5 t of the 200 batch cost 1000 (the average would give 750) and
+// 5 t more take what is left, 2000 / 15 t.
+TEST_P(StockCostingTest, BatchFromAnEarlierMonthPricesItsIssue)
+{
+    setMethod(QStringLiteral("G1"), 2);
+    startBooks({});
+    StockBillOptions o;
+    o.date = QDate(2026, 3, 2);
+    postNew(Receipt, {{.qty = 10, .price = 100}}, o);
+    o.date = QDate(2026, 3, 3);
+    const QString dear = postNew(Receipt, {{.qty = 10, .price = 200}}, o);
+    const qint64 batch = scalar("SELECT DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLID = ?", {dear}).toLongLong();
+    ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+    ASSERT_TRUE(closeMonth(QStringLiteral("202603")));
+    o.date = QDate(2026, 4, 4);
+    const QString named = postNew(Delivery, {{.qty = 5, .price = 300, .batch = batch}}, o);
+    o.date = QDate(2026, 4, 5);
+    const QString plain = postNew(Delivery, {{.qty = 5, .price = 300}}, o);
+    // What posting wrote is forgotten: the run alone has to find the batch.
+    exec("UPDATE DETAILBILLFLOW SET AMOUNT = 0, APRICE = 0 WHERE YYYYMM = '202604'");
+    ASSERT_EQ(recost(QStringLiteral("202604")), 2);
+    EXPECT_EQ(amount(named, "G1"), "1000");
+    EXPECT_EQ(amount(plain, "G1"), "666.67");
+    EXPECT_EQ(balance("EAMOUNT", QStringLiteral("202604"), "G1"), "1333.33");
+    EXPECT_EQ(atScale(scalar("SELECT APRICE FROM STOREXSCKD WHERE BILLID = ?", {named}), 6), "200");
+}
+
 // A delivery posted at the average of its day, then a receipt dated
 // before it: the costing run values the period in date order.
 TEST_P(StockCostingTest, BackDatedReceiptRevaluesLaterIssues)

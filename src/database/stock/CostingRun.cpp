@@ -367,7 +367,67 @@ private:
         QByteArray goods;
         QByteArray store;
         QList<StreamRow> rows;
+        bool specific = false;          // costed by specific identification
     };
+
+    // What a row stores, as a batch an issue names.
+    struct Stored
+    {
+        Decimal amount;
+        Decimal mqty;
+        Decimal qty;
+        bool priced = true;             // a null amount prices nothing
+    };
+
+    // An issue costed by specific identification that names a batch, by
+    // where it waits in its group.
+    struct Named
+    {
+        qsizetype group;
+        qsizetype row;
+    };
+
+    // The prices of the batches the issues of specific identification name:
+    // those of the period from the stream, the few of earlier periods read
+    // by their numbers. The ledger is not joined to itself, which would
+    // read every period the books hold.
+    void priceBatches(QList<Group> &groups, const QList<Named> &named, QHash<qint64, Stored> &stored)
+    {
+        QList<qint64> missing;
+        for (const Named &n : named) {
+            const qint64 batch = groups[n.group].rows[n.row].batch;
+            if (!stored.contains(batch)) {
+                stored.insert(batch, {{}, {}, {}, false});  // until read: a batch that is no row prices nothing
+                missing.append(batch);
+            }
+        }
+        std::sort(missing.begin(), missing.end());
+        constexpr qsizetype Chunk = 200;
+        for (qsizetype from = 0; from < missing.size(); from += Chunk) {
+            const qsizetype count = std::min(Chunk, missing.size() - from);
+            QVariantList values;
+            for (qsizetype i = from; i < from + count; ++i)
+                values << missing[i];
+            SqlBulk::RowStream q(m_conn,
+                                 QStringLiteral("SELECT DETAILBILLFLOWID, AMOUNT, MQTY, QTY FROM DETAILBILLFLOW "
+                                                "WHERE DETAILBILLFLOWID IN (%1)")
+                                     .arg(QStringList(count, QStringLiteral("?")).join(QLatin1Char(','))),
+                                 values);
+            while (q.next())
+                stored[q.integer(0)] = {q.decimal(1), q.decimal(2), q.decimal(3), !q.isNull(1)};
+        }
+        for (const Named &n : named) {
+            StreamRow &r = groups[n.group].rows[n.row];
+            const auto it = stored.constFind(r.batch);
+            if (!it->priced)
+                continue;
+            const Decimal &basis = !r.qty.isZero() ? it->qty : it->mqty;
+            if (!basis.isZero()) {
+                r.batchPrice = qint32(m_batchPrices.size());
+                m_batchPrices.append(WideDecimal(it->amount) / WideDecimal(basis));
+            }
+        }
+    }
 
     // The period is read in the table's order and its rows gathered by key
     // here: a read in the keys' order would fetch each row through the
@@ -379,8 +439,7 @@ private:
     {
         const QString columns = QStringLiteral(
             "SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
-            "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, b.AMOUNT, b.MQTY, b.QTY, d.BILLID, d.BILLDATE "
-            "FROM DETAILBILLFLOW d LEFT JOIN DETAILBILLFLOW b ON b.DETAILBILLFLOWID = d.REDETAILBILLFLOWID ");
+            "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, d.BILLID, d.BILLDATE FROM DETAILBILLFLOW d ");
         // SQLite would take the period's rows through the index: its rows
         // are scanned from the period's first one instead (numbers grow
         // with posting, so the period's rows lie together), its own filter
@@ -399,6 +458,8 @@ private:
         BytesMap<qint32> stores;            // as stored -> in m_storeNames
         BytesMap<int> days;                 // stored date -> its number
         QList<QByteArray> dayTexts;
+        QHash<qint64, Stored> stored;       // rows of items of specific identification
+        QList<Named> named;
         std::string probe;
         while (q.next()) {
             const QByteArrayView goodsBytes = q.bytes(1);
@@ -415,7 +476,8 @@ private:
                 if (g < 0) {
                     g = groups.size();
                     groupOfKey.insert(key.text(), g);
-                    groups.append({key, goods, store, {}});
+                    const bool specific = Costing::methodOf(m_methods.value(key.goods, 1)) == Costing::SpecificIdentification;
+                    groups.append({key, goods, store, {}, specific});
                 } else if (std::tie(goods, store) < std::tie(groups[g].goods, groups[g].store)) {
                     groups[g].goods = goods;
                     groups[g].store = store;
@@ -432,8 +494,8 @@ private:
             r.billType = int(q.integer(8));
             r.costFixed = int(q.integer(4));
             r.store = store->second;
-            if (!q.isNull(14)) {
-                const QByteArrayView date = q.bytes(14);
+            if (!q.isNull(11)) {
+                const QByteArrayView date = q.bytes(11);
                 auto day = days.find(std::string_view(date.data(), size_t(date.size())));
                 if (day == days.end()) {
                     day = days.emplace(std::string(date.data(), size_t(date.size())), int(dayTexts.size())).first;
@@ -447,18 +509,18 @@ private:
             r.qty = q.decimal(6);
             r.amount = q.decimal(7);
             r.batch = q.integer(9);
-            if (r.billType != OpeningBillType && r.costFixed != CostAdjustmentFlag && !q.isNull(10)) {
-                const Decimal batchAmount = q.decimal(10);
-                const Decimal batchBasis = !r.qty.isZero() ? q.decimal(12) : q.decimal(11);
-                if (!batchBasis.isZero()) {
-                    r.batchPrice = qint32(m_batchPrices.size());
-                    m_batchPrices.append(WideDecimal(batchAmount) / WideDecimal(batchBasis));
-                }
+            if (groups[at->second].specific) {
+                // Any row of such an item may be the batch another names.
+                stored.insert(r.id, {r.amount, r.mqty, r.qty, !q.isNull(7)});
+                if (r.billType != OpeningBillType && r.costFixed != CostAdjustmentFlag && !q.isNull(9))
+                    named.append({at->second, groups[at->second].rows.size()});
             }
             if ((r.billType == 202 || r.billType == 203) && r.costFixed != CostAdjustmentFlag)
-                addCutRow(r.id, q.text(13) + QLatin1Char('/') + QString::number(r.billType), r.in, r.mqty, r.qty, r.amount);
+                addCutRow(r.id, q.text(10) + QLatin1Char('/') + QString::number(r.billType), r.in, r.mqty, r.qty, r.amount);
             groups[at->second].rows.append(std::move(r));
         }
+        priceBatches(groups, named, stored);
+        stored.clear();
         // ISO dates as stored sort as the dates.
         QList<int> byText(dayTexts.size());
         std::iota(byText.begin(), byText.end(), 0);
@@ -654,11 +716,33 @@ private:
                     tables.insert(kind->subDetail);
             }
         for (const QString &table : std::as_const(tables))
-            m_conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = d.APRICE FROM DETAILBILLFLOW d "
-                                              "WHERE d.DETAILBILLFLOWID = %1.DETAILBILLFLOWID AND d.YYYYMM = ? "
-                                              "AND (%1.APRICE IS NULL OR %1.APRICE <> d.APRICE)")
-                                   .arg(table),
-                               {m_period});
+            writePeriodLineCosts(table);
+    }
+
+    // A line names its ledger row, and posting wrote that row with the
+    // line's ITEMNO: the period's rows of the bill kinds that keep lines in
+    // the table find their lines by the table's key, so the statement
+    // reads the period, not every line the books ever held.
+    void writePeriodLineCosts(const QString &table)
+    {
+        QStringList types;
+        for (const BillKind &kind : BillKinds::all())
+            if (kind.stockLedger && (kind.detail == table || kind.subDetail == table))
+                types << QString::number(kind.code);
+        if (types.isEmpty())
+            return;
+        // On SQLite the period's rows are walked in the table's order (see
+        // the read) and the ledger's key kept out of the join, so the join
+        // goes from each row to its line, not from every line to its row.
+        const QString period = m_conn.isSQLite()
+            ? QStringLiteral("d.DETAILBILLFLOWID >= (SELECT MIN(DETAILBILLFLOWID) FROM DETAILBILLFLOW WHERE YYYYMM = ?) "
+                             "AND +d.YYYYMM = ? AND +d.DETAILBILLFLOWID = %1.DETAILBILLFLOWID")
+            : QStringLiteral("d.YYYYMM = ? AND d.DETAILBILLFLOWID = %1.DETAILBILLFLOWID");
+        m_conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = d.APRICE FROM DETAILBILLFLOW d WHERE %2 "
+                                          "AND d.BILLTYPE IN (%3) AND d.ITEMNO = %1.ITEMNO "
+                                          "AND (%1.APRICE IS NULL OR %1.APRICE <> d.APRICE)")
+                               .arg(table, period.arg(table), types.join(QStringLiteral(", "))),
+                           m_conn.isSQLite() ? QVariantList{m_period, m_period} : QVariantList{m_period});
     }
 
     // Adjustment rows follow the run: changed, made for receipts that now

@@ -273,39 +273,11 @@ void TFormBaoBiaoMBROOT::addBrowseTools()
 
 void TFormBaoBiaoMBROOT::openQueries()
 {
-    const bool handed = Global && handedOver(Global->OpenMasterSQL);
-    const QString master =
-        handed ? Global->OpenMasterSQL : QStringLiteral(" select * from %1 ORDER BY CODE").arg(m_form.masterTable);
-    const QString detail = handed ? Global->OpenDetailSQL
-                                  : QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(m_form.detailTable);
-    qryMaster->disableControls();
-    qryDetail->disableControls();
-    qryMaster->setSql(master);
-    qryDetail->setSql(detail);
-    DBOperation1->qryMasterSQL = master;
-    DBOperation1->qryDetailSQL = detail;
-    DBOperation1->OpenDataSet(qryMaster);
-    DBOperation1->OpenDataSet(qryDetail);
-    qryMaster->enableControls();
-    qryDetail->enableControls();
-    DBOperation1->SetBillControls();
-    showEditingState();
-}
-
-void TFormBaoBiaoMBROOT::FormShow()
-{
-    TFormRoot::FormShow();
-    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
-}
-
-bool TFormBaoBiaoMBROOT::canCloseWithoutLoss()
-{
-    try {
-        DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
-    } catch (const SilentAbort &) {
-        return false;
-    }
-    return !DBOperation1->NeedSaveFlag;
+    const QStringList texts =
+        openBill({{qryMaster, QStringLiteral(" select * from %1 ORDER BY CODE").arg(m_form.masterTable)},
+                  {qryDetail, QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(m_form.detailTable)}});
+    DBOperation1->qryMasterSQL = texts.value(0);
+    DBOperation1->qryDetailSQL = texts.value(1);
 }
 
 void TFormBaoBiaoMBROOT::newBill(DataSet &ds)

@@ -32,7 +32,6 @@ public:
     explicit TFormBaoBiaoMBROOT(const StatementDeclaration &form, QWidget *parent = nullptr);
 
     const StatementDeclaration &declaration() const { return m_form; }
-    bool canCloseWithoutLoss() override;
 
     // --- components ---
     DataGrid *wwDBGrid1 = nullptr;          // the cells
@@ -45,7 +44,6 @@ public:
 
 protected:
     void FormCreate();
-    void FormShow() override;
     void newBill(DataSet &master) override;
     void newLine(DataSet &lines) override;
     void editingChanged(bool editing) override;

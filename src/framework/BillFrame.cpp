@@ -108,6 +108,49 @@ void BillFrame::showEditingState()
     editingChanged(editing);
 }
 
+QStringList BillFrame::openBill(const QList<std::pair<DataSet *, QString>> &ownTexts)
+{
+    const bool handed = Global && BillFormBuilder::handedOver(Global->OpenMasterSQL);
+    const QStringList handedTexts =
+        handed ? QStringList{Global->OpenMasterSQL, Global->OpenDetailSQL, Global->OpenSubDetailSQL} : QStringList();
+    QStringList texts;
+    for (const auto &[ds, own] : ownTexts) {
+        const QString given = handedTexts.value(texts.size());
+        texts << (given.trimmed().isEmpty() ? own : given);
+        ds->disableControls();
+        ds->setSql(texts.last());
+        if (ds->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))
+            ds->setParam(QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
+    }
+    for (const auto &query : ownTexts)
+        DBOperation1->OpenDataSet(query.first);
+    for (const auto &query : ownTexts)
+        query.first->enableControls();
+    DBOperation1->SetBillControls();
+    showEditingState();
+    return texts;
+}
+
+void BillFrame::FormShow()
+{
+    TFormRoot::FormShow();
+    UpdateFooters();
+    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
+}
+
+bool BillFrame::canCloseWithoutLoss()
+{
+    try {
+        if (DBOperation1->DetailTableName.isEmpty())
+            DBOperation1->AskSaveSingle(DBOperation1->NeedSaveFlag);
+        else
+            DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
+    } catch (const SilentAbort &) {
+        return false;
+    }
+    return !DBOperation1->NeedSaveFlag;
+}
+
 template<typename Step> void BillFrame::guarded(bool &busy, Step step)
 {
     if (busy)

@@ -73,6 +73,10 @@ public:
     // variables.
     Report &preparePrint(int format, bool preview = true);
 
+    // Closing must not drop a bill being entered without asking.
+    bool canCloseWithoutLoss() override;
+    void FormShow() override;
+
     // --- components (names are the engine's contract) ---
     DataSet *qryMaster;
     DataSet *qryDetail;
@@ -142,6 +146,11 @@ protected:
     // The datasets' auto-edit and the title's colour follow the master's
     // state, then editingChanged().
     void showEditingState();
+    // Opens the bill's datasets (master, lines, sub-lines) on the texts the
+    // opening window handed over, or on the family's own where it handed
+    // none; a text asking for :YYYYMM gets the current period. Returns the
+    // texts opened.
+    QStringList openBill(const QList<std::pair<DataSet *, QString>> &ownTexts);
 
 private:
     void renumberIfTaken();

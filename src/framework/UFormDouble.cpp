@@ -214,42 +214,8 @@ void TFormDoubleROOT::addBrowseTools()
 
 void TFormDoubleROOT::openQueries()
 {
-    const bool handed = Global && handedOver(Global->OpenMasterSQL);
-    const QString master =
-        handed ? Global->OpenMasterSQL
-               : QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.bill.masterTable);
-    const QString detail =
-        handed ? Global->OpenDetailSQL
-               : QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.bill.detailTable);
-    qryMaster->disableControls();
-    qryDetail->disableControls();
-    qryMaster->setSql(master);
-    qryDetail->setSql(detail);
-    if (qryMaster->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))
-        qryMaster->setParam(QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
-    DBOperation1->OpenDataSet(qryMaster);
-    DBOperation1->OpenDataSet(qryDetail);
-    qryMaster->enableControls();
-    qryDetail->enableControls();
-    DBOperation1->SetBillControls();
-    showEditingState();
-}
-
-void TFormDoubleROOT::FormShow()
-{
-    TFormRoot::FormShow();
-    UpdateFooters();
-    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
-}
-
-bool TFormDoubleROOT::canCloseWithoutLoss()
-{
-    try {
-        DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
-    } catch (const SilentAbort &) {
-        return false;
-    }
-    return !DBOperation1->NeedSaveFlag;
+    openBill({{qryMaster, QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.bill.masterTable)},
+              {qryDetail, QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.bill.detailTable)}});
 }
 
 // --- rows ---

@@ -44,7 +44,6 @@ public:
 
     // The footer: the sum of the line amounts.
     void UpdateFooters() override;
-    bool canCloseWithoutLoss() override;
 
     // --- components ---
     DataSet *LookGoodsADQry;            // payment methods
@@ -64,7 +63,6 @@ public:
 
 protected:
     void FormCreate();
-    void FormShow() override;
     void newBill(DataSet &master) override;
     void newLine(DataSet &lines) override;
     void linesOpened() override;

@@ -306,47 +306,20 @@ QPushButton *TFormDoubleTableROOT::addLineButton(const char *name, const QString
 
 void TFormDoubleTableROOT::openQueries()
 {
-    const bool handed = Global && handedOver(Global->OpenMasterSQL);
-    QString master = handed ? Global->OpenMasterSQL : m_bill.masterSql;
-    QString detail = handed ? Global->OpenDetailSQL : m_bill.detailSql;
-    if (master.isEmpty())
-        master = QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.masterTable);
-    if (detail.isEmpty())
-        detail = QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.detailTable);
-    qryMaster->disableControls();
-    qryDetail->disableControls();
-    qryMaster->setSql(master);
-    qryDetail->setSql(detail);
-    if (qryMaster->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))
-        qryMaster->setParam(QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
-    DBOperation1->OpenDataSet(qryMaster);
-    DBOperation1->OpenDataSet(qryDetail);
-    qryMaster->enableControls();
-    qryDetail->enableControls();
-    DBOperation1->SetBillControls();
-    showEditingState();
+    const QString master = m_bill.masterSql.isEmpty()
+        ? QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.masterTable) : m_bill.masterSql;
+    const QString detail = m_bill.detailSql.isEmpty()
+        ? QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.detailTable) : m_bill.detailSql;
+    openBill({{qryMaster, master}, {qryDetail, detail}});
 }
 
 void TFormDoubleTableROOT::FormShow()
 {
-    TFormRoot::FormShow();
     if (DmData)
         for (DataSet *list : {DmData->AQryChanDi, DmData->AQryCaiZhi})
             if (list && !list->isActive())
                 DBOperation1->OpenDataSet(list);
-    UpdateFooters();
-    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
-}
-
-bool TFormDoubleTableROOT::canCloseWithoutLoss()
-{
-    // Closing must not drop a bill being entered without asking.
-    try {
-        DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
-    } catch (const SilentAbort &) {
-        return false;
-    }
-    return !DBOperation1->NeedSaveFlag;
+    BillFrame::FormShow();
 }
 
 // --- row handlers ---

@@ -79,9 +79,6 @@ public:
     // The print variables as the print commands set them.
     void SetPrintVariables(Report &report, bool preview);
 
-    // A form with unsaved changes asks whether to keep them.
-    bool canCloseWithoutLoss() override;
-
     // --- components (names are the engine's contract) ---
     QDateEdit *wwDBDateTimePicker1;
     QLineEdit *wwDBEdit1;

@@ -35,7 +35,6 @@ public:
 
     // The AMT footer of the lines.
     void UpdateFooters() override;
-    bool canCloseWithoutLoss() override;
 
     // WFPAMT := AMT (+ MianAMT when the bill has one) − Σ line AMT, while
     // the bill is edited.
@@ -56,7 +55,6 @@ public:
 
 protected:
     void FormCreate();
-    void FormShow() override;
 
     // --- frame steps ---
     void newBill(DataSet &master) override;

@@ -169,34 +169,7 @@ void TFormSingleBILLROOT::addBrowseTools()
 
 void TFormSingleBILLROOT::openQueries()
 {
-    const bool handed = Global && handedOver(Global->OpenMasterSQL);
-    const QString master =
-        handed ? Global->OpenMasterSQL
-               : QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.bill.masterTable);
-    qryMaster->disableControls();
-    qryMaster->setSql(master);
-    if (qryMaster->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))
-        qryMaster->setParam(QStringLiteral("YYYYMM"), SystemInfo.CurYYYYMM);
-    DBOperation1->OpenDataSet(qryMaster);
-    qryMaster->enableControls();
-    DBOperation1->SetBillControls();
-    showEditingState();
-}
-
-void TFormSingleBILLROOT::FormShow()
-{
-    TFormRoot::FormShow();
-    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
-}
-
-bool TFormSingleBILLROOT::canCloseWithoutLoss()
-{
-    try {
-        DBOperation1->AskSaveSingle(DBOperation1->NeedSaveFlag);
-    } catch (const SilentAbort &) {
-        return false;
-    }
-    return !DBOperation1->NeedSaveFlag;
+    openBill({{qryMaster, QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.bill.masterTable)}});
 }
 
 void TFormSingleBILLROOT::newBill(DataSet &ds)

@@ -74,8 +74,6 @@ public:
     void ToolButton32Click();       // 查找
     void ToolButtonSXClick();       // 刷新
 
-    bool canCloseWithoutLoss() override;
-
     // The header control of a field's object name.
     QWidget *headerControl(const char *name) const;
 
@@ -88,7 +86,6 @@ public:
 
 protected:
     void FormCreate();
-    void FormShow() override;
     void newBill(DataSet &master) override;
     void editingChanged(bool editing) override;
     void printVariables(Report &report, bool preview) override;

@@ -260,45 +260,15 @@ void TFormThreeTableROOT::addBrowseTools()
 
 void TFormThreeTableROOT::openQueries()
 {
-    const bool handed = Global && handedOver(Global->OpenMasterSQL);
     const QString master = kind() ? kind()->master : QString();
-    QString m = handed ? Global->OpenMasterSQL : m_bill.masterSql;
-    QString d = handed ? Global->OpenDetailSQL : m_bill.detailSql;
-    QString s = handed ? Global->OpenSubDetailSQL : m_bill.subDetailSql;
-    if (m.isEmpty())
-        m = QStringLiteral(" select * from %1 ORDER BY CODE").arg(master);
-    if (d.isEmpty())
-        d = QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->DetailTableName);
-    if (s.isEmpty())
-        s = QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->SDetailTableName);
-    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
-        ds->disableControls();
-    qryMaster->setSql(m);
-    qryDetail->setSql(d);
-    qrySDetail->setSql(s);
-    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
-        DBOperation1->OpenDataSet(ds);
-    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
-        ds->enableControls();
-    DBOperation1->SetBillControls();
-    showEditingState();
-}
-
-void TFormThreeTableROOT::FormShow()
-{
-    TFormRoot::FormShow();
-    UpdateFooters();
-    DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
-}
-
-bool TFormThreeTableROOT::canCloseWithoutLoss()
-{
-    try {
-        DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
-    } catch (const SilentAbort &) {
-        return false;
-    }
-    return !DBOperation1->NeedSaveFlag;
+    const QString m = m_bill.masterSql.isEmpty() ? QStringLiteral(" select * from %1 ORDER BY CODE").arg(master) : m_bill.masterSql;
+    const QString d = m_bill.detailSql.isEmpty()
+        ? QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->DetailTableName)
+        : m_bill.detailSql;
+    const QString s = m_bill.subDetailSql.isEmpty()
+        ? QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->SDetailTableName)
+        : m_bill.subDetailSql;
+    openBill({{qryMaster, m}, {qryDetail, d}, {qrySDetail, s}});
 }
 
 // --- rows ---

@@ -75,7 +75,6 @@ public:
 
     void UpdateFooters() override;
     void SetPrintVariables(Report &report, bool preview);
-    bool canCloseWithoutLoss() override;
 
     // --- components ---
     DataSet *qrySDetail;
@@ -102,7 +101,6 @@ public:
 protected:
     // Builds the window and opens the queries; the template calls it.
     void FormCreate();
-    void FormShow() override;
 
     void newBill(DataSet &master) override;
     void newLine(DataSet &lines) override;

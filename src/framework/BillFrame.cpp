@@ -108,6 +108,14 @@ void BillFrame::showEditingState()
     editingChanged(editing);
 }
 
+void BillFrame::addPostingTools()
+{
+    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
+         [this] { ActionAccountExecute(); });
+    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
+         [this] { ToolButton2Click(); });
+}
+
 QStringList BillFrame::openBill(const QList<std::pair<DataSet *, QString>> &ownTexts)
 {
     const bool handed = Global && BillFormBuilder::handedOver(Global->OpenMasterSQL);

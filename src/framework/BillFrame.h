@@ -131,7 +131,8 @@ protected:
     // The toolbar: navigation and edit commands, the family's posting
     // tools, print and setup, the family's browse tools, close.
     void buildToolBar();
-    virtual void addPostingTools() {}
+    // 记帐 (Ctrl+J) and 取消记帐 (Ctrl+Q) unless the family has its own.
+    virtual void addPostingTools();
     virtual void addBrowseTools() {}
     // Hides a command by its button's name.
     void hideTool(const char *button);

@@ -196,14 +196,6 @@ void TFormDoubleROOT::buildWindow()
     root->addWidget(Panel3, 1);
 }
 
-void TFormDoubleROOT::addPostingTools()
-{
-    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
-         [this] { ActionAccountExecute(); });
-    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-         [this] { ToolButton2Click(); });
-}
-
 void TFormDoubleROOT::addBrowseTools()
 {
     tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {});

@@ -70,7 +70,6 @@ protected:
     void saveBill() override;
     void commitTyping() override;
     void printVariables(Report &report, bool preview) override;
-    void addPostingTools() override;
     void addBrowseTools() override;
 
 private:

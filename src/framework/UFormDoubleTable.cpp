@@ -279,14 +279,6 @@ void TFormDoubleTableROOT::buildWindow()
     root->addWidget(PanelBILLM);
 }
 
-void TFormDoubleTableROOT::addPostingTools()
-{
-    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
-         [this] { ActionAccountExecute(); });
-    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-         [this] { ToolButton2Click(); });
-}
-
 void TFormDoubleTableROOT::addBrowseTools()
 {
     // The engine enables it by name, but these bills have no export.

@@ -111,7 +111,6 @@ protected:
     void checkPosting() override;
     void commitTyping() override;
     void printVariables(Report &report, bool preview) override { SetPrintVariables(report, preview); }
-    void addPostingTools() override;
     void addBrowseTools() override;
 
     // --- where the templates differ ---

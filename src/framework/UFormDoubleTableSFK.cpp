@@ -168,14 +168,6 @@ void TFormDoubleTableSFKROOT::buildWindow()
     root->addWidget(PanelBILLM, 1);
 }
 
-void TFormDoubleTableSFKROOT::addPostingTools()
-{
-    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
-         [this] { ActionAccountExecute(); });
-    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-         [this] { ToolButton2Click(); });
-}
-
 void TFormDoubleTableSFKROOT::addBrowseTools()
 {
     tool("ToolButtonSearch", "ActionSearch", QStringLiteral("查找"), {}, [this] { ToolButtonSearchClick(); })

@@ -65,7 +65,6 @@ protected:
     void editingChanged(bool editing) override;
     void commitTyping() override;
     void printVariables(Report &report, bool preview) override;
-    void addPostingTools() override;
     void addBrowseTools() override;
 
     // --- what the family adds ---

@@ -151,14 +151,6 @@ QWidget *TFormSingleBILLROOT::headerControl(const char *name) const
     return findChild<QWidget *>(QLatin1String(name));
 }
 
-void TFormSingleBILLROOT::addPostingTools()
-{
-    tool("ToolButton1", "ActionAccount", QStringLiteral("记帐"), QKeySequence(Qt::CTRL | Qt::Key_J),
-         [this] { ActionAccountExecute(); });
-    tool("ToolButton2", "ActionAccountCANCEL", QStringLiteral("取消记帐"), QKeySequence(Qt::CTRL | Qt::Key_Q),
-         [this] { ToolButton2Click(); });
-}
-
 void TFormSingleBILLROOT::addBrowseTools()
 {
     tool("ToolButtonDataTo", "ActionDataTo", QStringLiteral("导出"), {}, [] {});

@@ -89,7 +89,6 @@ protected:
     void newBill(DataSet &master) override;
     void editingChanged(bool editing) override;
     void printVariables(Report &report, bool preview) override;
-    void addPostingTools() override;
     void addBrowseTools() override;
 
 private:

@@ -8,6 +8,7 @@
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "database/BillKinds.h"
+#include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
 #include "platform/Report.h"
@@ -416,7 +417,14 @@ std::pair<QDateEdit *, QLineEdit *> BillFrame::buildPlainBillTop(QVBoxLayout *ro
         print->setShortcut({});
     root->addWidget(ToolBar1);
 
-    auto *header = new QWidget(this);
+    const TitleRow row = buildTitleRow(this, caption);
+    root->addWidget(row.panel);
+    return {row.date, row.number};
+}
+
+BillFrame::TitleRow BillFrame::buildTitleRow(QWidget *parent, const QString &caption)
+{
+    auto *header = new QWidget(parent);
     header->setObjectName(QStringLiteral("Panel4"));
     auto *title = new QHBoxLayout(header);
     Label3 = new QLabel(caption, header);
@@ -432,6 +440,16 @@ std::pair<QDateEdit *, QLineEdit *> BillFrame::buildPlainBillTop(QVBoxLayout *ro
     QLineEdit *number = fieldEdit(header, title, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
     QLabel *state = fieldLabel(header, title, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
     state->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    root->addWidget(header);
-    return {date, number};
+    return {header, date, number, state};
+}
+
+DataGrid *BillFrame::buildBillList(QWidget *parent, const QStringList &columns)
+{
+    auto *grid = new DataGrid(parent);
+    grid->setObjectName(QStringLiteral("DetailGrid"));
+    grid->setDataSet(qryMaster);
+    grid->setColumnList(columns);
+    grid->setEditable(false);
+    grid->setFooterVisible(false);
+    return grid;
 }

@@ -9,6 +9,7 @@
 #include <utility>
 
 struct BillKind;
+class DataGrid;
 class DataSet;
 class DataSource;
 class Field;
@@ -140,6 +141,18 @@ protected:
     // set-up, export and Ctrl+P (its print buttons print), then the title
     // row with date, number and posting state. Returns date and number.
     std::pair<QDateEdit *, QLineEdit *> buildPlainBillTop(QVBoxLayout *root, const QString &title);
+    // The title row (Panel4): the bill's name large in Label3, then date,
+    // number and posting state.
+    struct TitleRow
+    {
+        QWidget *panel;
+        QDateEdit *date;
+        QLineEdit *number;
+        QLabel *state;
+    };
+    TitleRow buildTitleRow(QWidget *parent, const QString &caption);
+    // The read-only list of the bills (DetailGrid) over the master rows.
+    DataGrid *buildBillList(QWidget *parent, const QStringList &columns);
     QToolButton *tool(const char *button, const char *actionName, const QString &caption, const QKeySequence &key,
                       std::function<void()> command);
     // Engine settings and dataset events every bill shares.

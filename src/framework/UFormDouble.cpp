@@ -186,12 +186,7 @@ void TFormDoubleROOT::buildWindow()
     Panel3->setObjectName(QStringLiteral("Panel3"));
     auto *list = new QVBoxLayout(Panel3);
     list->setContentsMargins(0, 0, 0, 0);
-    DetailGrid = new DataGrid(Panel3);
-    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
-    DetailGrid->setDataSet(qryMaster);
-    DetailGrid->setColumnList(m_bill.bill.listColumns);
-    DetailGrid->setEditable(false);
-    DetailGrid->setFooterVisible(false);
+    DetailGrid = buildBillList(Panel3, m_bill.bill.listColumns);
     list->addWidget(DetailGrid);
     root->addWidget(Panel3, 1);
 }

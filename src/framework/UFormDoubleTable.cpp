@@ -178,22 +178,11 @@ void TFormDoubleTableROOT::buildWindow()
     root->addWidget(ToolBar1);
 
     // --- header ---
-    Panel4 = new QWidget(this);
-    Panel4->setObjectName(QStringLiteral("Panel4"));
-    auto *header = new QHBoxLayout(Panel4);
-    Label3 = new QLabel(m_bill.title.isEmpty() ? QStringLiteral("单据类别") : m_bill.title, Panel4);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    QFont titleFont = Label3->font();
-    titleFont.setPointSize(titleFont.pointSize() + 6);
-    titleFont.setBold(true);
-    Label3->setFont(titleFont);
-    header->addWidget(Label3);
-    header->addStretch();
-    wwDBDateTimePicker1 = dateEdit(Panel4, header, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
-                                   QStringLiteral("BILLDATE"));
-    wwDBEdit1 = fieldEdit(Panel4, header, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
-    fcLabel4 = fieldLabel(Panel4, header, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
-    fcLabel4->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
+    const TitleRow title = buildTitleRow(this, m_bill.title.isEmpty() ? QStringLiteral("单据类别") : m_bill.title);
+    Panel4 = title.panel;
+    wwDBDateTimePicker1 = title.date;
+    wwDBEdit1 = title.number;
+    fcLabel4 = title.state;
     root->addWidget(Panel4);
 
     Panel7 = new QWidget(this);
@@ -269,12 +258,7 @@ void TFormDoubleTableROOT::buildWindow()
     PanelBILLM->setObjectName(QStringLiteral("PanelBILLM"));
     auto *list = new QVBoxLayout(PanelBILLM);
     list->setContentsMargins(0, 0, 0, 0);
-    DetailGrid = new DataGrid(PanelBILLM);
-    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
-    DetailGrid->setDataSet(qryMaster);
-    DetailGrid->setColumnList(m_bill.listColumns);
-    DetailGrid->setEditable(false);
-    DetailGrid->setFooterVisible(false);
+    DetailGrid = buildBillList(PanelBILLM, m_bill.listColumns);
     list->addWidget(DetailGrid);
     root->addWidget(PanelBILLM);
 }

@@ -97,23 +97,10 @@ void TFormDoubleTableSFKROOT::buildWindow()
     buildToolBar();
     root->addWidget(ToolBar1);
 
-    auto *header = new QWidget(this);
-    header->setObjectName(QStringLiteral("Panel4"));
-    auto *title = new QHBoxLayout(header);
-    Label3 = new QLabel(m_bill.title, header);
-    Label3->setObjectName(QStringLiteral("Label3"));
-    QFont titleFont = Label3->font();
-    titleFont.setPointSize(titleFont.pointSize() + 6);
-    titleFont.setBold(true);
-    Label3->setFont(titleFont);
-    title->addWidget(Label3);
-    title->addStretch();
-    wwDBDateTimePicker1 = dateEdit(header, title, QStringLiteral("日期："), "wwDBDateTimePicker1", dsMaster,
-                                   QStringLiteral("BILLDATE"));
-    wwDBEdit1 = fieldEdit(header, title, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"));
-    QLabel *state = fieldLabel(header, title, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
-    state->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
-    root->addWidget(header);
+    const TitleRow title = buildTitleRow(this, m_bill.title);
+    wwDBDateTimePicker1 = title.date;
+    wwDBEdit1 = title.number;
+    root->addWidget(title.panel);
     addHeaderEditor(wwDBDateTimePicker1);
 
     Panel7 = new QWidget(this);
@@ -158,12 +145,7 @@ void TFormDoubleTableSFKROOT::buildWindow()
     PanelBILLM->setObjectName(QStringLiteral("PanelBILLM"));
     auto *list = new QVBoxLayout(PanelBILLM);
     list->setContentsMargins(0, 0, 0, 0);
-    DetailGrid = new DataGrid(PanelBILLM);
-    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
-    DetailGrid->setDataSet(qryMaster);
-    DetailGrid->setColumnList(m_bill.listColumns);
-    DetailGrid->setEditable(false);
-    DetailGrid->setFooterVisible(false);
+    DetailGrid = buildBillList(PanelBILLM, m_bill.listColumns);
     list->addWidget(DetailGrid);
     root->addWidget(PanelBILLM, 1);
 }

@@ -137,12 +137,7 @@ void TFormSingleBILLROOT::buildWindow()
     grid->setColumnStretch(6, 1);
     root->addWidget(panel);
 
-    DetailGrid = new DataGrid(this);
-    DetailGrid->setObjectName(QStringLiteral("DetailGrid"));
-    DetailGrid->setDataSet(qryMaster);
-    DetailGrid->setColumnList(m_bill.bill.listColumns);
-    DetailGrid->setEditable(false);
-    DetailGrid->setFooterVisible(false);
+    DetailGrid = buildBillList(this, m_bill.bill.listColumns);
     root->addWidget(DetailGrid, 1);
 }
 

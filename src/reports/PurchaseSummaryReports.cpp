@@ -74,7 +74,7 @@ TFormVENDORCGRKHZTJB::TFormVENDORCGRKHZTJB(QWidget *parent) : PurchaseReportBase
     d.queryCaption = QStringLiteral("汇总");
     d.selectLines = {QStringLiteral("SELECT VENDORID,VendorFlag"), QStringLiteral(" , sum(Amt) AS   Amt"),
                      QStringLiteral(" , sum(VendorHKSum) AS   VendorHKSum"), QStringLiteral(" , sum(TAXAmt) AS   TAXAmt")};
-    d.viewName = QStringLiteral(" VIEWCGRK_2014");
+    d.viewName = QStringLiteral(" VIEWCGRK_VENDORTOTAL");
     d.whereHead = QStringLiteral("  where  1=1  ");
     d.groupBy = QStringLiteral(" GROUP BY VENDORID,VendorFlag");
     d.orderBy = QStringLiteral(" ORDER BY VENDORID,VendorFlag");

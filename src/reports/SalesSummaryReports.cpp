@@ -87,7 +87,7 @@ TFormCLIENTXSCKHZTJB::TFormCLIENTXSCKHZTJB(QWidget *parent) : SalesReportBase(pa
     d.queryCaption = QStringLiteral("汇总");
     d.selectLines = {QStringLiteral("SELECT  CLIENTID,ClientFlag"), QStringLiteral(" , sum(AMT) AS   Amt"),
                      QStringLiteral(" , sum(VendorHKSum) AS   VendorHKSum"), QStringLiteral(" , sum(TAXAMT) AS   TAXAmt")};
-    d.viewName = QStringLiteral("VIEWXSCK_2014");
+    d.viewName = QStringLiteral("VIEWXSCK_CLIENTTOTAL");
     d.whereHead = SalesHead;
     d.groupBy = QStringLiteral(" GROUP BY CLIENTID,ClientFlag");
     d.orderBy = QStringLiteral(" ORDER BY CLIENTID,ClientFlag");

@@ -64,7 +64,7 @@ TFormCGMXB::TFormCGMXB(QWidget *parent) : PurchaseReportBase(parent)
     d.caption = QStringLiteral("采购明细表");
     d.selectLines = {QStringLiteral("SELECT VendorID,VendorFlag,GOODSCODE,chandi,Caizhi,BILLDATE,CODE,EMPID,STOREID,OLDBILLCODE,"),
                      QStringLiteral(" quantity ,UNITQTY,FuZhuQTY, UNITPRICE,PRICETYPE,disc,taxrate,BILLID,BillType ")};
-    d.viewName = QStringLiteral("VIEWCGRKGOODSCODE");
+    d.viewName = QStringLiteral("VIEWCGRKLINEGOODS");
     d.orderBy = QStringLiteral(" ORDER BY CODE");
     d.columns = columns({{"VENDORName", 20, "供应商"},     {"EMPNAME", 8, "业务员"},      {"STORENAME", 10, "仓库名称"},
                          {"CODE", 14, "单据号"},           {"BILLDATE", 10, "单据日期"},  {"OLDBILLCODE", 12, "原始单号"},

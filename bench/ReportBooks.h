@@ -62,6 +62,8 @@ struct Books
         params = ScaleBooks::paramsFor(engine, keeping ? keep() : dir.path(), name);
         if (!keeping || !exists())
             make(fill, goodsMade, partnersMade, ledgerRowsMade);
+        else
+            upgradeKept();
         system = std::make_unique<TDMSystem>();
         data = std::make_unique<TDmData>();
         data->ZembricADOSecurity1.LinkStr = params.toLinkString();
@@ -89,6 +91,16 @@ private:
         } catch (...) {
             return false;
         }
+    }
+
+    // Kept books get the schema scripts added since they were made.
+    void upgradeKept() const
+    {
+        SqlConnection conn(params);
+        conn.open();
+        conn.beginTransaction();
+        AccountSet::upgrade(conn);
+        conn.commit();
     }
 
     void make(const Fill &fill, int goodsMade, int partnersMade, int ledgerRowsMade)

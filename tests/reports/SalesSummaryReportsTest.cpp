@@ -94,6 +94,37 @@ TEST_P(SalesSummaries, ClientSummaryGroupsByKeyAndFlag)
     EXPECT_EQ(f.shownVariables().value(QStringLiteral("应收客户货款总计合计")).toString(), QStringLiteral("12,954.86"));
 }
 
+TEST_P(SalesSummaries, ClientTotalsCountEachBillOnceInItsDays)
+{
+    // C2 gets two more posted bills on 03-21: one without lines owing 50,
+    // one owing 7.50 whose line has no ledger row (its amounts count nothing).
+    exec("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, FLAGPOST, VendorHKSum) "
+         "VALUES ('X1', 'X1', '2026-03-21', '202603', 'C2', 1, 50)");
+    exec("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, FLAGPOST, VendorHKSum) "
+         "VALUES ('X2', 'X2', '2026-03-21', '202603', 'C2', 1, 7.5)");
+    exec("INSERT INTO STOREXSCKD (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, UNITPRICE) "
+         "VALUES ('X2-1', 'X2', 'S1', 'G1', 1, 1, 100)");
+    const struct
+    {
+        int from, to;
+        QStringList rows;
+    } cases[] = {
+        // D1's two lines, its goods money once.
+        {5, 5, {"C1 0 3991.4 4510.29 4510.29"}},
+        // D2 9841.20 / 11120.56, owed 11120.56 + 50 + 7.50.
+        {20, 21, {"C2 0 9841.2 11120.56 11178.06"}},
+        {21, 21, {"C2 0 0 0 57.5"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.from);
+        TFormCLIENTXSCKHZTJB f;
+        f.dates()->box()->setChecked(true);
+        f.dates()->setRange(QDate(2026, 3, c.from), QDate(2026, 3, c.to));
+        f.query();
+        EXPECT_EQ(rows(f, {"CLIENTID", "ClientFlag", "AMT", "TAXAMT", "VendorHKSum"}), c.rows);
+    }
+}
+
 TEST_P(SalesSummaries, DayAndMonthReports)
 {
     TFormXSCKDayBB day;

@@ -73,10 +73,7 @@ TFormJGDBILL::TFormJGDBILL(QWidget *parent)
         for (QWidget *w : editors)
             w->setEnabled(qryMaster->isEditing());
     });
-    connect(dsMaster, &DataSource::dataChanged, this, [this](Field *field) {
-        if (field && field->fieldName().compare(QLatin1String("CLIENTID"), Qt::CaseInsensitive) == 0)
-            runGuarded([this] { clientChosen(); });
-    });
+    followClientFlag();
     DBOperation1->SetComboDlgState();
 }
 
@@ -90,41 +87,6 @@ void TFormJGDBILL::newLine(DataSet &lines)
 
 void TFormJGDBILL::wwDBComboDlg2CustomDlg()
 {
-    if (!qryMaster->isEditing())
-        return;
-    m_choosingClient = true;
-    try {
-        SelectClientView(qryMaster, QStringLiteral("CLIENTID"));
-    } catch (...) {
-        m_choosingClient = false;
-        throw;
-    }
-    m_choosingClient = false;
+    pickClient();
 }
 
-// A client chosen from the drop-down keeps the flag of its row: a vendor
-// acting as client keeps 1.
-void TFormJGDBILL::clientChosen()
-{
-    if (m_choosingClient || !qryMaster->isEditing() || !DmData || !DmData->LOOK_VIEWCLIENT)
-        return;
-    DataSet *view = DmData->LOOK_VIEWCLIENT;
-    const QString client = qryMaster->fieldValue(QStringLiteral("CLIENTID")).toString().trimmed();
-    const Field *id = view->isActive() ? view->findField(QStringLiteral("CLIENTID")) : nullptr;
-    const Field *flag = view->isActive() ? view->findField(QStringLiteral("CLIENTFlag")) : nullptr;
-    if (client.isEmpty() || !id || !flag)
-        return;
-    const QVariant current = qryMaster->fieldValue(QStringLiteral("ClientFlag"));
-    int first = -1;
-    for (int row = 0; row < view->recordCount(); ++row) {
-        if (view->rowValue(row, id->index()).toString().trimmed() != client)
-            continue;
-        const int rowFlag = view->rowValue(row, flag->index()).toInt();
-        if (!current.isNull() && rowFlag == current.toInt())
-            return;
-        if (first < 0)
-            first = rowFlag;
-    }
-    if (first >= 0)
-        qryMaster->setFieldValue(QStringLiteral("ClientFlag"), first);
-}

@@ -16,8 +16,4 @@ public:
 
 protected:
     void newLine(DataSet &lines) override;
-
-private:
-    void clientChosen();
-    bool m_choosingClient = false;
 };

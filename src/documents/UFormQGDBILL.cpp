@@ -148,18 +148,7 @@ TFormQGDBILL::TFormQGDBILL(QWidget *parent)
     wwDBLookupClient->setDataSource(dsMaster, QStringLiteral("CLIENTID"));
     wwDBLookupClient->setMinimumWidth(160);
     row->addWidget(wwDBLookupClient);
-    QPushButton *pick = button(rowWidget, row, "wwDBComboDlg1", QStringLiteral("..."), [this] {
-        if (!qryMaster->isEditing())
-            return;
-        m_choosingClient = true;
-        try {
-            SelectClientView(qryMaster, QStringLiteral("CLIENTID"));
-        } catch (...) {
-            m_choosingClient = false;
-            throw;
-        }
-        m_choosingClient = false;
-    });
+    QPushButton *pick = button(rowWidget, row, "wwDBComboDlg1", QStringLiteral("..."), [this] { pickClient(); });
     pick->setMaximumWidth(30);
     row->addWidget(new QLabel(QStringLiteral("成品仓库名称："), rowWidget));
     wwDBLookupStore = new DBLookupCombo(rowWidget);
@@ -175,10 +164,7 @@ TFormQGDBILL::TFormQGDBILL(QWidget *parent)
                                QStringLiteral("INVOICEAMT"));
     row->addStretch();
     m_headerEditors = {wwDBLookupClient, pick, wwDBLookupStore, delivery, fee};
-    connect(dsMaster, &DataSource::dataChanged, this, [this](Field *field) {
-        if (field && field->fieldName().compare(QLatin1String("CLIENTID"), Qt::CaseInsensitive) == 0)
-            runGuarded([this] { clientChosen(); });
-    });
+    followClientFlag();
 
     // 计价类别 toggles with its cell's button.
     auto *priceType = new ComboDialogDelegate(this);
@@ -214,32 +200,6 @@ void TFormQGDBILL::editingChanged(bool editing)
     for (const char *name : {"Button4", "Button5", "Button6"})
         if (auto *b = findChild<QWidget *>(QLatin1String(name)))
             b->setEnabled(editing);
-}
-
-// A client chosen from the drop-down keeps the partner table it comes from.
-void TFormQGDBILL::clientChosen()
-{
-    if (m_choosingClient || !qryMaster->isEditing() || !DmData || !DmData->LOOK_VIEWCLIENT)
-        return;
-    DataSet *view = DmData->LOOK_VIEWCLIENT;
-    const QString client = qryMaster->fieldValue(QStringLiteral("CLIENTID")).toString().trimmed();
-    const Field *id = view->isActive() ? view->findField(QStringLiteral("CLIENTID")) : nullptr;
-    const Field *flag = view->isActive() ? view->findField(QStringLiteral("CLIENTFlag")) : nullptr;
-    if (client.isEmpty() || !id || !flag)
-        return;
-    const QVariant current = qryMaster->fieldValue(QStringLiteral("ClientFlag"));
-    int first = -1;
-    for (int row = 0; row < view->recordCount(); ++row) {
-        if (view->rowValue(row, id->index()).toString().trimmed() != client)
-            continue;
-        const int rowFlag = view->rowValue(row, flag->index()).toInt();
-        if (!current.isNull() && rowFlag == current.toInt())
-            return;
-        if (first < 0)
-            first = rowFlag;
-    }
-    if (first >= 0)
-        qryMaster->setFieldValue(QStringLiteral("ClientFlag"), first);
 }
 
 void TFormQGDBILL::newLine(DataSet &lines)

@@ -38,7 +38,5 @@ protected:
     void editingChanged(bool editing) override;
 
 private:
-    void clientChosen();
     QList<QWidget *> m_headerEditors;
-    bool m_choosingClient = false;
 };

@@ -3,6 +3,7 @@
 #include "BillFormBuilder.h"
 #include "DBOperation.h"
 
+#include "core/Pickers.h"
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
@@ -441,6 +442,59 @@ BillFrame::TitleRow BillFrame::buildTitleRow(QWidget *parent, const QString &cap
     QLabel *state = fieldLabel(header, title, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
     state->setStyleSheet(QStringLiteral("color: red; font-weight: bold"));
     return {header, date, number, state};
+}
+
+void BillFrame::followClientFlag()
+{
+    connect(dsMaster, &DataSource::dataChanged, this, [this](Field *field) {
+        if (field && field->fieldName().compare(QLatin1String("CLIENTID"), Qt::CaseInsensitive) == 0)
+            runGuarded([this] { clientChosen(); });
+    });
+}
+
+void BillFrame::pickClient()
+{
+    if (!qryMaster->isEditing())
+        return;
+    m_pickingClient = true;
+    try {
+        SelectClientView(qryMaster, QStringLiteral("CLIENTID"));
+    } catch (...) {
+        m_pickingClient = false;
+        throw;
+    }
+    m_pickingClient = false;
+}
+
+void BillFrame::clientChosen()
+{
+    if (m_pickingClient || !qryMaster->isEditing() || !DmData || !DmData->LOOK_VIEWCLIENT)
+        return;
+    DataSet *view = DmData->LOOK_VIEWCLIENT;
+    const QString client = BillFormBuilder::fieldText(*qryMaster, "CLIENTID");
+    if (client.isEmpty() || !view->isActive())
+        return;
+    const Field *id = view->findField(QStringLiteral("CLIENTID"));
+    const Field *flag = view->findField(QStringLiteral("CLIENTFlag"));
+    if (!id || !flag)
+        return;
+    const QVariant current = qryMaster->fieldValue(QStringLiteral("ClientFlag"));
+    int first = -1;
+    for (int row = 0; row < view->recordCount(); ++row) {
+        if (view->rowValue(row, id->index()).toString().trimmed() != client)
+            continue;
+        const int rowFlag = view->rowValue(row, flag->index()).toInt();
+        // A flag that already names this partner stands.
+        if (!current.isNull() && rowFlag == current.toInt())
+            return;
+        if (first < 0)
+            first = rowFlag;
+    }
+    if (first < 0)
+        return;
+    m_pickingClient = true;
+    qryMaster->setFieldValue(QStringLiteral("ClientFlag"), first);
+    m_pickingClient = false;
 }
 
 DataGrid *BillFrame::buildBillList(QWidget *parent, const QStringList &columns)

@@ -153,6 +153,13 @@ protected:
     TitleRow buildTitleRow(QWidget *parent, const QString &caption);
     // The read-only list of the bills (DetailGrid) over the master rows.
     DataGrid *buildBillList(QWidget *parent, const QStringList &columns);
+    // The master's ClientFlag follows a client chosen from its drop-down:
+    // kept while the client has a row under it, else the flag of the
+    // client's first row (a vendor acting as client keeps 1).
+    void followClientFlag();
+    // The partner dialog for the master's CLIENTID, while editing; the
+    // dialog sets the flag itself.
+    void pickClient();
     QToolButton *tool(const char *button, const char *actionName, const QString &caption, const QKeySequence &key,
                       std::function<void()> command);
     // Engine settings and dataset events every bill shares.
@@ -168,6 +175,7 @@ protected:
 
 private:
     void renumberIfTaken();
+    void clientChosen();
     void print(int format, bool preview);
     void watchLines(DataSet &lines);
     static void showRatesAsPercent(DataSet &lines);
@@ -176,5 +184,6 @@ private:
     const BillKind *m_kind = nullptr;
     bool m_inLinePosted = false;
     bool m_inNewLine = false;
+    bool m_pickingClient = false;
     int m_printFormats = 1;
 };

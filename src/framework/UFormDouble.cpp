@@ -140,10 +140,7 @@ void TFormDoubleROOT::buildWindow()
     m_headerEditors << clientPick;
     row->addStretch();
     root->addWidget(fields);
-    connect(dsMaster, &DataSource::dataChanged, this, [this](Field *field) {
-        if (field && field->fieldName().compare(QLatin1String("CLIENTID"), Qt::CaseInsensitive) == 0)
-            runGuarded([this] { clientChosen(); });
-    });
+    followClientFlag();
 
     auto *lineButtons = new QWidget(this);
     auto *lines = new QHBoxLayout(lineButtons);
@@ -242,38 +239,6 @@ void TFormDoubleROOT::lineCalcFields(DataSet &lines)
                                                          : DmData->GetOutTypeName(type));
 }
 
-// A client chosen from the drop-down keeps the partner table it comes from.
-void TFormDoubleROOT::clientChosen()
-{
-    if (m_choosingClient || !qryMaster->isEditing() || !DmData || !DmData->LOOK_VIEWCLIENT)
-        return;
-    DataSet *view = DmData->LOOK_VIEWCLIENT;
-    const QString client = fieldText(*qryMaster, "CLIENTID");
-    if (client.isEmpty() || !view->isActive())
-        return;
-    const Field *id = view->findField(QStringLiteral("CLIENTID"));
-    const Field *flag = view->findField(QStringLiteral("CLIENTFlag"));
-    if (!id || !flag)
-        return;
-    const QVariant current = qryMaster->fieldValue(QStringLiteral("ClientFlag"));
-    int first = -1;
-    for (int row = 0; row < view->recordCount(); ++row) {
-        if (view->rowValue(row, id->index()).toString().trimmed() != client)
-            continue;
-        const int rowFlag = view->rowValue(row, flag->index()).toInt();
-        // A flag that already names this partner stands.
-        if (!current.isNull() && rowFlag == current.toInt())
-            return;
-        if (first < 0)
-            first = rowFlag;
-    }
-    if (first < 0)
-        return;
-    m_choosingClient = true;
-    qryMaster->setFieldValue(QStringLiteral("ClientFlag"), first);
-    m_choosingClient = false;
-}
-
 // --- footers and states ---
 
 void TFormDoubleROOT::UpdateFooters()
@@ -345,16 +310,7 @@ void TFormDoubleROOT::wwDBComboDlg3CustomDlg()
 
 void TFormDoubleROOT::ClientCustomDlg()
 {
-    if (!qryMaster->isEditing())
-        return;
-    m_choosingClient = true;
-    try {
-        SelectClientView(qryMaster, QStringLiteral("CLIENTID"));
-    } catch (...) {
-        m_choosingClient = false;
-        throw;
-    }
-    m_choosingClient = false;
+    pickClient();
 }
 
 void TFormDoubleROOT::printVariables(Report &report, bool)

@@ -78,11 +78,9 @@ private:
     void openQueries();
     void masterCalcFields(DataSet &master);
     void lineCalcFields(DataSet &lines);
-    void clientChosen();
 
     MoneyLinesDeclaration m_bill;
     QList<QWidget *> m_headerEditors;
-    bool m_choosingClient = false;
 };
 
 class TFormDouble : public TFormDoubleROOT

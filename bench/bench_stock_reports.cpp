@@ -7,14 +7,19 @@
 // a count line besides.
 #include "ReportBooks.h"
 
+#include "platform/ProcedureHost.h"
 #include "reports/ConditionPanel.h"
 #include "reports/StockMovementReport.h"
+#include "reports/UFormSTORELEDGER.h"
+#include "reports/UFormSTORELEDGER_QTY.h"
+#include "reports/UFormSTORELEDGER_XIAN.h"
 #include "reports/WarehouseBillReports.h"
 
 #include <QCheckBox>
 #include <QLineEdit>
 
 #include <functional>
+#include <string_view>
 #include <memory>
 
 namespace {
@@ -114,8 +119,53 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, Span s
     state.counters["ledger rows"] = b.rows;
 }
 
+// The form's procedure alone, straight into its rows: no data set, grid,
+// calculated fields or footers (the valued form's cost-price list with it).
+void callProcedure(benchmark::State &state, SqlEngine engine, MakeForm make, Span span)
+{
+    Books &b = books(engine);
+    std::unique_ptr<TFormReportBase> form(make(span));
+    const ReportDefinition &d = form->definition();
+    SqlConnection &conn = *b.data->cntRemote;
+    const bool valued = d.formName == QLatin1String("FormSTORELEDGER");
+    int shown = 0;
+    for (auto _ : state) {
+        QList<ProcParam> params;
+        for (const ReportParam &p : d.params)
+            params.append({p.name, ParamDirection::Input, p.type, p.size, p.value()});
+        RowSet rows;
+        conn.procedureHost()->call(conn, d.procedureName, params, &rows);
+        shown = int(rows.rows.size());
+        if (valued)
+            benchmark::DoNotOptimize(b.data->GetCostPrices(QStringLiteral("0000")));
+    }
+    if (shown == 0)
+        state.SkipWithError("the procedure gave no row");
+    state.counters["rows"] = shown;
+}
+
 void registerFor(SqlEngine engine, const std::string &s)
 {
+    const struct
+    {
+        const char *name;
+        MakeForm make;
+        std::initializer_list<Span> spans;
+    } procedures[] = {
+        // The current stock has no range: one run each.
+        {"Procedure/currentStockValued/", [](Span) { return new TFormSTORELEDGER; }, {Span::OneItemMonth}},
+        {"Procedure/currentStockQuantities/", [](Span) { return new TFormSTORELEDGER_QTY; }, {Span::OneItemMonth}},
+        {"Procedure/currentStockFifo/", [](Span) { return new TFormSTORELEDGER_XIAN; }, {Span::OneItemMonth}},
+        {"Procedure/movementDetail/", movement<TFormSTOREMXB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
+        {"Procedure/movementSummary/", movement<TFormSTOREHZB>(), {Span::OneDay, Span::Month}},
+    };
+    for (const auto &f : procedures)
+        for (const Span span : f.spans) {
+            const bool dated = std::string_view(f.name).find("currentStock") == std::string_view::npos;
+            const char *range = !dated ? "" : span == Span::OneDay ? "oneDay/" : span == Span::Month ? "month/" : "oneItemMonth/";
+            ReportBench::add(std::string(f.name) + range + s, callProcedure, engine, f.make, span);
+        }
+
     const struct
     {
         const char *name;

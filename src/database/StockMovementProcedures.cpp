@@ -184,6 +184,7 @@ public:
             m_filter += QStringLiteral(" AND STOREID = ?");
             m_values << store;
         }
+        m_endBound = m_conn.toDb(end.addDays(1));
         // A long IN list costs more than it saves.
         if (!allItems && items.size() <= 500) {
             QStringList marks;
@@ -192,14 +193,14 @@ public:
                 m_values << item.id;
             }
             m_filter += QStringLiteral(" AND GOODSID IN (%1)").arg(marks.join(QLatin1Char(',')));
-        } else {
-            // When every row of the ledger is in range, reading the table
-            // straight through beats any index.
-            m_wholeTable = !m_conn.isPostgres()
-                           && m_conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW")).toString() >= m_base;
+        } else if (!m_base.isEmpty()) {
+            // Each period named, the date index reads only the rows up to
+            // the range's end; when that is most of the ledger, reading the
+            // table straight through beats any index.
+            m_periods = periodsFrom(m_base);
+            m_wholeTable = !m_conn.isPostgres() && mostOfTheLedger(end.addDays(1));
         }
         m_transfers = withTransfers || !store.isEmpty() ? QString() : QStringLiteral(" AND BILLTYPE <> 5");
-        m_endBound = m_conn.toDb(end.addDays(1));
     }
 
     bool isEmpty() const { return m_base.isEmpty(); }
@@ -278,15 +279,61 @@ public:
     }
 
 private:
+    // The ledger's periods from `first` on, each found through the index.
+    QStringList periodsFrom(const QString &first) const
+    {
+        QStringList periods;
+        QString at = m_conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW WHERE YYYYMM >= ?"), {first})
+                         .toString();
+        while (!at.isEmpty()) {
+            periods << at;
+            at = m_conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW WHERE YYYYMM > ?"), {at}).toString();
+        }
+        return periods;
+    }
+
+    // Whether the rows dated before `endBound` are most of the ledger,
+    // judged by the days they span: the rows of earlier periods are never
+    // read, so then the ledger holds none.
+    bool mostOfTheLedger(const QDate &endBound) const
+    {
+        if (m_periods.isEmpty()
+            || m_conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW")).toString() < m_periods.first())
+            return false;
+        const QDate first = dateOf(m_conn.scalar(QStringLiteral("SELECT MIN(BILLDATE) FROM DETAILBILLFLOW WHERE YYYYMM = ?"),
+                                                 {m_periods.first()})
+                                       .toString()
+                                       .toLatin1());
+        const QDate last = dateOf(m_conn.scalar(QStringLiteral("SELECT MAX(BILLDATE) FROM DETAILBILLFLOW WHERE YYYYMM = ?"),
+                                                {m_periods.last()})
+                                      .toString()
+                                      .toLatin1());
+        if (!first.isValid() || !last.isValid() || last < first)
+            return true;
+        return first.daysTo(endBound) * 2 > first.daysTo(last) + 1;
+    }
+
     QString where() const
     {
-        return QStringLiteral("WHERE YYYYMM >= ? AND BILLTYPE <> -1 AND BILLDATE < ?") + m_filter + m_transfers;
+        QString periods = QStringLiteral("YYYYMM >= ?");
+        if (!m_periods.isEmpty())
+            periods = QStringLiteral("YYYYMM IN (%1)").arg(QStringList(m_periods.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        return QStringLiteral("WHERE ") + periods + QStringLiteral(" AND BILLTYPE <> -1 AND BILLDATE < ?") + m_filter + m_transfers;
     }
-    QVariantList rangeValues() const { return QVariantList{m_base, m_endBound} + m_values; }
+    QVariantList rangeValues() const
+    {
+        QVariantList values;
+        if (m_periods.isEmpty())
+            values << m_base;
+        for (const QString &p : m_periods)
+            values << p;
+        return values + QVariantList{m_endBound} + m_values;
+    }
 
     SqlConnection &m_conn;
     QDate m_begin;
     QString m_base;
+    QStringList m_periods;      // from the base on, when all items are read
     QString m_filter;
     QVariantList m_values;
     QString m_transfers;

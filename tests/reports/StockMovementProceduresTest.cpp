@@ -312,6 +312,47 @@ TEST_P(StockMovementProcedures, ABackDatedBillTakesItsPlaceByDate)
     expectFigures(figures("MEQTY", "EQTY", "EAMOUNT"), {13, 13, 14300});
 }
 
+// A day's opening is the carried balance plus the period's rows before
+// that day, whether the day lies in the first period of the ledger or a
+// later one. G1 over all stores by hand: opens March at 10 / 10 t, 10000;
+// 5 March +5 / 5 t at 1300 (6500); 10 March -3 / 3 t at 1100 (3300);
+// April opens at 12 / 12 t, 13200; 8 April -1 / 1 t (1100).
+TEST_P(StockMovementProcedures, ADayOpensWithTheRowsBeforeIt)
+{
+    const struct
+    {
+        const char *day;
+        Figures opening, in, out, closing;
+    } cases[] = {
+        {"2026-03-05", {10, 10, 10000}, {5, 5, 6500}, {}, {15, 15, 16500}},
+        {"2026-03-10", {15, 15, 16500}, {}, {3, 3, 3300}, {12, 12, 13200}},
+        {"2026-03-20", {12, 12, 13200}, {}, {}, {12, 12, 13200}},
+        {"2026-04-08", {12, 12, 13200}, {}, {1, 1, 1100}, {11, 11, 12100}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.day);
+        const QString day = QString::fromLatin1(c.day);
+        const QVariantMap g1 = summary(QStringLiteral("0000"), day, day, 0).value(QStringLiteral("G1"));
+        const auto figures = [&g1](const char *m, const char *q, const char *a) {
+            return Figures{g1.value(QLatin1String(m)).toDouble(), g1.value(QLatin1String(q)).toDouble(),
+                           g1.value(QLatin1String(a)).toDouble()};
+        };
+        expectFigures(figures("MBQTY", "BQTY", "BAMOUNT"), c.opening);
+        expectFigures(figures("MINQTY", "INQTY", "INAMOUNT"), c.in);
+        expectFigures(figures("MOUTQTY", "OUTQTY", "OUTAMOUNT"), c.out);
+        expectFigures(figures("MEQTY", "EQTY", "EAMOUNT"), c.closing);
+        DetailRow first, last;
+        for (const DetailRow &r : detail(QStringLiteral("0000"), day, day))
+            if (r.goods == QLatin1String("G1")) {
+                if (r.type == 0)
+                    first = r;
+                last = r;
+            }
+        expectFigures(first.balance, c.opening);
+        expectFigures(last.balance, c.closing);
+    }
+}
+
 TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
 {
     exec("UPDATE GOODS SET INF_COSTINGTYPEID = 3, modelNAME = 'Q235' WHERE GOODSID = 'G2'");

@@ -315,10 +315,16 @@ private:
 
     QString where() const
     {
-        QString periods = QStringLiteral("YYYYMM >= ?");
-        if (!m_periods.isEmpty())
-            periods = QStringLiteral("YYYYMM IN (%1)").arg(QStringList(m_periods.size(), QStringLiteral("?")).join(QLatin1Char(',')));
-        return QStringLiteral("WHERE ") + periods + QStringLiteral(" AND BILLTYPE <> -1 AND BILLDATE < ?") + m_filter + m_transfers;
+        if (m_periods.isEmpty())
+            return QStringLiteral("WHERE YYYYMM >= ? AND BILLTYPE <> -1 AND BILLDATE < ?") + m_filter + m_transfers;
+        QString range = QStringLiteral("YYYYMM IN (%1) AND BILLDATE < ?")
+                            .arg(QStringList(m_periods.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        // SQLite would look each row up in the index's order, all over the
+        // table when bills were entered out of date order; the keys first,
+        // then the rows in the table's order.
+        if (!m_conn.isPostgres() && !m_wholeTable)
+            range = QStringLiteral("DETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE %1)").arg(range);
+        return QStringLiteral("WHERE ") + range + QStringLiteral(" AND BILLTYPE <> -1") + m_filter + m_transfers;
     }
     QVariantList rangeValues() const
     {

@@ -455,6 +455,7 @@ struct RowWriter::Engine
     QString temp;
     QString create;
     QString update;
+    QVariantList updateValues;
 
     explicit Engine(SqlConnection &connection) : conn(connection) {}
 
@@ -547,7 +548,21 @@ struct RowWriter::Engine
         // parts it would visit every page again for each part.
         PQclear(PQexec(pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
                            "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
-        execPg(pg, update);
+        if (updateValues.isEmpty()) {
+            execPg(pg, update);
+        } else {
+            QList<std::optional<QByteArray>> texts;
+            QList<const char *> pointers;
+            for (const QVariant &v : std::as_const(updateValues))
+                texts << pgText(v);
+            for (const auto &t : texts)
+                pointers << (t ? t->constData() : nullptr);
+            const QByteArray sql = update.toUtf8();
+            PGresult *r = PQexecParams(pg, sql.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+                                       nullptr, 0);
+            checkPg(pg, r, update);
+            PQclear(r);
+        }
         execPg(pg, QStringLiteral("DROP TABLE %1").arg(temp));
     }
 };
@@ -622,6 +637,18 @@ RowWriter RowWriter::updating(SqlConnection &connection, const QString &table, c
     return RowWriter(std::move(d));
 }
 
+RowWriter RowWriter::updating(SqlConnection &connection, const QString &table, const QList<Column> &keys,
+                              const QList<Column> &columns, const QString &where, const QVariantList &whereValues)
+{
+    RowWriter writer = updating(connection, table, keys, columns);
+    // Each row is found by its keys: on SQLite the condition adds nothing.
+    if (writer.d->pg) {
+        writer.d->update += QStringLiteral(" AND (%1)").arg(PgText::numbered(connection.translate(where)));
+        writer.d->updateValues = whereValues;
+    }
+    return writer;
+}
+
 RowWriter &RowWriter::add(qint64 value)
 {
     const int at = d->next();
@@ -650,10 +677,14 @@ RowWriter &RowWriter::add(const Decimal &value)
 
 RowWriter &RowWriter::addText(QStringView text)
 {
+    return addUtf8(text.toUtf8());
+}
+
+RowWriter &RowWriter::addUtf8(QByteArrayView utf8)
+{
     const int at = d->next();
-    const QByteArray utf8 = text.toUtf8();
     if (d->stmt) {
-        d->bound(sqlite3_bind_text(d->stmt, at, utf8.constData(), int(utf8.size()), SQLITE_TRANSIENT));
+        d->bound(sqlite3_bind_text(d->stmt, at, utf8.data(), int(utf8.size()), SQLITE_TRANSIENT));
         return *this;
     }
     appendCopyText(d->buffer, utf8);

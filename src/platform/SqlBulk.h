@@ -75,12 +75,18 @@ public:
     // its keys first, then one value per column.
     static RowWriter updating(SqlConnection &connection, const QString &table, const QList<Column> &keys,
                               const QList<Column> &columns);
+    // The same, for rows that all meet `where` (a condition on the table
+    // with ? for its values): PostgreSQL's one UPDATE then reads only those
+    // rows of the table, not all of it.
+    static RowWriter updating(SqlConnection &connection, const QString &table, const QList<Column> &keys,
+                              const QList<Column> &columns, const QString &where, const QVariantList &whereValues);
     RowWriter(RowWriter &&) noexcept;
     ~RowWriter();
 
     RowWriter &add(qint64 value);
     RowWriter &add(const Decimal &value);   // exact on PostgreSQL; SQLite keeps it as insertRows does
     RowWriter &addText(QStringView text);
+    RowWriter &addUtf8(QByteArrayView text);   // text already in UTF-8: a key written on many rows
     RowWriter &addNull();
     RowWriter &addValue(const QVariant &value);  // any value insertRows takes
     void endRow();

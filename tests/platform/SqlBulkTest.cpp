@@ -172,6 +172,40 @@ TEST_P(SqlBulkTest, WriterTakesTypedValues)
     EXPECT_FALSE(q.next());
 }
 
+// An update told that its rows all meet a condition (with values bound
+// to it) writes them as one without it does; the text written as UTF-8.
+TEST_P(SqlBulkTest, UpdateOfRowsMeetingAConditionWritesThem)
+{
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("B"), columns,
+                        {{QStringLiteral("a"), 1, QStringLiteral("x"), dec("1"), dec("1")},
+                         {QStringLiteral("a"), 2, QStringLiteral("y"), dec("2"), dec("2")},
+                         {QStringLiteral("b"), 1, QStringLiteral("z"), dec("3"), dec("3")}});
+    {
+        SqlBulk::RowWriter up = SqlBulk::RowWriter::updating(*conn, QStringLiteral("B"), {columns[0], columns[1]},
+                                                             {columns[3], columns[2]}, QStringLiteral("B.K1 = ? AND B.QTY < ?"),
+                                                             {QStringLiteral("a"), dec("5")});
+        const QByteArray name = QStringLiteral("螺纹钢").toUtf8();
+        up.addUtf8("a").add(qint64(2)).add(*Decimal::parse(u"-0.0001")).addUtf8(name);
+        up.endRow();
+        up.addText(u"a").add(qint64(1)).add(*Decimal::parse(u"7.25")).addUtf8("");
+        up.endRow();
+        up.finish();
+    }
+    conn->commit();
+    SqlBulk::RowStream q(*conn, QStringLiteral("SELECT K1, K2, NAME, AMT FROM B ORDER BY K1, K2"));
+    const std::tuple<const char *, qint64, QString, const char *> expected[] = {
+        {"a", 1, QString(), "7.25"}, {"a", 2, QStringLiteral("螺纹钢"), "-0.0001"}, {"b", 1, QStringLiteral("z"), "3"}};
+    for (const auto &[k1, k2, name, amt] : expected) {
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.text(0), QLatin1String(k1));
+        EXPECT_EQ(q.integer(1), k2);
+        EXPECT_EQ(QString::fromUtf8(q.bytes(2)), name) << k2;
+        EXPECT_EQ(q.decimal(3), *Decimal::parse(QString::fromLatin1(amt))) << k2;
+    }
+    EXPECT_FALSE(q.next());
+}
+
 // A row of the wrong width is refused, and a writer given up half-way
 // leaves the connection fit for the rollback and what follows.
 TEST_P(SqlBulkTest, WriterGivenUpLeavesTheConnectionUsable)

@@ -689,7 +689,10 @@ private:
         QList<SqlBulk::Column> columns{{QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")},
                                        {QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")}};
         // Most rows keep the batch they had: they carry one value less.
-        SqlBulk::RowWriter kept = SqlBulk::RowWriter::updating(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns);
+        // Every row written is of the period: the update reads no other.
+        const QString period = QStringLiteral("DETAILBILLFLOW.YYYYMM = ?");
+        SqlBulk::RowWriter kept =
+            SqlBulk::RowWriter::updating(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, period, {m_period});
         for (const PendingRow &r : std::as_const(m_rows))
             if (!r.batchChanged) {
                 kept.add(r.id).add(r.amount).add(r.price);
@@ -697,7 +700,8 @@ private:
             }
         kept.finish();
         columns.append({QStringLiteral("REDETAILBILLFLOWID"), QStringLiteral("INTEGER")});
-        SqlBulk::RowWriter batched = SqlBulk::RowWriter::updating(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns);
+        SqlBulk::RowWriter batched =
+            SqlBulk::RowWriter::updating(m_conn, QStringLiteral("DETAILBILLFLOW"), key, columns, period, {m_period});
         for (const PendingRow &r : std::as_const(m_rows))
             if (r.batchChanged) {
                 batched.add(r.id).add(r.amount).add(r.price);
@@ -729,7 +733,8 @@ private:
         for (const BillKind &kind : BillKinds::all())
             if (kind.stockLedger && (kind.detail == table || kind.subDetail == table))
                 types << QString::number(kind.code);
-        if (types.isEmpty())
+        // A table that holds no line at all has none of the period.
+        if (types.isEmpty() || !m_conn.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)).isValid())
             return;
         // On SQLite the period's rows are walked in the table's order (see
         // the read) and the ledger's key kept out of the join, so the join
@@ -813,11 +818,14 @@ private:
              {QStringLiteral("MQTY"), QStringLiteral("NUMERIC(18,6)")},
              {QStringLiteral("QTY"), QStringLiteral("NUMERIC(18,6)")},
              {QStringLiteral("AMOUNT"), QStringLiteral("NUMERIC(18,4)")}});
+        const QByteArray period = m_period.toUtf8();
         for (const Key &key : std::as_const(keys)) {
             qint64 seq = 0;
             const QList<Costing::Layer> layers = m_layers.value(key.text());
+            const QByteArray goods = key.goods.toUtf8();
+            const QByteArray store = key.store.toUtf8();
             for (const Costing::Layer &l : layers) {
-                rows.addText(m_period).addText(key.goods).addText(key.store).add(++seq).add(l.source);
+                rows.addUtf8(period).addUtf8(goods).addUtf8(store).add(++seq).add(l.source);
                 rows.add(l.mqty).add(l.qty).add(l.amount);
                 rows.endRow();
             }

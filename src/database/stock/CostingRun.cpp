@@ -731,7 +731,7 @@ private:
     {
         QStringList types;
         for (const BillKind &kind : BillKinds::all())
-            if (kind.stockLedger && (kind.detail == table || kind.subDetail == table))
+            if (kind.detail == table || kind.subDetail == table)
                 types << QString::number(kind.code);
         // A table that holds no line at all has none of the period.
         if (types.isEmpty() || !m_conn.scalar(QStringLiteral("SELECT 1 FROM %1 LIMIT 1").arg(table)).isValid())

@@ -1,5 +1,6 @@
 #include "BulkRead.h"
 
+#include "DataSetCells.h"
 #include "Decimal.h"
 #include "Money.h"
 #include "SqlConnection.h"
@@ -137,6 +138,19 @@ void finishRow(QVariantList &row, Shape &shape, bool exactMade = false)
     }
 }
 
+// Where the rows read go: the row list, or the columns of a dataset's
+// cells (one row list reused, no list per row kept).
+void keep(RowSet &set, QVariantList &row)
+{
+    if (set.cells) {
+        set.cells->appendRow(row);
+        row.clear();
+    } else {
+        set.rows.append(std::move(row));
+        row = QVariantList();
+    }
+}
+
 // The row the driver has already fetched, read through it.
 QVariantList driverRow(const QSqlQuery &query, int columns, int width, Shape &shape)
 {
@@ -184,8 +198,8 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
     for (int c : std::as_const(shape.exact))
         scales[size_t(c)] = shape.scales[c];
     int rc;
+    QVariantList row;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
-        QVariantList row;
         row.reserve(width);
         for (int c = 0; c < columns; ++c) {
             const int scale = scales[size_t(c)];
@@ -223,7 +237,7 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
             }
         }
         finishRow(row, shape, true);
-        set.rows.append(std::move(row));
+        keep(set, row);
     }
     if (rc != SQLITE_DONE)
         throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
@@ -318,13 +332,13 @@ void readPostgres(PGconn *conn, RowSet &set, int width, Shape &shape)
     while (PGresult *result = PQgetResult(conn)) {
         const ExecStatusType status = PQresultStatus(result);
         if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && failure.isEmpty()) {
+            QVariantList row;
             for (int r = 0; r < PQntuples(result); ++r) {
-                QVariantList row;
                 row.reserve(width);
                 for (int c = 0; c < columns; ++c)
                     row.append(pgValue(result, r, c, set.types[c], PQftype(result, c), pools[size_t(c)]));
                 finishRow(row, shape);
-                set.rows.append(std::move(row));
+                keep(set, row);
             }
         } else if (failure.isEmpty()) {
             failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
@@ -346,7 +360,8 @@ void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
             SqlConnection::raise(query.lastError(), query.lastQuery());
         return;
     }
-    set.rows.append(driverRow(query, columns, width, shape));
+    QVariantList first = driverRow(query, columns, width, shape);
+    keep(set, first);
 
     const QSqlResult *result = query.result();
     if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
@@ -363,28 +378,34 @@ void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
     }
     // Any other driver or state: the ordinary way. A row the driver could
     // not make ends its loop like the last one: only its error tells.
-    while (query.next())
-        set.rows.append(driverRow(query, columns, width, shape));
+    while (query.next()) {
+        QVariantList row = driverRow(query, columns, width, shape);
+        keep(set, row);
+    }
     if (query.lastError().isValid())
         SqlConnection::raise(query.lastError(), query.lastQuery());
 }
 
 } // namespace
 
-RowSet BulkRead::rows(SqlConnection &connection, const QString &sql, int spareColumns)
+RowSet BulkRead::rows(SqlConnection &connection, const QString &sql, int spareColumns, Into into)
 {
     // Sent as it stands, without the driver's prepare and release around it:
     // on PostgreSQL one round trip instead of three. Exact numbers as text.
     QSqlQuery query = connection.exec(sql);
     if (connection.isPostgres())
         query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    return rest(query, spareColumns);
+    return rest(query, spareColumns, into);
 }
 
-RowSet BulkRead::rest(QSqlQuery &query, int spareColumns)
+RowSet BulkRead::rest(QSqlQuery &query, int spareColumns, Into into)
 {
     RowSet set;
     Shape shape = describe(query, set);
+    if (into == Into::Cells) {
+        set.cells = std::make_shared<DataSetCells>();
+        set.cells->reset(int(set.columns.size()) + spareColumns);
+    }
     readRows(query, set, shape, spareColumns);
     set.shownTypes = shape.shown;
     return set;
@@ -401,5 +422,5 @@ RowSet BulkDataSet::fetch()
     SqlConnection *conn = connection();
     if (!conn || !conn->isOpen() || !paramNames().isEmpty() || masterSource())
         return DataSet::fetch();
-    return BulkRead::rows(*conn, sql(), m_calculated);
+    return BulkRead::rows(*conn, sql(), m_calculated, BulkRead::Into::Cells);
 }

@@ -12,11 +12,14 @@ class SqlConnection;
 // still prepares and runs the statement and names the columns and their
 // types; only the values are read past it.
 namespace BulkRead {
-RowSet rows(SqlConnection &connection, const QString &sql, int spareColumns = 0);
+// Rows: as lists of values in RowSet::rows; Cells: straight into
+// RowSet::cells, `spareColumns` wider, for a dataset to take as they are.
+enum class Into { Rows, Cells };
+RowSet rows(SqlConnection &connection, const QString &sql, int spareColumns = 0, Into into = Into::Rows);
 // The rows of a query already run (prepared and bound, or not) and not yet
 // read, with room for `spareColumns` more. A read that fails part-way
 // raises SqlError: no rows of it are kept.
-RowSet rest(QSqlQuery &query, int spareColumns = 0);
+RowSet rest(QSqlQuery &query, int spareColumns = 0, Into into = Into::Rows);
 }
 
 // A dataset whose open and refresh read through BulkRead when its text has

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "BulkRead.h"
+#include "DataSetCells.h"
 #include "Decimal.h"
 #include "Money.h"
 #include "SqlConnection.h"
@@ -374,13 +375,22 @@ QString notEditing() { return QStringLiteral("Dataset not in edit or insert mode
 
 struct DataSet::Private
 {
+    // A live row's state; its values are in `cells`, in the same place.
     struct Row
     {
-        QVector<QVariant> values;
         QVector<QVariant> original;     // as stored in the database; empty when unchanged
         qint64 id = 0;
         UpdateStatus status = UpdateStatus::Unmodified;
         quint32 version = 0;            // bumped by every local change
+    };
+    // A deleted row waiting to be sent, with its values.
+    struct Gone
+    {
+        QVector<QVariant> values;
+        QVector<QVariant> original;
+        qint64 id = 0;
+        UpdateStatus status = UpdateStatus::Deleted;
+        quint32 version = 0;
     };
     // A row written by applyUpdates(), waiting for the transaction's end.
     struct Sent
@@ -423,11 +433,17 @@ struct DataSet::Private
     QPointer<SqlConnection> connection;
     QMetaObject::Connection transactionWatch;
     std::vector<Row> rows;
-    std::vector<Row> deleted;
+    DataSetCells cells;
+    std::vector<Gone> deleted;
     QVector<QVariant> buffer;
     bool newRow = false;
     bool modified = false;
+    // The row calculated fields are written to; with calcStored >= 0 it
+    // holds only the calculated cells, the stored ones are read from that
+    // row of `cells`.
     QVector<QVariant> *calcRow = nullptr;
+    int calcStored = -1;
+    QVector<QVariant> calcScratch;
     DataSetState stateBeforeCalc = DataSetState::Browse;
 
     QList<Param> params;
@@ -540,22 +556,40 @@ struct DataSet::Private
             throw DatabaseError(QStringLiteral("Cannot modify a read-only dataset"));
     }
 
-    const QVector<QVariant> *currentValues() const
+    // The current row's values whole (master/detail links), if any.
+    std::optional<QVector<QVariant>> currentValues() const
     {
-        if (q->m_state == DataSetState::CalcFields)
-            return calcRow;
+        if (q->m_state == DataSetState::CalcFields) {
+            if (!calcRow)
+                return std::nullopt;
+            if (calcStored < 0)
+                return *calcRow;
+            QVector<QVariant> values = cells.row(calcStored);
+            for (int i = firstCalculated(); i < values.size() && i < calcRow->size(); ++i)
+                values[i] = calcRow->at(i);
+            return values;
+        }
         if (q->isEditing())
-            return &buffer;
+            return buffer;
         if (q->m_current >= 0 && q->m_current < count())
-            return &rows[size_t(q->m_current)].values;
-        return nullptr;
+            return cells.row(q->m_current);
+        return std::nullopt;
     }
-    // By reference: reports read every field of every row.
-    const QVariant &raw(int index) const
+    int firstCalculated() const { return q->fieldCount() - int(calcDefs.size()); }
+    QVariant raw(int index) const
     {
-        static const QVariant none;
-        const QVector<QVariant> *values = currentValues();
-        return values && index < values->size() ? values->at(index) : none;
+        if (q->m_state == DataSetState::CalcFields) {
+            if (!calcRow)
+                return QVariant();
+            if (calcStored >= 0 && index < firstCalculated())
+                return cells.value(calcStored, index);
+            return index < calcRow->size() ? calcRow->at(index) : QVariant();
+        }
+        if (q->isEditing())
+            return index < buffer.size() ? buffer.at(index) : QVariant();
+        if (q->m_current >= 0 && q->m_current < count())
+            return cells.value(q->m_current, index);
+        return QVariant();
     }
 
     void setStatus(Row &row, UpdateStatus status)
@@ -599,6 +633,43 @@ struct DataSet::Private
         }
         q->m_state = savedState;
         calcRow = savedRow;
+    }
+
+    // The calculated fields of a stored row: the handler reads the row's
+    // stored cells where they are and writes into a scratch row, copied
+    // back into the cells after it (also when it fails part-way).
+    void runCalc(int row)
+    {
+        if (!q->onCalcFields || calcDefs.isEmpty())
+            return;
+        const int first = firstCalculated();
+        const int width = q->fieldCount();
+        QVector<QVariant> values;
+        values.swap(calcScratch);
+        values.resize(width);
+        for (int i = first; i < width; ++i)
+            values[i] = QVariant();
+        QVector<QVariant> *savedRow = calcRow;
+        const int savedStored = calcStored;
+        const DataSetState savedState = q->m_state;
+        calcRow = &values;
+        calcStored = row;
+        q->m_state = DataSetState::CalcFields;
+        const auto restore = [&] {
+            q->m_state = savedState;
+            calcRow = savedRow;
+            calcStored = savedStored;
+            for (int i = first; i < width; ++i)
+                cells.setValue(row, i, values[i]);
+            values.swap(calcScratch);
+        };
+        try {
+            q->onCalcFields(*q);
+        } catch (...) {
+            restore();
+            throw;
+        }
+        restore();
     }
 
     struct FieldSpec
@@ -682,55 +753,97 @@ struct DataSet::Private
             return seen == FieldType::Float || seen == FieldType::Integer ? seen : FieldType::String;
         }
         FieldType type = FieldType::String;
-        for (const QVariantList &r : set.rows) {
-            if (column >= r.size() || isBlank(r[column]))
-                continue;
+        const auto look = [&type](const QVariant &v) -> std::optional<FieldType> {
+            if (isBlank(v))
+                return std::nullopt;
             // Pictures and other binary values are kept as they are.
-            if (r[column].typeId() == QMetaType::QByteArray)
+            if (v.typeId() == QMetaType::QByteArray)
                 return FieldType::Unknown;
-            const FieldType seen = typeFromMeta(r[column].typeId());
+            const FieldType seen = typeFromMeta(v.typeId());
             if (seen == FieldType::Float)
                 return seen;
             if (seen != FieldType::Integer)
                 return FieldType::String;
             type = FieldType::Integer;
+            return std::nullopt;
+        };
+        if (set.cells && set.rows.isEmpty()) {
+            for (int r = 0; r < set.cells->rowCount(); ++r)
+                if (const auto decided = look(set.cells->value(r, column)))
+                    return *decided;
+            return type;
         }
+        for (const QVariantList &r : set.rows)
+            if (column < r.size())
+                if (const auto decided = look(r[column]))
+                    return *decided;
         return type;
     }
 
     // Rows let go of a long result are freed beside the next read: freeing
     // a month of lines takes as long as a good part of reading it.
-    static void releaseLater(std::vector<Row> &&gone)
+    static void releaseLater(DataSetCells &&gone)
     {
-        if (gone.size() < 20000) {
-            gone.clear();
+        if (gone.rowCount() < 20000) {
+            gone = DataSetCells();
             return;
         }
         // Held by the task alone, so that the task frees them.
-        auto *held = new std::vector<Row>(std::move(gone));
-        gone.clear();
+        auto *held = new DataSetCells(std::move(gone));
+        gone = DataSetCells();
         if (QThreadPool *pool = QThreadPool::globalInstance())
             pool->start([held] { delete held; });
         else
             delete held;        // the application is past its end
     }
 
+    // Frees the rows a read hands over beside the next read, as the rows
+    // of a long result are.
+    static void releaseLater(QList<QVariantList> &&gone)
+    {
+        if (gone.size() < 20000) {
+            gone.clear();
+            return;
+        }
+        auto *held = new QList<QVariantList>(std::move(gone));
+        gone.clear();
+        if (QThreadPool *pool = QThreadPool::globalInstance())
+            pool->start([held] { delete held; });
+        else
+            delete held;
+    }
+
+    void dropRows()
+    {
+        releaseLater(std::move(cells));
+        rows.clear();
+    }
+
     void loadRows(RowSet &&set)
     {
         buildFields(set);
         const int width = q->fieldCount();
-        releaseLater(std::move(rows));
-        rows.reserve(size_t(set.rows.size()));
-        for (QVariantList &r : set.rows) {
-            Row row;
-            row.values = std::move(r);
-            row.values.resize(width);
-            row.id = nextId++;
-            rows.push_back(std::move(row));
+        dropRows();
+        if (set.cells && set.rows.isEmpty()) {
+            // Taken as they are; columns a caller still holds are shared.
+            if (set.cells.use_count() == 1)
+                cells = std::move(*set.cells);
+            else
+                cells = *set.cells;
+            set.cells.reset();
+            cells.setWidth(width);
+        } else {
+            cells.reset(width);
+            cells.reserve(int(set.rows.size()));
+            for (const QVariantList &r : std::as_const(set.rows))
+                cells.appendRow(r);
+            releaseLater(std::move(set.rows));
         }
-        set.rows.clear();
+        rows.resize(size_t(cells.rowCount()));
         for (Row &row : rows)
-            runCalc(row.values);
+            row.id = nextId++;
+        for (int r = 0; r < count(); ++r)
+            runCalc(r);
         deleted.clear();
         sent.clear();
         pendingRows = 0;
@@ -746,7 +859,7 @@ struct DataSet::Private
 
     void clearRows()
     {
-        releaseLater(std::move(rows));
+        dropRows();
         deleted.clear();
         sent.clear();
         buffer.clear();
@@ -806,18 +919,20 @@ struct DataSet::Private
     void insertRow(int pos)
     {
         Row row;
-        row.values.resize(q->fieldCount());
         row.id = nextId++;
         if (!quiet())
             Q_EMIT q->aboutToInsertRow(pos);
+        if (cells.width() != q->fieldCount() && cells.rowCount() == 0)
+            cells.reset(q->fieldCount());
         rows.insert(rows.begin() + pos, std::move(row));
+        cells.insertRow(pos, {});
         positionsDirty = true;
         keyIndexes.clear();
         q->m_current = pos;
         q->m_bof = q->m_eof = false;
         newRow = true;
         modified = false;
-        buffer = rows[size_t(pos)].values;
+        buffer = cells.row(pos);
         q->m_state = DataSetState::Insert;
         if (!quiet())
             Q_EMIT q->rowInserted(pos);
@@ -850,6 +965,7 @@ struct DataSet::Private
         if (rows[size_t(pos)].status != UpdateStatus::Unmodified)
             --pendingRows;
         rows.erase(rows.begin() + pos);
+        cells.removeRow(pos);
         positionsDirty = true;
         keyIndexes.clear();
         if (!quiet())
@@ -862,8 +978,10 @@ struct DataSet::Private
     {
         checkActive();
         const bool moving = target != q->m_current;
-        if (moving && target >= 0 && target < count())
-            checkDetails(&rows[size_t(target)].values);
+        if (moving && target >= 0 && target < count() && !quiet() && !details().isEmpty()) {
+            const QVector<QVariant> targetRow = cells.row(target);
+            checkDetails(&targetRow);
+        }
         if (q->isEditing())
             q->post();
         q->fire(q->beforeScroll);
@@ -1025,7 +1143,8 @@ struct DataSet::Private
         DataSet *m = masterSet();
         if (!m)
             return;
-        const QVector<QVariant> *row = m->isActive() ? m->d->currentValues() : nullptr;
+        const std::optional<QVector<QVariant>> current = m->isActive() ? m->d->currentValues() : std::nullopt;
+        const QVector<QVariant> *row = current ? &*current : nullptr;
         for (Param &p : params)
             if (Field *f = m->findField(p.name))
                 p.value = row && f->index() < row->size() ? f->convert(row->at(f->index())) : QVariant();
@@ -1048,7 +1167,8 @@ struct DataSet::Private
                 q->open();
             return;
         }
-        if (linkValuesFrom(m->d->currentValues()) == linkValues)
+        const std::optional<QVector<QVariant>> current = m->d->currentValues();
+        if (linkValuesFrom(current ? &*current : nullptr) == linkValues)
             return;
         if (wouldLoseChanges() && mode == Link::Follow) {
             // Re-linked once the pending rows are saved or cancelled.
@@ -1139,13 +1259,14 @@ struct DataSet::Private
         }
     }
 
-    void checkTextLengths(const std::vector<Row> &all)
+    void checkTextLengths()
     {
-        for (const Row &row : all) {
+        for (int r = 0; r < count(); ++r) {
+            const Row &row = rows[size_t(r)];
             if (row.status == UpdateStatus::Inserted)
-                checkTextLengths(row.values, nullptr);
+                checkTextLengths(cells.row(r), nullptr);
             else if (row.status == UpdateStatus::Modified)
-                checkTextLengths(row.values, &row.original);
+                checkTextLengths(cells.row(r), &row.original);
         }
     }
 
@@ -1346,7 +1467,7 @@ struct DataSet::Private
                 deleted[size_t(deletedAt.value(s.id))].original = s.values;
             } else {
                 // An inserted row dropped locally after it was sent.
-                Row row;
+                Gone row;
                 row.values = s.values;
                 row.original = s.values;
                 row.id = s.id;
@@ -1356,7 +1477,7 @@ struct DataSet::Private
         }
         if (!gone.isEmpty())
             deleted.erase(std::remove_if(deleted.begin(), deleted.end(),
-                                         [&](const Row &r) { return gone.contains(r.id); }),
+                                         [&](const Gone &r) { return gone.contains(r.id); }),
                           deleted.end());
     }
 };
@@ -1464,7 +1585,7 @@ QVariant Field::oldValue() const
     const auto &row = d->rows[size_t(cur)];
     if (row.status == UpdateStatus::Inserted)
         return QVariant();
-    return convert(row.original.isEmpty() ? row.values.value(m_index) : row.original.value(m_index));
+    return convert(row.original.isEmpty() ? d->cells.value(cur, m_index) : row.original.value(m_index));
 }
 
 QString Field::format(const QVariant &value) const
@@ -1633,7 +1754,7 @@ RowSet DataSet::fetch()
     conn.execPrepared(query);
     // Past the driver's per-value variants: reports read up to a month of
     // lines. A row that fails fails the whole read.
-    return BulkRead::rest(query, int(d->calcDefs.size()));
+    return BulkRead::rest(query, int(d->calcDefs.size()), BulkRead::Into::Cells);
 }
 
 void DataSet::open()
@@ -1676,10 +1797,10 @@ bool DataSet::openFrom(const DataSet &source)
             stored.append({f->fieldName(), f->dataType(), f->size()});
     d->makeFields(stored);
     d->clearRows();
+    d->cells = o.cells;             // shared until one side changes it
     d->rows.reserve(o.rows.size());
-    for (const Private::Row &r : o.rows) {
+    for (size_t r = 0; r < o.rows.size(); ++r) {
         Private::Row row;
-        row.values = r.values;      // shared until one side changes it
         row.id = d->nextId++;
         d->rows.push_back(std::move(row));
     }
@@ -1758,7 +1879,7 @@ void DataSet::edit()
         return;
     }
     fire(beforeEdit);
-    d->buffer = d->rows[size_t(m_current)].values;
+    d->buffer = d->cells.row(m_current);
     d->modified = false;
     m_state = DataSetState::Edit;
     d->emitState();
@@ -1775,13 +1896,14 @@ void DataSet::post()
     const bool inserting = m_state == DataSetState::Insert;
     if (d->writesAtOnce()) {
         // The check of what is stored and the write go together.
-        d->checkTextLengths(d->buffer, inserting ? nullptr : row.original.isEmpty() ? &row.values : &row.original);
+        const QVector<QVariant> stored = inserting || !row.original.isEmpty() ? QVector<QVariant>() : d->cells.row(m_current);
+        d->checkTextLengths(d->buffer, inserting ? nullptr : row.original.isEmpty() ? &stored : &row.original);
         TransactionScope scope(d->liveConnection());
         Private::Writer writer{d->liveConnection()};
         if (inserting)
             d->writeInsert(writer, d->buffer);
         else
-            d->writeUpdate(writer, row.original.isEmpty() ? row.values : row.original, d->buffer);
+            d->writeUpdate(writer, row.original.isEmpty() ? d->cells.row(m_current) : row.original, d->buffer);
         scope.commit();
         row.original.clear();
     } else if (m_writeMode == WriteMode::Cached) {
@@ -1790,20 +1912,20 @@ void DataSet::post()
         } else if (row.status == UpdateStatus::Unmodified) {
             bool changed = false;
             for (int i = 0; i < d->buffer.size() && !changed; ++i)
-                changed = !field(i)->isCalculated() && !d->sameValue(i, row.values[i], d->buffer[i]);
+                changed = !field(i)->isCalculated() && !d->sameValue(i, d->cells.value(m_current, i), d->buffer[i]);
             if (changed) {
-                row.original = row.values;
+                row.original = d->cells.row(m_current);
                 d->setStatus(row, UpdateStatus::Modified);
             }
         }
     }
-    row.values = std::move(d->buffer);
+    d->cells.setRow(m_current, d->buffer);
     d->buffer.clear();
     d->keyIndexes.clear();
     ++row.version;
     d->newRow = false;
     m_state = DataSetState::Browse;
-    d->runCalc(row.values);
+    d->runCalc(m_current);
     d->emitRowChanged(nullptr);
     d->emitState();
     fire(afterPost);
@@ -1847,17 +1969,17 @@ void DataSet::deleteRecord()
     const bool neverStored = row.status == UpdateStatus::Inserted;
     if (d->writesAtOnce()) {
         Private::Writer writer{d->liveConnection()};
-        d->writeDelete(writer, row.original.isEmpty() ? row.values : row.original);
+        d->writeDelete(writer, row.original.isEmpty() ? d->cells.row(m_current) : row.original);
     } else if (m_writeMode == WriteMode::Cached && !neverStored) {
-        Private::Row gone;
-        gone.values = row.values;
-        gone.original = row.original.isEmpty() ? row.values : row.original;
+        Private::Gone gone;
+        gone.values = d->cells.row(m_current);
+        gone.original = row.original.isEmpty() ? gone.values : row.original;
         gone.id = row.id;
         gone.version = row.version + 1;
         gone.status = UpdateStatus::Deleted;
         d->deleted.push_back(std::move(gone));
     }
-    const QVector<QVariant> removed = isEditing() ? d->buffer : row.values;
+    const QVector<QVariant> removed = isEditing() ? d->buffer : d->cells.row(m_current);
     d->buffer.clear();
     d->newRow = false;
     m_state = DataSetState::Browse;
@@ -2248,17 +2370,18 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
 {
     if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return QVariant();
-    const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
-    return fieldIndex < values.size() ? field(fieldIndex)->convert(values.at(fieldIndex)) : field(fieldIndex)->convert({});
+    if (isEditing() && row == m_current)
+        return field(fieldIndex)->convert(d->buffer.value(fieldIndex));
+    return field(fieldIndex)->convert(d->cells.value(row, fieldIndex));
 }
 
 QVariant DataSet::rowExactValue(int row, int fieldIndex) const
 {
     if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return QVariant();
-    const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
-    return fieldIndex < values.size() ? storedForm(field(fieldIndex), values.at(fieldIndex))
-                                      : storedForm(field(fieldIndex), {});
+    if (isEditing() && row == m_current)
+        return storedForm(field(fieldIndex), d->buffer.value(fieldIndex));
+    return storedForm(field(fieldIndex), d->cells.value(row, fieldIndex));
 }
 
 QString DataSet::rowDisplayText(int row, int fieldIndex) const
@@ -2267,8 +2390,9 @@ QString DataSet::rowDisplayText(int row, int fieldIndex) const
         return QString();
     if (row < 0 || row >= recordCount())
         return QString();
-    const QVector<QVariant> &values = isEditing() && row == m_current ? d->buffer : d->rows[size_t(row)].values;
-    return fieldIndex < values.size() ? field(fieldIndex)->format(values.at(fieldIndex)) : field(fieldIndex)->format({});
+    if (isEditing() && row == m_current)
+        return field(fieldIndex)->format(d->buffer.value(fieldIndex));
+    return field(fieldIndex)->format(d->cells.value(row, fieldIndex));
 }
 
 void DataSet::copyValue(Field *to, const DataSet &source, int row, int fromIndex)
@@ -2277,17 +2401,16 @@ void DataSet::copyValue(Field *to, const DataSet &source, int row, int fromIndex
         && to->dataType() == FieldType::String && row >= 0 && row < source.recordCount() && fromIndex >= 0 && fromIndex < source.fieldCount()
         && !(source.isEditing() && row == source.m_current)) {
         const Field *from = source.field(fromIndex);
-        const QVector<QVariant> &values = source.d->rows[size_t(row)].values;
-        if (from->dataType() == FieldType::String && fromIndex < values.size()) {
-            const QVariant &cell = values.at(fromIndex);
-            if (cell.typeId() == QMetaType::QString) {
-                const qsizetype length = static_cast<const QString *>(cell.constData())->size();
+        if (from->dataType() == FieldType::String && fromIndex < source.d->cells.width()) {
+            // A null text reads as empty: stored as null.
+            if (source.d->cells.isNullText(row, fromIndex)) {
+                (*d->calcRow)[to->index()] = QVariant();
+                return;
+            }
+            if (const QString *text = source.d->cells.text(row, fromIndex)) {
+                const qsizetype length = text->size();
                 if ((from->size() <= 0 || length <= from->size()) && (to->size() <= 0 || length <= to->size())) {
-                    QVariant &target = (*d->calcRow)[to->index()];
-                    if (cell.isNull())
-                        target = QVariant();
-                    else
-                        target = cell;
+                    (*d->calcRow)[to->index()] = QVariant(*text);
                     return;
                 }
             }
@@ -2300,22 +2423,7 @@ void DataSet::prefetchCells(int row, const QList<int> &fieldIndexes) const
 {
     if (row < 0 || row >= recordCount())
         return;
-    const QVector<QVariant> &values = d->rows[size_t(row)].values;
-    const QVariant *cells = values.constData();
-    const qsizetype width = values.size();
-    for (int i : fieldIndexes)
-        if (i >= 0 && i < width)
-            __builtin_prefetch(cells + i);
-    // Plain reads only (no reference counts touched yet), so that the
-    // processor waits for all of them together.
-    for (int i : fieldIndexes) {
-        if (i < 0 || i >= width || cells[i].metaType() != QMetaType::fromType<QString>())
-            continue;
-        // The characters, and the reference count just before them.
-        const char *chars = reinterpret_cast<const char *>(static_cast<const QString *>(cells[i].constData())->constData());
-        __builtin_prefetch(chars - 16);
-        __builtin_prefetch(chars);
-    }
+    d->cells.prefetch(row, fieldIndexes);
 }
 
 void DataSet::writeField(Field *field, const QVariant &value)
@@ -2394,7 +2502,7 @@ void DataSet::applyUpdates()
     if (m_updateTable.isEmpty())
         throw DatabaseError(QStringLiteral("Cannot apply changes: the dataset has no update table"));
     SqlConnection &conn = d->liveConnection();
-    d->checkTextLengths(d->rows);
+    d->checkTextLengths();
     const bool own = !conn.inTransaction();
     std::vector<Private::Sent> sent;
     sent.reserve(size_t(pendingUpdateCount()));
@@ -2406,16 +2514,20 @@ void DataSet::applyUpdates()
             d->writeDelete(writer, row.original);
             sent.push_back({row.id, UpdateStatus::Deleted, row.version, row.original});
         }
-        for (const auto &row : d->rows) {
+        for (int r = 0; r < d->count(); ++r) {
+            const auto &row = d->rows[size_t(r)];
             if (row.status == UpdateStatus::Modified) {
-                d->writeUpdate(writer, row.original, row.values);
-                sent.push_back({row.id, row.status, row.version, row.values});
+                const QVector<QVariant> values = d->cells.row(r);
+                d->writeUpdate(writer, row.original, values);
+                sent.push_back({row.id, row.status, row.version, values});
             }
         }
-        for (const auto &row : d->rows) {
+        for (int r = 0; r < d->count(); ++r) {
+            const auto &row = d->rows[size_t(r)];
             if (row.status == UpdateStatus::Inserted) {
-                d->writeInsert(writer, row.values);
-                sent.push_back({row.id, row.status, row.version, row.values});
+                const QVector<QVariant> values = d->cells.row(r);
+                d->writeInsert(writer, values);
+                sent.push_back({row.id, row.status, row.version, values});
             }
         }
     } catch (...) {
@@ -2457,26 +2569,39 @@ void DataSet::cancelUpdates()
         Private::Row &row = d->rows[size_t(r)];
         if (row.status == UpdateStatus::Inserted) {
             d->rows.erase(d->rows.begin() + r);
+            d->cells.removeRow(r);
         } else if (row.status == UpdateStatus::Modified) {
-            row.values = std::move(row.original);
+            d->cells.setRow(r, row.original);
             row.original.clear();
             row.status = UpdateStatus::Unmodified;
             ++row.version;
-            d->runCalc(row.values);
+            d->runCalc(r);
         }
     }
     const bool restored = !d->deleted.empty();
-    for (auto &row : d->deleted) {
-        row.values = std::move(row.original);
-        row.original.clear();
+    for (auto &gone : d->deleted) {
+        Private::Row row;
+        row.id = gone.id;
+        row.version = gone.version;
         row.status = UpdateStatus::Unmodified;
-        d->runCalc(row.values);
         d->rows.push_back(std::move(row));
+        d->cells.appendRow(gone.original);
+        d->runCalc(d->count() - 1);
     }
     d->deleted.clear();
-    if (restored)
-        std::stable_sort(d->rows.begin(), d->rows.end(),
-                         [](const Private::Row &a, const Private::Row &b) { return a.id < b.id; });
+    if (restored) {
+        std::vector<int> order(d->rows.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            order[i] = int(i);
+        std::stable_sort(order.begin(), order.end(),
+                         [this](int a, int b) { return d->rows[size_t(a)].id < d->rows[size_t(b)].id; });
+        std::vector<Private::Row> sorted;
+        sorted.reserve(order.size());
+        for (int i : order)
+            sorted.push_back(std::move(d->rows[size_t(i)]));
+        d->rows = std::move(sorted);
+        d->cells.reorder(order);
+    }
     d->pendingRows = 0;
     d->sent.clear();
     d->positionsDirty = true;

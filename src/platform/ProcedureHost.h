@@ -6,6 +6,9 @@
 #include <QStringList>
 #include <QVariant>
 
+#include <memory>
+
+class DataSetCells;
 class SqlConnection;
 
 enum class ParamDirection { Input, Output, InputOutput, ReturnValue };
@@ -33,6 +36,9 @@ struct RowSet
     // that is neither null nor a whole number, else of the last whole
     // number, else UnknownType (no value). Spares a pass over every row.
     QList<QMetaType::Type> shownTypes;
+    // The rows kept by column instead of in `rows`, when a reader made
+    // them so (for a dataset; may be wider than the columns).
+    std::shared_ptr<DataSetCells> cells;
 };
 
 // The server side of stored procedures. The database layer installs one;

@@ -1,24 +1,42 @@
 #include "support/TestDatabase.h"
 
 #include "platform/BulkRead.h"
+#include "platform/DataSetCells.h"
 #include "platform/Decimal.h"
 
 #include <QDateTime>
 
 namespace {
 
+// The rows a read kept by column, as lists again.
+RowSet asLists(RowSet set)
+{
+    if (set.cells) {
+        for (int r = 0; r < set.cells->rowCount(); ++r)
+            set.rows.append(set.cells->row(r).mid(0, set.columns.size()));
+        set.cells.reset();
+    }
+    return set;
+}
+
 // The rows each kind of dataset reads, side by side.
 struct PlainSet : DataSet
 {
     using DataSet::DataSet;
-    RowSet rows() { return fetch(); }
+    RowSet rows() { return asLists(fetch()); }
 };
 
 struct BulkSet : BulkDataSet
 {
     using BulkDataSet::BulkDataSet;
-    RowSet rows() { return fetch(); }
+    RowSet rows() { return asLists(fetch()); }
 };
+
+// The driver's rows, read as lists.
+RowSet listRows(SqlConnection &conn, const QString &sql)
+{
+    return BulkRead::rows(conn, sql);
+}
 
 // Every cell the same variant: type, nullness, value (a time also its zone).
 void expectSameRows(const RowSet &plain, const RowSet &bulk)
@@ -89,6 +107,8 @@ protected:
         PlainSet plain(conn.get(), sql);
         BulkSet bulk(conn.get(), sql);
         expectSameRows(plain.rows(), bulk.rows());
+        // Kept by column or as lists, the same values.
+        expectSameRows(listRows(*conn, sql), bulk.rows());
     }
 };
 

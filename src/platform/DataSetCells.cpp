@@ -1,0 +1,290 @@
+#include "DataSetCells.h"
+
+#include "Decimal.h"
+
+#include <QDate>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// After this many texts a column whose texts are mostly new (codes, keys)
+// stops looking for shared copies.
+constexpr size_t kTextProbe = 256;
+
+} // namespace
+
+void DataSetCells::reset(int width)
+{
+    m_columns.clear();
+    m_columns.reserve(size_t(width));
+    for (int c = 0; c < width; ++c)
+        m_columns.push_back(std::make_shared<Column>());
+    m_rows = 0;
+}
+
+void DataSetCells::reserve(int rows)
+{
+    for (int c = 0; c < width(); ++c) {
+        Column &column = writable(c);
+        column.kinds.reserve(size_t(rows));
+        column.bits.reserve(size_t(rows));
+    }
+}
+
+void DataSetCells::setWidth(int width)
+{
+    if (width < this->width()) {
+        m_columns.resize(size_t(std::max(width, 0)));
+        return;
+    }
+    while (this->width() < width) {
+        auto column = std::make_shared<Column>();
+        column->kinds.assign(size_t(m_rows), quint8(Invalid));
+        column->bits.assign(size_t(m_rows), 0);
+        m_columns.push_back(std::move(column));
+    }
+}
+
+DataSetCells::Column &DataSetCells::writable(int column)
+{
+    std::shared_ptr<Column> &held = m_columns[size_t(column)];
+    if (held.use_count() > 1)
+        held = std::make_shared<Column>(*held);
+    return *held;
+}
+
+quint32 DataSetCells::Column::textId(const QString &text)
+{
+    if (text.isEmpty()) {
+        // The null text and the empty one stay apart.
+        quint32 &kept = text.isNull() ? nullText : emptyText;
+        if (kept == UINT32_MAX) {
+            kept = quint32(texts.size());
+            texts.push_back(text);
+        }
+        return kept;
+    }
+    const void *block = const_cast<QString &>(text).data_ptr().d_ptr();
+    if (block && pooling) {
+        ++textsSeen;
+        const auto found = textIds.constFind(block);
+        if (found != textIds.constEnd())
+            return *found;
+        if (textsSeen >= kTextProbe && size_t(textIds.size()) * 2 > textsSeen) {
+            pooling = false;
+            textIds = {};
+        } else {
+            textIds.insert(block, quint32(texts.size()));
+        }
+    }
+    texts.push_back(text);
+    return quint32(texts.size() - 1);
+}
+
+void DataSetCells::Column::put(size_t at, const QVariant &value)
+{
+    quint8 &kind = kinds[at];
+    qint64 &bitsAt = bits[at];
+    if (!value.isValid()) {
+        kind = Invalid;
+        bitsAt = 0;
+        return;
+    }
+    const QMetaType type = value.metaType();
+    const bool pointer = type.flags() & QMetaType::IsPointer;
+    if (!pointer && value.isNull()) {
+        kind = TypedNull;
+        bitsAt = type.id();
+        return;
+    }
+    const void *data = value.constData();
+    switch (type.id()) {
+    case QMetaType::QString:
+        bitsAt = textId(*static_cast<const QString *>(data));
+        kind = Text;
+        return;
+    case QMetaType::Double:
+        std::memcpy(&bitsAt, data, sizeof(double));
+        kind = Real;
+        return;
+    case QMetaType::LongLong:
+        bitsAt = *static_cast<const qlonglong *>(data);
+        kind = Whole;
+        return;
+    case QMetaType::Int:
+        bitsAt = *static_cast<const int *>(data);
+        kind = Int;
+        return;
+    case QMetaType::Bool:
+        bitsAt = *static_cast<const bool *>(data) ? 1 : 0;
+        kind = Bool;
+        return;
+    case QMetaType::QDate:
+        if (static_cast<const QDate *>(data)->isValid()) {
+            bitsAt = static_cast<const QDate *>(data)->toJulianDay();
+            kind = Day;
+            return;
+        }
+        break;
+    default:
+        if (type == QMetaType::fromType<Decimal>()) {
+            bitsAt = static_cast<const Decimal *>(data)->units();
+            kind = Number;
+            return;
+        }
+        break;
+    }
+    if (kind == Other) {
+        others[size_t(bitsAt)] = value;
+        return;
+    }
+    kind = Other;
+    bitsAt = qint64(others.size());
+    others.push_back(value);
+}
+
+QVariant DataSetCells::Column::get(size_t at) const
+{
+    const qint64 b = bits[at];
+    switch (kinds[at]) {
+    case Invalid:
+        return QVariant();
+    case TypedNull:
+        return b == QMetaType::QString ? QVariant(QMetaType::fromType<QString>()) : QVariant(QMetaType(int(b)));
+    case Text:
+        return QVariant(texts[size_t(b)]);
+    case Number:
+        return QVariant::fromValue(Decimal::fromUnits(b));
+    case Real: {
+        double real;
+        std::memcpy(&real, &b, sizeof(double));
+        return QVariant(real);
+    }
+    case Whole:
+        return QVariant(qlonglong(b));
+    case Int:
+        return QVariant(int(b));
+    case Bool:
+        return QVariant(b != 0);
+    case Day:
+        return QVariant(QDate::fromJulianDay(b));
+    default:
+        return others[size_t(b)];
+    }
+}
+
+QVariant DataSetCells::value(int row, int column) const
+{
+    if (row < 0 || row >= m_rows || column < 0 || column >= width())
+        return QVariant();
+    return m_columns[size_t(column)]->get(size_t(row));
+}
+
+const QString *DataSetCells::text(int row, int column) const
+{
+    const Column &c = *m_columns[size_t(column)];
+    return c.kinds[size_t(row)] == Text ? &c.texts[size_t(c.bits[size_t(row)])] : nullptr;
+}
+
+bool DataSetCells::isNullText(int row, int column) const
+{
+    const Column &c = *m_columns[size_t(column)];
+    return c.kinds[size_t(row)] == TypedNull && c.bits[size_t(row)] == QMetaType::QString;
+}
+
+void DataSetCells::setValue(int row, int column, const QVariant &value)
+{
+    writable(column).put(size_t(row), value);
+}
+
+void DataSetCells::appendRow(const QVariantList &values)
+{
+    const qsizetype given = values.size();
+    for (int c = 0; c < width(); ++c) {
+        Column &column = writable(c);
+        column.kinds.push_back(Invalid);
+        column.bits.push_back(0);
+        if (c < given)
+            column.put(size_t(m_rows), values[c]);
+    }
+    ++m_rows;
+}
+
+void DataSetCells::insertRow(int row, const QVariantList &values)
+{
+    for (int c = 0; c < width(); ++c) {
+        Column &column = writable(c);
+        column.kinds.insert(column.kinds.begin() + row, quint8(Invalid));
+        column.bits.insert(column.bits.begin() + row, 0);
+        if (c < values.size())
+            column.put(size_t(row), values[c]);
+    }
+    ++m_rows;
+}
+
+void DataSetCells::removeRow(int row)
+{
+    for (int c = 0; c < width(); ++c) {
+        Column &column = writable(c);
+        column.kinds.erase(column.kinds.begin() + row);
+        column.bits.erase(column.bits.begin() + row);
+    }
+    --m_rows;
+}
+
+QVariantList DataSetCells::row(int row) const
+{
+    QVariantList out;
+    out.reserve(width());
+    for (int c = 0; c < width(); ++c)
+        out.append(m_columns[size_t(c)]->get(size_t(row)));
+    return out;
+}
+
+void DataSetCells::setRow(int row, const QVariantList &values)
+{
+    for (int c = 0; c < width(); ++c)
+        writable(c).put(size_t(row), c < values.size() ? values[c] : QVariant());
+}
+
+void DataSetCells::reorder(const std::vector<int> &order)
+{
+    for (int c = 0; c < width(); ++c) {
+        Column &column = writable(c);
+        std::vector<quint8> kinds(order.size());
+        std::vector<qint64> bits(order.size());
+        for (size_t i = 0; i < order.size(); ++i) {
+            kinds[i] = column.kinds[size_t(order[i])];
+            bits[i] = column.bits[size_t(order[i])];
+        }
+        column.kinds = std::move(kinds);
+        column.bits = std::move(bits);
+    }
+}
+
+void DataSetCells::prefetch(int row, const QList<int> &columns) const
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    for (int c : columns) {
+        if (c < 0 || c >= width())
+            continue;
+        const Column &column = *m_columns[size_t(c)];
+        __builtin_prefetch(&column.kinds[size_t(row)]);
+        __builtin_prefetch(&column.bits[size_t(row)]);
+    }
+    // Plain reads of what arrived, then the texts' characters together.
+    for (int c : columns) {
+        if (c < 0 || c >= width())
+            continue;
+        const Column &column = *m_columns[size_t(c)];
+        if (column.kinds[size_t(row)] != Text)
+            continue;
+        const QString &text = column.texts[size_t(column.bits[size_t(row)])];
+        const char *chars = reinterpret_cast<const char *>(text.constData());
+        __builtin_prefetch(chars - 16);
+        __builtin_prefetch(chars);
+    }
+}

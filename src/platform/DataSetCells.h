@@ -1,0 +1,75 @@
+#pragma once
+
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QVariant>
+
+#include <memory>
+#include <vector>
+
+// The cells of a dataset's rows, kept by column: a cell is a one-byte kind
+// and eight bytes (a number, a day, a text's place in the column's list of
+// texts), instead of a variant of 32 bytes. A report of half a million
+// lines and forty columns fits in a fraction of the memory, and reading or
+// filling a column walks memory in order. Texts that are one shared copy
+// (a name copied from a look-up list to every row) are held once per
+// column. A value of any other kind is kept as the variant it is.
+//
+// Each value reads back as the very variant written: the same type, the
+// same null-ness. Columns are shared between copies until one is written.
+class DataSetCells
+{
+public:
+    int rowCount() const { return m_rows; }
+    int width() const { return int(m_columns.size()); }
+
+    // Drops every row and makes `width` empty columns.
+    void reset(int width);
+    void reserve(int rows);
+    // Adds empty columns (or drops the last ones) to make `width`.
+    void setWidth(int width);
+
+    QVariant value(int row, int column) const;
+    // The text of a cell holding a text (not null), else nullptr.
+    const QString *text(int row, int column) const;
+    // Whether the cell is a null text (as a driver reads a NULL).
+    bool isNullText(int row, int column) const;
+    void setValue(int row, int column, const QVariant &value);
+
+    // A row of `values` (missing cells are invalid variants).
+    void appendRow(const QVariantList &values);
+    void insertRow(int row, const QVariantList &values);
+    void removeRow(int row);
+    QVariantList row(int row) const;
+    void setRow(int row, const QVariantList &values);
+    // Puts the rows in the order of `order` (order[i]: the row that becomes i).
+    void reorder(const std::vector<int> &order);
+
+    // Asks the processor for a row's cells of these columns at once.
+    void prefetch(int row, const QList<int> &columns) const;
+
+private:
+    enum Kind : quint8 { Invalid, TypedNull, Text, Number, Real, Whole, Int, Bool, Day, Other };
+    struct Column
+    {
+        std::vector<quint8> kinds;
+        std::vector<qint64> bits;
+        std::vector<QString> texts;
+        // Texts by their characters' block: the same shared copy is held once.
+        QHash<const void *, quint32> textIds;
+        quint32 nullText = UINT32_MAX;
+        quint32 emptyText = UINT32_MAX;
+        size_t textsSeen = 0;
+        bool pooling = true;
+        std::vector<QVariant> others;
+
+        void put(size_t at, const QVariant &value);
+        QVariant get(size_t at) const;
+        quint32 textId(const QString &text);
+    };
+    Column &writable(int column);
+
+    std::vector<std::shared_ptr<Column>> m_columns;
+    int m_rows = 0;
+};

@@ -9,11 +9,19 @@
 
 namespace {
 
-// After this many texts a column whose texts are mostly new (codes, keys)
-// stops looking for shared copies.
-constexpr size_t kTextProbe = 256;
+constexpr size_t kRecent = 1024;
 
 } // namespace
+
+DataSetCells::Column::Column(const Column &other)
+    : kinds(other.kinds), bits(other.bits), texts(other.texts), nullText(other.nullText),
+      emptyText(other.emptyText), others(other.others)
+{
+    if (other.recent) {
+        recent = std::make_unique<Recent[]>(kRecent);
+        std::copy(other.recent.get(), other.recent.get() + kRecent, recent.get());
+    }
+}
 
 void DataSetCells::reset(int width)
 {
@@ -66,21 +74,21 @@ quint32 DataSetCells::Column::textId(const QString &text)
         }
         return kept;
     }
+    // A block the column holds stays alive, so its address names it.
     const void *block = const_cast<QString &>(text).data_ptr().d_ptr();
-    if (block && pooling) {
-        ++textsSeen;
-        const auto found = textIds.constFind(block);
-        if (found != textIds.constEnd())
-            return *found;
-        if (textsSeen >= kTextProbe && size_t(textIds.size()) * 2 > textsSeen) {
-            pooling = false;
-            textIds = {};
-        } else {
-            textIds.insert(block, quint32(texts.size()));
-        }
+    Recent *slot = nullptr;
+    if (block) {
+        if (!recent)
+            recent = std::make_unique<Recent[]>(kRecent);
+        slot = &recent[(quintptr(block) >> 4) * 0x9E3779B97F4A7C15ULL >> 54];
+        if (slot->block == block)
+            return slot->id;
     }
     texts.push_back(text);
-    return quint32(texts.size() - 1);
+    const auto id = quint32(texts.size() - 1);
+    if (slot)
+        *slot = {block, id};
+    return id;
 }
 
 void DataSetCells::Column::put(size_t at, const QVariant &value)

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <QHash>
 #include <QList>
 #include <QString>
 #include <QVariant>
@@ -56,13 +55,21 @@ private:
         std::vector<quint8> kinds;
         std::vector<qint64> bits;
         std::vector<QString> texts;
-        // Texts by their characters' block: the same shared copy is held once.
-        QHash<const void *, quint32> textIds;
+        // The texts last kept, by their characters' block: the same shared
+        // copy is held once while it keeps coming (a cache, not an index:
+        // a text that comes back after long may be held twice).
+        struct Recent
+        {
+            const void *block = nullptr;
+            quint32 id = 0;
+        };
+        std::unique_ptr<Recent[]> recent;
         quint32 nullText = UINT32_MAX;
         quint32 emptyText = UINT32_MAX;
-        size_t textsSeen = 0;
-        bool pooling = true;
         std::vector<QVariant> others;
+
+        Column() = default;
+        Column(const Column &other);
 
         void put(size_t at, const QVariant &value);
         QVariant get(size_t at) const;

@@ -1498,9 +1498,19 @@ QVariant Field::convert(const QVariant &value) const
     return out;
 }
 
+// A value read from a row in the field's form: text that fits is already
+// that form (as convert() leaves it), and is handed on without a copy.
+static QVariant inFieldForm(const Field *field, QVariant &&value)
+{
+    if (field->dataType() == FieldType::String && value.typeId() == QMetaType::QString && !value.isNull()
+        && (field->size() <= 0 || static_cast<const QString *>(value.constData())->size() <= field->size()))
+        return std::move(value);
+    return field->convert(value);
+}
+
 QVariant Field::value() const
 {
-    return convert(m_dataSet->d->raw(m_index));
+    return inFieldForm(this, m_dataSet->d->raw(m_index));
 }
 
 bool Field::isNull() const
@@ -2372,7 +2382,7 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
         return QVariant();
     if (isEditing() && row == m_current)
         return field(fieldIndex)->convert(d->buffer.value(fieldIndex));
-    return field(fieldIndex)->convert(d->cells.value(row, fieldIndex));
+    return inFieldForm(field(fieldIndex), d->cells.value(row, fieldIndex));
 }
 
 QVariant DataSet::rowExactValue(int row, int fieldIndex) const
@@ -2382,6 +2392,30 @@ QVariant DataSet::rowExactValue(int row, int fieldIndex) const
     if (isEditing() && row == m_current)
         return storedForm(field(fieldIndex), d->buffer.value(fieldIndex));
     return storedForm(field(fieldIndex), d->cells.value(row, fieldIndex));
+}
+
+Decimal DataSet::exactSum(int fieldIndex) const
+{
+    Decimal sum;
+    if (fieldIndex < 0 || fieldIndex >= fieldCount())
+        return sum;
+    const Field *f = field(fieldIndex);
+    const int scale = f->scale();
+    static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+    for (int r = 0; r < recordCount(); ++r) {
+        // An exact number already in its stored form is added as it stands.
+        qint64 units = 0;
+        if (f->dataType() == FieldType::Float && !(isEditing() && r == m_current)
+            && d->cells.number(r, fieldIndex, &units) && (scale < 0 || units % step[scale] == 0)) {
+            sum += Decimal::fromUnits(units);
+            continue;
+        }
+        const QVariant v = rowExactValue(r, fieldIndex);
+        sum += isDecimal(v) ? *static_cast<const Decimal *>(v.constData())
+               : v.typeId() == QMetaType::Double ? Decimal::fromDouble(*static_cast<const double *>(v.constData()))
+                                                 : Decimal::fromVariant(rowValue(r, fieldIndex));
+    }
+    return sum;
 }
 
 QString DataSet::rowDisplayText(int row, int fieldIndex) const

@@ -227,6 +227,10 @@ public:
     // one): for sums, print variables and export.
     QVariant rowExactValue(int row, int fieldIndex) const;
     QString rowDisplayText(int row, int fieldIndex) const;
+    // A column summed exactly over every row, each cell as rowExactValue()
+    // gives it (a double as the decimal it stands for, anything else as
+    // rowValue() reads it): report footers.
+    Decimal exactSum(int fieldIndex) const;
     // Writes `source`'s value of a row into `to`, as
     // to->setValue(source.rowValue(row, fromIndex)) does, a text into a
     // calculated field without the copies between: fill-ins copy a look-up

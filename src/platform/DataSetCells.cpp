@@ -196,6 +196,15 @@ const QString *DataSetCells::text(int row, int column) const
     return c.kinds[size_t(row)] == Text ? &c.texts[size_t(c.bits[size_t(row)])] : nullptr;
 }
 
+bool DataSetCells::number(int row, int column, qint64 *units) const
+{
+    const Column &c = *m_columns[size_t(column)];
+    if (c.kinds[size_t(row)] != Number)
+        return false;
+    *units = c.bits[size_t(row)];
+    return true;
+}
+
 bool DataSetCells::isNullText(int row, int column) const
 {
     const Column &c = *m_columns[size_t(column)];

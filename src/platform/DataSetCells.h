@@ -32,6 +32,8 @@ public:
     QVariant value(int row, int column) const;
     // The text of a cell holding a text (not null), else nullptr.
     const QString *text(int row, int column) const;
+    // An exact number's units, when the cell holds one.
+    bool number(int row, int column, qint64 *units) const;
     // Whether the cell is a null text (as a driver reads a NULL).
     bool isNullText(int row, int column) const;
     void setValue(int row, int column, const QVariant &value);

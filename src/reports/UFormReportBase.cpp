@@ -336,8 +336,8 @@ void TFormReportBase::openProcedure(Page &page, const QList<ReportParam> &params
 
 QList<Decimal> TFormReportBase::exactSums(const Page &page) const
 {
-    // Every total in one pass over the rows, each cell read exactly as a
-    // field's asDecimal() reads it.
+    // Each total over its column, each cell read exactly as a field's
+    // asDecimal() reads it.
     DataSet *ds = page.dataSet;
     const QList<ReportTotal> &totals = page.definition.totals;
     QList<Decimal> sums(totals.size());
@@ -345,19 +345,8 @@ QList<Decimal> TFormReportBase::exactSums(const Page &page) const
         return sums;
     if (ds->isEditing())
         ds->post();
-    QList<int> columns;
-    for (const ReportTotal &t : totals)
-        columns << ds->fieldByName(t.field)->index();
-    const int rows = ds->recordCount();
-    for (int r = 0; r < rows; ++r) {
-        for (qsizetype t = 0; t < columns.size(); ++t) {
-            const QVariant v = ds->rowExactValue(r, columns[t]);
-            // A double reads back as rowValue() gives it.
-            sums[t] += v.metaType() == QMetaType::fromType<Decimal>() ? *static_cast<const Decimal *>(v.constData())
-                       : v.typeId() == QMetaType::Double ? Decimal::fromDouble(*static_cast<const double *>(v.constData()))
-                                                          : Decimal::fromVariant(ds->rowValue(r, columns[t]));
-        }
-    }
+    for (qsizetype t = 0; t < totals.size(); ++t)
+        sums[t] = ds->exactSum(ds->fieldByName(totals[t].field)->index());
     return sums;
 }
 

@@ -1,0 +1,167 @@
+#include "platform/DataSet.h"
+#include "platform/DataSetCells.h"
+#include "platform/Decimal.h"
+
+#include <gtest/gtest.h>
+
+#include <QByteArray>
+#include <QDate>
+#include <QDateTime>
+
+namespace {
+
+struct Case
+{
+    const char *name;
+    QVariant value;
+};
+
+// What datasets hold: every kind a reader or a form writes, nulls of a
+// type apart from no value, a null text apart from an empty one.
+QList<Case> cases()
+{
+    return {
+        {"no value", QVariant()},
+        {"null text", QVariant(QMetaType::fromType<QString>())},
+        {"null number", QVariant(QMetaType::fromType<double>())},
+        {"null date", QVariant(QMetaType::fromType<QDate>())},
+        {"text", QVariant(QStringLiteral("螺纹钢 HRB400"))},
+        {"empty text", QVariant(QString(QLatin1String("")))},
+        {"null string value", QVariant(QString())},
+        {"exact number", QVariant::fromValue(Decimal::fromUnits(-1234567890123LL))},
+        {"double", QVariant(2.675)},
+        {"negative zero", QVariant(-0.0)},
+        {"long", QVariant(qlonglong(-9000000000LL))},
+        {"int", QVariant(-2147483647)},
+        {"bool", QVariant(true)},
+        {"date", QVariant(QDate(2026, 3, 15))},
+        {"invalid date", QVariant(QDate())},
+        {"date and time", QVariant(QDateTime(QDate(2026, 3, 15), QTime(8, 30, 15)))},
+        {"bytes", QVariant(QByteArray("\x00\xff", 2))},
+        {"float", QVariant(1.5f)},
+    };
+}
+
+void expectSame(const QVariant &got, const QVariant &want, const char *name)
+{
+    EXPECT_EQ(got.typeId(), want.typeId()) << name;
+    EXPECT_EQ(got.isValid(), want.isValid()) << name;
+    EXPECT_EQ(got.isNull(), want.isNull()) << name;
+    EXPECT_TRUE(got == want) << name;
+    if (want.typeId() == QMetaType::QString) {
+        EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << name;
+    }
+    if (want.typeId() == QMetaType::Double) {
+        EXPECT_EQ(std::signbit(got.toDouble()), std::signbit(want.toDouble())) << name;
+    }
+}
+
+} // namespace
+
+TEST(DataSetCellsTest, EveryValueReadsBackAsTheVariantWritten)
+{
+    const QList<Case> all = cases();
+    DataSetCells cells;
+    cells.reset(int(all.size()));
+    QVariantList row;
+    for (const Case &c : all)
+        row << c.value;
+    cells.appendRow(row);
+    // Written one by one over other values too, and as a whole row.
+    cells.appendRow({});
+    for (int i = 0; i < all.size(); ++i) {
+        cells.setValue(1, i, QVariant(QStringLiteral("before")));
+        cells.setValue(1, i, QVariant(QByteArray("x")));
+        cells.setValue(1, i, all[i].value);
+    }
+    cells.appendRow({});
+    cells.setRow(2, row);
+    for (int r = 0; r < 3; ++r)
+        for (int i = 0; i < all.size(); ++i)
+            expectSame(cells.value(r, i), all[i].value, all[i].name);
+    const QVariantList back = cells.row(0);
+    ASSERT_EQ(back.size(), all.size());
+    for (int i = 0; i < all.size(); ++i)
+        expectSame(back[i], all[i].value, all[i].name);
+}
+
+TEST(DataSetCellsTest, RowsMoveWithAllTheirCellsAndCopiesStayApart)
+{
+    DataSetCells cells;
+    cells.reset(2);
+    for (int i = 0; i < 4; ++i)
+        cells.appendRow({QStringLiteral("r%1").arg(i), QVariant::fromValue(Decimal(i))});
+    const DataSetCells kept = cells;
+
+    cells.insertRow(1, {QStringLiteral("new")});
+    cells.removeRow(3);             // r2
+    cells.reorder({3, 0, 2, 1});    // r3, r0, r1, new
+    cells.setValue(0, 1, QVariant::fromValue(Decimal(30)));
+
+    const QStringList names{QStringLiteral("r3"), QStringLiteral("r0"), QStringLiteral("r1"), QStringLiteral("new")};
+    const QList<QVariant> numbers{QVariant::fromValue(Decimal(30)), QVariant::fromValue(Decimal(0)),
+                                  QVariant::fromValue(Decimal(1)), QVariant()};
+    ASSERT_EQ(cells.rowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(cells.value(r, 0).toString(), names[r]) << r;
+        expectSame(cells.value(r, 1), numbers[r], "number");
+    }
+    // The copy taken before saw none of it.
+    ASSERT_EQ(kept.rowCount(), 4);
+    for (int r = 0; r < 4; ++r) {
+        EXPECT_EQ(kept.value(r, 0).toString(), QStringLiteral("r%1").arg(r));
+        expectSame(kept.value(r, 1), QVariant::fromValue(Decimal(r)), "kept number");
+    }
+    // Out of range: no value.
+    EXPECT_FALSE(cells.value(4, 0).isValid());
+    EXPECT_FALSE(cells.value(0, 2).isValid());
+}
+
+TEST(DataSetCellsTest, ASharedTextIsHeldOnceAndAChangedOneApart)
+{
+    DataSetCells cells;
+    cells.reset(1);
+    const QString name = QStringLiteral("盘螺") + QString::number(8);
+    for (int i = 0; i < 3; ++i)
+        cells.appendRow({name});
+    EXPECT_TRUE(cells.value(0, 0).toString().isSharedWith(cells.value(2, 0).toString()));
+    QString changed = name;
+    changed += QLatin1Char('X');
+    cells.setValue(1, 0, changed);
+    EXPECT_EQ(cells.value(1, 0).toString(), QStringLiteral("盘螺8X"));
+    EXPECT_EQ(cells.value(0, 0).toString(), QStringLiteral("盘螺8"));
+    EXPECT_EQ(cells.value(2, 0).toString(), QStringLiteral("盘螺8"));
+}
+
+namespace {
+
+// Rows as a procedure hands them over: one number column at two places,
+// one without a scale.
+class PricedRows : public DataSet
+{
+protected:
+    RowSet fetch() override
+    {
+        RowSet set;
+        set.columns = {QStringLiteral("A"), QStringLiteral("B")};
+        set.types = {QMetaType::Double, QMetaType::Double};
+        set.scales = {2, -1};
+        for (const QVariant &v : {QVariant::fromValue(Decimal::fromUnits(1004900)),
+                                  QVariant::fromValue(Decimal::fromUnits(2254900)), QVariant(0.1),
+                                  QVariant(QMetaType::fromType<double>())})
+            set.rows.append({v, v});
+        return set;
+    }
+};
+
+} // namespace
+
+TEST(DataSetCellsTest, AColumnSumsEachCellAsItReadsExactly)
+{
+    PricedRows rows;
+    rows.open();
+    // At two places: 1.00 + 2.25 + 0.10; without a scale: 1.0049 + 2.2549 + 0.1.
+    EXPECT_EQ(rows.exactSum(0).toString(), QStringLiteral("3.35"));
+    EXPECT_EQ(rows.exactSum(1).toString(), QStringLiteral("3.3598"));
+    EXPECT_TRUE(rows.exactSum(2).isZero());
+}

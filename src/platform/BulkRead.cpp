@@ -143,7 +143,7 @@ void finishRow(QVariantList &row, Shape &shape, bool exactMade = false)
 void keep(RowSet &set, QVariantList &row)
 {
     if (set.cells) {
-        set.cells->appendRow(row);
+        set.cells->appendRow(std::move(row));
         row.clear();
     } else {
         set.rows.append(std::move(row));

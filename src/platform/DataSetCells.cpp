@@ -63,7 +63,7 @@ DataSetCells::Column &DataSetCells::writable(int column)
     return *held;
 }
 
-quint32 DataSetCells::Column::textId(const QString &text)
+quint32 DataSetCells::Column::textId(const QString &text, bool take)
 {
     if (text.isEmpty()) {
         // The null text and the empty one stay apart.
@@ -84,14 +84,18 @@ quint32 DataSetCells::Column::textId(const QString &text)
         if (slot->block == block)
             return slot->id;
     }
-    texts.push_back(text);
+    if (take)
+        texts.push_back(std::move(const_cast<QString &>(text)));
+    else
+        texts.push_back(text);
     const auto id = quint32(texts.size() - 1);
     if (slot)
         *slot = {block, id};
     return id;
 }
 
-void DataSetCells::Column::put(size_t at, const QVariant &value)
+// `take`: the value is the caller's own to empty (a text is moved out).
+void DataSetCells::Column::put(size_t at, const QVariant &value, bool take)
 {
     quint8 &kind = kinds[at];
     qint64 &bitsAt = bits[at];
@@ -110,7 +114,7 @@ void DataSetCells::Column::put(size_t at, const QVariant &value)
     const void *data = value.constData();
     switch (type.id()) {
     case QMetaType::QString:
-        bitsAt = textId(*static_cast<const QString *>(data));
+        bitsAt = textId(*static_cast<const QString *>(data), take);
         kind = Text;
         return;
     case QMetaType::Double:
@@ -225,6 +229,21 @@ void DataSetCells::appendRow(const QVariantList &values)
         column.bits.push_back(0);
         if (c < given)
             column.put(size_t(m_rows), values[c]);
+    }
+    ++m_rows;
+}
+
+void DataSetCells::appendRow(QVariantList &&values)
+{
+    const qsizetype given = values.size();
+    // The list is ours alone, so its texts can be moved out of it.
+    QVariant *cells = given ? values.data() : nullptr;
+    for (int c = 0; c < width(); ++c) {
+        Column &column = writable(c);
+        column.kinds.push_back(Invalid);
+        column.bits.push_back(0);
+        if (c < given)
+            column.put(size_t(m_rows), cells[c], cells[c].isDetached());
     }
     ++m_rows;
 }

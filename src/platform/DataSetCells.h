@@ -40,6 +40,8 @@ public:
 
     // A row of `values` (missing cells are invalid variants).
     void appendRow(const QVariantList &values);
+    // The same, taking the texts out of `values` instead of copying them.
+    void appendRow(QVariantList &&values);
     void insertRow(int row, const QVariantList &values);
     void removeRow(int row);
     QVariantList row(int row) const;
@@ -73,9 +75,9 @@ private:
         Column() = default;
         Column(const Column &other);
 
-        void put(size_t at, const QVariant &value);
+        void put(size_t at, const QVariant &value, bool take = false);
         QVariant get(size_t at) const;
-        quint32 textId(const QString &text);
+        quint32 textId(const QString &text, bool take);
     };
     Column &writable(int column);
 

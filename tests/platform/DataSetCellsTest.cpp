@@ -76,7 +76,10 @@ TEST(DataSetCellsTest, EveryValueReadsBackAsTheVariantWritten)
     }
     cells.appendRow({});
     cells.setRow(2, row);
-    for (int r = 0; r < 3; ++r)
+    // A list handed over to be emptied: its texts are taken, the values the same.
+    QVariantList handed = row;
+    cells.appendRow(std::move(handed));
+    for (int r = 0; r < 4; ++r)
         for (int i = 0; i < all.size(); ++i)
             expectSame(cells.value(r, i), all[i].value, all[i].name);
     const QVariantList back = cells.row(0);

@@ -6,6 +6,7 @@
 #include "platform/SqlCommand.h"
 
 #include <QHash>
+#include <optional>
 #include <QSqlQuery>
 
 namespace {
@@ -27,12 +28,17 @@ enum class Direction { Post, Cancel };
 // posting the same bill queue here (SQLite's writing transaction already
 // holds the file's lock); the steps read it from here. Empty when there is
 // no bill.
-std::shared_ptr<const KeptRows> lockBill(SqlConnection &connection, const QString &table, const QString &billId)
+// With `begin` the read also begins the transaction (on PostgreSQL in the
+// same round trip).
+std::shared_ptr<const KeptRows> lockBill(SqlConnection &connection, const QString &table, const QString &billId,
+                                         bool begin)
 {
     QString sql = QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(table);
     if (connection.isPostgres())
         sql += QStringLiteral(" FOR UPDATE");
-    auto rows = std::make_shared<const KeptRows>(readKept(connection, connection.prepared(sql), {billId}));
+    QSqlQuery &statement = connection.prepared(sql);
+    auto rows = std::make_shared<const KeptRows>(begin ? beginReading(connection, statement, {billId})
+                                                       : readKept(connection, statement, {billId}));
     if (rows->rows.isEmpty())
         return {};
     return rows;
@@ -55,8 +61,18 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
 
     // One transaction from the bill's lock to its mark; whatever a step
     // wrote before it declined is undone.
-    TransactionScope booking(c.connection());
-    const std::shared_ptr<const KeptRows> master = lockBill(c.connection(), table, billId);
+    SqlConnection &conn = c.connection();
+    std::optional<TransactionScope> booking;
+    std::shared_ptr<const KeptRows> master;
+    if (conn.inTransaction()) {
+        booking.emplace(conn);
+        master = lockBill(conn, table, billId, false);
+    } else {
+        master = lockBill(conn, table, billId, true);
+        booking.emplace(conn, TransactionScope::Begun{});
+    }
+    // The last writes go out with the COMMIT.
+    KeptCommitFold fold(conn);
     if (!master)
         return {TallyRefused, QStringLiteral("单据不存在")};
     const int flag = master->column(QStringLiteral("FLAGPOST"));
@@ -70,10 +86,12 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
         return notBuilt(table, direction);
     TallyAnswer answer = step(TallyBill{c.connection(), table, billId, master});
     if (answer.flag == TallyDone) {
-        if (!answer.marked)
+        if (!answer.marked) {
+            KeptPipeline withCommit(conn);
             runKept(c.connection(), c.connection().prepared(QStringLiteral("UPDATE %1 SET FLAGPOST = ? WHERE BILLID = ?").arg(table)),
                 {direction == Direction::Post ? 1 : 0, billId});
-        booking.commit();
+        }
+        booking->commit();
     }
     return answer;
 }

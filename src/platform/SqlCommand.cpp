@@ -310,6 +310,7 @@ public:
     std::unordered_map<QString, PgStatement> pgStatements;
     std::vector<PgCall> waiting;
     int pipelines = 0;
+    int folds = 0;
     // keptText() by key.
     std::unordered_map<QString, QString> texts;
 };
@@ -477,6 +478,8 @@ bool pgText(const QVariant &v, QByteArray &text, bool &null)
     return form != PgText::Form::Other;
 }
 
+void namePgCall(KeptState &state, PgCall &call);
+
 // The call of a kept statement with its values; false when a value is of
 // a type left to the driver.
 bool pgCall(SqlConnection &connection, KeptState &state, QSqlQuery &statement, const QVariantList &values, PgCall &call)
@@ -493,6 +496,22 @@ bool pgCall(SqlConnection &connection, KeptState &state, QSqlQuery &statement, c
         call.nulls[size_t(i)] = null;
     }
     call.text = statement.lastQuery();
+    namePgCall(state, call);
+    return true;
+}
+
+// A statement of a fixed text without values (BEGIN, COMMIT): the driver
+// cannot prepare those, libpq can.
+PgCall pgTextCall(KeptState &state, const QString &text)
+{
+    PgCall call;
+    call.text = text;
+    namePgCall(state, call);
+    return call;
+}
+
+void namePgCall(KeptState &state, PgCall &call)
+{
     auto it = state.pgStatements.find(call.text);
     if (it == state.pgStatements.end()) {
         it = state.pgStatements.emplace(call.text, PgStatement{}).first;
@@ -501,7 +520,6 @@ bool pgCall(SqlConnection &connection, KeptState &state, QSqlQuery &statement, c
     call.statement = &it->second;
     if (!call.statement->prepared)
         call.sql = PgText::numbered(call.text).toUtf8();
-    return true;
 }
 
 [[noreturn]] void raisePg(PGresult *r, PGconn *pg, const QString &sql)
@@ -929,6 +947,91 @@ KeptPipeline::~KeptPipeline() noexcept(false)
         state.waiting.clear();
         return;
     }
+    if (state.folds > 0 && m_connection.inTransaction()) {
+        m_connection.setKeptHeld(!state.waiting.empty());
+        return;
+    }
     if (PGconn *pg = pgConnection(m_connection))
         sendPg(m_connection, state, pg, nullptr);
+}
+
+KeptCommitFold::KeptCommitFold(SqlConnection &connection)
+    : m_connection(connection), m_exceptions(std::uncaught_exceptions())
+{
+    if (m_connection.isPostgres())
+        ++keptState(m_connection).folds;
+}
+
+KeptCommitFold::~KeptCommitFold() noexcept(false)
+{
+    if (!m_connection.isPostgres())
+        return;
+    KeptState &state = keptState(m_connection);
+    if (--state.folds > 0)
+        return;
+    if (std::uncaught_exceptions() > m_exceptions) {
+        dropKeptHeld(m_connection);
+        return;
+    }
+    sendKeptHeld(m_connection);
+}
+
+void sendKeptHeld(SqlConnection &connection)
+{
+    connection.setKeptHeld(false);
+    if (!connection.isPostgres())
+        return;
+    KeptState &state = keptState(connection);
+    if (state.waiting.empty())
+        return;
+    if (PGconn *pg = pgConnection(connection))
+        sendPg(connection, state, pg, nullptr);
+}
+
+void dropKeptHeld(SqlConnection &connection)
+{
+    connection.setKeptHeld(false);
+    if (connection.isPostgres())
+        keptState(connection).waiting.clear();
+}
+
+bool commitKept(SqlConnection &connection)
+{
+    connection.setKeptHeld(false);
+    PGconn *pg = pgConnection(connection);
+    if (!pg)
+        return false;
+    KeptState &state = keptState(connection);
+    PgCall commit = pgTextCall(state, QStringLiteral("COMMIT"));
+    sendPg(connection, state, pg, &commit);
+    return true;
+}
+
+KeptRows beginReading(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values)
+{
+    PGconn *pg = pgConnection(connection);
+    if (!pg) {
+        connection.beginTransaction();
+        try {
+            return readKept(connection, statement, values);
+        } catch (...) {
+            connection.rollback();
+            throw;
+        }
+    }
+    if (connection.inTransaction())
+        throw DatabaseError(QStringLiteral("The connection is already in a transaction"));
+    KeptState &state = keptState(connection);
+    if (!state.waiting.empty())
+        sendPg(connection, state, pg, nullptr);
+    // BEGIN waits to go out with the read.
+    state.waiting.push_back(pgTextCall(state, QStringLiteral("BEGIN")));
+    connection.takeBegunTransaction();
+    try {
+        return readKept(connection, statement, values);
+    } catch (...) {
+        state.waiting.clear();
+        connection.rollback();
+        throw;
+    }
 }

@@ -142,3 +142,34 @@ private:
     SqlConnection &m_connection;
     int m_exceptions = 0;
 };
+
+// While it lives, what the outermost KeptPipeline holds back at its end
+// stays back on PostgreSQL until the connection's COMMIT, which goes out
+// with it in one round trip; any other statement through the connection
+// sends it first. What is still held when it ends goes out then, unless
+// an exception is on its way (the transaction goes back anyway).
+class KeptCommitFold
+{
+public:
+    explicit KeptCommitFold(SqlConnection &connection);
+    ~KeptCommitFold() noexcept(false);
+    KeptCommitFold(const KeptCommitFold &) = delete;
+    KeptCommitFold &operator=(const KeptCommitFold &) = delete;
+
+private:
+    SqlConnection &m_connection;
+    int m_exceptions = 0;
+};
+
+// Begins a transaction and runs a kept read as its first statement: on
+// PostgreSQL BEGIN and the read in one round trip. The connection must not
+// be in a transaction; if the read fails the transaction goes back.
+KeptRows beginReading(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values);
+
+// For SqlConnection: sends what the kept statements hold back; ends the
+// transaction on PostgreSQL with what they hold back in one round trip
+// (false when the libpq way is not open, the caller commits its own way);
+// drops what they hold back when the transaction goes back.
+void sendKeptHeld(SqlConnection &connection);
+bool commitKept(SqlConnection &connection);
+void dropKeptHeld(SqlConnection &connection);

@@ -378,17 +378,28 @@ void SqlConnection::beginTransaction()
     m_savepointCounter = 0;
 }
 
+void SqlConnection::takeBegunTransaction()
+{
+    if (m_inTransaction)
+        throw DatabaseError(QStringLiteral("The connection is already in a transaction"));
+    m_inTransaction = true;
+    m_savepointCounter = 0;
+}
+
 void SqlConnection::commit()
 {
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
     finishStatements();
     try {
+        // On PostgreSQL through libpq, with what the kept statements hold
+        // back, in one round trip.
         if (isSQLite())
             runKept(*this, prepared(QStringLiteral("COMMIT")), {});
-        else
+        else if (!commitKept(*this))
             exec(QStringLiteral("COMMIT"));
     } catch (...) {
+        dropKeptHeld(*this);
         // A failed COMMIT leaves nothing committed; end the transaction.
         QSqlDatabase db = database();
         db.exec(QStringLiteral("ROLLBACK"));
@@ -405,6 +416,7 @@ void SqlConnection::rollback()
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
     m_inTransaction = false;
+    dropKeptHeld(*this);
     finishStatements();
     QSqlDatabase db = database();
     db.exec(QStringLiteral("ROLLBACK"));
@@ -610,6 +622,8 @@ QSqlQuery SqlConnection::prepare(const QString &sql)
 
 void SqlConnection::execPrepared(QSqlQuery &query)
 {
+    if (m_keptHeld)
+        sendKeptHeld(*this);
     if (!query.exec())
         raise(query.lastError(), query.lastQuery());
 }
@@ -618,6 +632,8 @@ QSqlQuery SqlConnection::exec(const QString &sql, const QVariantList &values)
 {
     if (!isOpen())
         throw DatabaseError(QStringLiteral("The connection is not open"));
+    if (m_keptHeld)
+        sendKeptHeld(*this);
     QSqlQuery query(database());
     query.setForwardOnly(true);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
@@ -668,6 +684,8 @@ QSqlQuery &SqlConnection::execCached(const QString &sql, const QVariantList &val
 {
     if (!isOpen())
         throw DatabaseError(QStringLiteral("The connection is not open"));
+    if (m_keptHeld)
+        sendKeptHeld(*this);
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, toDb(values[i]));
@@ -823,6 +841,13 @@ TransactionScope::TransactionScope(SqlConnection &connection)
         connection.beginTransaction();
         m_own = true;
     }
+}
+
+TransactionScope::TransactionScope(SqlConnection &connection, Begun)
+    : m_connection(connection), m_own(true)
+{
+    if (!connection.inTransaction())
+        throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
 }
 
 TransactionScope::~TransactionScope()

@@ -70,6 +70,13 @@ public:
     void beginTransaction();             // throws when already in one
     void commit();                       // throws when not in one
     void rollback();                     // throws when not in one
+    // The kept statements' flow began a transaction (beginReading()): the
+    // connection takes it as its own.
+    void takeBegunTransaction();
+    // Whether kept statements wait to go out with the COMMIT
+    // (KeptCommitFold): any other statement sends them first.
+    void setKeptHeld(bool held) { m_keptHeld = held; }
+    bool keptHeld() const { return m_keptHeld; }
     QString savepoint();                 // returns its name; needs a transaction
     void releaseSavepoint(const QString &name);
     void rollbackToSavepoint(const QString &name);
@@ -170,6 +177,7 @@ private:
     ConnectionParams m_params;
     QString m_name;
     bool m_inTransaction = false;
+    bool m_keptHeld = false;
     int m_savepointCounter = 0;
     ProcedureHost *m_procedureHost = nullptr;
     bool m_checkOnOpen = true;
@@ -182,6 +190,9 @@ class TransactionScope
 {
 public:
     explicit TransactionScope(SqlConnection &connection);
+    // Takes over a transaction just begun on the connection as its own.
+    struct Begun {};
+    TransactionScope(SqlConnection &connection, Begun);
     ~TransactionScope();
     void commit();
 

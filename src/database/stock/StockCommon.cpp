@@ -151,6 +151,14 @@ bool costsPerStore(SqlConnection &connection)
     return accountFlag(connection, QStringLiteral("SELECT COALESCE(STOREHSFS, 0) FROM ACCINFO WHERE GUID = ?"));
 }
 
+KeptRead counterBump(SqlConnection &connection, const QString &counter, int count)
+{
+    static const QString bump =
+        QStringLiteral("UPDATE %1 SET CounterValue = CounterValue + ? WHERE CounterName = ? RETURNING CounterValue")
+            .arg(QString::fromLatin1(CounterTable));
+    return {&connection.prepared(bump), {count, counter}};
+}
+
 qint64 reserveNumbers(SqlConnection &connection, const QString &counter, int count)
 {
     const QString table = QString::fromLatin1(CounterTable);
@@ -260,7 +268,8 @@ void updateByKey(SqlConnection &connection, const QString &table, const QString 
         });
 }
 
-void writeLineCosts(SqlConnection &connection, const QString &table, const QList<QVariantList> &rows)
+void writeLineCosts(SqlConnection &connection, const QString &table, const QList<QVariantList> &rows,
+                    const QString &billId)
 {
     if (rows.isEmpty())
         return;
@@ -274,10 +283,33 @@ void writeLineCosts(SqlConnection &connection, const QString &table, const QList
             runKept(connection, update, {row[1], row[2], row[0]});
         return;
     }
-    updateByKey(connection, table, QStringLiteral("ITEMNO"),
-                {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
-                 {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}},
-                rows);
+    if (billId.isEmpty() || rows.size() * 3 + 1 > MaxValues) {
+        updateByKey(connection, table, QStringLiteral("ITEMNO"),
+                    {{QStringLiteral("APRICE"), QStringLiteral("NUMERIC(18,6)")},
+                     {QStringLiteral("DETAILBILLFLOWID"), QStringLiteral("INTEGER")}},
+                    rows);
+        return;
+    }
+    // Through the bill's index: a list of line keys alone leaves the
+    // planner free to read the whole table while it is young and small.
+    const qsizetype count = rows.size();
+    QSqlQuery &update = connection.prepared(
+        keptText(connection, QStringLiteral("stock.billLineCosts.%1.%2").arg(table).arg(count), [&] {
+            return QStringLiteral("UPDATE %1 SET APRICE = CASE ITEMNO%2 END, DETAILBILLFLOWID = CASE ITEMNO%3 END "
+                                  "WHERE BILLID = ? AND ITEMNO IN (%4)")
+                .arg(table, QStringLiteral(" WHEN ? THEN CAST(? AS NUMERIC(18,6))").repeated(int(count)),
+                     QStringLiteral(" WHEN ? THEN CAST(? AS INTEGER)").repeated(int(count)), placeholders(count));
+        }));
+    QVariantList values;
+    values.reserve(count * 5 + 1);
+    for (const QVariantList &row : rows)
+        values << row[0] << row[1];
+    for (const QVariantList &row : rows)
+        values << row[0] << row[2];
+    values << billId;
+    for (const QVariantList &row : rows)
+        values << row[0];
+    runKept(connection, update, values);
 }
 
 void updateFromValues(SqlConnection &connection, const QString &table, const TypedColumn &key,

@@ -62,6 +62,9 @@ bool costsPerStore(SqlConnection &connection);
 // first. The row stays locked until the transaction ends, so rows numbered
 // this way are numbered in commit order.
 qint64 reserveNumbers(SqlConnection &connection, const QString &counter, int count);
+// The statement that adds `count` to an existing counter row and gives
+// its new value (PostgreSQL), for a caller that sends it with others.
+KeptRead counterBump(SqlConnection &connection, const QString &counter, int count);
 
 // Writing many rows with few statements: each statement carries a chunk
 // of rows (the engines' limits on bound values respected).
@@ -79,8 +82,10 @@ struct TypedColumn
 void updateByKey(SqlConnection &connection, const QString &table, const QString &keyColumn,
                  const QList<TypedColumn> &columns, const QList<QVariantList> &rows);
 // Writes into a bill's lines the cost price and the ledger row posting
-// gave them; each row: ITEMNO, APRICE, DETAILBILLFLOWID.
-void writeLineCosts(SqlConnection &connection, const QString &table, const QList<QVariantList> &rows);
+// gave them; each row: ITEMNO, APRICE, DETAILBILLFLOWID. With the bill's
+// id the lines are found through their bill.
+void writeLineCosts(SqlConnection &connection, const QString &table, const QList<QVariantList> &rows,
+                    const QString &billId = {});
 // The same for many rows: each statement joins a list of values to the
 // table by its typed key, so the work per row stays constant.
 void updateFromValues(SqlConnection &connection, const QString &table, const TypedColumn &key,

@@ -3,6 +3,7 @@
 #include "StockCommon.h"
 
 #include "database/BillKinds.h"
+#include "database/ProcedureRegistry.h"
 #include "platform/Money.h"
 #include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
@@ -366,20 +367,42 @@ OnHand Ledger::onHand(SqlConnection &connection, const QString &period, const QS
     return h;
 }
 
-QHash<QString, OnHand> Ledger::onHand(SqlConnection &connection, const QString &period, const QStringList &goodsIds,
-                                      bool perStore)
+namespace {
+
+// The read of what is on hand of these items; its statement reads NUMERIC
+// exactly.
+KeptRead onHandRead(SqlConnection &connection, const QString &period, const QStringList &goodsIds)
+{
+    QVariantList values;
+    QString sql;
+    if (connection.isPostgres()) {
+        // One probe of the balances' key per item: a list of items leaves
+        // the planner free to read the whole period while the table is
+        // young and has no statistics.
+        QStringList probes;
+        for (const QString &g : goodsIds) {
+            probes << QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT WHERE YYYYMM = ? "
+                                     "AND GOODSID = ?");
+            values << period << g;
+        }
+        sql = keptText(connection, QStringLiteral("stock.onHand.%1").arg(goodsIds.size()),
+                       [&] { return probes.join(QStringLiteral(" UNION ALL ")); });
+    } else {
+        values << period;
+        for (const QString &g : goodsIds)
+            values << g;
+        sql = QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID IN (%1)")
+                  .arg(QStringList(goodsIds.size(), QStringLiteral("?")).join(QStringLiteral(", ")));
+    }
+    QSqlQuery &statement = connection.prepared(sql);
+    if (connection.isPostgres())
+        statement.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return {&statement, values};
+}
+
+QHash<QString, OnHand> onHandOf(const KeptRows &rows, bool perStore)
 {
     QHash<QString, OnHand> onHand;
-    if (goodsIds.isEmpty())
-        return onHand;
-    QVariantList values{period};
-    for (const QString &g : goodsIds)
-        values << g;
-    QSqlQuery &statement = connection.prepared(
-        QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID IN (%1)")
-            .arg(QStringList(goodsIds.size(), QStringLiteral("?")).join(QStringLiteral(", "))));
-    const ExactNumbers exact(connection, statement);
-    const KeptRows rows = readKept(connection, statement, values);
     for (const QVariantList &r : rows.rows) {
         OnHand &h = onHand[costingKey(text(r[0]), perStore ? text(r[1]) : QString())];
         h.mqty += decimal(r[2]);
@@ -387,6 +410,34 @@ QHash<QString, OnHand> Ledger::onHand(SqlConnection &connection, const QString &
         h.amount += decimal(r[4]);
     }
     return onHand;
+}
+
+} // namespace
+
+QHash<QString, OnHand> Ledger::onHand(SqlConnection &connection, const QString &period, const QStringList &goodsIds,
+                                      bool perStore)
+{
+    if (goodsIds.isEmpty())
+        return {};
+    const KeptRead read = onHandRead(connection, period, goodsIds);
+    return onHandOf(readKept(connection, *read.statement, read.values), perStore);
+}
+
+qint64 Ledger::queue(SqlConnection &connection, int reserve, const QString &period, const QStringList &goodsIds,
+                     bool perStore, QHash<QString, OnHand> &onHand)
+{
+    if (connection.isPostgres() && !goodsIds.isEmpty()) {
+        // In order on the server: the counter's lock first, then the read.
+        const KeptRead read = onHandRead(connection, period, goodsIds);
+        std::vector<KeptRows> rows = readKeptTogether(connection, {counterBump(connection, QStringLiteral("DETAILBILLFLOW"), reserve), read});
+        if (!rows[0].rows.isEmpty()) {
+            onHand = onHandOf(rows[1], perStore);
+            return rows[0].rows.first().first().toLongLong() - reserve + 1;
+        }
+    }
+    const qint64 first = queue(connection, reserve);
+    onHand = Ledger::onHand(connection, period, goodsIds, perStore);
+    return first;
 }
 
 WideDecimal Ledger::lastCost(SqlConnection &connection, const QString &goodsId, const QString &storeId, bool byWeight)
@@ -461,18 +512,33 @@ void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader
         return;
     const QString table = QString::fromLatin1(moneyTable(ledger));
     const auto [partyColumn, flagColumn] = moneyColumns(ledger);
-    const qint64 id = reserveNumbers(connection, table.toUpper(), 1);
     QString columns = QStringLiteral("ID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, BUMENID, INAMOUNT, OUTAMOUNT, %1")
                           .arg(QString::fromLatin1(partyColumn));
-    QVariantList values{id, bill.period, connection.toDb(bill.billDate), bill.billId, bill.code, bill.billType,
+    QVariantList values{bill.period, connection.toDb(bill.billDate), bill.billId, bill.code, bill.billType,
                         department, bound(in), bound(out), party};
     if (flagColumn) {
         columns += QStringLiteral(", ") + QString::fromLatin1(flagColumn);
         values << partyFlag;
     }
-    runKept(connection,
-            connection.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                                    .arg(table, columns, QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", ")))),
+    const QString rest = QStringList(values.size(), QStringLiteral("?")).join(QStringLiteral(", "));
+    if (connection.isPostgres()) {
+        // The row takes its number from the counter in the same statement
+        // (the counter row locked as reserveNumbers() locks it, made when
+        // missing): nothing comes back, so it waits in a KeptPipeline.
+        values.prepend(table.toUpper());
+        runKept(connection,
+                connection.prepared(keptText(connection, QStringLiteral("stock.money.") + table, [&] {
+                    return QStringLiteral("WITH c AS (INSERT INTO %1 (CounterName, CounterValue) VALUES (?, 1) "
+                                          "ON CONFLICT (CounterName) DO UPDATE SET CounterValue = %1.CounterValue + 1 "
+                                          "RETURNING CounterValue) "
+                                          "INSERT INTO %2 (%3) VALUES ((SELECT CounterValue FROM c), %4)")
+                        .arg(QString::fromLatin1(CounterTable), table, columns, rest);
+                })),
+                values);
+        return;
+    }
+    values.prepend(reserveNumbers(connection, table.toUpper(), 1));
+    runKept(connection, connection.prepared(QStringLiteral("INSERT INTO %1 (%2) VALUES (?, %3)").arg(table, columns, rest)),
             values);
 }
 

@@ -83,6 +83,10 @@ namespace Ledger {
 // next is what those postings left. Reserves `reserve` row numbers and
 // returns the first.
 qint64 queue(SqlConnection &connection, int reserve = 0);
+// queue() and then onHand() of these items, after the postings ahead:
+// on PostgreSQL both in one round trip.
+qint64 queue(SqlConnection &connection, int reserve, const QString &period, const QStringList &goodsIds, bool perStore,
+             QHash<QString, OnHand> &onHand);
 // Writes the rows of one bill in order, numbered in posting order, and
 // books them into the period's balances. Returns the row numbers.
 // `reserved`: the first of entries.size() numbers queue() reserved.

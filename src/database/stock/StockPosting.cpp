@@ -249,14 +249,15 @@ void completeWeights(SqlConnection &conn, const QString &period, QList<Line> &li
     Ledger::completeWeights(conn, period, entries);
 }
 
-void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<Line> &lines, const QList<qint64> &ids)
+void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<Line> &lines, const QList<qint64> &ids,
+                    const QString &billId)
 {
     QList<QVariantList> rows;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LedgerEntry &e = lines[i].entry;
         rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
-    writeLineCosts(conn, kind.detail, rows);
+    writeLineCosts(conn, kind.detail, rows, billId);
 }
 
 void clearLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
@@ -296,7 +297,7 @@ TallyAnswer postOpening(const TallyBill &bill)
     completeWeights(conn, master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM"), lines);
     const QString period = master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM");
     const BillHeader head = header(kind, master, period);
-    writeBackLines(conn, kind, lines, postEntries(conn, head, lines));
+    writeBackLines(conn, kind, lines, postEntries(conn, head, lines), bill.billId);
     return done();
 }
 
@@ -359,14 +360,19 @@ Decimal returnCost(const OnHand &h, const LedgerEntry &e, const std::function<Wi
 
 // Issues, and returns taken back into stock, take the cost on hand now;
 // the costing run of the period sets the final one.
-void costIssues(SqlConnection &conn, const QString &period, bool perStore, QList<Line> &lines)
+QStringList goodsOf(const QList<Line> &lines)
 {
     QStringList goods;
-    for (const Line &line : std::as_const(lines))
+    for (const Line &line : lines)
         if (!goods.contains(line.entry.goodsId))
             goods << line.entry.goodsId;
-    // What is on hand, less what earlier lines of the bill took.
-    QHash<QString, OnHand> onHand = Ledger::onHand(conn, period, goods, perStore);
+    return goods;
+}
+
+// `onHand`: what was on hand of the lines' items after the postings ahead,
+// by costingKey(); taken down by each line for the next.
+void costIssues(SqlConnection &conn, QHash<QString, OnHand> &onHand, bool perStore, QList<Line> &lines)
+{
     for (Line &line : lines) {
         LedgerEntry &e = line.entry;
         const QString store = perStore ? e.storeId : QString();
@@ -446,13 +452,15 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     // Deliveries and sales returns move stock at the cost on hand; it is
     // read only once the postings ahead are done.
     const bool costedNow = (kind.inOut < 0) != kind.isReturn;
-    const qint64 reserved = costedNow ? Ledger::queue(conn, int(lines.size())) : 0;
+    QHash<QString, OnHand> onHand;
+    const qint64 reserved =
+        costedNow ? Ledger::queue(conn, int(lines.size()), period, goodsOf(lines), state.perStore, onHand) : 0;
     if (kind.orders)
         if (const auto refusal = Orders::execute(conn, *kind.orders, orderExecutions(lines), 1))
             return refused(*refusal);
     completeWeights(conn, period, lines);
     if (costedNow)
-        costIssues(conn, period, state.perStore, lines);
+        costIssues(conn, onHand, state.perStore, lines);
 
     // Returns carry neither freight nor fees.
     const Freight carriage = kind.isReturn ? Freight{} : freight(master, weight);
@@ -473,7 +481,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     // before they touch anything else. From here on only kept statements
     // run, so on PostgreSQL the writes go out together.
     KeptPipeline together(conn);
-    writeBackLines(conn, kind, lines, postEntries(conn, head, lines, reserved));
+    writeBackLines(conn, kind, lines, postEntries(conn, head, lines, reserved), bill.billId);
     Money::book(conn, kind.partnerLedger, head, party, partyFlag, raised, lowered, department);
     if (cash) {
         Money::book(conn, kind.partnerLedger, head, party, partyFlag, lowered, raised, department);

@@ -103,15 +103,21 @@ Decimal receiptCost(SqlConnection &conn, const OnHand &h, const LedgerEntry &e, 
 // Provisional costs of the issues and non-fixed receipts of a bill from
 // what is on hand now, each line seeing what the earlier ones left; the
 // costing run of the period sets the final ones.
-void costAtHand(SqlConnection &conn, const PeriodState &state, QList<LedgerEntry *> entries)
+QStringList goodsOf(const QList<LedgerEntry *> &entries)
 {
-    const QString &period = state.period;
-    const bool perStore = state.perStore;
     QStringList goods;
     for (const LedgerEntry *e : entries)
         if (!goods.contains(e->goodsId))
             goods << e->goodsId;
-    QHash<QString, OnHand> onHand = Ledger::onHand(conn, period, goods, perStore);
+    return goods;
+}
+
+// `read`: what queue() read on hand of the entries' items, else read here.
+void costAtHand(SqlConnection &conn, const PeriodState &state, QList<LedgerEntry *> entries,
+                QHash<QString, OnHand> *read = nullptr)
+{
+    const bool perStore = state.perStore;
+    QHash<QString, OnHand> onHand = read ? std::move(*read) : Ledger::onHand(conn, state.period, goodsOf(entries), perStore);
     for (LedgerEntry *e : entries) {
         const QString store = perStore ? e->storeId : QString();
         OnHand &h = onHand[costingKey(e->goodsId, store)];
@@ -131,14 +137,15 @@ void costAtHand(SqlConnection &conn, const PeriodState &state, QList<LedgerEntry
     }
 }
 
-void writeBackLines(SqlConnection &conn, const BillKind &kind, const QList<Line> &lines, const QList<qint64> &ids)
+void writeBackLines(SqlConnection &conn, const BillKind &kind, const QList<Line> &lines, const QList<qint64> &ids,
+                    const QString &billId)
 {
     QList<QVariantList> rows;
     for (qsizetype i = 0; i < lines.size(); ++i) {
         const LedgerEntry &e = lines[i].entry;
         rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
-    writeLineCosts(conn, kind.detail, rows);
+    writeLineCosts(conn, kind.detail, rows, billId);
 }
 
 // The bill opened with its lines read alongside the period.
@@ -205,13 +212,14 @@ TallyAnswer postOther(const TallyBill &bill, Kind which)
     }
     qint64 reserved = 0;
     if (!typed) {
-        reserved = Ledger::queue(conn, int(lines.size()));
-        costAtHand(conn, o.state, entriesOf(lines));
+        QHash<QString, OnHand> onHand;
+        reserved = Ledger::queue(conn, int(lines.size()), o.state.period, goodsOf(entriesOf(lines)), o.state.perStore, onHand);
+        costAtHand(conn, o.state, entriesOf(lines), &onHand);
     }
     // From here on only kept statements run: on PostgreSQL the writes go
     // out together.
     KeptPipeline together(conn);
-    writeBackLines(conn, kind, lines, Ledger::post(conn, o.head, copies(lines), reserved));
+    writeBackLines(conn, kind, lines, Ledger::post(conn, o.head, copies(lines), reserved), bill.billId);
     return markedDone(bill, true);
 }
 
@@ -262,7 +270,7 @@ TallyAnswer postTransfer(const TallyBill &bill)
         ins.append(in);
     }
     Ledger::post(conn, o.head, ins);
-    writeBackLines(conn, kind, lines, outIds);
+    writeBackLines(conn, kind, lines, outIds, bill.billId);
     return markedDone(bill, true);
 }
 
@@ -331,7 +339,7 @@ TallyAnswer postCount(const TallyBill &bill)
                  {QStringLiteral("PRICE"), QStringLiteral("NUMERIC(18,6)")}},
                 bookRows);
     if (!moving.isEmpty())
-        writeBackLines(conn, kind, moving, Ledger::post(conn, o.head, copies(moving)));
+        writeBackLines(conn, kind, moving, Ledger::post(conn, o.head, copies(moving)), bill.billId);
     return markedDone(bill, true);
 }
 

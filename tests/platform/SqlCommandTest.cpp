@@ -225,6 +225,73 @@ TEST_P(SqlCommandTest, PipelinedWritesKeepTheirOrderAndFailLoudly)
     EXPECT_EQ(numbers(), QStringLiteral("A=123 B=4 D=8"));
 }
 
+// Writes held back for the COMMIT are seen by any statement in between
+// and are committed, or fail, with it.
+TEST_P(SqlCommandTest, WritesHeldForTheCommitGoOutWithIt)
+{
+    conn->exec(QStringLiteral("CREATE TABLE H (ID VARCHAR(10) PRIMARY KEY, N INTEGER)"));
+    QSqlQuery &insert = conn->prepared(QStringLiteral("INSERT INTO H (ID, N) VALUES (?, ?)"));
+    QSqlQuery &read = conn->prepared(QStringLiteral("SELECT ID FROM H ORDER BY ID"));
+    const auto ids = [&] {
+        QStringList seen;
+        for (const QVariantList &row : readKept(*conn, read, {}).rows)
+            seen << row[0].toString();
+        return seen.join(QLatin1Char(' '));
+    };
+
+    EXPECT_EQ(beginReading(*conn, read, {}).rows.size(), 0);
+    ASSERT_TRUE(conn->inTransaction());
+    {
+        KeptCommitFold fold(*conn);
+        {
+            KeptPipeline together(*conn);
+            runKept(*conn, insert, {QStringLiteral("A"), 1});
+        }
+        // A plain statement sends what waits first.
+        EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM H WHERE ID = ?"), {QStringLiteral("A")}).toInt(), 1);
+        {
+            KeptPipeline together(*conn);
+            runKept(*conn, insert, {QStringLiteral("B"), 2});
+        }
+        conn->commit();
+    }
+    EXPECT_FALSE(conn->inTransaction());
+    EXPECT_EQ(ids(), QStringLiteral("A B"));
+
+    // A held write that fails fails the COMMIT (SQLite: the write itself):
+    // nothing of the transaction stays, and the connection goes on.
+    beginReading(*conn, read, {});
+    EXPECT_THROW(
+        {
+            KeptCommitFold fold(*conn);
+            {
+                KeptPipeline together(*conn);
+                runKept(*conn, insert, {QStringLiteral("C"), 3});
+                runKept(*conn, insert, {QStringLiteral("A"), 4});     // the key is taken
+            }
+            conn->commit();
+        },
+        DuplicateKeyError);
+    if (conn->inTransaction())
+        conn->rollback();
+    EXPECT_EQ(ids(), QStringLiteral("A B"));
+
+    // Held writes of a transaction that goes back are dropped with it.
+    beginReading(*conn, read, {});
+    {
+        KeptCommitFold fold(*conn);
+        {
+            KeptPipeline together(*conn);
+            runKept(*conn, insert, {QStringLiteral("D"), 5});
+        }
+        conn->rollback();
+    }
+    conn->beginTransaction();
+    runKept(*conn, insert, {QStringLiteral("E"), 6});
+    conn->commit();
+    EXPECT_EQ(ids(), QStringLiteral("A B E"));
+}
+
 // A table that changes its columns is read with its new ones: what was
 // kept for the old statement goes with it.
 TEST_P(SqlCommandTest, KeptReadFollowsAChangedTable)

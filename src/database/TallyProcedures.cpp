@@ -28,17 +28,27 @@ enum class Direction { Post, Cancel };
 // posting the same bill queue here (SQLite's writing transaction already
 // holds the file's lock); the steps read it from here. Empty when there is
 // no bill.
-// With `begin` the read also begins the transaction (on PostgreSQL in the
-// same round trip).
+// With `begin` the read also begins the transaction and `also` follow it
+// (on PostgreSQL in the same round trip), their rows into `alsoRows`.
 std::shared_ptr<const KeptRows> lockBill(SqlConnection &connection, const QString &table, const QString &billId,
-                                         bool begin)
+                                         bool begin, const std::vector<KeptRead> &also = {},
+                                         std::vector<KeptRows> *alsoRows = nullptr)
 {
     QString sql = QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(table);
     if (connection.isPostgres())
         sql += QStringLiteral(" FOR UPDATE");
     QSqlQuery &statement = connection.prepared(sql);
-    auto rows = std::make_shared<const KeptRows>(begin ? beginReading(connection, statement, {billId})
-                                                       : readKept(connection, statement, {billId}));
+    std::shared_ptr<const KeptRows> rows;
+    if (begin && !also.empty()) {
+        std::vector<KeptRead> reads{{&statement, {billId}}};
+        reads.insert(reads.end(), also.begin(), also.end());
+        std::vector<KeptRows> read = beginReading(connection, reads);
+        rows = std::make_shared<const KeptRows>(std::move(read.front()));
+        alsoRows->assign(std::make_move_iterator(read.begin() + 1), std::make_move_iterator(read.end()));
+    } else {
+        rows = std::make_shared<const KeptRows>(begin ? beginReading(connection, statement, {billId})
+                                                      : readKept(connection, statement, {billId}));
+    }
     if (rows->rows.isEmpty())
         return {};
     return rows;
@@ -62,13 +72,17 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
     // One transaction from the bill's lock to its mark; whatever a step
     // wrote before it declined is undone.
     SqlConnection &conn = c.connection();
+    const TallyHandler handler = handlers().value(kindKey(table));
     std::optional<TransactionScope> booking;
     std::shared_ptr<const KeptRows> master;
+    auto first = std::make_shared<std::vector<KeptRows>>();
     if (conn.inTransaction()) {
         booking.emplace(conn);
         master = lockBill(conn, table, billId, false);
     } else {
-        master = lockBill(conn, table, billId, true);
+        const std::vector<KeptRead> reads =
+            direction == Direction::Post && handler.firstReads ? handler.firstReads(conn, billId) : std::vector<KeptRead>{};
+        master = lockBill(conn, table, billId, true, reads, first.get());
         booking.emplace(conn, TransactionScope::Begun{});
     }
     // The last writes go out with the COMMIT.
@@ -80,11 +94,10 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
     if (posted == (direction == Direction::Post))
         return {TallyAlready, {}};
 
-    const TallyHandler handler = handlers().value(kindKey(table));
     const TallyStep &step = direction == Direction::Post ? handler.post : handler.cancel;
     if (!step)
         return notBuilt(table, direction);
-    TallyAnswer answer = step(TallyBill{c.connection(), table, billId, master});
+    TallyAnswer answer = step(TallyBill{conn, table, billId, master, first->empty() ? nullptr : std::move(first)});
     if (answer.flag == TallyDone) {
         if (!answer.marked) {
             KeptPipeline withCommit(conn);

@@ -5,9 +5,11 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class ProcedureRegistry;
 class SqlConnection;
+struct KeptRead;
 struct KeptRows;
 
 // Answers of STORE_Tally and STORE_Tally_DEL (@flagreturn00 / @flagreturn).
@@ -33,6 +35,9 @@ struct TallyBill
     QString table;      // master table, as the caller spelled it
     QString billId;
     std::shared_ptr<const KeptRows> master;   // the row as locked (all columns)
+    // The rows of the handler's first reads (TallyHandler::firstReads), read
+    // right after the lock; empty when they were not read.
+    std::shared_ptr<const std::vector<KeptRows>> first;
 };
 
 using TallyStep = std::function<TallyAnswer(const TallyBill &)>;
@@ -43,6 +48,10 @@ struct TallyHandler
 {
     TallyStep post;
     TallyStep cancel;
+    // Reads the posting step takes first, sent with the bill's lock when
+    // the call begins its own transaction (on PostgreSQL in one round
+    // trip); they must need nothing of the bill's row.
+    std::function<std::vector<KeptRead>(SqlConnection &, const QString &billId)> firstReads = {};
 };
 
 namespace TallyHandlers {

@@ -1009,11 +1009,16 @@ bool commitKept(SqlConnection &connection)
 
 KeptRows beginReading(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values)
 {
+    return std::move(beginReading(connection, std::vector<KeptRead>{{&statement, values}}).front());
+}
+
+std::vector<KeptRows> beginReading(SqlConnection &connection, const std::vector<KeptRead> &reads)
+{
     PGconn *pg = pgConnection(connection);
     if (!pg) {
         connection.beginTransaction();
         try {
-            return readKept(connection, statement, values);
+            return readKeptTogether(connection, reads);
         } catch (...) {
             connection.rollback();
             throw;
@@ -1028,7 +1033,7 @@ KeptRows beginReading(SqlConnection &connection, QSqlQuery &statement, const QVa
     state.waiting.push_back(pgTextCall(state, QStringLiteral("BEGIN")));
     connection.takeBegunTransaction();
     try {
-        return readKept(connection, statement, values);
+        return readKeptTogether(connection, reads);
     } catch (...) {
         state.waiting.clear();
         connection.rollback();

@@ -165,6 +165,8 @@ private:
 // PostgreSQL BEGIN and the read in one round trip. The connection must not
 // be in a transaction; if the read fails the transaction goes back.
 KeptRows beginReading(SqlConnection &connection, QSqlQuery &statement, const QVariantList &values);
+// The same with several reads, run in order (readKeptTogether()).
+std::vector<KeptRows> beginReading(SqlConnection &connection, const std::vector<KeptRead> &reads);
 
 // For SqlConnection: sends what the kept statements hold back; ends the
 // transaction on PostgreSQL with what they hold back in one round trip

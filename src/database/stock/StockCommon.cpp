@@ -91,17 +91,31 @@ void setCurrentPeriod(SqlConnection &connection, const QString &period)
                            {period, PeriodOption});
 }
 
+KeptRead periodStateRead(SqlConnection &connection, PeriodLock lock)
+{
+    QString sql = QStringLiteral("SELECT o.optionvalue, COALESCE(a.STATUS, 0), COALESCE(a.STOREHSFS, 0) FROM accoptions o "
+                                 "LEFT JOIN ACCINFO a ON a.GUID = ? WHERE o.optionname = ?");
+    if (connection.isPostgres())
+        sql += lock == PeriodLock::Shared ? QStringLiteral(" FOR SHARE OF o") : QStringLiteral(" FOR UPDATE OF o");
+    return {&connection.prepared(sql), {QStringLiteral("0001"), PeriodOption}};
+}
+
+PeriodState periodStateOf(SqlConnection &connection, const KeptRows &rows)
+{
+    if (!rows.rows.isEmpty()) {
+        const QVariantList &r = rows.rows.first();
+        return {text(r[0]), r[1].toInt() == 1, r[2].toInt() == 1};
+    }
+    return {QString(), booksStarted(connection), costsPerStore(connection)};
+}
+
 namespace {
 
 PeriodState periodState(SqlConnection &connection, PeriodLock lock, const KeptRead *also, KeptRows *alsoRows)
 {
     if (!connection.inTransaction())
         throw DatabaseError(QStringLiteral("The stock period is locked inside a transaction only"));
-    QString sql = QStringLiteral("SELECT o.optionvalue, COALESCE(a.STATUS, 0), COALESCE(a.STOREHSFS, 0) FROM accoptions o "
-                                 "LEFT JOIN ACCINFO a ON a.GUID = ? WHERE o.optionname = ?");
-    if (connection.isPostgres())
-        sql += lock == PeriodLock::Shared ? QStringLiteral(" FOR SHARE OF o") : QStringLiteral(" FOR UPDATE OF o");
-    const KeptRead period{&connection.prepared(sql), {QStringLiteral("0001"), PeriodOption}};
+    const KeptRead period = periodStateRead(connection, lock);
     KeptRows rows;
     if (also) {
         std::vector<KeptRows> read = readKeptTogether(connection, {period, *also});
@@ -110,11 +124,7 @@ PeriodState periodState(SqlConnection &connection, PeriodLock lock, const KeptRe
     } else {
         rows = readKept(connection, *period.statement, period.values);
     }
-    if (!rows.rows.isEmpty()) {
-        const QVariantList &r = rows.rows.first();
-        return {text(r[0]), r[1].toInt() == 1, r[2].toInt() == 1};
-    }
-    return {QString(), booksStarted(connection), costsPerStore(connection)};
+    return periodStateOf(connection, rows);
 }
 
 } // namespace

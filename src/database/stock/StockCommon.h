@@ -50,6 +50,10 @@ struct PeriodState
     bool perStore = false;
 };
 PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock);
+// The read behind lockPeriodState(), for a caller that sends it with
+// others, and the state its rows give.
+KeptRead periodStateRead(SqlConnection &connection, PeriodLock lock);
+PeriodState periodStateOf(SqlConnection &connection, const KeptRows &rows);
 // The same, and the rows of `also` (a kept read that needs nothing of the
 // period) after it: on PostgreSQL in the same round trip.
 PeriodState lockPeriodState(SqlConnection &connection, PeriodLock lock, const KeptRead &also, KeptRows &alsoRows);

@@ -567,8 +567,15 @@ KeptRow billRow(const TallyBill &bill, const BillKind &kind)
 std::variant<OpenedBill, TallyAnswer> openBill(const TallyBill &bill, const BillKind &kind, const KeptRead *lines,
                                                KeptRows *lineRows)
 {
-    const PeriodState state = lines ? lockPeriodState(bill.connection, PeriodLock::Shared, *lines, *lineRows)
-                                    : lockPeriodState(bill.connection, PeriodLock::Shared);
+    PeriodState state;
+    if (lines && bill.first && bill.first->size() == 2) {
+        // Read with the bill's lock: the handler's first reads are these.
+        state = periodStateOf(bill.connection, bill.first->front());
+        *lineRows = bill.first->back();
+    } else {
+        state = lines ? lockPeriodState(bill.connection, PeriodLock::Shared, *lines, *lineRows)
+                      : lockPeriodState(bill.connection, PeriodLock::Shared);
+    }
     if (!state.booksStarted)
         return TallyAnswer{TallyRefused, QStringLiteral("帐套未启用，只能输入仓库库存初始化单据")};
     OpenedBill o{billRow(bill, kind), state, {}};

@@ -409,11 +409,18 @@ QList<Orders::Execution> orderExecutions(const QList<Line> &lines)
 TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
 {
     SqlConnection &conn = bill.connection;
-    // The lines come with the period: on PostgreSQL one round trip.
-    QSqlQuery &linesRead = lineStatement(conn, kind);
-    const ExactNumbers exact(conn, linesRead);
+    // The lines come with the period: on PostgreSQL one round trip, with
+    // the bill's lock when they were read first (tradeFirstReads()).
     KeptRows lineRows;
-    const PeriodState state = lockPeriodState(conn, PeriodLock::Shared, {&linesRead, {bill.billId}}, lineRows);
+    PeriodState state;
+    if (bill.first && bill.first->size() == 2) {
+        state = periodStateOf(conn, bill.first->front());
+        lineRows = bill.first->back();
+    } else {
+        QSqlQuery &linesRead = lineStatement(conn, kind);
+        const ExactNumbers exact(conn, linesRead);
+        state = lockPeriodState(conn, PeriodLock::Shared, {&linesRead, {bill.billId}}, lineRows);
+    }
     const QString &period = state.period;
     if (!state.booksStarted)
         return refused(BooksNotStartedText);
@@ -555,8 +562,15 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
 
 TallyHandler tradeHandler(const StockBillKind &kind)
 {
+    // The period's lock and the lines, as postTrade() reads them.
+    const auto firstReads = [&kind](SqlConnection &conn, const QString &billId) {
+        QSqlQuery &lines = lineStatement(conn, kind);
+        if (conn.isPostgres())
+            lines.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        return std::vector<KeptRead>{periodStateRead(conn, PeriodLock::Shared), {&lines, {billId}}};
+    };
     return {[&kind](const TallyBill &b) { return postTrade(b, kind); },
-            [&kind](const TallyBill &b) { return cancelTrade(b, kind); }};
+            [&kind](const TallyBill &b) { return cancelTrade(b, kind); }, firstReads};
 }
 
 } // namespace

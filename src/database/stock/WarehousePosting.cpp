@@ -365,7 +365,14 @@ TallyAnswer cancelWarehouse(const TallyBill &bill, Kind which)
 
 TallyHandler handler(Kind which, TallyStep post)
 {
-    return {std::move(post), [which](const TallyBill &b) { return cancelWarehouse(b, which); }};
+    // The period's lock and the lines, as openWithLines() reads them.
+    const auto firstReads = [which](SqlConnection &conn, const QString &billId) {
+        QSqlQuery &lines = lineStatement(conn, kindOf(which));
+        if (conn.isPostgres())
+            lines.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        return std::vector<KeptRead>{periodStateRead(conn, PeriodLock::Shared), {&lines, {billId}}};
+    };
+    return {std::move(post), [which](const TallyBill &b) { return cancelWarehouse(b, which); }, firstReads};
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "core/UDmData.h"
 #include "database/Procedures.h"
 #include "platform/DataSet.h"
+#include "platform/ProcedureHost.h"
 #include "platform/StoredProc.h"
 #include "reports/UFormReportBase.h"
 
@@ -239,6 +240,28 @@ inline void timeSqlAlone(benchmark::State &state, TFormReportBase &form, int pag
         fprintf(stderr, "%s\n  %d rows, digest %s\n", qPrintable(text), rows.recordCount(),
                 digest.result().toHex().constData());
     }
+}
+
+// The form's procedure alone, straight into its rows: no data set, grid,
+// calculated fields or footers (the valued current stock's cost-price list
+// with it, which its fill reads). Returns the rows of the last call.
+inline int callProcedure(benchmark::State &state, TDmData &data, const ReportDefinition &d)
+{
+    SqlConnection &conn = *data.cntRemote;
+    const bool valued = d.formName == QLatin1String("FormSTORELEDGER");
+    int shown = 0;
+    for (auto _ : state) {
+        QList<ProcParam> params;
+        for (const ReportParam &p : d.params)
+            params.append({p.name, ParamDirection::Input, p.type, p.size, p.value()});
+        RowSet rows;
+        conn.procedureHost()->call(conn, d.procedureName, params, &rows);
+        shown = int(rows.rows.size());
+        if (valued)
+            benchmark::DoNotOptimize(data.GetCostPrices(QStringLiteral("0000")));
+    }
+    state.counters["rows"] = shown;
+    return shown;
 }
 
 // NORVIK_BENCH_SHOTS, a folder, gets a picture of the form as it stands,

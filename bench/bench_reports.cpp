@@ -42,27 +42,10 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make)
     state.counters["ledger rows"] = b.rows;
 }
 
-// The procedures the form's query calls, without the data set, the
-// calculated fields, the grid and the footers.
-void callProcedure(benchmark::State &state, SqlEngine engine, MakeForm make)
+void procedureAlone(benchmark::State &state, SqlEngine engine, MakeForm make)
 {
-    Books &b = books(engine);
     std::unique_ptr<TFormStockLedgerBase> form(make());
-    const ReportDefinition &d = form->definition();
-    SqlConnection &conn = *b.data->cntRemote;
-    const bool valued = d.formName == QLatin1String("FormSTORELEDGER");
-    int shown = 0;
-    for (auto _ : state) {
-        QList<ProcParam> params;
-        for (const ReportParam &p : d.params)
-            params.append({p.name, ParamDirection::Input, p.type, p.size, p.value()});
-        RowSet rows;
-        conn.procedureHost()->call(conn, d.procedureName, params, &rows);
-        shown = int(rows.rows.size());
-        if (valued)
-            benchmark::DoNotOptimize(b.data->GetCostPrices(QStringLiteral("0000")));
-    }
-    state.counters["rows"] = shown;
+    ReportBench::callProcedure(state, *books(engine).data, form->definition());
 }
 
 void registerFor(SqlEngine engine, const std::string &suffix)
@@ -75,7 +58,7 @@ void registerFor(SqlEngine engine, const std::string &suffix)
     for (const auto &[name, make] : forms)
         ReportBench::add(name + suffix, openReport, engine, make);
     for (const auto &[name, make] : forms)
-        ReportBench::add(name + std::string("procedure/") + suffix, callProcedure, engine, make);
+        ReportBench::add(name + std::string("procedure/") + suffix, procedureAlone, engine, make);
 }
 
 } // namespace

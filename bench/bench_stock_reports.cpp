@@ -119,29 +119,11 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, Span s
     state.counters["ledger rows"] = b.rows;
 }
 
-// The form's procedure alone, straight into its rows: no data set, grid,
-// calculated fields or footers (the valued form's cost-price list with it).
-void callProcedure(benchmark::State &state, SqlEngine engine, MakeForm make, Span span)
+void procedureAlone(benchmark::State &state, SqlEngine engine, MakeForm make, Span span)
 {
-    Books &b = books(engine);
     std::unique_ptr<TFormReportBase> form(make(span));
-    const ReportDefinition &d = form->definition();
-    SqlConnection &conn = *b.data->cntRemote;
-    const bool valued = d.formName == QLatin1String("FormSTORELEDGER");
-    int shown = 0;
-    for (auto _ : state) {
-        QList<ProcParam> params;
-        for (const ReportParam &p : d.params)
-            params.append({p.name, ParamDirection::Input, p.type, p.size, p.value()});
-        RowSet rows;
-        conn.procedureHost()->call(conn, d.procedureName, params, &rows);
-        shown = int(rows.rows.size());
-        if (valued)
-            benchmark::DoNotOptimize(b.data->GetCostPrices(QStringLiteral("0000")));
-    }
-    if (shown == 0)
+    if (ReportBench::callProcedure(state, *books(engine).data, form->definition()) == 0)
         state.SkipWithError("the procedure gave no row");
-    state.counters["rows"] = shown;
 }
 
 void registerFor(SqlEngine engine, const std::string &s)
@@ -163,7 +145,7 @@ void registerFor(SqlEngine engine, const std::string &s)
         for (const Span span : f.spans) {
             const bool dated = std::string_view(f.name).find("currentStock") == std::string_view::npos;
             const char *range = !dated ? "" : span == Span::OneDay ? "oneDay/" : span == Span::Month ? "month/" : "oneItemMonth/";
-            ReportBench::add(std::string(f.name) + range + s, callProcedure, engine, f.make, span);
+            ReportBench::add(std::string(f.name) + range + s, procedureAlone, engine, f.make, span);
         }
 
     const struct

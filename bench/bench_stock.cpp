@@ -256,6 +256,17 @@ void generatePeriod(Fixture &f, int rows)
     f.conn->commit();
 }
 
+// The costing run of the period 202603, once.
+void runCosting(benchmark::State &state, Fixture &f)
+{
+    StoredProc p(f.conn.get(), QStringLiteral("STORE_Calculate_Aprice"));
+    p.addParam(QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("202603"));
+    p.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
+    p.execProc();
+    if (p.paramByName(QStringLiteral("@flagreturn"))->value.toInt() != 2)
+        state.SkipWithError("costing refused");
+}
+
 void costingRun(benchmark::State &state, SqlEngine engine)
 {
     Fixture f(engine);
@@ -270,12 +281,7 @@ void costingRun(benchmark::State &state, SqlEngine engine)
             state.ResumeTiming();
         }
         fresh = false;
-        StoredProc p(f.conn.get(), QStringLiteral("STORE_Calculate_Aprice"));
-        p.addParam(QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("202603"));
-        p.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
-        p.execProc();
-        if (p.paramByName(QStringLiteral("@flagreturn"))->value.toInt() != 2)
-            state.SkipWithError("costing refused");
+        runCosting(state, f);
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["ledger rows"] = rows;
@@ -300,12 +306,7 @@ void costingRunAfterHistory(benchmark::State &state, SqlEngine engine)
     if (engine == SqlEngine::PostgreSQL)
         f.conn->exec(QStringLiteral("ANALYZE"));
     for (auto _ : state) {
-        StoredProc p(f.conn.get(), QStringLiteral("STORE_Calculate_Aprice"));
-        p.addParam(QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("202603"));
-        p.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
-        p.execProc();
-        if (p.paramByName(QStringLiteral("@flagreturn"))->value.toInt() != 2)
-            state.SkipWithError("costing refused");
+        runCosting(state, f);
     }
     state.SetItemsProcessed(state.iterations() * rows);
     state.counters["ledger rows"] = rows;

@@ -36,13 +36,7 @@ BillDeclaration TFormQGADBILL::declaration()
     d.formName = QStringLiteral("FormQGADBILL");
     d.billType = 203;
     d.lineColumns = lineColumns();
-    d.listColumns = {
-        QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
-        QStringLiteral("BUMENNAME\t10\t部门名称\tT"), QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"),
-        QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"), QStringLiteral("MEMO\t16\t备注\tT"),
-        QStringLiteral("EMPNAME\t8\t业务员\tT"),      QStringLiteral("MAKEMAN\t8\t制单人\tT"),
-        QStringLiteral("POSTMAN\t8\t记帐人\tT"),
-    };
+    d.listColumns = stockListColumns();
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
     d.lineCalc = lineAmount;
     // The material's data, its store and its price type.

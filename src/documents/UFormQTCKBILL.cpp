@@ -7,25 +7,13 @@
 #include "core/b_Global.h"
 #include "platform/Exceptions.h"
 
-namespace {
-
-const QStringList ListColumns{
-    QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
-    QStringLiteral("BUMENNAME\t10\t部门名称\tT"), QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"),
-    QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"), QStringLiteral("MEMO\t16\t备注\tT"),
-    QStringLiteral("EMPNAME\t8\t业务员\tT"),      QStringLiteral("MAKEMAN\t8\t制单人\tT"),
-    QStringLiteral("POSTMAN\t8\t记帐人\tT"),
-};
-
-} // namespace
-
 BillDeclaration TFormQTCKBILL::declaration()
 {
     BillDeclaration d;
     d.formName = QStringLiteral("FormQTCKBILL");
     d.billType = 10;
     d.lineColumns = stockLineColumns(true);
-    d.listColumns = ListColumns;
+    d.listColumns = stockListColumns();
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
     d.lineCalc = lineAmount;
     BatchCell::declare(d);

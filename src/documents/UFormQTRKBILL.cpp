@@ -3,25 +3,13 @@
 #include "core/SysParams.h"
 #include "core/UDmData.h"
 
-namespace {
-
-const QStringList ListColumns{
-    QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
-    QStringLiteral("BUMENNAME\t10\t部门名称\tT"), QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"),
-    QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"), QStringLiteral("MEMO\t16\t备注\tT"),
-    QStringLiteral("EMPNAME\t8\t业务员\tT"),      QStringLiteral("MAKEMAN\t8\t制单人\tT"),
-    QStringLiteral("POSTMAN\t8\t记帐人\tT"),
-};
-
-} // namespace
-
 BillDeclaration TFormQTRKBILL::declaration()
 {
     BillDeclaration d;
     d.formName = QStringLiteral("FormQTRKBILL");
     d.billType = 9;
     d.lineColumns = stockLineColumns(true);
-    d.listColumns = ListColumns;
+    d.listColumns = stockListColumns();
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
     d.lineCalc = lineAmount;
     d.masterCalc = [](DataSet &m) {

@@ -57,6 +57,17 @@ QStringList WarehouseBillForm::stockLineColumns(bool withStore)
     return c;
 }
 
+QStringList WarehouseBillForm::stockListColumns()
+{
+    return {
+        QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),
+        QStringLiteral("BUMENNAME\t10\t部门名称\tT"),  QStringLiteral("OLDBILLCODE\t10\t原始单号\tT"),
+        QStringLiteral("FLAGPOSTNAME\t8\t单据状态\tT"), QStringLiteral("MEMO\t16\t备注\tT"),
+        QStringLiteral("EMPNAME\t8\t业务员\tT"),       QStringLiteral("MAKEMAN\t8\t制单人\tT"),
+        QStringLiteral("POSTMAN\t8\t记帐人\tT"),
+    };
+}
+
 DBLookupCombo *WarehouseBillForm::headerCombo(const QString &caption, const char *name, DataSet *list,
                                               const QString &field, const QString &key, const QString &display)
 {

@@ -22,6 +22,8 @@ public:
     static void lineAmount(DataSet &line);
     // The standard line columns of the warehouse bills.
     static QStringList stockLineColumns(bool withStore);
+    // The bill list of the stock-in, stock-out and processing bills.
+    static QStringList stockListColumns();
 
     DBCheckBox *CheckBoxSFLAG = nullptr;    // 是否手工输入单价
 

@@ -33,6 +33,28 @@ Decimal openAmount(const DataSet *lines)
            - lines->fieldByName(QStringLiteral("REBILLDISCAMT"))->asDecimal();
 }
 
+// The lines become the partner's open bills, one line each; the lines stay
+// in edit while the bill is edited.
+void replaceLines(DataSet *master, DataSet *lines, const QList<OpenBill> &bills)
+{
+    while (lines->isActive() && !lines->isEmpty()) {
+        lines->first();
+        lines->deleteRecord();
+    }
+    for (const OpenBill &b : bills) {
+        lines->append();
+        lines->setFieldValue(QStringLiteral("REBILLID"), b.billId);
+        lines->setFieldValue(QStringLiteral("REBILLTYPE"), b.billType);
+        lines->setFieldValue(QStringLiteral("REBILLSUMAMT"), b.sumAmt);
+        lines->setFieldValue(QStringLiteral("REBILLDISCAMT"), b.settledAmt);
+        lines->setFieldValue(QStringLiteral("REBILLCODE"), b.code);
+        lines->setFieldValue(QStringLiteral("REBILLDATE"), b.billDate);
+        lines->post();
+    }
+    if (master->isEditing())
+        lines->edit();
+}
+
 } // namespace
 
 void TDBOperation::FillPaymentReBills(DataSet *master, DataSet *lines, const QString &partnerId, int mode)
@@ -72,24 +94,7 @@ void TDBOperation::FillPaymentReBills(DataSet *master, DataSet *lines, const QSt
         return;
     if (isAdvance(master))
         bills.clear();
-    reportErrors([&] {
-        while (lines->isActive() && !lines->isEmpty()) {
-            lines->first();
-            lines->deleteRecord();
-        }
-        for (const OpenBill &b : std::as_const(bills)) {
-            lines->append();
-            lines->setFieldValue(QStringLiteral("REBILLID"), b.billId);
-            lines->setFieldValue(QStringLiteral("REBILLTYPE"), b.billType);
-            lines->setFieldValue(QStringLiteral("REBILLSUMAMT"), b.sumAmt);
-            lines->setFieldValue(QStringLiteral("REBILLDISCAMT"), b.settledAmt);
-            lines->setFieldValue(QStringLiteral("REBILLCODE"), b.code);
-            lines->setFieldValue(QStringLiteral("REBILLDATE"), b.billDate);
-            lines->post();
-        }
-        if (master->isEditing())
-            lines->edit();
-    });
+    reportErrors([&] { replaceLines(master, lines, bills); });
     NeedSaveFlag = true;
 }
 
@@ -114,24 +119,7 @@ void TDBOperation::FillInvoiceReBills(DataSet *master, DataSet *lines, const QSt
                 bills.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
         }))
         return;
-    reportErrors([&] {
-        while (lines->isActive() && !lines->isEmpty()) {
-            lines->first();
-            lines->deleteRecord();
-        }
-        for (const OpenBill &b : std::as_const(bills)) {
-            lines->append();
-            lines->setFieldValue(QStringLiteral("REBILLID"), b.billId);
-            lines->setFieldValue(QStringLiteral("REBILLTYPE"), b.billType);
-            lines->setFieldValue(QStringLiteral("REBILLSUMAMT"), b.sumAmt);
-            lines->setFieldValue(QStringLiteral("REBILLDISCAMT"), b.settledAmt);
-            lines->setFieldValue(QStringLiteral("REBILLCODE"), b.code);
-            lines->setFieldValue(QStringLiteral("REBILLDATE"), b.billDate);
-            lines->post();
-        }
-        if (master->isEditing())
-            lines->edit();
-    });
+    reportErrors([&] { replaceLines(master, lines, bills); });
     NeedSaveFlag = true;
 }
 

@@ -419,6 +419,16 @@ QHash<QString, OnHand> Ledger::onHand(SqlConnection &connection, const QString &
 {
     if (goodsIds.isEmpty())
         return {};
+    if (connection.isSQLite()) {
+        // One probe of the key per item: SQLite builds a table of an IN
+        // list's values on every run, which costs more than the probes.
+        QSqlQuery &probe = connection.prepared(
+            QStringLiteral("SELECT GOODSID, STOREID, EMQTY, EQTY, EAMOUNT FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = ?"));
+        KeptRows all;
+        for (const QString &g : goodsIds)
+            all.rows += readKept(connection, probe, {period, g}).rows;
+        return onHandOf(all, perStore);
+    }
     const KeptRead read = onHandRead(connection, period, goodsIds);
     return onHandOf(readKept(connection, *read.statement, read.values), perStore);
 }

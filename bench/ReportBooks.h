@@ -18,6 +18,7 @@
 
 #include <QApplication>
 #include <QCryptographicHash>
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSqlDatabase>
@@ -48,9 +49,9 @@ struct Books
 
     // `tag` names the database (with the process id, so that programs run
     // side by side do not meet). NORVIK_BENCH_KEEP, a folder, keeps the
-    // books under the tag alone (SQLite's file in that folder) and uses
-    // them again on the next run, for profiling and a look at the queries'
-    // plans.
+    // books under the tag and the folder's name (SQLite's file in that
+    // folder) and uses them again on the next run, for profiling and a look
+    // at the queries' plans.
     Books(SqlEngine engine, const char *tag, const Fill &fill = {}, int goodsMade = -1, int partnersMade = -1,
           int ledgerRowsMade = -1)
     {
@@ -58,7 +59,9 @@ struct Books
         QString name = QStringLiteral("norvik_bench_%1").arg(QLatin1String(tag));
         if (!keeping)
             name += QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
-        else if (qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
+        else if (engine == SqlEngine::PostgreSQL)
+            name += QLatin1Char('_') + keptSuffix();
+        if (keeping && qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
             name += QStringLiteral("_as_filled");
         params = ScaleBooks::paramsFor(engine, keeping ? keep() : dir.path(), name);
         if (!keeping || !exists())
@@ -122,6 +125,18 @@ private:
     }
 
     static QString keep() { return qEnvironmentVariable("NORVIK_BENCH_KEEP"); }
+
+    // Kept PostgreSQL books are named after the keeping folder too, so that
+    // two people keeping books on one server neither share nor drop each
+    // other's (SQLite's file lies in the folder anyway).
+    static QString keptSuffix()
+    {
+        QString folder = QDir(keep()).dirName().toLower();
+        for (QChar &c : folder)
+            if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
+                c = QLatin1Char('_');
+        return folder.left(30);
+    }
 
     // Real books are entered day by day, so their bills lie in the tables
     // in date order; the fills above make them from the ledger's rows, which

@@ -238,11 +238,12 @@ TEST_P(CashFreightReports, MoneyListsNameEveryColumn)
     expense.dates()->box()->setChecked(true);
     expense.dates()->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
     expense.query();
-    // The line without a type was never booked; 09 is no category.
-    EXPECT_EQ(lines(sortedRows(expense.dataSet(), {QStringLiteral("CODE"), QStringLiteral("STORENAME"), QStringLiteral("ZHAIYAO"),
+    // The line without a type was never booked; 09 is no category. By bill,
+    // then a bill's lines as entered.
+    EXPECT_EQ(lines(rows(expense.dataSet(), {QStringLiteral("CODE"), QStringLiteral("STORENAME"), QStringLiteral("ZHAIYAO"),
                                        QStringLiteral("QUANTITY"), QStringLiteral("CLIENTNAME"),
-                                       QStringLiteral("VENDORNAME"), QStringLiteral("EMPNAME")})), lines((QStringList{f1 + "|差旅费|出差|880.00|现金支付|现金|张三", f1 + "|文具|打印纸|120.50|现金支付|现金|张三",
-                           f2 + "||杂项|7.20|银行转帐|工商银行|李四", f2 + "|财务费用|手续费|15.30|银行转帐|工商银行|李四"})));
+                                       QStringLiteral("VENDORNAME"), QStringLiteral("EMPNAME")})), lines((QStringList{f1 + "|文具|打印纸|120.50|现金支付|现金|张三", f1 + "|差旅费|出差|880.00|现金支付|现金|张三",
+                           f2 + "|财务费用|手续费|15.30|银行转帐|工商银行|李四", f2 + "||杂项|7.20|银行转帐|工商银行|李四"})));
     // The expense list prints its start date as 制单日期, the income list
     // as 开始日期.
     EXPECT_EQ(expense.shownVariables().value(QStringLiteral("制单日期")), QStringLiteral("2026-03-01"));

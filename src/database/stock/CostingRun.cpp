@@ -437,9 +437,14 @@ private:
     // read before.
     void valueMovements()
     {
+        // Only cutting bills need their bill's number. PostgreSQL sends the
+        // date as its day number: formatting a million dates as text costs
+        // the server more than the rest of the row.
+        const bool dayNumbers = !m_conn.isSQLite();
         const QString columns = QStringLiteral(
             "SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
-            "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, d.BILLID, d.BILLDATE FROM DETAILBILLFLOW d ");
+            "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, CASE WHEN d.BILLTYPE IN (202, 203) THEN d.BILLID END, %1 "
+            "FROM DETAILBILLFLOW d ").arg(dayNumbers ? QStringLiteral("d.BILLDATE - DATE '2000-01-01'") : QStringLiteral("d.BILLDATE"));
         // SQLite would take the period's rows through the index: its rows
         // are scanned from the period's first one instead (numbers grow
         // with posting, so the period's rows lie together), its own filter
@@ -521,10 +526,12 @@ private:
         }
         priceBatches(groups, named, stored);
         stored.clear();
-        // ISO dates as stored sort as the dates.
+        // ISO dates as stored sort as the dates; day numbers by their value.
         QList<int> byText(dayTexts.size());
         std::iota(byText.begin(), byText.end(), 0);
-        std::sort(byText.begin(), byText.end(), [&dayTexts](int a, int b) { return dayTexts[a] < dayTexts[b]; });
+        std::sort(byText.begin(), byText.end(), [&dayTexts, dayNumbers](int a, int b) {
+            return dayNumbers ? dayTexts[a].toLongLong() < dayTexts[b].toLongLong() : dayTexts[a] < dayTexts[b];
+        });
         m_dayPlace.resize(dayTexts.size());
         for (int place = 0; place < byText.size(); ++place)
             m_dayPlace[byText[place]] = place;

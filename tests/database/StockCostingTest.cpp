@@ -433,4 +433,34 @@ TEST_P(StockCostingTest, FifoLayersAreKeptAndRunTwiceChangesNothing)
     EXPECT_EQ(snapshot(allStockTables()), once);
 }
 
+// Run again after a change, the item that moved gets its layers anew or
+// loses them when its stock is gone; the other item's stay as they were.
+TEST_P(StockCostingTest, RunAgainRewritesTheLayersThatChanged)
+{
+    setMethod(QStringLiteral("G1"), 6);
+    setMethod(QStringLiteral("G2"), 6);
+    startBooks({{.qty = 4, .price = 100}, {.goods = QStringLiteral("G2"), .qty = 2, .price = 50}});
+    postNew(Receipt, {{.qty = 4, .price = 150}});
+    const auto layers = [this] {
+        QSqlQuery q = conn->exec(QStringLiteral("SELECT GOODSID, SEQ, QTY, AMOUNT FROM STOCKLAYER WHERE YYYYMM = '202603' "
+                                                "ORDER BY GOODSID, SEQ"));
+        QStringList rows;
+        while (q.next())
+            rows << QStringLiteral("%1 %2 %3 %4").arg(q.value(0).toString().trimmed(), q.value(1).toString(),
+                                                      QString::number(q.value(2).toDouble(), 'f', 2),
+                                                      QString::number(q.value(3).toDouble(), 'f', 2));
+        return rows.join(QStringLiteral("; ")).toStdString();
+    };
+    ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+    EXPECT_EQ(layers(), "G1 1 4.00 400.00; G1 2 4.00 600.00; G2 1 2.00 100.00");
+    // 5 t out: the opening 4 t (400) and 1 t of the receipt (150).
+    postNew(Delivery, {{.qty = 5, .price = 300}});
+    ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+    EXPECT_EQ(layers(), "G1 1 3.00 450.00; G2 1 2.00 100.00");
+    postNew(Delivery, {{.qty = 3, .price = 300}});
+    ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+    EXPECT_EQ(layers(), "G2 1 2.00 100.00");
+    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 2"), 1000);
+}
+
 NORVIK_ENGINE_TESTS(StockCostingTest);

@@ -805,14 +805,58 @@ private:
                          rows);
     }
 
+    static bool sameLayers(const QList<Costing::Layer> &a, const QList<Costing::Layer> &b)
+    {
+        return std::equal(a.cbegin(), a.cend(), b.cbegin(), b.cend(), [](const Costing::Layer &x, const Costing::Layer &y) {
+            return x.source == y.source && x.mqty == y.mqty && x.qty == y.qty && x.amount == y.amount;
+        });
+    }
+
+    // A run repeated within the month leaves most keys' layers as the last
+    // run of the period wrote them: only the keys whose layers changed are
+    // written again. When most changed, the period's layers are all.
     void writeLayers()
     {
-        m_conn.execCommand(QStringLiteral("DELETE FROM STOCKLAYER WHERE YYYYMM = ?"), {m_period});
-        // In the order of the table's key, so each row goes in next to the last.
+        QHash<QString, QList<Costing::Layer>> stored;
+        QHash<QString, Key> storedKeys;
+        {
+            SqlBulk::RowStream q(m_conn,
+                                 QStringLiteral("SELECT GOODSID, STOREID, DETAILBILLFLOWID, MQTY, QTY, AMOUNT FROM STOCKLAYER "
+                                                "WHERE YYYYMM = ? ORDER BY GOODSID, STOREID, SEQ"),
+                                 {m_period});
+            while (q.next()) {
+                const Key key{q.text(0), q.text(1)};
+                const QString text = key.text();
+                stored[text].append({q.integer(2), q.decimal(3), q.decimal(4), q.decimal(5)});
+                storedKeys.insert(text, key);
+            }
+        }
         QList<Key> keys;
-        keys.reserve(m_layers.size());
-        for (auto it = m_layers.cbegin(); it != m_layers.cend(); ++it)
+        QList<Key> removed;
+        for (auto it = m_layers.cbegin(); it != m_layers.cend(); ++it) {
+            const auto old = stored.constFind(it.key());
+            const bool had = old != stored.cend();
+            if (had ? sameLayers(*old, it.value()) : it.value().isEmpty())
+                continue;
+            if (had)
+                removed.append(storedKeys.value(it.key()));
             keys.append(m_keys.value(it.key()));
+        }
+        for (auto it = storedKeys.cbegin(); it != storedKeys.cend(); ++it)
+            if (!m_layers.contains(it.key()))
+                removed.append(it.value());
+        // A statement per key beyond a few hundred costs more than writing all.
+        if (removed.size() > 200 || removed.size() * 2 > storedKeys.size()) {
+            m_conn.execCommand(QStringLiteral("DELETE FROM STOCKLAYER WHERE YYYYMM = ?"), {m_period});
+            keys.clear();
+            for (auto it = m_layers.cbegin(); it != m_layers.cend(); ++it)
+                keys.append(m_keys.value(it.key()));
+        } else {
+            for (const Key &key : std::as_const(removed))
+                m_conn.execCached(QStringLiteral("DELETE FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = ? AND STOREID = ?"),
+                                  {m_period, key.goods, key.store});
+        }
+        // In the order of the table's key, so each row goes in next to the last.
         std::sort(keys.begin(), keys.end(),
                   [](const Key &a, const Key &b) { return std::tie(a.goods, a.store) < std::tie(b.goods, b.store); });
         SqlBulk::RowWriter rows = SqlBulk::RowWriter::inserting(

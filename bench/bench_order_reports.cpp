@@ -79,6 +79,7 @@ void fill(SqlConnection &conn, const Books &)
 
 Books &books(SqlEngine engine)
 {
+    ReportBench::ledgerInDateOrder = true;
     return ReportBench::books(engine, "orders", fill);
 }
 

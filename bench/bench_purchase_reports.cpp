@@ -52,6 +52,7 @@ void fill(SqlConnection &conn, const Books &)
 
 Books &books(SqlEngine engine)
 {
+    ReportBench::ledgerInDateOrder = true;
     return ReportBench::books(engine, "purchase", fill);
 }
 

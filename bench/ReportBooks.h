@@ -156,7 +156,11 @@ private:
     static void numberLedgerInDateOrder(SqlConnection &conn)
     {
         QStringList columns;
-        const QSqlRecord record = conn.database().record(QStringLiteral("DETAILBILLFLOW"));
+        // PostgreSQL's catalogue holds the name in lower case.
+        const QSqlRecord record = conn.database().record(conn.isPostgres() ? QStringLiteral("detailbillflow")
+                                                                           : QStringLiteral("DETAILBILLFLOW"));
+        if (record.isEmpty())
+            throw SqlError(QStringLiteral("no ledger table to number"), QString());
         for (int i = 0; i < record.count(); ++i) {
             const QString name = record.fieldName(i);
             columns << (name.compare(QLatin1String("DETAILBILLFLOWID"), Qt::CaseInsensitive) == 0 ? QStringLiteral("o.NEWID")

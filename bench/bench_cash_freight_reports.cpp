@@ -123,6 +123,7 @@ void openReport(benchmark::State &state, SqlEngine engine, Case c, bool oneDay)
     dates->box()->setChecked(true);
     dates->setRange(QDate(2026, 3, oneDay ? 12 : 1), QDate(2026, 3, oneDay ? 12 : 31));
     ReportBench::timeQuery(state, *form, c.page);
+    ReportBench::shoot(*form, form->definition().formName + (oneDay ? QStringLiteral("-day") : QStringLiteral("-month")));
     ReportBench::timeSqlAlone(state, *form, c.page);
     state.counters["ledger rows"] = b.rows;
 }

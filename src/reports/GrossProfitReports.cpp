@@ -97,7 +97,9 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
                     + profitLines(QStringLiteral("Round"));
     d.viewName = QStringLiteral("VIEWXSCK_2011");
     d.whereHead = ProfitHead;
-    d.groupBy = QStringLiteral(" GROUP BY CODE,CLIENTID,BILLDATE,ClientFlag,BumenID,Memo,EMPID");
+    // Grouped in the order shown, so that SQLite's grouping sort already
+    // leaves the bills by date and code.
+    d.groupBy = QStringLiteral(" GROUP BY BILLDATE,CODE,CLIENTID,ClientFlag,BumenID,Memo,EMPID");
     d.orderBy = QStringLiteral(" ORDER BY BILLDATE,CODE");
     d.columns = {QStringLiteral("BILLDATE\t10\t开单日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
                  QStringLiteral("CLIENTNAME\t20\t客户名称\tT"), QStringLiteral("XSAMT\t14\t销售金额\tT"),

@@ -437,14 +437,16 @@ private:
     // read before.
     void valueMovements()
     {
-        // Only cutting bills need their bill's number. PostgreSQL sends the
-        // date as its day number: formatting a million dates as text costs
-        // the server more than the rest of the row.
+        // PostgreSQL sends the date as its day number and the bill's number
+        // only for cutting bills, the only ones that need it: formatting a
+        // million dates and numbers as text costs the server more than the
+        // rest of the row. SQLite hands over what is stored as it is.
         const bool dayNumbers = !m_conn.isSQLite();
         const QString columns = QStringLiteral(
             "SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
-            "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, CASE WHEN d.BILLTYPE IN (202, 203) THEN d.BILLID END, %1 "
-            "FROM DETAILBILLFLOW d ").arg(dayNumbers ? QStringLiteral("d.BILLDATE - DATE '2000-01-01'") : QStringLiteral("d.BILLDATE"));
+            "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, %1 FROM DETAILBILLFLOW d ")
+            .arg(dayNumbers ? QStringLiteral("CASE WHEN d.BILLTYPE IN (202, 203) THEN d.BILLID END, d.BILLDATE - DATE '2000-01-01'")
+                            : QStringLiteral("d.BILLID, d.BILLDATE"));
         // SQLite would take the period's rows through the index: its rows
         // are scanned from the period's first one instead (numbers grow
         // with posting, so the period's rows lie together), its own filter

@@ -138,6 +138,50 @@ void finishRow(QVariantList &row, Shape &shape, bool exactMade = false)
     }
 }
 
+// What finishRow() notes of a value, for a value written without a variant.
+inline void noteShown(Shape &shape, int c, int typeId)
+{
+    if (shape.undecided == 0 || shape.decided[c])
+        return;
+    shape.shown[c] = QMetaType::Type(typeId);
+    if (!isWhole(typeId)) {
+        shape.decided[c] = true;
+        --shape.undecided;
+    }
+}
+
+// A plain decimal text ("-12.3400") of at most `most` decimals as units,
+// when it fits without rounding; else false, for the general way.
+bool plainUnits(const char *text, int length, int most, qint64 *units)
+{
+    int i = 0;
+    const bool negative = length > 0 && text[0] == '-';
+    if (negative)
+        ++i;
+    qint64 whole = 0;
+    int digits = 0;
+    for (; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+        whole = whole * 10 + (text[i] - '0');
+        if (++digits > 12)
+            return false;
+    }
+    qint64 fraction = 0;
+    int decimals = 0;
+    if (i < length && text[i] == '.') {
+        for (++i; i < length && text[i] >= '0' && text[i] <= '9'; ++i) {
+            if (++decimals > most)
+                return false;
+            fraction = fraction * 10 + (text[i] - '0');
+        }
+    }
+    if (i != length || (digits == 0 && decimals == 0))
+        return false;
+    static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+    const qint64 value = whole * Decimal::One + fraction * step[decimals];
+    *units = negative ? -value : value;
+    return true;
+}
+
 // Where the rows read go: the row list, or the columns of a dataset's
 // cells (one row list reused, no list per row kept).
 void keep(RowSet &set, QVariantList &row)
@@ -238,6 +282,84 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
         }
         finishRow(row, shape, true);
         keep(set, row);
+    }
+    if (rc != SQLITE_DONE)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
+}
+
+// The same, written straight into the columns of the set's cells.
+void readSqliteCells(sqlite3_stmt *stmt, RowSet &set, Shape &shape)
+{
+    const int columns = int(set.columns.size());
+    std::vector<TextPool> pools(static_cast<size_t>(columns));
+    std::vector<int> scales(static_cast<size_t>(columns), SqlConnection::NotNumeric);
+    for (int c : std::as_const(shape.exact))
+        scales[size_t(c)] = shape.scales[c];
+    DataSetCells::RowWriter out(*set.cells);
+    const QMetaType nullText = QMetaType::fromType<QString>();
+    int rc;
+    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+        for (int c = 0; c < columns; ++c) {
+            const int scale = scales[size_t(c)];
+            switch (sqlite3_column_type(stmt, c)) {
+            case SQLITE_INTEGER: {
+                const qint64 whole = sqlite3_column_int64(stmt, c);
+                qint64 units;
+                if (scale >= 0 && scale <= Decimal::Scale && !__builtin_mul_overflow(whole, Decimal::One, &units)) {
+                    out.number(Decimal::fromUnits(units));
+                    noteShown(shape, c, qMetaTypeId<Decimal>());
+                } else {
+                    out.whole(whole);
+                    noteShown(shape, c, QMetaType::LongLong);
+                }
+                break;
+            }
+            case SQLITE_FLOAT: {
+                // As exactReal() makes it.
+                const double real = sqlite3_column_double(stmt, c);
+                if (scale >= 0 && scale <= Decimal::Scale) {
+                    try {
+                        const Decimal d = Decimal::fromDouble(real);
+                        // Most stored numbers are at their column's scale already.
+                        static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+                        out.number(d.units() % step[scale] == 0 ? d : Money::round(d, scale));
+                        noteShown(shape, c, qMetaTypeId<Decimal>());
+                        break;
+                    } catch (const Exception &) {
+                    }
+                }
+                out.real(real);
+                noteShown(shape, c, QMetaType::Double);
+                break;
+            }
+            case SQLITE_NULL:
+                out.null(nullText);
+                break;
+            case SQLITE_BLOB: {
+                const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+                QVariant v(QByteArray(data, sqlite3_column_bytes(stmt, c)));
+                if (scale != SqlConnection::NotNumeric)
+                    v = SqlConnection::exactNumber(v, scale);
+                out.value(v);
+                noteShown(shape, c, v.typeId());
+                break;
+            }
+            default: {
+                const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+                QString text = pools[size_t(c)].text(data, sqlite3_column_bytes(stmt, c));
+                if (scale == SqlConnection::NotNumeric) {
+                    out.text(std::move(text));
+                    noteShown(shape, c, QMetaType::QString);
+                    break;
+                }
+                const QVariant v = SqlConnection::exactNumber(QVariant(text), scale);
+                out.value(v);
+                noteShown(shape, c, v.typeId());
+                break;
+            }
+            }
+        }
+        out.endRow();
     }
     if (rc != SQLITE_DONE)
         throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
@@ -350,6 +472,86 @@ void readPostgres(PGconn *conn, RowSet &set, int width, Shape &shape)
         throw SqlError(failure, state);
 }
 
+// One value of the text result written into the next column, as pgValue()
+// and finishRow() would make it.
+void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, int r, int c,
+            QMetaType::Type type, Oid oid, int scale, TextPool &pool)
+{
+    if (PQgetisnull(result, r, c)) {
+        out.null(QMetaType(type));
+        return;
+    }
+    const char *val = PQgetvalue(result, r, c);
+    const int length = PQgetlength(result, r, c);
+    switch (type) {
+    case QMetaType::Int:
+        if (scale == SqlConnection::NotNumeric) {
+            out.integer(std::atoi(val));
+            noteShown(shape, c, QMetaType::Int);
+            return;
+        }
+        break;
+    case QMetaType::Double:
+        if (oid == kNumericOid) {
+            qint64 units;
+            if (scale != SqlConnection::NotNumeric && scale <= Decimal::Scale
+                && plainUnits(val, length, scale < 0 ? Decimal::Scale : scale, &units)) {
+                out.number(Decimal::fromUnits(units));
+                noteShown(shape, c, qMetaTypeId<Decimal>());
+                return;
+            }
+        }
+        break;
+    case QMetaType::QString:
+        if (scale == SqlConnection::NotNumeric) {
+            out.text(pool.text(val, length));
+            noteShown(shape, c, QMetaType::QString);
+            return;
+        }
+        break;
+    default:
+        break;
+    }
+    QVariant v = pgValue(result, r, c, type, oid, pool);
+    if (scale != SqlConnection::NotNumeric)
+        v = SqlConnection::exactNumber(v, scale);
+    out.value(v);
+    if (v.isValid() && !v.isNull())
+        noteShown(shape, c, v.typeId());
+}
+
+void readPostgresCells(PGconn *conn, RowSet &set, Shape &shape)
+{
+    const int columns = int(set.columns.size());
+    std::vector<TextPool> pools(static_cast<size_t>(columns));
+    std::vector<int> scales(static_cast<size_t>(columns), SqlConnection::NotNumeric);
+    for (int c : std::as_const(shape.exact))
+        scales[size_t(c)] = shape.scales[c];
+    DataSetCells::RowWriter out(*set.cells);
+    QString failure;
+    QString state;
+    std::vector<Oid> oids;
+    while (PGresult *result = PQgetResult(conn)) {
+        const ExecStatusType status = PQresultStatus(result);
+        if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && failure.isEmpty()) {
+            if (oids.empty())
+                for (int c = 0; c < columns; ++c)
+                    oids.push_back(PQftype(result, c));
+            for (int r = 0; r < PQntuples(result); ++r) {
+                for (int c = 0; c < columns; ++c)
+                    pgCell(out, shape, result, r, c, set.types[c], oids[size_t(c)], scales[size_t(c)], pools[size_t(c)]);
+                out.endRow();
+            }
+        } else if (failure.isEmpty()) {
+            failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
+            state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
+        }
+        PQclear(result);
+    }
+    if (!failure.isEmpty())
+        throw SqlError(failure, state);
+}
+
 void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
 {
     const int columns = int(set.columns.size());
@@ -365,14 +567,20 @@ void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
 
     const QSqlResult *result = query.result();
     if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
-        readSqlite(stmt, set, width, shape);
+        if (set.cells)
+            readSqliteCells(stmt, set, shape);
+        else
+            readSqlite(stmt, set, width, shape);
         query.finish();
         return;
     }
     bool pgReadable = std::all_of(set.types.begin(), set.types.end(), pgTypeRead);
     auto *conn = pgReadable && query.driver() ? driverHandle<PGconn>(query.driver()->handle(), "pg_conn*") : nullptr;
     if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
-        readPostgres(conn, set, width, shape);
+        if (set.cells)
+            readPostgresCells(conn, set, shape);
+        else
+            readPostgres(conn, set, width, shape);
         query.finish();
         return;
     }

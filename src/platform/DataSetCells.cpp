@@ -3,6 +3,7 @@
 #include "Decimal.h"
 
 #include <QDate>
+#include <QDateTime>
 
 #include <algorithm>
 #include <cstring>
@@ -10,6 +11,27 @@
 namespace {
 
 constexpr size_t kRecent = 1024;
+
+// A date and time of the local zone or UTC as its day and milliseconds
+// into it: the day shifted past the 27 bits a day's milliseconds take.
+constexpr int kDayShift = 27;
+
+bool packTime(const QDateTime &time, qint64 *bits)
+{
+    if (!time.isValid())
+        return false;
+    const qint64 day = time.date().toJulianDay();
+    if (day < 0 || day >= (qint64(1) << 35))
+        return false;
+    *bits = day << kDayShift | time.time().msecsSinceStartOfDay();
+    return true;
+}
+
+QDateTime unpackTime(qint64 bits, Qt::TimeSpec spec)
+{
+    return QDateTime(QDate::fromJulianDay(bits >> kDayShift),
+                     QTime::fromMSecsSinceStartOfDay(int(bits & ((qint64(1) << kDayShift) - 1))), spec);
+}
 
 } // namespace
 
@@ -140,6 +162,15 @@ void DataSetCells::Column::put(size_t at, const QVariant &value, bool take)
             return;
         }
         break;
+    case QMetaType::QDateTime: {
+        const auto *time = static_cast<const QDateTime *>(data);
+        const Qt::TimeSpec spec = time->timeSpec();
+        if ((spec == Qt::LocalTime || spec == Qt::UTC) && packTime(*time, &bitsAt)) {
+            kind = spec == Qt::UTC ? UtcTime : LocalTime;
+            return;
+        }
+        break;
+    }
     default:
         if (type == QMetaType::fromType<Decimal>()) {
             bitsAt = static_cast<const Decimal *>(data)->units();
@@ -182,6 +213,10 @@ QVariant DataSetCells::Column::get(size_t at) const
         return QVariant(b != 0);
     case Day:
         return QVariant(QDate::fromJulianDay(b));
+    case LocalTime:
+        return QVariant(unpackTime(b, Qt::LocalTime));
+    case UtcTime:
+        return QVariant(unpackTime(b, Qt::UTC));
     default:
         return others[size_t(b)];
     }
@@ -323,4 +358,91 @@ void DataSetCells::prefetch(int row, const QList<int> &columns) const
         __builtin_prefetch(chars - 16);
         __builtin_prefetch(chars);
     }
+}
+
+// --- RowWriter -----------------------------------------------------------------
+
+DataSetCells::RowWriter::RowWriter(DataSetCells &cells) : m_cells(cells)
+{
+    m_columns.reserve(size_t(cells.width()));
+    for (int c = 0; c < cells.width(); ++c)
+        m_columns.push_back(&cells.writable(c));
+}
+
+DataSetCells::Column &DataSetCells::RowWriter::next()
+{
+    return *m_columns[size_t(m_next++)];
+}
+
+void DataSetCells::RowWriter::text(QString &&text)
+{
+    Column &c = next();
+    c.push(Text, c.textId(text, true));
+}
+
+void DataSetCells::RowWriter::text(const QString &text)
+{
+    Column &c = next();
+    c.push(Text, c.textId(text, false));
+}
+
+void DataSetCells::RowWriter::null(QMetaType type)
+{
+    next().push(type.isValid() ? TypedNull : Invalid, type.isValid() ? type.id() : 0);
+}
+
+void DataSetCells::RowWriter::number(const Decimal &value)
+{
+    next().push(Number, value.units());
+}
+
+void DataSetCells::RowWriter::real(double value)
+{
+    qint64 bits;
+    std::memcpy(&bits, &value, sizeof(double));
+    next().push(Real, bits);
+}
+
+void DataSetCells::RowWriter::whole(qint64 value)
+{
+    next().push(Whole, value);
+}
+
+void DataSetCells::RowWriter::integer(int value)
+{
+    next().push(Int, value);
+}
+
+void DataSetCells::RowWriter::boolean(bool value)
+{
+    next().push(Bool, value ? 1 : 0);
+}
+
+void DataSetCells::RowWriter::day(const QDate &value)
+{
+    if (!value.isValid()) {
+        this->value(QVariant(value));
+        return;
+    }
+    next().push(Day, value.toJulianDay());
+}
+
+void DataSetCells::RowWriter::dateTime(const QDateTime &value)
+{
+    this->value(QVariant(value));
+}
+
+void DataSetCells::RowWriter::value(const QVariant &value)
+{
+    Column &c = next();
+    c.push(Invalid, 0);
+    c.put(c.kinds.size() - 1, value);
+}
+
+void DataSetCells::RowWriter::endRow()
+{
+    while (m_next < int(m_columns.size()))
+        next().push(Invalid, 0);
+    m_next = 0;
+    ++m_cells.m_rows;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QList>
+#include <QMetaType>
 #include <QString>
 #include <QVariant>
 
@@ -17,9 +18,48 @@
 //
 // Each value reads back as the very variant written: the same type, the
 // same null-ness. Columns are shared between copies until one is written.
+class Decimal;
+class QDate;
+class QDateTime;
+
 class DataSetCells
 {
+    struct Column;
+
 public:
+    // Appends whole rows a value at a time, each value to the next column,
+    // without a variant per value: what readers of long results and
+    // procedures that make rows fill. Each value reads back as the variant
+    // of the same type would (value() of a number is a Decimal, of a whole
+    // a qlonglong, and so on). The cells must not be copied or changed
+    // otherwise while a writer is at work on them.
+    class RowWriter
+    {
+    public:
+        explicit RowWriter(DataSetCells &cells);
+        void text(QString &&text);
+        void text(const QString &text);
+        // A null of the type, as a driver reads a NULL (QString for SQLite).
+        void null(QMetaType type);
+        void number(const Decimal &value);
+        void real(double value);
+        void whole(qint64 value);
+        void integer(int value);
+        void boolean(bool value);
+        void day(const QDate &value);
+        void dateTime(const QDateTime &value);
+        void value(const QVariant &value);
+        // Ends the row; columns not written hold no value.
+        void endRow();
+        int column() const { return m_next; }
+
+    private:
+        Column &next();
+        DataSetCells &m_cells;
+        std::vector<Column *> m_columns;
+        int m_next = 0;
+    };
+
     int rowCount() const { return m_rows; }
     int width() const { return int(m_columns.size()); }
 
@@ -53,7 +93,7 @@ public:
     void prefetch(int row, const QList<int> &columns) const;
 
 private:
-    enum Kind : quint8 { Invalid, TypedNull, Text, Number, Real, Whole, Int, Bool, Day, Other };
+    enum Kind : quint8 { Invalid, TypedNull, Text, Number, Real, Whole, Int, Bool, Day, LocalTime, UtcTime, Other };
     struct Column
     {
         std::vector<quint8> kinds;
@@ -76,6 +116,11 @@ private:
         Column(const Column &other);
 
         void put(size_t at, const QVariant &value, bool take = false);
+        void push(Kind kind, qint64 bits)
+        {
+            kinds.push_back(kind);
+            this->bits.push_back(bits);
+        }
         QVariant get(size_t at) const;
         quint32 textId(const QString &text, bool take);
     };

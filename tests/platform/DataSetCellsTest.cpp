@@ -37,6 +37,10 @@ QList<Case> cases()
         {"date", QVariant(QDate(2026, 3, 15))},
         {"invalid date", QVariant(QDate())},
         {"date and time", QVariant(QDateTime(QDate(2026, 3, 15), QTime(8, 30, 15)))},
+        {"date and time in UTC", QVariant(QDateTime(QDate(1999, 12, 31), QTime(23, 59, 59, 999), Qt::UTC))},
+        {"date and time at an offset", QVariant(QDateTime(QDate(2026, 3, 15), QTime(8, 0), Qt::OffsetFromUTC, 8 * 3600))},
+        {"null date and time", QVariant(QMetaType::fromType<QDateTime>())},
+        {"invalid date and time", QVariant(QDateTime())},
         {"bytes", QVariant(QByteArray("\x00\xff", 2))},
         {"float", QVariant(1.5f)},
     };
@@ -50,6 +54,11 @@ void expectSame(const QVariant &got, const QVariant &want, const char *name)
     EXPECT_TRUE(got == want) << name;
     if (want.typeId() == QMetaType::QString) {
         EXPECT_EQ(got.toString().isNull(), want.toString().isNull()) << name;
+    }
+    if (want.typeId() == QMetaType::QDateTime) {
+        EXPECT_EQ(got.toDateTime().timeSpec(), want.toDateTime().timeSpec()) << name;
+        EXPECT_EQ(got.toDateTime().offsetFromUtc(), want.toDateTime().offsetFromUtc()) << name;
+        EXPECT_EQ(got.toDateTime().time(), want.toDateTime().time()) << name;
     }
     if (want.typeId() == QMetaType::Double) {
         EXPECT_EQ(std::signbit(got.toDouble()), std::signbit(want.toDouble())) << name;

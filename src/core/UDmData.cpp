@@ -166,6 +166,23 @@ QString nameOf(DataSet *lookup, const char *keyField, const char *nameField, con
     return r < 0 ? QString() : lookup->rowValue(r, names.name->index()).toString();
 }
 
+// The name of each row's key (a text field) written into `toField` of
+// every row at once, as setting nameOf() of the key per row writes it.
+void nameColumn(DataSet *lookup, const char *keyField, const char *nameField, DataSet &row, const char *rowKey,
+                const char *toField)
+{
+    Field *key = row.fieldByName(QLatin1String(rowKey));
+    Field *to = row.fieldByName(QLatin1String(toField));
+    if (!lookup->isActive())
+        return;
+    const Field *name = lookup->fieldByName(QLatin1String(nameField));
+    if (key->dataType() != FieldType::String || name->dataType() != FieldType::String) {
+        row.calcEachRow([=](DataSet &) { to->setAsString(nameOf(lookup, keyField, nameField, key->asString())); });
+        return;
+    }
+    row.fillColumns({key}, *lookup, {lookup->fieldByName(QLatin1String(keyField))}, {{to, name->index(), nullptr}});
+}
+
 // Copies the look-up row whose key columns (";"-separated) equal the row's
 // into the row; writes nothing when there is none.
 void fillFromCurrent(DataSet *lookup, const char *lookupKeys, DataSet &row, const char *rowKeys,
@@ -298,11 +315,35 @@ const FillPlan &fillPlan(DataSet *lookup, const char *lookupKeys, DataSet &row, 
     return plans.insert_or_assign(key, std::move(plan)).first->second;
 }
 
+// The fill-in over every row at once, while the rows' columns are made.
+void fillColumnsFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char *rowKeys,
+                     const FieldCopies &copies)
+{
+    const FillPlan &plan = fillPlan(lookup, lookupKeys, row, rowKeys, copies);
+    if (!plan.direct) {
+        row.calcEachRow([=](DataSet &each) { fillFromCurrent(lookup, lookupKeys, each, rowKeys, copies); });
+        return;
+    }
+    QList<DataSet::ColumnCopy> columns;
+    columns.reserve(plan.columns.size());
+    for (const FillPlan::Column &c : plan.columns) {
+        if (c.how == Take::AsItIs)
+            columns.append({c.to, c.from, nullptr});
+        else
+            columns.append({c.to, c.from, [how = c.how](const QVariant &v) { return take(how, v); }});
+    }
+    row.fillColumns(plan.rowKeys, *lookup, plan.lookupKeys, columns);
+}
+
 void fillFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, const char *rowKeys,
               const FieldCopies &copies)
 {
     if (!lookup->isActive())
         return;
+    if (row.calculatingColumns()) {
+        fillColumnsFrom(lookup, lookupKeys, row, rowKeys, copies);
+        return;
+    }
     const FillPlan &plan = fillPlan(lookup, lookupKeys, row, rowKeys, copies);
     if (!plan.direct) {
         fillFromCurrent(lookup, lookupKeys, row, rowKeys, copies);
@@ -693,6 +734,26 @@ QString TDmData::GetInvoiceTypeName(int flag)
     case 3: return QStringLiteral("增值税发票");
     default: return {};
     }
+}
+
+void TDmData::FillStoreNames(DataSet *DataSet, const char *keyField, const char *toField)
+{
+    nameColumn(Look_Stock_All, "STOREID", "STOREname", *DataSet, keyField, toField);
+}
+
+void TDmData::FillEmployNames(DataSet *DataSet, const char *keyField, const char *toField)
+{
+    nameColumn(Look_YEWUYUAN, "EMPID", "NAME", *DataSet, keyField, toField);
+}
+
+void TDmData::FillClientNames(DataSet *DataSet, const char *keyField, const char *toField)
+{
+    nameColumn(Look_CLIENT, "CLIENTID", "Name", *DataSet, keyField, toField);
+}
+
+void TDmData::FillVendorNames(DataSet *DataSet, const char *keyField, const char *toField)
+{
+    nameColumn(Look_VENDOR, "VENDORID", "Name", *DataSet, keyField, toField);
 }
 
 // --- row fill-ins ---------------------------------------------------------

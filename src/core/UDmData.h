@@ -122,8 +122,16 @@ public:
     QString GetCredTypeName(const QString &id);
     static QString GetInvoiceTypeName(int flag);
 
+    // The names of every row's key at once, into a calculated text field,
+    // for a report's onCalcColumns (GetStoreName() and so on per row).
+    void FillStoreNames(DataSet *DataSet, const char *keyField, const char *toField);
+    void FillEmployNames(DataSet *DataSet, const char *keyField, const char *toField);
+    void FillClientNames(DataSet *DataSet, const char *keyField, const char *toField);
+    void FillVendorNames(DataSet *DataSet, const char *keyField, const char *toField);
+
     // --- row fill-ins: copy a look-up row into the current row of a bill
-    // or report dataset; nothing is written when the key is not found ---
+    // or report dataset; nothing is written when the key is not found.
+    // Called from a dataset's onCalcColumns they fill every row at once ---
     void FillGoodsFieldsById(DataSet *DataSet);
     void FillGoodsFieldsLen(DataSet *DataSet);
     void FillGoodsFieldsTax(DataSet *DataSet);

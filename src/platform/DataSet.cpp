@@ -22,6 +22,7 @@
 #include <cstring>
 #include <cmath>
 #include <optional>
+#include <string>
 #include <unordered_map>
 
 namespace {
@@ -637,10 +638,12 @@ struct DataSet::Private
 
     // The calculated fields of a stored row: the handler reads the row's
     // stored cells where they are and writes into a scratch row, copied
-    // back into the cells after it (also when it fails part-way).
-    void runCalc(int row)
+    // back into the cells after it (also when it fails part-way). `keep`:
+    // the calculated fields start from what the row holds, not empty.
+    void runCalc(int row, const Event *handler = nullptr, bool keep = false)
     {
-        if (!q->onCalcFields || calcDefs.isEmpty())
+        const Event &calc = handler ? *handler : q->onCalcFields;
+        if (!calc || calcDefs.isEmpty())
             return;
         const int first = firstCalculated();
         const int width = q->fieldCount();
@@ -648,7 +651,7 @@ struct DataSet::Private
         values.swap(calcScratch);
         values.resize(width);
         for (int i = first; i < width; ++i)
-            values[i] = QVariant();
+            values[i] = keep ? cells.value(row, i) : QVariant();
         QVector<QVariant> *savedRow = calcRow;
         const int savedStored = calcStored;
         const DataSetState savedState = q->m_state;
@@ -664,12 +667,28 @@ struct DataSet::Private
             values.swap(calcScratch);
         };
         try {
-            q->onCalcFields(*q);
+            calc(*q);
         } catch (...) {
             restore();
             throw;
         }
         restore();
+    }
+
+    // After the rows are read and each calculated: the whole-column pass.
+    bool inColumnPass = false;
+    void runCalcColumns()
+    {
+        if (!q->onCalcColumns || calcDefs.isEmpty())
+            return;
+        inColumnPass = true;
+        try {
+            q->onCalcColumns(*q);
+        } catch (...) {
+            inColumnPass = false;
+            throw;
+        }
+        inColumnPass = false;
     }
 
     struct FieldSpec
@@ -844,6 +863,7 @@ struct DataSet::Private
             row.id = nextId++;
         for (int r = 0; r < count(); ++r)
             runCalc(r);
+        runCalcColumns();
         deleted.clear();
         sent.clear();
         pendingRows = 0;
@@ -2460,6 +2480,139 @@ void DataSet::prefetchCells(int row, const QList<int> &fieldIndexes) const
     d->cells.prefetch(row, fieldIndexes);
 }
 
+// What a calculated field keeps of a value written to it.
+static QVariant calculatedForm(const Field *field, const QVariant &value)
+{
+    // Text that fits and a finite number of a column without a scale are
+    // stored as they come, as storedForm() would: reports fill these
+    // for every row.
+    const int typeId = value.typeId();
+    const FieldType type = field->dataType();
+    if (!value.isNull()
+        && ((type == FieldType::String && typeId == QMetaType::QString
+             && (field->size() <= 0 || static_cast<const QString *>(value.constData())->size() <= field->size()))
+            || (type == FieldType::Float && typeId == QMetaType::Double && field->scale() < 0
+                && std::isfinite(*static_cast<const double *>(value.constData())))))
+        return value;
+    return storedForm(field, value);
+}
+
+void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, const QList<Field *> &lookupKeys,
+                          const QList<ColumnCopy> &copies)
+{
+    if (!(isActive() || d->inColumnPass) || !lookup.isActive() || rowKeys.isEmpty()
+        || rowKeys.size() != lookupKeys.size() || copies.isEmpty())
+        return;
+    if (isEditing())
+        throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
+    for (const ColumnCopy &c : copies)
+        if (!c.to->isCalculated() || c.to->dataSet() != this)
+            throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating")
+                                    .arg(c.to->fieldName()));
+    const int rows = recordCount();
+    const int keyCount = int(rowKeys.size());
+    const Private &from = *lookup.d;
+
+    // The look-up row of each row. A text key that fits both key fields is
+    // found in the list's text index straight away; any other key by
+    // findRow(), once per distinct key cells.
+    std::vector<int> source(size_t(rows), -1);
+    const Field *rowKey = rowKeys[0];
+    const Field *listKey = lookupKeys[0];
+    const bool textKey = keyCount == 1 && rowKey->dataType() == FieldType::String
+                         && listKey->dataType() == FieldType::String && !lookup.isEditing();
+    const qsizetype textKeyLength = rowKey->size() > 0 && listKey->size() > 0 ? std::min(rowKey->size(), listKey->size())
+                                                                              : std::max(rowKey->size(), listKey->size());
+    const auto never = [](int) { return false; };
+    std::unordered_map<std::string, int> rowOfKey;
+    std::string cellKey;
+    QVariantList values;
+    for (int r = 0; r < rows; ++r) {
+        if (textKey) {
+            const QString *text = d->cells.text(r, rowKey->index());
+            if (text && !text->isEmpty() && (textKeyLength <= 0 || text->size() <= textKeyLength)) {
+                source[size_t(r)] = lookup.indexedRow(lookupKeys, {QVariant(*text)}, never);
+                continue;
+            }
+        }
+        cellKey.clear();
+        for (int k = 0; k < keyCount; ++k) {
+            const auto [kind, bits] = d->cells.identity(r, rowKeys[k]->index());
+            cellKey.append(reinterpret_cast<const char *>(&kind), sizeof kind);
+            cellKey.append(reinterpret_cast<const char *>(&bits), sizeof bits);
+        }
+        auto known = rowOfKey.find(cellKey);
+        if (known == rowOfKey.end()) {
+            values.clear();
+            for (const Field *f : rowKeys)
+                values << rowValue(r, f->index());
+            known = rowOfKey.emplace(cellKey, lookup.findRow(lookupKeys, values)).first;
+        }
+        source[size_t(r)] = known->second;
+    }
+
+    // Texts copied as they are where they fit both fields; any other value
+    // made once per look-up row as to->setValue() would write it.
+    std::vector<std::optional<DataSetCells::TextCopy>> texts(size_t(copies.size()));
+    QList<int> read;
+    for (qsizetype c = 0; c < copies.size(); ++c) {
+        const ColumnCopy &copy = copies[c];
+        read << copy.from;
+        const Field *source = lookup.field(copy.from);
+        if (copy.take || source->dataType() != FieldType::String || copy.to->dataType() != FieldType::String)
+            continue;
+        const int longest = source->size() > 0 && copy.to->size() > 0 ? std::min(source->size(), copy.to->size())
+                                                                        : std::max(source->size(), copy.to->size());
+        texts[size_t(c)].emplace(d->cells, copy.to->index(), from.cells, copy.from, longest);
+    }
+    std::vector<int> madeAt(size_t(lookup.recordCount()), -1);
+    std::vector<QVariant> made;
+    // The look-up rows lie far apart: each is asked for a few rows ahead.
+    constexpr int ahead = 8;
+    for (int r = 0; r < rows; ++r) {
+        if (r + ahead < rows && source[size_t(r + ahead)] >= 0)
+            from.cells.prefetch(source[size_t(r + ahead)], read, false);
+        if (r + ahead / 2 < rows && source[size_t(r + ahead / 2)] >= 0)
+            from.cells.prefetch(source[size_t(r + ahead / 2)], read);
+        const int at = source[size_t(r)];
+        if (at < 0)
+            continue;
+        for (qsizetype c = 0; c < copies.size(); ++c) {
+            if (texts[size_t(c)] && texts[size_t(c)]->copy(r, at))
+                continue;
+            int &first = madeAt[size_t(at)];
+            if (first < 0) {
+                first = int(made.size());
+                for (const ColumnCopy &copy : copies) {
+                    const QVariant v = lookup.rowValue(at, copy.from);
+                    made.push_back(calculatedForm(copy.to, copy.take ? copy.take(v) : v));
+                }
+            }
+            d->cells.setValue(r, copies[c].to->index(), made[size_t(first) + size_t(c)]);
+        }
+    }
+    if (!d->inColumnPass)
+        d->emitReset();
+}
+
+bool DataSet::calculatingColumns() const
+{
+    // Not inside calcEachRow(): there a fill-in fills the one row.
+    return d->inColumnPass && m_state != DataSetState::CalcFields;
+}
+
+void DataSet::calcEachRow(const Event &calc)
+{
+    if (!(isActive() || d->inColumnPass) || !calc)
+        return;
+    if (isEditing())
+        throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
+    for (int r = 0; r < recordCount(); ++r)
+        d->runCalc(r, &calc, true);
+    if (!d->inColumnPass)
+        d->emitReset();
+}
+
 void DataSet::writeField(Field *field, const QVariant &value)
 {
     d->checkActive();
@@ -2467,21 +2620,7 @@ void DataSet::writeField(Field *field, const QVariant &value)
         if (!field->isCalculated())
             throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating")
                                     .arg(field->fieldName()));
-        QVariant &cell = (*d->calcRow)[field->index()];
-        // Text that fits and a finite number of a column without a scale are
-        // stored as they come, as storedForm() would: reports fill these
-        // for every row.
-        const int typeId = value.typeId();
-        const FieldType type = field->dataType();
-        if (!value.isNull()
-            && ((type == FieldType::String && typeId == QMetaType::QString
-                 && (field->size() <= 0 || static_cast<const QString *>(value.constData())->size() <= field->size()))
-                || (type == FieldType::Float && typeId == QMetaType::Double && field->scale() < 0
-                    && std::isfinite(*static_cast<const double *>(value.constData()))))) {
-            cell = value;
-            return;
-        }
-        cell = storedForm(field, value);
+        (*d->calcRow)[field->index()] = calculatedForm(field, value);
         return;
     }
     if (!isEditing())

@@ -236,6 +236,27 @@ public:
     // calculated field without the copies between: fill-ins copy a look-up
     // list's names into every row of a report.
     void copyValue(Field *to, const DataSet &source, int row, int fromIndex);
+    // One column a look-up fills: the value of the look-up row's column
+    // `from`, through `take` when given, written into the calculated field
+    // `to` as to->setValue() writes it.
+    struct ColumnCopy
+    {
+        Field *to;
+        int from;
+        std::function<QVariant(const QVariant &)> take;
+    };
+    // Fills calculated fields of every row from the row of `lookup` that
+    // findRow(lookupKeys, the row's key values) finds; a row without one
+    // keeps what it holds. Each distinct key is looked up once and each
+    // look-up row's values made once: what a report runs over its rows
+    // after they are read (onCalcColumns) instead of a look-up per row.
+    void fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, const QList<Field *> &lookupKeys,
+                     const QList<ColumnCopy> &copies);
+    // Runs `calc` for every row as onCalcFields runs, the calculated fields
+    // keeping what they hold: for the per-row part of onCalcColumns.
+    void calcEachRow(const Event &calc);
+    // Whether onCalcColumns is running: fill-ins then fill whole columns.
+    bool calculatingColumns() const;
     // Asks the processor for these cells of a row (and their texts) all at
     // once, before a fill-in copies them one by one: a long look-up list's
     // rows are far apart in memory, and each copy would wait for its own.
@@ -269,6 +290,11 @@ public:
     Event beforePost, afterPost, beforeCancel, afterCancel;
     Event beforeDelete, afterDelete, beforeScroll, afterScroll;
     Event afterRefresh, onCalcFields;
+    // Runs once after the rows of an open or refresh are read and their
+    // calculated fields made by onCalcFields: fills calculated fields of
+    // every row at once (fillColumns, calcEachRow). Rows edited or added
+    // later get onCalcFields only, so it serves data sets that are only read.
+    Event onCalcColumns;
 
 Q_SIGNALS:
     void stateChanged();

@@ -335,7 +335,7 @@ void DataSetCells::reorder(const std::vector<int> &order)
     }
 }
 
-void DataSetCells::prefetch(int row, const QList<int> &columns) const
+void DataSetCells::prefetch(int row, const QList<int> &columns, bool texts) const
 {
     if (row < 0 || row >= m_rows)
         return;
@@ -346,6 +346,8 @@ void DataSetCells::prefetch(int row, const QList<int> &columns) const
         __builtin_prefetch(&column.kinds[size_t(row)]);
         __builtin_prefetch(&column.bits[size_t(row)]);
     }
+    if (!texts)
+        return;
     // Plain reads of what arrived, then the texts' characters together.
     for (int c : columns) {
         if (c < 0 || c >= width())
@@ -445,4 +447,33 @@ void DataSetCells::RowWriter::endRow()
         next().push(Invalid, 0);
     m_next = 0;
     ++m_cells.m_rows;
+}
+
+// --- TextCopy ------------------------------------------------------------------
+
+DataSetCells::TextCopy::TextCopy(DataSetCells &to, int toColumn, const DataSetCells &from, int fromColumn, int longest)
+    : m_to(to.writable(toColumn)), m_from(*from.m_columns[size_t(fromColumn)]), m_longest(longest),
+      m_ids(m_from.texts.size(), 0)
+{
+}
+
+bool DataSetCells::TextCopy::copy(int toRow, int fromRow)
+{
+    if (m_from.kinds[size_t(fromRow)] != Text)
+        return false;
+    const auto text = size_t(m_from.bits[size_t(fromRow)]);
+    quint32 &id = m_ids[text];
+    if (id == UINT32_MAX)
+        return false;
+    if (id == 0) {
+        const QString &value = m_from.texts[text];
+        if (m_longest > 0 && value.size() > m_longest) {
+            id = UINT32_MAX;
+            return false;
+        }
+        id = m_to.textId(value, false) + 1;
+    }
+    m_to.kinds[size_t(toRow)] = Text;
+    m_to.bits[size_t(toRow)] = id - 1;
+    return true;
 }

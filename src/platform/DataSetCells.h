@@ -60,6 +60,27 @@ public:
         int m_next = 0;
     };
 
+    // Copies the texts of a column of other cells into a column here, by
+    // the row, each text of the source held once here however often it is
+    // copied: a look-up list's names written into every row of a report.
+    class TextCopy
+    {
+    public:
+        // Texts longer than `longest` (0: any) are not copied.
+        TextCopy(DataSetCells &to, int toColumn, const DataSetCells &from, int fromColumn, int longest);
+        // Writes the text of the source cell into the row; false, writing
+        // nothing, when that cell holds no text or a longer one.
+        bool copy(int toRow, int fromRow);
+
+    private:
+        Column &m_to;
+        const Column &m_from;
+        int m_longest;
+        // Per text of the source: its place here plus one, 0 unknown,
+        // UINT32_MAX too long.
+        std::vector<quint32> m_ids;
+    };
+
     int rowCount() const { return m_rows; }
     int width() const { return int(m_columns.size()); }
 
@@ -74,6 +95,14 @@ public:
     const QString *text(int row, int column) const;
     // An exact number's units, when the cell holds one.
     bool number(int row, int column, qint64 *units) const;
+    // What a cell holds, as a pair equal for two cells of the column only
+    // when their values are equal (equal values may still differ): to find
+    // the rows of a value without making its variant.
+    std::pair<quint8, qint64> identity(int row, int column) const
+    {
+        const Column &c = *m_columns[size_t(column)];
+        return {c.kinds[size_t(row)], c.bits[size_t(row)]};
+    }
     // Whether the cell is a null text (as a driver reads a NULL).
     bool isNullText(int row, int column) const;
     void setValue(int row, int column, const QVariant &value);
@@ -90,7 +119,9 @@ public:
     void reorder(const std::vector<int> &order);
 
     // Asks the processor for a row's cells of these columns at once.
-    void prefetch(int row, const QList<int> &columns) const;
+    // `texts`: their texts' characters as well (this reads the cells' kinds,
+    // so waits for them: ask for the cells alone some rows earlier).
+    void prefetch(int row, const QList<int> &columns, bool texts = true) const;
 
 private:
     enum Kind : quint8 { Invalid, TypedNull, Text, Number, Real, Whole, Int, Bool, Day, LocalTime, UtcTime, Other };

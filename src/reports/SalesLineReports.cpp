@@ -168,12 +168,6 @@ void TFormXSMXB::calcFields(DataSet &row)
     const int priceType = row.fieldByName(QStringLiteral("PRICETYPE"))->asInteger();
     const bool priced = priceType == 0 || priceType == 1;
     setText(row, "PRICETYPENAME", priceTypeName(priceType));
-    if (DmData) {
-        DmData->FillClientFields(&row);
-        DmData->FillGoodsFieldsByCode(&row);
-        setText(row, "EMPNAME", DmData->GetEmployName(row.fieldByName(QStringLiteral("EMPID"))->asString()));
-        setText(row, "STORENAME", DmData->GetStoreName(row.fieldByName(QStringLiteral("STOREID"))->asString()));
-    }
     auto figure = [&row](const char *field) { return Decimal::fromDouble(row.fieldByName(QLatin1String(field))->asFloat()); };
     auto set = [&row](const char *field, const Decimal &value) { row.fieldByName(QLatin1String(field))->setAsFloat(value.toDouble()); };
     const Decimal hundredth = Decimal::fromDouble(0.01);
@@ -188,6 +182,16 @@ void TFormXSMXB::calcFields(DataSet &row)
     set("AMT", Money::roundCents(base));
     set("TAXAMT", Money::roundCents(base * WideDecimal(rate + Decimal(100)) * WideDecimal(hundredth)));
     set("TAXJIN", Money::roundCents(base * WideDecimal(rate) * WideDecimal(hundredth)));
+}
+
+void TFormXSMXB::calcColumns(DataSet &rows)
+{
+    if (!DmData)
+        return;
+    DmData->FillClientFields(&rows);
+    DmData->FillGoodsFieldsByCode(&rows);
+    DmData->FillEmployNames(&rows, "EMPID", "EMPNAME");
+    DmData->FillStoreNames(&rows, "STOREID", "STORENAME");
 }
 
 // --- TFormXSCKBILLMXB ---
@@ -260,8 +264,8 @@ TFormCLIENTXSCKMXB::TFormCLIENTXSCKMXB(QWidget *parent) : SalesReportBase(parent
     finishSetup();
 }
 
-void TFormCLIENTXSCKMXB::calcFields(DataSet &row)
+void TFormCLIENTXSCKMXB::calcColumns(DataSet &rows)
 {
     if (DmData)
-        DmData->FillGoodsFieldsByCode(&row);
+        DmData->FillGoodsFieldsByCode(&rows);
 }

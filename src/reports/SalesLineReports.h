@@ -59,6 +59,7 @@ public:
 
 protected:
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };
 
 // 商品销售明细表: the lines through GOODSXSCKMXB.
@@ -77,5 +78,5 @@ public:
     explicit TFormCLIENTXSCKMXB(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };

@@ -131,8 +131,10 @@ void TFormReportBase::buildPage(Page &page)
     }
     for (const auto &[name, type] : d.calculatedFields)
         page.dataSet->addCalculatedField(name, type, type == FieldType::String ? 100 : 0);
-    if (!d.calculatedFields.isEmpty())
+    if (!d.calculatedFields.isEmpty()) {
         page.dataSet->onCalcFields = [this](DataSet &row) { calcFields(row); };
+        page.dataSet->onCalcColumns = [this](DataSet &rows) { calcColumns(rows); };
+    }
     page.grid->setColumnList(d.columns);
     page.grid->setDataSet(page.dataSet);
     if (!d.tree.keyField.isEmpty()) {
@@ -255,6 +257,7 @@ Field *TFormReportBase::rowField(const char *name) const
 
 void TFormReportBase::prepareQuery() {}
 void TFormReportBase::calcFields(DataSet &) {}
+void TFormReportBase::calcColumns(DataSet &) {}
 void TFormReportBase::addQueryVariables(QVariantMap &) const {}
 
 QString TFormReportBase::templatePath() const

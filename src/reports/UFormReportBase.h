@@ -183,6 +183,10 @@ protected:
     virtual void prepareQuery();
     // Per-row calculated fields of any page's data set; the base fills none.
     virtual void calcFields(DataSet &row);
+    // Calculated fields filled over all rows at once after calcFields ran
+    // for each (dataSet's onCalcColumns): the look-up fill-ins and names
+    // of TDmData fill whole columns when called from here.
+    virtual void calcColumns(DataSet &rows);
     // A field of the report's data set by its name, found once per open:
     // calcFields runs for every row. `name` is a string literal.
     Field *rowField(const char *name) const;

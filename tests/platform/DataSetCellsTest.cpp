@@ -177,3 +177,122 @@ TEST(DataSetCellsTest, AColumnSumsEachCellAsItReadsExactly)
     EXPECT_EQ(rows.exactSum(1).toString(), QStringLiteral("3.3598"));
     EXPECT_TRUE(rows.exactSum(2).isZero());
 }
+
+namespace {
+
+// Rows handed over as they stand, read again on refresh.
+class GivenRows : public DataSet
+{
+public:
+    RowSet given;
+
+protected:
+    RowSet fetch() override { return given; }
+};
+
+RowSet rowsOf(const QStringList &columns, const QList<QMetaType::Type> &types, const QList<QVariantList> &rows)
+{
+    RowSet set;
+    set.columns = columns;
+    set.types = types;
+    set.rows = rows;
+    return set;
+}
+
+} // namespace
+
+// A look-up fill over every row at once writes what the same look-up per
+// row writes; a row without a match keeps what onCalcFields gave it.
+TEST(DataSetCellsTest, ALookUpFillsWholeColumnsAsItWouldRowByRow)
+{
+    const QVariant noText{QMetaType::fromType<QString>()};
+    GivenRows goods;
+    goods.given = rowsOf({QStringLiteral("CODE"), QStringLiteral("FLAG"), QStringLiteral("NAME"), QStringLiteral("RATE")},
+                         {QMetaType::QString, QMetaType::Int, QMetaType::QString, QMetaType::QString},
+                         {{QStringLiteral("A"), 1, QStringLiteral("螺纹钢筋条"), QStringLiteral("1.5")},
+                          {QStringLiteral("B"), 1, QStringLiteral("盘螺"), QStringLiteral("abc")},
+                          {QStringLiteral("A"), 1, QStringLiteral("second"), QStringLiteral("9")},
+                          {QStringLiteral("A"), 2, QStringLiteral("线材"), noText},
+                          {noText, 1, QStringLiteral("无编码"), QStringLiteral("2")}});
+    goods.open();
+    const auto asNumber = [](const QVariant &v) { return v.isNull() ? 0.0 : v.toString().trimmed().toDouble(); };
+
+    // One text in three rows, as a reader keeps a repeated text.
+    const QString a = QString::fromLatin1("A");
+    // byColumns: the fill over all rows; else the same look-up row by row.
+    const auto lines = [&](bool byColumns) {
+        auto rows = std::make_unique<GivenRows>();
+        rows->given = rowsOf({QStringLiteral("GOODS"), QStringLiteral("FLAG")}, {QMetaType::QString, QMetaType::Int},
+                             {{a, 1}, {QStringLiteral("B"), 1}, {a, 2}, {QStringLiteral("Z"), 1}, {noText, 1}, {a, 1}});
+        rows->addCalculatedField(QStringLiteral("NAME"), FieldType::String, 4);
+        rows->addCalculatedField(QStringLiteral("RATE"), FieldType::Float);
+        rows->addCalculatedField(QStringLiteral("FIRST"), FieldType::String, 20);
+        DataSet *ds = rows.get();
+        const auto fields = [ds](const char *a, const char *b) {
+            return QList<Field *>{ds->fieldByName(QLatin1String(a)), ds->fieldByName(QLatin1String(b))};
+        };
+        const QList<Field *> keys{goods.fieldByName(QStringLiteral("CODE")), goods.fieldByName(QStringLiteral("FLAG"))};
+        rows->onCalcFields = [&goods, asNumber, keys, byColumns](DataSet &row) {
+            EXPECT_FALSE(row.calculatingColumns());
+            row.fieldByName(QStringLiteral("RATE"))->setValue(-1.0);
+            if (byColumns)
+                return;
+            int r = goods.findRow(keys, {row.fieldByName(QStringLiteral("GOODS"))->value(),
+                                         row.fieldByName(QStringLiteral("FLAG"))->value()});
+            if (r >= 0) {
+                row.fieldByName(QStringLiteral("NAME"))->setValue(goods.rowValue(r, 2));
+                row.fieldByName(QStringLiteral("RATE"))->setValue(asNumber(goods.rowValue(r, 3)));
+            }
+            r = goods.findRow({keys[0]}, {row.fieldByName(QStringLiteral("GOODS"))->value()});
+            if (r >= 0)
+                row.fieldByName(QStringLiteral("FIRST"))->setValue(goods.rowValue(r, 2));
+        };
+        if (byColumns)
+            rows->onCalcColumns = [&goods, asNumber, keys, ds, fields](DataSet &all) {
+                EXPECT_TRUE(all.calculatingColumns());
+                all.fillColumns(fields("GOODS", "FLAG"), goods, keys,
+                                {{ds->fieldByName(QStringLiteral("NAME")), 2, nullptr},
+                                 {ds->fieldByName(QStringLiteral("RATE")), 3, asNumber}});
+                all.fillColumns({ds->fieldByName(QStringLiteral("GOODS"))}, goods, {keys[0]},
+                                {{ds->fieldByName(QStringLiteral("FIRST")), 2, nullptr}});
+            };
+        rows->open();
+        return rows;
+    };
+    const auto byColumns = lines(true);
+    const auto byRows = lines(false);
+    ASSERT_EQ(byColumns->recordCount(), 6);
+    // The first look-up row of a key counts; the name is cut to its four places.
+    const struct
+    {
+        const char *name;
+        double rate;
+        const char *first;
+    } want[] = {{"螺纹钢筋", 1.5, "螺纹钢筋条"}, {"盘螺", 0, "盘螺"}, {"线材", 0, "螺纹钢筋条"},
+                {nullptr, -1, nullptr}, {"无编码", 2, "无编码"}, {"螺纹钢筋", 1.5, "螺纹钢筋条"}};
+    for (int r = 0; r < 6; ++r) {
+        SCOPED_TRACE(r);
+        if (want[r].name)
+            EXPECT_EQ(byColumns->rowValue(r, 2).toString(), QString::fromUtf8(want[r].name));
+        else
+            EXPECT_TRUE(byColumns->rowValue(r, 2).isNull());
+        EXPECT_EQ(byColumns->rowValue(r, 3).toDouble(), want[r].rate);
+        if (want[r].first)
+            EXPECT_EQ(byColumns->rowValue(r, 4).toString(), QString::fromUtf8(want[r].first));
+        for (int c = 0; c < byRows->fieldCount(); ++c) {
+            const QVariant a = byColumns->rowValue(r, c);
+            const QVariant b = byRows->rowValue(r, c);
+            EXPECT_TRUE(a.typeId() == b.typeId() && a == b) << c << ": " << a.toString().toStdString() << " / "
+                                                           << b.toString().toStdString();
+        }
+    }
+
+    // Read again, the columns are filled again from the list as it is then.
+    goods.close();
+    goods.given.rows[0][2] = QStringLiteral("圆钢");
+    goods.open();
+    byColumns->refresh();
+    EXPECT_EQ(byColumns->rowValue(0, 2).toString(), QStringLiteral("圆钢"));
+    EXPECT_EQ(byColumns->rowValue(5, 4).toString(), QStringLiteral("圆钢"));
+    EXPECT_EQ(byColumns->rowValue(3, 3).toDouble(), -1.0);
+}

@@ -746,6 +746,11 @@ void TDmData::FillEmployNames(DataSet *DataSet, const char *keyField, const char
     nameColumn(Look_YEWUYUAN, "EMPID", "NAME", *DataSet, keyField, toField);
 }
 
+void TDmData::FillBumenNames(DataSet *DataSet, const char *keyField, const char *toField)
+{
+    nameColumn(Look_BUMEN, "BUMENID", "BUMENName", *DataSet, keyField, toField);
+}
+
 void TDmData::FillClientNames(DataSet *DataSet, const char *keyField, const char *toField)
 {
     nameColumn(Look_CLIENT, "CLIENTID", "Name", *DataSet, keyField, toField);

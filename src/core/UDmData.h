@@ -127,6 +127,7 @@ public:
     void FillStoreNames(DataSet *DataSet, const char *keyField, const char *toField);
     void FillEmployNames(DataSet *DataSet, const char *keyField, const char *toField);
     void FillClientNames(DataSet *DataSet, const char *keyField, const char *toField);
+    void FillBumenNames(DataSet *DataSet, const char *keyField, const char *toField);
     void FillVendorNames(DataSet *DataSet, const char *keyField, const char *toField);
 
     // --- row fill-ins: copy a look-up row into the current row of a bill

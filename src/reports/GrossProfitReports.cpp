@@ -80,9 +80,13 @@ TFormCLIENTXSCKMLR::TFormCLIENTXSCKMLR(QWidget *parent) : GrossProfitSummary(par
 
 void TFormCLIENTXSCKMLR::calcFields(DataSet &row)
 {
-    if (DmData)
-        DmData->FillClientFields(&row);
     fillMargin(row);
+}
+
+void TFormCLIENTXSCKMLR::calcColumns(DataSet &rows)
+{
+    if (DmData)
+        DmData->FillClientFields(&rows);
 }
 
 // --- TFormXSCKBILLMLR ---
@@ -129,14 +133,16 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
 
 void TFormXSCKBILLMLR::calcFields(DataSet &row)
 {
-    if (DmData) {
-        DmData->FillClientFields(&row);
-        row.fieldByName(QStringLiteral("BuMenName"))
-            ->setAsString(DmData->GetBumenName(row.fieldByName(QStringLiteral("BUMENID"))->asString()));
-        row.fieldByName(QStringLiteral("EMPNAME"))
-            ->setAsString(DmData->GetEmployName(row.fieldByName(QStringLiteral("EMPID"))->asString()));
-    }
     fillMargin(row);
+}
+
+void TFormXSCKBILLMLR::calcColumns(DataSet &rows)
+{
+    if (!DmData)
+        return;
+    DmData->FillClientFields(&rows);
+    DmData->FillBumenNames(&rows, "BUMENID", "BuMenName");
+    DmData->FillEmployNames(&rows, "EMPID", "EMPNAME");
 }
 
 // --- TFormXSCKBILLMLRHZB ---
@@ -182,9 +188,13 @@ TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(p
 
 void TFormXSCKBILLMLRHZB::calcFields(DataSet &row)
 {
-    if (DmData)
-        DmData->FillGoodsFieldsByCode(&row);
     fillMargin(row);
+}
+
+void TFormXSCKBILLMLRHZB::calcColumns(DataSet &rows)
+{
+    if (DmData)
+        DmData->FillGoodsFieldsByCode(&rows);
 }
 
 // --- TFormGOODSXSCKMLRMXB ---

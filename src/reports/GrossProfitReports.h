@@ -28,6 +28,7 @@ public:
 
 protected:
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };
 
 // 销售按单毛利计算(不含税价): one row per bill.
@@ -39,6 +40,7 @@ public:
 
 protected:
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };
 
 // 销售毛利汇总表(按商品、不含税价)
@@ -50,6 +52,7 @@ public:
 
 protected:
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };
 
 // 销售毛利明细表(不含税价): the lines through GOODSXSCKMLRMXB, every figure

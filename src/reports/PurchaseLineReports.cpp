@@ -107,12 +107,6 @@ void TFormCGMXB::calcFields(DataSet &row)
 {
     const int priceType = rowField("PRICETYPE")->asInteger();
     rowField("PRICETYPENAME")->setAsString(priceType == 1 ? QStringLiteral("重量") : priceType == 0 ? QStringLiteral("数量") : QString());
-    if (DmData) {
-        DmData->FillVendorFields(&row);
-        DmData->FillGoodsFieldsByCode(&row);
-        rowField("EMPNAME")->setAsString(DmData->GetEmployName(rowField("EMPID")->asString()));
-        rowField("STORENAME")->setAsString(DmData->GetStoreName(rowField("STOREID")->asString()));
-    }
     if (priceType != 0 && priceType != 1)
         return;
     // Each figure is rounded to cents on its own from the unrounded product,
@@ -126,6 +120,16 @@ void TFormCGMXB::calcFields(DataSet &row)
     rowField("AMT")->setAsDecimal(Money::roundCents(base));
     rowField("TAXAMT")->setAsDecimal(Money::roundCents(base * WideDecimal(rate + Decimal(100)) * hundredth));
     rowField("TAXJIN")->setAsDecimal(Money::roundCents(base * WideDecimal(rate) * hundredth));
+}
+
+void TFormCGMXB::calcColumns(DataSet &rows)
+{
+    if (!DmData)
+        return;
+    DmData->FillVendorFields(&rows);
+    DmData->FillGoodsFieldsByCode(&rows);
+    DmData->FillEmployNames(&rows, "EMPID", "EMPNAME");
+    DmData->FillStoreNames(&rows, "STOREID", "STORENAME");
 }
 
 // --- TFormStoreDoubleMXB ---
@@ -193,8 +197,8 @@ TFormVENDORCGRKMXB::TFormVENDORCGRKMXB(QWidget *parent) : PurchaseReportBase(par
     setFormats({{QStringLiteral("TAXRATE"), Percent}, {QStringLiteral("AMT"), Currency}, {QStringLiteral("TAXAMT"), Currency}});
 }
 
-void TFormVENDORCGRKMXB::calcFields(DataSet &row)
+void TFormVENDORCGRKMXB::calcColumns(DataSet &rows)
 {
     if (DmData)
-        DmData->FillGoodsFieldsByCode(&row);
+        DmData->FillGoodsFieldsByCode(&rows);
 }

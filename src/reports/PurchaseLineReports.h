@@ -33,6 +33,7 @@ public:
 
 protected:
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };
 
 // 商品采购明细表: the lines through GOODSCGRKMXB, as the procedure gives them.
@@ -51,5 +52,5 @@ public:
     explicit TFormVENDORCGRKMXB(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };

@@ -56,12 +56,12 @@ TFormStoreDoubleHZTJB::TFormStoreDoubleHZTJB(QWidget *parent) : PurchaseReportBa
     finishSetup();
 }
 
-void TFormStoreDoubleHZTJB::calcFields(DataSet &row)
+void TFormStoreDoubleHZTJB::calcColumns(DataSet &rows)
 {
     if (DmData)
-        DmData->FillGoodsFieldsByCode(&row);
+        DmData->FillGoodsFieldsByCode(&rows);
     // From the item's summed quantity, not summed from the lines' texts.
-    TDmData::FillFuZhuQty(&row);
+    rows.calcEachRow([](DataSet &row) { TDmData::FillFuZhuQty(&row); });
 }
 
 // --- TFormVENDORCGRKHZTJB ---
@@ -96,8 +96,8 @@ TFormVENDORCGRKHZTJB::TFormVENDORCGRKHZTJB(QWidget *parent) : PurchaseReportBase
     setFormats({{QStringLiteral("AMT"), QStringLiteral("#,##0.00")}, {QStringLiteral("TAXAMT"), QStringLiteral("#,##0.00")}});
 }
 
-void TFormVENDORCGRKHZTJB::calcFields(DataSet &row)
+void TFormVENDORCGRKHZTJB::calcColumns(DataSet &rows)
 {
     if (DmData)
-        DmData->FillVendorFields(&row);
+        DmData->FillVendorFields(&rows);
 }

@@ -10,7 +10,7 @@ public:
     explicit TFormStoreDoubleHZTJB(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };
 
 // 供应商供货汇总表: the purchase bills per vendor (key and flag), with what
@@ -22,5 +22,5 @@ public:
     explicit TFormVENDORCGRKHZTJB(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };

@@ -69,12 +69,12 @@ void TFormXSCKBILLHZTJB::prepareQuery()
     mutableDefinition().orderBy = m_sort->value();
 }
 
-void TFormXSCKBILLHZTJB::calcFields(DataSet &row)
+void TFormXSCKBILLHZTJB::calcColumns(DataSet &rows)
 {
     if (DmData)
-        DmData->FillGoodsFieldsByCode(&row);
+        DmData->FillGoodsFieldsByCode(&rows);
     // From the item's summed quantity, not summed from the lines' texts.
-    TDmData::FillFuZhuQty(&row);
+    rows.calcEachRow([](DataSet &row) { TDmData::FillFuZhuQty(&row); });
 }
 
 // --- TFormCLIENTXSCKHZTJB ---
@@ -110,10 +110,10 @@ TFormCLIENTXSCKHZTJB::TFormCLIENTXSCKHZTJB(QWidget *parent) : SalesReportBase(pa
     finishSetup();
 }
 
-void TFormCLIENTXSCKHZTJB::calcFields(DataSet &row)
+void TFormCLIENTXSCKHZTJB::calcColumns(DataSet &rows)
 {
     if (DmData)
-        DmData->FillClientFields(&row);
+        DmData->FillClientFields(&rows);
 }
 
 // --- day and month ---

@@ -14,7 +14,7 @@ public:
 
 protected:
     void prepareQuery() override;
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 
 private:
     ChoiceFilter *m_sort;
@@ -28,7 +28,7 @@ public:
     explicit TFormCLIENTXSCKHZTJB(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };
 
 // 销售日报表 and 销售月报表: the sales per day or per month ("YYYY-MM").

@@ -336,13 +336,18 @@ void TFormWarehouseReportBase::calcFields(DataSet &row)
                           : priceType == 0                ? QStringLiteral("数量")
                                                           : QString());
     }
+}
+
+void TFormWarehouseReportBase::calcColumns(DataSet &rows)
+{
+    const bool lines = m_shape == Shape::Lines;
     if (DmData)
-        DmData->FillGoodsFieldsByCode(&row);
+        DmData->FillGoodsFieldsByCode(&rows);
     if (!lines && m_kind != Kind::Count)
         // From the summed count, not from the lines' texts.
-        TDmData::FillFuZhuQty(&row);
+        rows.calcEachRow([](DataSet &row) { TDmData::FillFuZhuQty(&row); });
     if (lines && (m_kind == Kind::StockIn || m_kind == Kind::StockOut) && DmData) {
-        rowField("EMPNAME")->setAsString(DmData->GetEmployName(rowField("EMPID")->asString()));
-        rowField("STORENAME")->setAsString(DmData->GetStoreName(rowField("STOREID")->asString()));
+        DmData->FillEmployNames(&rows, "EMPID", "EMPNAME");
+        DmData->FillStoreNames(&rows, "STOREID", "STORENAME");
     }
 }

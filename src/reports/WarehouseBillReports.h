@@ -64,6 +64,7 @@ protected:
     TFormWarehouseReportBase(Kind kind, Shape shape, QWidget *parent);
 
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
     void addQueryVariables(QVariantMap &variables) const override;
 
 private:

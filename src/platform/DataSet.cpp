@@ -2430,6 +2430,13 @@ Decimal DataSet::exactSum(int fieldIndex) const
             sum += Decimal::fromUnits(units);
             continue;
         }
+        // A finite double of a column without a scale: the decimal it stands for.
+        double real;
+        if (f->dataType() == FieldType::Float && scale < 0 && !(isEditing() && r == m_current)
+            && d->cells.real(r, fieldIndex, &real) && std::isfinite(real)) {
+            sum += Decimal::fromDouble(real);
+            continue;
+        }
         const QVariant v = rowExactValue(r, fieldIndex);
         sum += isDecimal(v) ? *static_cast<const Decimal *>(v.constData())
                : v.typeId() == QMetaType::Double ? Decimal::fromDouble(*static_cast<const double *>(v.constData()))
@@ -2527,11 +2534,13 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
     std::unordered_map<std::string, int> rowOfKey;
     std::string cellKey;
     QVariantList values;
+    QVariantList oneText{QVariant()};
     for (int r = 0; r < rows; ++r) {
         if (textKey) {
             const QString *text = d->cells.text(r, rowKey->index());
             if (text && !text->isEmpty() && (textKeyLength <= 0 || text->size() <= textKeyLength)) {
-                source[size_t(r)] = lookup.indexedRow(lookupKeys, {QVariant(*text)}, never);
+                oneText[0] = *text;
+                source[size_t(r)] = lookup.indexedRow(lookupKeys, oneText, never);
                 continue;
             }
         }
@@ -2565,8 +2574,18 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
                                                                         : std::max(source->size(), copy.to->size());
         texts[size_t(c)].emplace(d->cells, copy.to->index(), from.cells, copy.from, longest);
     }
+    // The other copies' values, made once per look-up row.
+    QList<qsizetype> other;
+    for (qsizetype c = 0; c < copies.size(); ++c)
+        if (!texts[size_t(c)])
+            other << c;
     std::vector<int> madeAt(size_t(lookup.recordCount()), -1);
     std::vector<QVariant> made;
+    const auto makeFor = [&](int at, qsizetype c) {
+        const ColumnCopy &copy = copies[c];
+        const QVariant v = lookup.rowValue(at, copy.from);
+        return calculatedForm(copy.to, copy.take ? copy.take(v) : v);
+    };
     // The look-up rows lie far apart: each is asked for a few rows ahead.
     constexpr int ahead = 8;
     for (int r = 0; r < rows; ++r) {
@@ -2578,18 +2597,22 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
         if (at < 0)
             continue;
         for (qsizetype c = 0; c < copies.size(); ++c) {
-            if (texts[size_t(c)] && texts[size_t(c)]->copy(r, at))
+            if (!texts[size_t(c)])
                 continue;
-            int &first = madeAt[size_t(at)];
-            if (first < 0) {
-                first = int(made.size());
-                for (const ColumnCopy &copy : copies) {
-                    const QVariant v = lookup.rowValue(at, copy.from);
-                    made.push_back(calculatedForm(copy.to, copy.take ? copy.take(v) : v));
-                }
-            }
-            d->cells.setValue(r, copies[c].to->index(), made[size_t(first) + size_t(c)]);
+            // A text of another kind than a text or a null: as any value.
+            if (!texts[size_t(c)]->copy(r, at))
+                d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
         }
+        if (other.isEmpty())
+            continue;
+        int &first = madeAt[size_t(at)];
+        if (first < 0) {
+            first = int(made.size());
+            for (qsizetype c : std::as_const(other))
+                made.push_back(makeFor(at, c));
+        }
+        for (qsizetype i = 0; i < other.size(); ++i)
+            d->cells.setValue(r, copies[other[i]].to->index(), made[size_t(first) + size_t(i)]);
     }
     if (!d->inColumnPass)
         d->emitReset();

@@ -244,6 +244,15 @@ bool DataSetCells::number(int row, int column, qint64 *units) const
     return true;
 }
 
+bool DataSetCells::real(int row, int column, double *value) const
+{
+    const Column &c = *m_columns[size_t(column)];
+    if (c.kinds[size_t(row)] != Real)
+        return false;
+    std::memcpy(value, &c.bits[size_t(row)], sizeof(double));
+    return true;
+}
+
 bool DataSetCells::isNullText(int row, int column) const
 {
     const Column &c = *m_columns[size_t(column)];
@@ -459,7 +468,14 @@ DataSetCells::TextCopy::TextCopy(DataSetCells &to, int toColumn, const DataSetCe
 
 bool DataSetCells::TextCopy::copy(int toRow, int fromRow)
 {
-    if (m_from.kinds[size_t(fromRow)] != Text)
+    const quint8 kind = m_from.kinds[size_t(fromRow)];
+    if (kind == Invalid || kind == TypedNull) {
+        // No value or a null one: a text field keeps no value.
+        m_to.kinds[size_t(toRow)] = Invalid;
+        m_to.bits[size_t(toRow)] = 0;
+        return true;
+    }
+    if (kind != Text)
         return false;
     const auto text = size_t(m_from.bits[size_t(fromRow)]);
     quint32 &id = m_ids[text];

@@ -68,8 +68,9 @@ public:
     public:
         // Texts longer than `longest` (0: any) are not copied.
         TextCopy(DataSetCells &to, int toColumn, const DataSetCells &from, int fromColumn, int longest);
-        // Writes the text of the source cell into the row; false, writing
-        // nothing, when that cell holds no text or a longer one.
+        // Writes the text of the source cell into the row (no value for a
+        // null); false, writing nothing, when that cell holds another kind
+        // of value or a longer text.
         bool copy(int toRow, int fromRow);
 
     private:
@@ -103,6 +104,8 @@ public:
         const Column &c = *m_columns[size_t(column)];
         return {c.kinds[size_t(row)], c.bits[size_t(row)]};
     }
+    // A double, when the cell holds one.
+    bool real(int row, int column, double *value) const;
     // Whether the cell is a null text (as a driver reads a NULL).
     bool isNullText(int row, int column) const;
     void setValue(int row, int column, const QVariant &value);

@@ -213,6 +213,7 @@ TEST(DataSetCellsTest, ALookUpFillsWholeColumnsAsItWouldRowByRow)
                           {QStringLiteral("B"), 1, QStringLiteral("盘螺"), QStringLiteral("abc")},
                           {QStringLiteral("A"), 1, QStringLiteral("second"), QStringLiteral("9")},
                           {QStringLiteral("A"), 2, QStringLiteral("线材"), noText},
+                          {QStringLiteral("N"), 1, noText, QStringLiteral("3")},
                           {noText, 1, QStringLiteral("无编码"), QStringLiteral("2")}});
     goods.open();
     const auto asNumber = [](const QVariant &v) { return v.isNull() ? 0.0 : v.toString().trimmed().toDouble(); };
@@ -223,7 +224,8 @@ TEST(DataSetCellsTest, ALookUpFillsWholeColumnsAsItWouldRowByRow)
     const auto lines = [&](bool byColumns) {
         auto rows = std::make_unique<GivenRows>();
         rows->given = rowsOf({QStringLiteral("GOODS"), QStringLiteral("FLAG")}, {QMetaType::QString, QMetaType::Int},
-                             {{a, 1}, {QStringLiteral("B"), 1}, {a, 2}, {QStringLiteral("Z"), 1}, {noText, 1}, {a, 1}});
+                             {{a, 1}, {QStringLiteral("B"), 1}, {a, 2}, {QStringLiteral("Z"), 1}, {noText, 1}, {a, 1},
+                              {QStringLiteral("N"), 1}});
         rows->addCalculatedField(QStringLiteral("NAME"), FieldType::String, 4);
         rows->addCalculatedField(QStringLiteral("RATE"), FieldType::Float);
         rows->addCalculatedField(QStringLiteral("FIRST"), FieldType::String, 20);
@@ -261,7 +263,7 @@ TEST(DataSetCellsTest, ALookUpFillsWholeColumnsAsItWouldRowByRow)
     };
     const auto byColumns = lines(true);
     const auto byRows = lines(false);
-    ASSERT_EQ(byColumns->recordCount(), 6);
+    ASSERT_EQ(byColumns->recordCount(), 7);
     // The first look-up row of a key counts; the name is cut to its four places.
     const struct
     {
@@ -269,8 +271,8 @@ TEST(DataSetCellsTest, ALookUpFillsWholeColumnsAsItWouldRowByRow)
         double rate;
         const char *first;
     } want[] = {{"螺纹钢筋", 1.5, "螺纹钢筋条"}, {"盘螺", 0, "盘螺"}, {"线材", 0, "螺纹钢筋条"},
-                {nullptr, -1, nullptr}, {"无编码", 2, "无编码"}, {"螺纹钢筋", 1.5, "螺纹钢筋条"}};
-    for (int r = 0; r < 6; ++r) {
+                {nullptr, -1, nullptr}, {"无编码", 2, "无编码"}, {"螺纹钢筋", 1.5, "螺纹钢筋条"}, {nullptr, 3, nullptr}};
+    for (int r = 0; r < 7; ++r) {
         SCOPED_TRACE(r);
         if (want[r].name)
             EXPECT_EQ(byColumns->rowValue(r, 2).toString(), QString::fromUtf8(want[r].name));

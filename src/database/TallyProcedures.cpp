@@ -80,8 +80,8 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
         booking.emplace(conn);
         master = lockBill(conn, table, billId, false);
     } else {
-        const std::vector<KeptRead> reads =
-            direction == Direction::Post && handler.firstReads ? handler.firstReads(conn, billId) : std::vector<KeptRead>{};
+        const auto &firstReads = direction == Direction::Post ? handler.firstReads : handler.cancelReads;
+        const std::vector<KeptRead> reads = firstReads ? firstReads(conn, billId) : std::vector<KeptRead>{};
         master = lockBill(conn, table, billId, true, reads, first.get());
         booking.emplace(conn, TransactionScope::Begun{});
     }

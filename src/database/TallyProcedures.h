@@ -35,8 +35,8 @@ struct TallyBill
     QString table;      // master table, as the caller spelled it
     QString billId;
     std::shared_ptr<const KeptRows> master;   // the row as locked (all columns)
-    // The rows of the handler's first reads (TallyHandler::firstReads), read
-    // right after the lock; empty when they were not read.
+    // The rows of the handler's first reads (TallyHandler::firstReads or
+    // cancelReads), read right after the lock; empty when they were not read.
     std::shared_ptr<const std::vector<KeptRows>> first;
 };
 
@@ -52,6 +52,8 @@ struct TallyHandler
     // the call begins its own transaction (on PostgreSQL in one round
     // trip); they must need nothing of the bill's row.
     std::function<std::vector<KeptRead>(SqlConnection &, const QString &billId)> firstReads = {};
+    // The same for the cancel step.
+    std::function<std::vector<KeptRead>(SqlConnection &, const QString &billId)> cancelReads = {};
 };
 
 namespace TallyHandlers {

@@ -324,14 +324,26 @@ QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, co
     return ids;
 }
 
-void Ledger::cancel(SqlConnection &connection, const BillHeader &bill)
+KeptRead Ledger::cancelRead(SqlConnection &connection, const QString &billId, int billType)
+{
+    QSqlQuery &select = connection.prepared(QStringLiteral("SELECT YYYYMM, GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT "
+                                                           "FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?"));
+    if (connection.isPostgres())
+        select.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return {&select, {billId, billType}};
+}
+
+void Ledger::cancel(SqlConnection &connection, const BillHeader &bill, const KeptRows *read)
 {
     // The balances lose what the rows hold now: after a costing run that
     // is their re-valued amount, which the balances carry as well.
-    QSqlQuery &select = connection.prepared(QStringLiteral("SELECT YYYYMM, GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT "
-                                                           "FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?"));
-    const ExactNumbers exact(connection, select);
-    const KeptRows rows = readKept(connection, select, {bill.billId, bill.billType});
+    KeptRows own;
+    if (!read) {
+        const KeptRead select = cancelRead(connection, bill.billId, bill.billType);
+        own = readKept(connection, *select.statement, select.values);
+        read = &own;
+    }
+    const KeptRows &rows = *read;
     QMap<QString, std::pair<QMap<BalanceKey, BalanceDelta>, QMap<BalanceKey, BalanceDelta>>> byPeriod;
     for (const QVariantList &r : rows.rows) {
         auto &sides = byPeriod[text(r[0])];

@@ -97,8 +97,11 @@ QList<qint64> post(SqlConnection &connection, const BillHeader &bill, const QLis
 // take their weight from it, so the stock's tonnes follow.
 void completeWeights(SqlConnection &connection, const QString &period, const QList<LedgerEntry *> &entries);
 // Removes the bill's rows and takes them out of the balances again; a
-// balance row that only this bill made is removed with them.
-void cancel(SqlConnection &connection, const BillHeader &bill);
+// balance row that only this bill made is removed with them. `rows`: the
+// bill's rows as cancelRead() read them in this transaction, else read here.
+void cancel(SqlConnection &connection, const BillHeader &bill, const KeptRows *rows = nullptr);
+// The read of a bill's rows that cancel() takes them out by; numbers exact.
+KeptRead cancelRead(SqlConnection &connection, const QString &billId, int billType);
 
 // What the books hold now of an item in a store, or in all stores when
 // the store is empty.

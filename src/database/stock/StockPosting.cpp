@@ -517,10 +517,40 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     return {TallyDone, {}, true};
 }
 
+// What a trade bill's cancel reads before it writes, in this order: the
+// period under its shared lock, the bill's ledger rows, for a bill that
+// executes orders its lines, for goods coming in whether a line of an issue
+// names one of its rows as its batch.
+std::vector<KeptRead> cancelReads(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
+{
+    std::vector<KeptRead> reads{periodStateRead(conn, PeriodLock::Shared), Ledger::cancelRead(conn, billId, kind.billType)};
+    if (kind.orders) {
+        QSqlQuery &lines = lineStatement(conn, kind);
+        if (conn.isPostgres())
+            lines.setNumericalPrecisionPolicy(QSql::HighPrecision);
+        reads.push_back({&lines, {billId}});
+    }
+    if (kind.inOut > 0)
+        for (const QString &lines : batchNamingLines())
+            reads.push_back({&conn.prepared(QStringLiteral("SELECT 1 FROM %1 WHERE REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID "
+                                                           "FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?) LIMIT 1")
+                                                .arg(lines)),
+                             {billId, kind.billType}});
+    return reads;
+}
+
 TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
 {
     SqlConnection &conn = bill.connection;
-    const QString period = lockPeriod(conn, PeriodLock::Shared);
+    // Read with the bill's lock when the call began its own transaction; on
+    // PostgreSQL in the same round trip.
+    std::vector<KeptRows> read;
+    const std::vector<KeptRead> reads = cancelReads(conn, kind, bill.billId);
+    if (bill.first && bill.first->size() == reads.size())
+        read = *bill.first;
+    else
+        read = readKeptTogether(conn, reads);
+    const QString period = periodStateOf(conn, read[0]).period;
     const Row master = readMaster(bill, kind);
     // Bills of a closed period stay as they are.
     if (master.text("YYYYMM") != period)
@@ -528,18 +558,14 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     const Decimal cashPart = master.integer("SFLAG") == 1 ? master.number("SUMAMT") : Decimal();
     if (!sameCents(master.number("DISCAMT"), cashPart) || !sameCents(master.number("FaPiaoAMT"), Decimal()))
         return refused(SettledText);
-    if (kind.inOut > 0)
-        for (const QString &lines : batchNamingLines())
-            if (conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM "
-                                           "DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ?) LIMIT 1")
-                                .arg(lines),
-                            {bill.billId, kind.billType})
-                    .isValid())
-                return refused(BatchDrawnText);
+    const qsizetype batchChecks = kind.orders ? 3 : 2;
+    for (qsizetype r = batchChecks; r < qsizetype(read.size()); ++r)
+        if (!read[size_t(r)].rows.isEmpty())
+            return refused(BatchDrawnText);
 
     if (kind.orders) {
         QList<Line> lines;
-        readLines(conn, kind, bill.billId, lines);
+        takeLines(conn, kind, std::make_shared<const KeptRows>(std::move(read[2])), lines);
         for (Line &line : lines)
             priceTradeLine(line.entry, line.row);
         Orders::execute(conn, *kind.orders, orderExecutions(lines), -1);
@@ -549,7 +575,7 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     // From here on only kept statements run: on PostgreSQL the writes go
     // out together, the balance rows still in key order.
     KeptPipeline together(conn);
-    Ledger::cancel(conn, head);
+    Ledger::cancel(conn, head, &read[1]);
     Money::cancel(conn, head);
     clearLines(conn, kind, bill.billId);
     runKept(conn,
@@ -570,7 +596,8 @@ TallyHandler tradeHandler(const StockBillKind &kind)
         return std::vector<KeptRead>{periodStateRead(conn, PeriodLock::Shared), {&lines, {billId}}};
     };
     return {[&kind](const TallyBill &b) { return postTrade(b, kind); },
-            [&kind](const TallyBill &b) { return cancelTrade(b, kind); }, firstReads};
+            [&kind](const TallyBill &b) { return cancelTrade(b, kind); }, firstReads,
+            [&kind](SqlConnection &conn, const QString &billId) { return cancelReads(conn, kind, billId); }};
 }
 
 } // namespace

@@ -345,18 +345,30 @@ TallyAnswer postCount(const TallyBill &bill)
 
 // --- cancel posting, all four ---
 
+std::vector<KeptRead> cancelReads(SqlConnection &conn, const QString &billId, const BillKind &kind)
+{
+    return {periodStateRead(conn, PeriodLock::Shared), Ledger::cancelRead(conn, billId, kind.code)};
+}
+
 TallyAnswer cancelWarehouse(const TallyBill &bill, Kind which)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(which);
-    const QString period = lockPeriodState(conn, PeriodLock::Shared).period;
+    // The period and the ledger rows, read with the bill's lock when the
+    // call began its own transaction (on PostgreSQL in one round trip).
+    std::vector<KeptRows> read;
+    if (bill.first && bill.first->size() == 2)
+        read = *bill.first;
+    else
+        read = readKeptTogether(conn, cancelReads(conn, bill.billId, kind));
+    const QString period = periodStateOf(conn, read[0]).period;
     const KeptRow master = billRow(bill, kind);
     // Bills of a closed period stay as they are.
     if (master.text("YYYYMM") != period)
         return {TallyAlready, {}};
     const BillHeader head{bill.billId, master.text("CODE"), master.value("BILLDATE"), period, kind.code};
     KeptPipeline together(conn);
-    Ledger::cancel(conn, head);
+    Ledger::cancel(conn, head, &read[1]);
     runKept(conn,
             conn.prepared(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(kind.detail)),
             {bill.billId});
@@ -372,7 +384,8 @@ TallyHandler handler(Kind which, TallyStep post)
             lines.setNumericalPrecisionPolicy(QSql::HighPrecision);
         return std::vector<KeptRead>{periodStateRead(conn, PeriodLock::Shared), {&lines, {billId}}};
     };
-    return {std::move(post), [which](const TallyBill &b) { return cancelWarehouse(b, which); }, firstReads};
+    return {std::move(post), [which](const TallyBill &b) { return cancelWarehouse(b, which); }, firstReads,
+            [which](SqlConnection &conn, const QString &billId) { return cancelReads(conn, billId, kindOf(which)); }};
 }
 
 } // namespace

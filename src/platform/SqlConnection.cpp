@@ -314,6 +314,10 @@ void SqlConnection::configureSession()
         exec(QStringLiteral("PRAGMA journal_mode=WAL"));
         exec(QStringLiteral("PRAGMA foreign_keys=ON"));
         exec(QStringLiteral("PRAGMA synchronous=NORMAL"));
+        // Some builds zero every deleted row and freed page: a cancel or a
+        // saved bill's replaced lines then write pages they would not
+        // touch otherwise. What is kept does not change.
+        exec(QStringLiteral("PRAGMA secure_delete=OFF"));
         // A page cache of 64 MiB (the default is 2 MB) so that a costing run
         // over a million ledger rows does not re-read its pages; it grows
         // only as pages are read.

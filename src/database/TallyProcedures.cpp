@@ -81,8 +81,18 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
         master = lockBill(conn, table, billId, false);
     } else {
         const auto &firstReads = direction == Direction::Post ? handler.firstReads : handler.cancelReads;
-        const std::vector<KeptRead> reads = firstReads ? firstReads(conn, billId) : std::vector<KeptRead>{};
-        master = lockBill(conn, table, billId, true, reads, first.get());
+        try {
+            const std::vector<KeptRead> reads = firstReads ? firstReads(conn, billId) : std::vector<KeptRead>{};
+            master = lockBill(conn, table, billId, true, reads, first.get());
+        } catch (const SqlError &) {
+            if (!firstReads)
+                throw;
+            // Books that lack a table the step reads first: the bill's lock
+            // alone, so that a missing bill is still told as such and the
+            // step meets the missing table itself.
+            first->clear();
+            master = lockBill(conn, table, billId, true);
+        }
         booking.emplace(conn, TransactionScope::Begun{});
     }
     // The last writes go out with the COMMIT.

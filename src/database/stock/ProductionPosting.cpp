@@ -140,7 +140,8 @@ bool splitByWeight(const Decimal &total, QList<LedgerEntry> &pieces)
     return true;
 }
 
-void writeBack(SqlConnection &conn, const QString &table, const QList<LedgerEntry> &entries, const QList<qint64> &ids)
+void writeBack(SqlConnection &conn, const QString &table, const QList<LedgerEntry> &entries, const QList<qint64> &ids,
+               const QString &billId)
 {
     QList<QVariantList> rows;
     for (qsizetype i = 0; i < entries.size(); ++i) {
@@ -148,7 +149,7 @@ void writeBack(SqlConnection &conn, const QString &table, const QList<LedgerEntr
         if (!e.itemNo.isEmpty())
             rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
     }
-    writeLineCosts(conn, table, rows);
+    writeLineCosts(conn, table, rows, billId);
 }
 
 // The fee raised on the client; refused without a client.
@@ -210,8 +211,8 @@ TallyAnswer postCutting(const TallyBill &bill)
     // From here on only kept statements run: on PostgreSQL the writes go
     // out together.
     KeptPipeline together(conn);
-    writeBack(conn, kind.subDetail, materials, Ledger::post(conn, o.head, materials, reserved));
-    writeBack(conn, kind.detail, pieces, Ledger::post(conn, o.head, pieces));
+    writeBack(conn, kind.subDetail, materials, Ledger::post(conn, o.head, materials, reserved), bill.billId);
+    writeBack(conn, kind.detail, pieces, Ledger::post(conn, o.head, pieces), bill.billId);
     bookFee(conn, o, fee);
     return markedDone(bill, true);
 }
@@ -253,7 +254,7 @@ TallyAnswer postCuttingA(const TallyBill &bill)
         return refused(QStringLiteral("成品的数量和重量不能都为零，不能记帐"));
     KeptPipeline together(conn);
     Ledger::post(conn, o.head, materials, reserved);
-    writeBack(conn, kind.detail, pieces, Ledger::post(conn, o.head, pieces));
+    writeBack(conn, kind.detail, pieces, Ledger::post(conn, o.head, pieces), bill.billId);
     return markedDone(bill, true);
 }
 
@@ -281,25 +282,37 @@ TallyAnswer postProcessing(const TallyBill &bill)
         e.costFixed = true;
     }
     KeptPipeline together(conn);
-    writeBack(conn, kind.detail, lines, Ledger::post(conn, o.head, lines));
+    writeBack(conn, kind.detail, lines, Ledger::post(conn, o.head, lines), bill.billId);
     bookFee(conn, o, fee);
     return markedDone(bill, true);
 }
 
 // --- cancel posting, all three ---
 
+std::vector<KeptRead> cancelReads(SqlConnection &conn, const QString &billId, const BillKind &kind)
+{
+    return {periodStateRead(conn, PeriodLock::Shared), Ledger::cancelRead(conn, billId, kind.code)};
+}
+
 TallyAnswer cancelProduction(const TallyBill &bill, Kind which)
 {
     SqlConnection &conn = bill.connection;
     const BillKind &kind = kindOf(which);
-    const QString period = lockPeriodState(conn, PeriodLock::Shared).period;
+    // The period and the ledger rows, read with the bill's lock when the
+    // call began its own transaction (on PostgreSQL in one round trip).
+    std::vector<KeptRows> read;
+    if (bill.first && bill.first->size() == 2)
+        read = *bill.first;
+    else
+        read = readKeptTogether(conn, cancelReads(conn, bill.billId, kind));
+    const QString period = periodStateOf(conn, read[0]).period;
     const KeptRow master = billRow(bill, kind);
     // Bills of a closed period stay as they are.
     if (master.text("YYYYMM") != period)
         return {TallyAlready, {}};
     const BillHeader head{bill.billId, master.text("CODE"), master.value("BILLDATE"), period, kind.code};
     KeptPipeline together(conn);
-    Ledger::cancel(conn, head);
+    Ledger::cancel(conn, head, &read[1]);
     Money::cancel(conn, head);
     for (const QString &table : {kind.detail, kind.subDetail})
         if (!table.isEmpty())
@@ -312,7 +325,10 @@ TallyAnswer cancelProduction(const TallyBill &bill, Kind which)
 void install(Kind which, TallyStep post)
 {
     TallyHandlers::install(kindOf(which).master,
-                           TallyHandler{std::move(post), [which](const TallyBill &b) { return cancelProduction(b, which); }});
+                           TallyHandler{std::move(post), [which](const TallyBill &b) { return cancelProduction(b, which); }, {},
+                                        [which](SqlConnection &conn, const QString &billId) {
+                                            return cancelReads(conn, billId, kindOf(which));
+                                        }});
 }
 
 } // namespace

@@ -81,18 +81,25 @@ inline void create(const ConnectionParams &params, int goods, int partners, int 
                                  "SELECT '202603', GOODSID, '%1', 40, 100, 400000, 40, 100, 400000 FROM GOODS")
                       .arg(QLatin1String(store)));
     if (ledgerRows > 0) {
+        // Real books are entered day by day: their ledger rows lie in date
+        // order and are numbered so. NORVIK_BENCH_AS_FILLED keeps the earlier
+        // layout, the days scattered over the rows' numbers.
+        const bool asFilled = qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED");
+        const QString rows = asFilled ? QStringLiteral("(SELECT I, I AS R FROM %1 AS m)").arg(numbers(ledgerRows))
+                                      : QStringLiteral("(SELECT I, ROW_NUMBER() OVER (ORDER BY I % 19, I) AS R FROM %1 AS m)")
+                                            .arg(numbers(ledgerRows));
         const QString id = QStringLiteral("n.I");
         const QString day = QStringLiteral("'2026-03-' || CAST(10 + I % 19 AS VARCHAR(2))");
         conn.exec(QStringLiteral(
                       "INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, ITEMNO, "
                       "GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT, APRICE, COSTFIXED) "
-                      "SELECT I, '202603', %5, %1, %1, "
+                      "SELECT R, '202603', %5, %1, %1, "
                       "1 + I % 2, %1, %2, CASE WHEN (I / %3) % 2 = 0 THEN 'S1' ELSE 'S2' END, 1 - 2 * (I % 2), 1, "
                       "0.5 + (I % 7) * 0.25, CASE WHEN I % 2 = 0 THEN (0.5 + (I % 7) * 0.25) * (3800 + I % 400) "
-                      "ELSE 0 END, CASE WHEN I % 2 = 0 THEN 3800 + I % 400 ELSE 0 END, 1 - I % 2 FROM %4 AS n")
+                      "ELSE 0 END, CASE WHEN I % 2 = 0 THEN 3800 + I % 400 ELSE 0 END, 1 - I % 2 FROM %4 AS n ORDER BY R")
                       .arg(code("P", id, 8), code("G", QStringLiteral("1 + I % %1").arg(goods), 6))
                       .arg(goods)
-                      .arg(numbers(ledgerRows))
+                      .arg(rows)
                       .arg(conn.isPostgres() ? QStringLiteral("CAST(%1 AS DATE)").arg(day) : day));
     }
     conn.commit();

@@ -44,8 +44,10 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make)
 
 void procedureAlone(benchmark::State &state, SqlEngine engine, MakeForm make)
 {
+    // The books first: the form reads its lists when made.
+    Books &b = books(engine);
     std::unique_ptr<TFormStockLedgerBase> form(make());
-    ReportBench::callProcedure(state, *books(engine).data, form->definition());
+    ReportBench::callProcedure(state, *b.data, form->definition());
 }
 
 void registerFor(SqlEngine engine, const std::string &suffix)

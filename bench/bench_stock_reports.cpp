@@ -121,8 +121,10 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, Span s
 
 void procedureAlone(benchmark::State &state, SqlEngine engine, MakeForm make, Span span)
 {
+    // The books first: the form reads its lists when made.
+    Books &b = books(engine);
     std::unique_ptr<TFormReportBase> form(make(span));
-    if (ReportBench::callProcedure(state, *books(engine).data, form->definition()) == 0)
+    if (ReportBench::callProcedure(state, *b.data, form->definition()) == 0)
         state.SkipWithError("the procedure gave no row");
 }
 

@@ -1,6 +1,7 @@
 #include "ReportProcedures.h"
 
 #include "GoodsTypeProcedures.h"
+#include "ItemKeys.h"
 #include "ReportConditions.h"
 
 #include "ProcedureRegistry.h"
@@ -13,8 +14,6 @@
 #include <QSqlQuery>
 
 #include <algorithm>
-#include <string>
-#include <unordered_map>
 
 namespace {
 
@@ -61,7 +60,19 @@ Decimal amountAt(const SqlBulk::RowStream &rows, int column)
 // reserved-goods and pre-sale stores) by item. Summed apart from the items:
 // a join grouped by every item column costs a sort of the whole list. Read
 // past the per-cell QVariant: a report reads one row per item and store.
-QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
+struct Balances
+{
+    ItemKeys items;
+    std::vector<Balance> of;        // by the item's place
+
+    const Balance *find(QByteArrayView item) const
+    {
+        const int at = items.find(item);
+        return at < 0 ? nullptr : &of[std::size_t(at)];
+    }
+};
+
+Balances balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
 {
     QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
     QVariantList values{period(c)};
@@ -73,9 +84,12 @@ QHash<QString, Balance> balances(const ProcedureContext &c, const QString &store
                               "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)");
     }
     SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
-    QHash<QString, Balance> result;
-    while (q.next())
-        result.insert(q.text(0), {numberAt(q, 1), numberAt(q, 2), amountAt(q, 3), true});
+    Balances result;
+    while (q.next()) {
+        const std::size_t at = std::size_t(result.items.add(q.bytes(0).trimmed()));
+        result.of.resize(std::max(result.of.size(), at + 1));
+        result.of[at] = {numberAt(q, 1), numberAt(q, 2), amountAt(q, 3), true};
+    }
     return result;
 }
 
@@ -100,21 +114,22 @@ void storeLedger(ProcedureContext &c)
     const bool excludeReserved = c.integer(QStringLiteral("@StoreIDFlag")) == 1;
     const bool showZero = c.integer(QStringLiteral("@ZEROFLAG")) == 1;
     const GoodsConditions goods(c, "@modelNAME", "@SpecName", "@MAKEAREA");
-    const QHash<QString, Balance> stock = balances(c, store, excludeReserved);
+    const Balances stock = balances(c, store, excludeReserved);
     const auto items = goodsInOrder(c, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE"), goods);
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("UNITQTY"),
                              QStringLiteral("EQTY"), QStringLiteral("ZaiTuUNITQTY"), QStringLiteral("ZaiTuQuanTity"),
                              QStringLiteral("DSPRICE"), QStringLiteral("DSPRICETax"), QStringLiteral("MQTYSPRICE")});
     rows.types[1] = QMetaType::QString;
-    rows.rows.reserve(stock.size());
+    rows.rows.reserve(stock.items.size());
     const QString storeShown = store.isEmpty() ? QStringLiteral("0000") : store;
+    const Balance none;
     while (q.next()) {
-        QString id = q.text(0);
-        const Balance b = stock.value(id);
+        const Balance *found = stock.find(q.bytes(0).trimmed());
+        const Balance &b = found ? *found : none;
         if ((!showZero && (!b.booked || (b.mqty.isZero() && b.qty.isZero()))) || !goods.matches(q, 4))
             continue;
-        rows.rows.append({std::move(id), storeShown, b.mqty.toDouble(), b.qty.toDouble(), 0.0, 0.0,
+        rows.rows.append({q.text(0), storeShown, b.mqty.toDouble(), b.qty.toDouble(), 0.0, 0.0,
                           numberAt(q, 1).toDouble(), numberAt(q, 2).toDouble(), numberAt(q, 3).toDouble()});
     }
     c.setResult(std::move(rows));
@@ -183,7 +198,23 @@ struct FifoItem
     Balance opening;
     ReceiptTotals receipts;
 };
-using FifoItems = QHash<QString, FifoItem>;
+struct FifoItems
+{
+    ItemKeys items;
+    std::vector<FifoItem> of;       // by the item's place
+
+    FifoItem *find(QByteArrayView item)
+    {
+        const int at = items.find(item);
+        return at < 0 ? nullptr : &of[std::size_t(at)];
+    }
+    FifoItem &add(QByteArrayView item)
+    {
+        const std::size_t at = std::size_t(items.add(item));
+        of.resize(std::max(of.size(), at + 1));
+        return of[at];
+    }
+};
 
 // The opening and closing balances of the period, one store or all.
 FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
@@ -198,9 +229,9 @@ FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
     SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
     FifoItems result;
     while (q.next())
-        result.insert(q.text(0), {{numberAt(q, 1), numberAt(q, 2), amountAt(q, 3), true},
-                                  {numberAt(q, 4), numberAt(q, 5), amountAt(q, 6), true},
-                                  {}});
+        result.add(q.bytes(0).trimmed()) = {{numberAt(q, 1), numberAt(q, 2), amountAt(q, 3), true},
+                                            {numberAt(q, 4), numberAt(q, 5), amountAt(q, 6), true},
+                                            {}};
     return result;
 }
 
@@ -209,19 +240,22 @@ FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
 void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &period, const QString &where,
                       const QVariantList &values)
 {
-    // On SQLite, when the ledger holds no earlier period, its rows are read
-    // in the table's order and summed here: grouped there, the engine walks
-    // the item index and looks each row up out of order.
-    if (!conn.isPostgres()
-        && conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW")).toString() >= period) {
-        std::unordered_map<std::string, ReceiptTotals> sums;
-        std::string key;
-        SqlBulk::RowStream q(conn, QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW NOT INDEXED") + where,
-                             values);
+    // The rows are read in the table's order and summed here: grouped
+    // there, the engine walks the item index and looks each row up out of
+    // order (PostgreSQL's cursors, planned serially, do so too, and its
+    // sums of exact numbers cost more than the rows). On SQLite only when
+    // the ledger holds no earlier period, as it would read them all. An
+    // item without a balance has nothing on hand to value.
+    if (conn.isPostgres() || conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW")).toString() >= period) {
+        SqlBulk::RowStream q(conn,
+                             QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW")
+                                 + (conn.isPostgres() ? QString() : QStringLiteral(" NOT INDEXED")) + where,
+                             values, SqlBulk::RowStream::Plan::AllRows);
         while (q.next()) {
-            const QByteArrayView id = q.bytes(0).trimmed();
-            key.assign(id.data(), std::size_t(id.size()));
-            ReceiptTotals &item = sums[key];
+            FifoItem *found = items.find(q.bytes(0).trimmed());
+            if (!found)
+                continue;
+            ReceiptTotals &item = found->receipts;
             const Decimal mqty = numberAt(q, 1), qty = numberAt(q, 2), amount = numberAt(q, 3);
             if (qty > Decimal()) {
                 item.qty += qty;
@@ -232,11 +266,9 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
                 item.mqtyAmount += amount;
             }
         }
-        for (const auto &[id, totals] : sums) {
-            ReceiptTotals &to = items[QString::fromUtf8(id.data(), qsizetype(id.size()))].receipts;
-            to = totals;
-            to.qtyAmount = Money::roundLedger(to.qtyAmount);
-            to.mqtyAmount = Money::roundLedger(to.mqtyAmount);
+        for (FifoItem &item : items.of) {
+            item.receipts.qtyAmount = Money::roundLedger(item.receipts.qtyAmount);
+            item.receipts.mqtyAmount = Money::roundLedger(item.receipts.mqtyAmount);
         }
         return;
     }
@@ -248,7 +280,8 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
                              + where + QStringLiteral(" GROUP BY GOODSID"),
                          values);
     while (q.next())
-        items[q.text(0)].receipts = {numberAt(q, 1), amountAt(q, 2), numberAt(q, 3), amountAt(q, 4)};
+        if (FifoItem *found = items.find(q.bytes(0).trimmed()))
+            found->receipts = {numberAt(q, 1), amountAt(q, 2), numberAt(q, 3), amountAt(q, 4)};
 }
 
 // The items whose stock is less than what the period received: only their
@@ -256,11 +289,12 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
 QStringList itemsBeyondTheirStock(const FifoItems &items)
 {
     QStringList result;
-    for (auto it = items.begin(); it != items.end(); ++it) {
-        const bool byWeight = !it->stock.qty.isZero();
-        const Decimal onHand = byWeight ? it->stock.qty : it->stock.mqty;
-        if (onHand > Decimal() && onHand <= it->receipts.size(byWeight))
-            result << it.key();
+    for (std::size_t at = 0; at < items.of.size(); ++at) {
+        const FifoItem &item = items.of[at];
+        const bool byWeight = !item.stock.qty.isZero();
+        const Decimal onHand = byWeight ? item.stock.qty : item.stock.mqty;
+        if (onHand > Decimal() && onHand <= item.receipts.size(byWeight))
+            result << QString::fromUtf8(items.items.key(int(at)));
     }
     return result;
 }
@@ -356,21 +390,23 @@ void storeLedgerFifo(ProcedureContext &c)
 
     FifoItems known = fifoBalances(c, store);
     addReceiptTotals(conn, known, p, receiptsWhere, receiptValues);
-    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(known), known.size(), receiptsWhere, receiptValues);
+    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(known), known.items.size(), receiptsWhere, receiptValues);
     const auto items = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
-    const FifoItem none;
     const QList<Lot> noLots;
     while (q.next()) {
-        QString id = q.text(0);
-        const auto found = known.constFind(id);
-        const FifoItem &item = found != known.constEnd() ? *found : none;
+        // An item without a balance has no stock: it is not listed.
+        const FifoItem *found = known.find(q.bytes(0).trimmed());
+        if (!found)
+            continue;
+        const FifoItem &item = *found;
         const Decimal &mqty = item.stock.mqty;
         const Decimal &qty = item.stock.qty;
         if ((mqty.isZero() && qty.isZero()) || !goods.matches(q, 2))
             continue;
+        QString id = q.text(0);
         const bool byWeight = !qty.isZero();
         const Decimal onHand = byWeight ? qty : mqty;
         Decimal amount = item.stock.amount;     // stock below nil keeps its book value

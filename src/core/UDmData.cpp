@@ -882,8 +882,10 @@ void TDmData::FillFuZhuQty(DataSet *DataSet)
             text = QString::number(bundles)
                    + (f.bundleUnit ? f.bundleUnit : DataSet->fieldByName(QStringLiteral("unit1")))->asString();
         const Decimal rest = Money::round(WideDecimal(whole) - WideDecimal::fromScaled(bundles, 0) * rate, Decimal::Scale);
+        // A whole rest reads the same as its decimal text, at a fraction of the cost.
         if (!rest.isZero())
-            text += rest.toString() + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
+            text += (rest.units() % Decimal::One == 0 ? QString::number(rest.units() / Decimal::One) : rest.toString())
+                    + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
     }
     if (negative)
         text.prepend(QLatin1Char('-'));
@@ -956,27 +958,43 @@ double TDmData::GetCostPrice(const QString &goodsId, const QString &storeId)
 
 QHash<QString, Decimal> TDmData::GetCostPrices(const QString &storeId)
 {
+    QStringList items;
+    std::vector<Decimal> list;
+    GetCostPrices(storeId, items, list);
     QHash<QString, Decimal> prices;
+    prices.reserve(items.size());
+    for (qsizetype i = 0; i < items.size(); ++i)
+        prices.insert(items[i], list[size_t(i)]);
+    return prices;
+}
+
+void TDmData::GetCostPrices(const QString &storeId, QStringList &items, std::vector<Decimal> &prices)
+{
+    items.clear();
+    prices.clear();
     try {
-        // The list is only read here: its rows go straight into the map,
-        // without a data set's fields.
+        // The list is only read here: its rows go straight into the
+        // columns, without a data set's fields.
         ProcedureHost *host = cntRemote->procedureHost();
         if (!host)
-            return prices;
+            return;
         QList<ProcParam> params{{QStringLiteral("@STOREID"), ParamDirection::Input, Str, 10, storeId}};
         RowSet list;
         host->call(*cntRemote, QStringLiteral("GET_EPRICE_LIST"), params, &list);
         const qsizetype goods = list.columns.indexOf(QStringLiteral("GOODSID"));
         const qsizetype price = list.columns.indexOf(QStringLiteral("EPRICE"));
         if (goods < 0 || price < 0)
-            return prices;
-        prices.reserve(list.rows.size());
-        for (const QVariantList &row : std::as_const(list.rows))
-            prices.insert(row.value(goods).toString(), Decimal::fromVariant(row.value(price)));
+            return;
+        items.reserve(list.rows.size());
+        prices.reserve(size_t(list.rows.size()));
+        for (const QVariantList &row : std::as_const(list.rows)) {
+            items.append(row.value(goods).toString());
+            prices.push_back(Decimal::fromVariant(row.value(price)));
+        }
     } catch (const std::exception &) {
+        items.clear();
         prices.clear();
     }
-    return prices;
 }
 
 void TDmData::FillSalesPrice(DataSet *DataSet)

@@ -11,6 +11,7 @@
 #include <QString>
 
 #include <initializer_list>
+#include <vector>
 
 class DataSet;
 class SqlCommand;
@@ -181,6 +182,9 @@ public:
     // The cost prices of every item with stock on hand, by item, in one
     // call; items without stock are missing. Empty on failure.
     QHash<QString, Decimal> GetCostPrices(const QString &storeId);
+    // The same list in the procedure's order, as item keys and their
+    // prices side by side; both empty on failure.
+    void GetCostPrices(const QString &storeId, QStringList &items, std::vector<Decimal> &prices);
     void FillSalesPrice(DataSet *DataSet);
     void FillAllPrices(DataSet *DataSet);
     void FillStoreQty(DataSet *DataSet);

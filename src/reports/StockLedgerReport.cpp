@@ -134,12 +134,16 @@ void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
             DmData->FillGoodsFieldsById(&row);
     }
     TDmData::FillFuZhuQty(&row);
-    auto number = [this](const char *field) { return rowField(field)->asDecimal(); };
-    const Decimal count = number("UNITQTY");
+    RowFields &f = m_fields;
+    if (f.layout != row.layoutId())
+        f = {row.layoutId(),         rowField("UNITQTY"),      rowField("EQTY"),
+             rowField("ZaiTuUNITQTY"), rowField("ZaiTuQuanTity"), rowField("LSRATE"),
+             rowField("LLZhongLiang"), rowField("KeYongQuanTity"), rowField("KeYongUnitQty")};
+    const Decimal count = f.unitQty->asDecimal();
     // LSRATE has nine decimals, more than a Decimal holds.
-    SetFieldExact(rowField("LLZhongLiang"), WideDecimal::fromDouble(rowField("LSRATE")->asFloat()).shifted(-3) * count);
-    rowField("KeYongQuanTity")->setAsDecimal(number("EQTY") + number("ZaiTuQuanTity"));
-    rowField("KeYongUnitQty")->setAsDecimal(count + number("ZaiTuUNITQTY"));
+    SetFieldExact(f.theoretical, WideDecimal::fromDouble(f.rate->asFloat()).shifted(-3) * count);
+    f.freeWeight->setAsDecimal(f.weight->asDecimal() + f.transitWeight->asDecimal());
+    f.freeQty->setAsDecimal(count + f.transitQty->asDecimal());
 }
 
 QStringList TFormStockLedgerBase::stockColumns(bool withCost)

@@ -50,6 +50,15 @@ protected:
 private:
     QList<ReportParam> params(Kind kind) const;
 
+    // The row's fields the stock figures read and write, found once per
+    // field layout: they are asked for on every row.
+    struct RowFields
+    {
+        quint64 layout = 0;
+        Field *unitQty, *weight, *transitQty, *transitWeight, *rate, *theoretical, *freeWeight, *freeQty;
+    };
+    mutable RowFields m_fields;
+
     StoreListFilter *m_store;
     PickedFilter *m_category;
     TextFilter *m_code;

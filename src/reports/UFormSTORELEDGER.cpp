@@ -29,36 +29,39 @@ TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
 void TFormSTORELEDGER::prepareQuery()
 {
     TFormStockLedgerBase::prepareQuery();
-    const QHash<QString, Decimal> prices = DmData ? DmData->GetCostPrices(queriedStore()) : QHash<QString, Decimal>();
-    m_priced.reserve(int(prices.size()));
+    QStringList items;
     m_prices.clear();
-    m_prices.reserve(size_t(prices.size()));
-    for (auto it = prices.cbegin(); it != prices.cend(); ++it) {
-        m_priced.insertFirst(it.key(), int(m_prices.size()));
-        m_prices.push_back(it.value());
-    }
+    if (DmData)
+        DmData->GetCostPrices(queriedStore(), items, m_prices);
+    m_priced.reserve(int(items.size()));
+    for (qsizetype i = 0; i < items.size(); ++i)
+        m_priced.insertFirst(items[i], int(i));
 }
 
 void TFormSTORELEDGER::calcFields(DataSet &row)
 {
     fillStockRow(row, true);
-    const QString goods = rowField("GOODSID")->asString();
+    CostFields &f = m_fields;
+    if (f.layout != row.layoutId())
+        f = {row.layoutId(),     rowField("GOODSID"), rowField("EQTY"),    rowField("UNITQTY"), rowField("MiZhong"),
+             rowField("EPRICE"), rowField("EAMOUNT"), rowField("ZongLen"), rowField("MEPRICE")};
+    const QString goods = f.goods->asString();
     const int known = m_priced.find(goods);
     // A price is exact to six decimals: the double a look-up hands over
     // reads back as those.
     const Decimal price = known >= 0 ? m_prices[size_t(known)]
                           : DmData ? Decimal::fromDouble(DmData->GetCostPrice(goods, queriedStore()))
                                    : Decimal();
-    const Decimal weight = rowField("EQTY")->asDecimal();
-    const Decimal count = rowField("UNITQTY")->asDecimal();
-    const Decimal perMetre = rowField("MiZhong")->asDecimal();
+    const Decimal weight = f.weight->asDecimal();
+    const Decimal count = f.count->asDecimal();
+    const Decimal perMetre = f.perMetre->asDecimal();
     // Goods kept by count have no weight; their cost price is per piece.
     const Decimal basis = !weight.isZero() ? weight : count;
     const Decimal amount = Money::roundLedger(WideDecimal(basis) * price);
-    rowField("EPRICE")->setAsDecimal(price);
-    rowField("EAMOUNT")->setAsDecimal(amount);
+    f.price->setAsDecimal(price);
+    f.amount->setAsDecimal(amount);
     if (!perMetre.isZero())
-        SetFieldExact(rowField("ZongLen"), WideDecimal(weight).shifted(3) / WideDecimal(perMetre));
+        SetFieldExact(f.length, WideDecimal(weight).shifted(3) / WideDecimal(perMetre));
     if (!count.isZero())
-        rowField("MEPRICE")->setAsDecimal(Money::roundCents(WideDecimal(amount) / count));
+        f.countPrice->setAsDecimal(Money::roundCents(WideDecimal(amount) / count));
 }

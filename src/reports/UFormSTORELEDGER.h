@@ -24,4 +24,11 @@ private:
     // item's position in m_prices); the others are asked for one by one.
     TextKeyTable m_priced;
     std::vector<Decimal> m_prices;
+    // The row's fields of the costs, found once per field layout.
+    struct CostFields
+    {
+        quint64 layout = 0;
+        Field *goods, *weight, *count, *perMetre, *price, *amount, *length, *countPrice;
+    };
+    CostFields m_fields;
 };

@@ -4,6 +4,7 @@
 #include <QByteArrayView>
 #include <QList>
 
+#include <cstring>
 #include <vector>
 
 // Item keys to their places (0, 1, 2, ... in the order added), found by the
@@ -26,7 +27,7 @@ public:
             const Slot &slot = m_slots[i];
             if (slot.place < 0)
                 return -1;
-            if (slot.hash == hash && m_keys[slot.place] == key)
+            if (slot.hash == hash && same(slot, key))
                 return slot.place;
         }
     }
@@ -40,22 +41,41 @@ public:
             const Slot &slot = m_slots[i];
             if (slot.place < 0)
                 break;
-            if (slot.hash == hash && m_keys[slot.place] == key)
+            if (slot.hash == hash && same(slot, key))
                 return slot.place;
         }
         m_keys.append(key.toByteArray());
-        m_slots[i] = {hash, int(m_keys.size() - 1)};
+        Slot &slot = m_slots[i];
+        slot.hash = hash;
+        slot.place = int(m_keys.size() - 1);
+        slot.length = int(key.size());
+        if (key.size() <= Inline)
+            std::memcpy(slot.bytes, key.data(), std::size_t(key.size()));
         if (std::size_t(m_keys.size()) * 2 > m_slots.size())
             rehash(m_slots.size() * 2);
         return int(m_keys.size() - 1);
     }
 
 private:
+    // A short key (item codes are) is compared in the slot itself, without
+    // reaching for its own memory.
+    static constexpr int Inline = 16;
     struct Slot
     {
         quint64 hash = 0;
         int place = -1;
+        int length = 0;
+        char bytes[Inline];
     };
+
+    bool same(const Slot &slot, QByteArrayView key) const
+    {
+        if (slot.length != key.size())
+            return false;
+        if (slot.length <= Inline)
+            return std::memcmp(slot.bytes, key.data(), std::size_t(slot.length)) == 0;
+        return m_keys[slot.place] == key;
+    }
 
     static std::size_t slotsFor(qsizetype keys)
     {

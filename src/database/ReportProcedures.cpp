@@ -251,11 +251,14 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
                              QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW")
                                  + (conn.isPostgres() ? QString() : QStringLiteral(" NOT INDEXED")) + where,
                              values, SqlBulk::RowStream::Plan::AllRows);
+        // Summed apart, by the item's place: a small table stays in the
+        // processor's cache while the rows come in no order of items.
+        std::vector<ReceiptTotals> sums(items.of.size());
         while (q.next()) {
-            FifoItem *found = items.find(q.bytes(0).trimmed());
-            if (!found)
+            const int at = items.items.find(q.bytes(0).trimmed());
+            if (at < 0)
                 continue;
-            ReceiptTotals &item = found->receipts;
+            ReceiptTotals &item = sums[std::size_t(at)];
             const Decimal mqty = numberAt(q, 1), qty = numberAt(q, 2), amount = numberAt(q, 3);
             if (qty > Decimal()) {
                 item.qty += qty;
@@ -266,9 +269,11 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
                 item.mqtyAmount += amount;
             }
         }
-        for (FifoItem &item : items.of) {
-            item.receipts.qtyAmount = Money::roundLedger(item.receipts.qtyAmount);
-            item.receipts.mqtyAmount = Money::roundLedger(item.receipts.mqtyAmount);
+        for (std::size_t at = 0; at < sums.size(); ++at) {
+            ReceiptTotals &to = items.of[at].receipts;
+            to = sums[at];
+            to.qtyAmount = Money::roundLedger(to.qtyAmount);
+            to.mqtyAmount = Money::roundLedger(to.mqtyAmount);
         }
         return;
     }

@@ -1,6 +1,7 @@
 #include "StockMovementProcedures.h"
 
 #include "BillKinds.h"
+#include "ItemKeys.h"
 #include "ReportConditions.h"
 
 #include "platform/Money.h"
@@ -106,58 +107,30 @@ QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, boo
 }
 
 // The items' keys to their place in the list, found by the bytes an
-// engine gives for a row: the ledger's rows come with items mixed, and a
-// hash of QStrings made per row costs more than reading the row.
+// engine gives for a row: the ledger's rows come with items mixed. An item
+// listed twice is found at its first place.
 class KeyIndex
 {
 public:
     explicit KeyIndex(const QList<Item> &items)
+        : m_keys(items.size())
     {
-        std::size_t size = 16;
-        while (size < std::size_t(items.size()) * 2)
-            size *= 2;
-        m_slots.resize(size);
-        m_keys.reserve(items.size());
-        for (const Item &item : items) {
-            m_keys.append(item.id.toUtf8());
-            const quint64 hash = hashOf(m_keys.last());
-            std::size_t i = hash & (size - 1);
-            while (m_slots[i].item >= 0)
-                i = (i + 1) & (size - 1);
-            m_slots[i] = {hash, int(m_keys.size() - 1)};
-        }
+        m_places.reserve(std::size_t(items.size()));
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (m_keys.add(items[i].id.toUtf8()) == int(m_places.size()))
+                m_places.push_back(int(i));
     }
 
     // The item's place, or -1 for a key of none of them.
     int find(QByteArrayView key) const
     {
-        const quint64 hash = hashOf(key);
-        for (std::size_t i = hash & (m_slots.size() - 1);; i = (i + 1) & (m_slots.size() - 1)) {
-            const Slot &slot = m_slots[i];
-            if (slot.item < 0)
-                return -1;
-            if (slot.hash == hash && m_keys[slot.item] == key)
-                return slot.item;
-        }
+        const int at = m_keys.find(key);
+        return at < 0 ? -1 : m_places[std::size_t(at)];
     }
 
 private:
-    struct Slot
-    {
-        quint64 hash = 0;
-        int item = -1;
-    };
-
-    static quint64 hashOf(QByteArrayView key)
-    {
-        quint64 h = 14695981039346656037ULL;
-        for (const char c : key)
-            h = (h ^ quint8(c)) * 1099511628211ULL;
-        return h ^ (h >> 29);
-    }
-
-    std::vector<Slot> m_slots;
-    QList<QByteArray> m_keys;
+    ItemKeys m_keys;
+    std::vector<int> m_places;
 };
 
 // The ledger rows a call reads: from the carried balance's period up to the

@@ -3,6 +3,11 @@
 #include "StoreList.h"
 #include "UFormReportBase.h"
 
+#include "platform/Decimal.h"
+
+#include <optional>
+#include <utility>
+
 class OptionFilter;
 class PickedFilter;
 class TextFilter;
@@ -58,6 +63,7 @@ private:
         Field *unitQty, *weight, *transitQty, *transitWeight, *rate, *theoretical, *freeWeight, *freeQty;
     };
     mutable RowFields m_fields;
+    mutable std::optional<std::pair<double, WideDecimal>> m_lastRate;
 
     StoreListFilter *m_store;
     PickedFilter *m_category;

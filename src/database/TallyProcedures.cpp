@@ -139,6 +139,13 @@ Procedure tallyProcedure(const char *name, Direction direction, const char *flag
 
 } // namespace
 
+std::vector<KeptRows> TallyBill::firstOr(const std::vector<KeptRead> &reads) const
+{
+    if (first && first->size() == reads.size())
+        return *first;
+    return readKeptTogether(connection, reads);
+}
+
 bool TallyHandlers::isBillTable(const QString &table)
 {
     const BillKind *kind = BillKinds::byMaster(table);

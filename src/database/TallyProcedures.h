@@ -38,6 +38,10 @@ struct TallyBill
     // The rows of the handler's first reads (TallyHandler::firstReads or
     // cancelReads), read right after the lock; empty when they were not read.
     std::shared_ptr<const std::vector<KeptRows>> first;
+
+    // The rows of these reads: those read with the lock when they were the
+    // ones sent, or read now.
+    std::vector<KeptRows> firstOr(const std::vector<KeptRead> &reads) const;
 };
 
 using TallyStep = std::function<TallyAnswer(const TallyBill &)>;

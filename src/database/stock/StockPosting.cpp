@@ -544,12 +544,7 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
     SqlConnection &conn = bill.connection;
     // Read with the bill's lock when the call began its own transaction; on
     // PostgreSQL in the same round trip.
-    std::vector<KeptRows> read;
-    const std::vector<KeptRead> reads = cancelReads(conn, kind, bill.billId);
-    if (bill.first && bill.first->size() == reads.size())
-        read = *bill.first;
-    else
-        read = readKeptTogether(conn, reads);
+    const std::vector<KeptRows> read = bill.firstOr(cancelReads(conn, kind, bill.billId));
     const QString period = periodStateOf(conn, read[0]).period;
     const Row master = readMaster(bill, kind);
     // Bills of a closed period stay as they are.

@@ -356,11 +356,7 @@ TallyAnswer cancelWarehouse(const TallyBill &bill, Kind which)
     const BillKind &kind = kindOf(which);
     // The period and the ledger rows, read with the bill's lock when the
     // call began its own transaction (on PostgreSQL in one round trip).
-    std::vector<KeptRows> read;
-    if (bill.first && bill.first->size() == 2)
-        read = *bill.first;
-    else
-        read = readKeptTogether(conn, cancelReads(conn, bill.billId, kind));
+    const std::vector<KeptRows> read = bill.firstOr(cancelReads(conn, bill.billId, kind));
     const QString period = periodStateOf(conn, read[0]).period;
     const KeptRow master = billRow(bill, kind);
     // Bills of a closed period stay as they are.

@@ -34,10 +34,6 @@
 namespace ReportBench {
 
 struct Books;
-// Whether the program's books number their ledger rows in date order, as
-// posting does (see Books::numberLedgerInDateOrder); a program sets it before
-// its books are made.
-inline bool ledgerInDateOrder = false;
 // Adds the program's bills to the scale books, inside one transaction.
 using Fill = std::function<void(SqlConnection &, const Books &)>;
 
@@ -67,8 +63,6 @@ struct Books
             name += QLatin1Char('_') + keptSuffix();
         if (keeping && qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
             name += QStringLiteral("_as_filled");
-        else if (keeping && ReportBench::ledgerInDateOrder)
-            name += QStringLiteral("_dated");
         params = ScaleBooks::paramsFor(engine, keeping ? keep() : dir.path(), name);
         if (!keeping || !exists())
             make(fill, goodsMade, partnersMade, ledgerRowsMade);
@@ -117,17 +111,13 @@ private:
     {
         ScaleBooks::create(params, goodsMade < 0 ? goods : goodsMade, partnersMade < 0 ? partners : partnersMade,
                            ledgerRowsMade < 0 ? rows : ledgerRowsMade);
-        const bool asFilled = qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED");
-        if (!fill && (asFilled || !ReportBench::ledgerInDateOrder))
+        if (!fill)
             return;
         SqlConnection conn(params);
         conn.open();
         conn.beginTransaction();
-        if (!asFilled && ReportBench::ledgerInDateOrder)
-            numberLedgerInDateOrder(conn);
-        if (fill)
-            fill(conn, *this);
-        if (!asFilled)
+        fill(conn, *this);
+        if (!qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
             storeInDateOrder(conn);
         conn.commit();
         if (conn.isPostgres())
@@ -146,38 +136,6 @@ private:
             if (!((c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('0') && c <= QLatin1Char('9'))))
                 c = QLatin1Char('_');
         return folder.left(30);
-    }
-
-    // Posting numbers the ledger's rows as the bills are posted, day by day;
-    // the scale books number them across the month, so that a day's rows
-    // lie all over the table. Numbered again in date order and stored in
-    // that order (each row otherwise as it was), before the fills make
-    // their bills of them, a day's rows lie together as in real books.
-    static void numberLedgerInDateOrder(SqlConnection &conn)
-    {
-        QStringList columns;
-        // PostgreSQL's catalogue holds the name in lower case.
-        const QSqlRecord record = conn.database().record(conn.isPostgres() ? QStringLiteral("detailbillflow")
-                                                                           : QStringLiteral("DETAILBILLFLOW"));
-        if (record.isEmpty())
-            throw SqlError(QStringLiteral("no ledger table to number"), QString());
-        for (int i = 0; i < record.count(); ++i) {
-            const QString name = record.fieldName(i);
-            columns << (name.compare(QLatin1String("DETAILBILLFLOWID"), Qt::CaseInsensitive) == 0 ? QStringLiteral("o.NEWID")
-                                                                                                 : QStringLiteral("c.") + name);
-        }
-        if (conn.scalar(QStringLiteral("SELECT COUNT(*) FROM DETAILBILLFLOW")).toLongLong() < 2)
-            return;
-        conn.exec(QStringLiteral("CREATE TEMPORARY TABLE bench_ids AS SELECT DETAILBILLFLOWID AS OLDID, "
-                                 "ROW_NUMBER() OVER (ORDER BY BILLDATE, DETAILBILLFLOWID) AS NEWID FROM DETAILBILLFLOW"));
-        conn.exec(QStringLiteral("CREATE INDEX bench_ids_old ON bench_ids (OLDID)"));
-        conn.exec(QStringLiteral("CREATE TEMPORARY TABLE bench_copy AS SELECT * FROM DETAILBILLFLOW"));
-        conn.exec(conn.isPostgres() ? QStringLiteral("TRUNCATE DETAILBILLFLOW") : QStringLiteral("DELETE FROM DETAILBILLFLOW"));
-        conn.exec(QStringLiteral("INSERT INTO DETAILBILLFLOW SELECT %1 FROM bench_copy c JOIN bench_ids o "
-                                 "ON o.OLDID = c.DETAILBILLFLOWID ORDER BY o.NEWID")
-                      .arg(columns.join(QStringLiteral(", "))));
-        conn.exec(QStringLiteral("DROP TABLE bench_copy"));
-        conn.exec(QStringLiteral("DROP TABLE bench_ids"));
     }
 
     // Real books are entered day by day, so their bills lie in the tables

@@ -103,7 +103,6 @@ void fill(SqlConnection &conn, const Books &b)
 
 Books &books(SqlEngine engine)
 {
-    ReportBench::ledgerInDateOrder = true;
     return ReportBench::books(engine, "cash", fill);
 }
 

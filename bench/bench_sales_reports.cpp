@@ -35,7 +35,6 @@ void fill(SqlConnection &conn, const Books &)
 
 Books &books(SqlEngine engine)
 {
-    ReportBench::ledgerInDateOrder = true;
     return ReportBench::books(engine, "sales", fill);
 }
 

@@ -78,6 +78,15 @@ struct Shape
     QList<QMetaType::Type> shown;
     QList<bool> decided;
     int undecided = 0;
+
+    // Each column's scale where it holds exact numbers, NotNumeric elsewhere.
+    std::vector<int> exactScales(int columns) const
+    {
+        std::vector<int> out(static_cast<size_t>(columns), SqlConnection::NotNumeric);
+        for (int c : exact)
+            out[size_t(c)] = scales[c];
+        return out;
+    }
 };
 
 Shape describe(const QSqlQuery &query, RowSet &set)
@@ -238,9 +247,7 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
 {
     const int columns = int(set.columns.size());
     std::vector<TextPool> pools(static_cast<size_t>(columns));
-    std::vector<int> scales(static_cast<size_t>(columns), SqlConnection::NotNumeric);
-    for (int c : std::as_const(shape.exact))
-        scales[size_t(c)] = shape.scales[c];
+    const std::vector<int> scales = shape.exactScales(columns);
     int rc;
     QVariantList row;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
@@ -292,9 +299,7 @@ void readSqliteCells(sqlite3_stmt *stmt, RowSet &set, Shape &shape)
 {
     const int columns = int(set.columns.size());
     std::vector<TextPool> pools(static_cast<size_t>(columns));
-    std::vector<int> scales(static_cast<size_t>(columns), SqlConnection::NotNumeric);
-    for (int c : std::as_const(shape.exact))
-        scales[size_t(c)] = shape.scales[c];
+    const std::vector<int> scales = shape.exactScales(columns);
     DataSetCells::RowWriter out(*set.cells);
     const QMetaType nullText = QMetaType::fromType<QString>();
     int rc;
@@ -524,9 +529,7 @@ void readPostgresCells(PGconn *conn, RowSet &set, Shape &shape)
 {
     const int columns = int(set.columns.size());
     std::vector<TextPool> pools(static_cast<size_t>(columns));
-    std::vector<int> scales(static_cast<size_t>(columns), SqlConnection::NotNumeric);
-    for (int c : std::as_const(shape.exact))
-        scales[size_t(c)] = shape.scales[c];
+    const std::vector<int> scales = shape.exactScales(columns);
     DataSetCells::RowWriter out(*set.cells);
     QString failure;
     QString state;

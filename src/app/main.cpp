@@ -12,6 +12,7 @@
 #include "core/b_Global.h"
 #include "database/AccountSet.h"
 #include "database/Catalogue.h"
+#include "database/DatabaseBackup.h"
 #include "database/DemoData.h"
 #include "database/Procedures.h"
 #include "documents/DocumentForms.h"
@@ -192,6 +193,12 @@ int main(int argc, char **argv)
         }
         // 8a, 8b.
         dmData->ConnectDatabase();
+        // What a killed backup or restore left behind goes now; the start
+        // does not depend on it.
+        try {
+            DatabaseBackup::cleanLeftovers(dmData->cntRemote->params());
+        } catch (const std::exception &) {
+        }
         dmData->SetLoginGlobals();
         // 8c. The main window, then the two alarm windows.
         mainWindow = std::make_unique<TFrmMain>();

@@ -1,4 +1,5 @@
 #include "SqlConnection.h"
+#include "OpenConnections.h"
 
 #include "SqlCommand.h"
 
@@ -11,6 +12,8 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QMutex>
+#include <QSet>
 #include <QDir>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -178,10 +181,25 @@ ConnectionParams ConnectionParams::fromLinkString(const QString &link)
     throw DatabaseError(QStringLiteral("Invalid connection text: ") + link);
 }
 
+namespace {
+
+// Every connection object of the process, so that a command that replaces
+// a whole database can let go of it first.
+QMutex g_registryLock;
+QSet<SqlConnection *> &registry()
+{
+    static QSet<SqlConnection *> all;
+    return all;
+}
+
+} // namespace
+
 SqlConnection::SqlConnection(QObject *parent)
     : QObject(parent),
       m_name(QStringLiteral("norvik-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
 {
+    const QMutexLocker lock(&g_registryLock);
+    registry().insert(this);
 }
 
 SqlConnection::SqlConnection(const ConnectionParams &params, QObject *parent)
@@ -192,7 +210,49 @@ SqlConnection::SqlConnection(const ConnectionParams &params, QObject *parent)
 
 SqlConnection::~SqlConnection()
 {
+    {
+        const QMutexLocker lock(&g_registryLock);
+        registry().remove(this);
+    }
     close();
+}
+
+bool OpenConnections::sameDatabase(const ConnectionParams &a, const ConnectionParams &b)
+{
+    if (a.engine != b.engine)
+        return false;
+    if (a.engine == SqlEngine::SQLite) {
+        const QFileInfo fa(a.database), fb(b.database);
+        return fa.absoluteFilePath() == fb.absoluteFilePath()
+               || (fa.exists() && fa.canonicalFilePath() == fb.canonicalFilePath());
+    }
+    if (a.database.compare(b.database, Qt::CaseInsensitive) != 0)
+        return false;
+    const auto server = [](const ConnectionParams &p) {
+        QStringList where;
+        for (const auto &[key, value] : p.pgOptionPairs())
+            if (key == QLatin1String("host") || key == QLatin1String("hostaddr") || key == QLatin1String("port"))
+                where << key + QLatin1Char('=') + value;
+        where.sort();
+        return where;
+    };
+    return server(a) == server(b);
+}
+
+QList<SqlConnection *> OpenConnections::to(const ConnectionParams &params)
+{
+    QList<SqlConnection *> found;
+    {
+        const QMutexLocker lock(&g_registryLock);
+        for (SqlConnection *c : registry())
+            if (OpenConnections::sameDatabase(c->params(), params))
+                found << c;
+    }
+    QList<SqlConnection *> open;
+    for (SqlConnection *c : found)
+        if (c->isOpen())
+            open << c;
+    return open;
 }
 
 void SqlConnection::setParams(const ConnectionParams &params)

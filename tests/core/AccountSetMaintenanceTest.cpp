@@ -12,10 +12,14 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <map>
 
 // Account-set options, backup, restore, rebuild and upgrade through the
 // main menu on a demo account set.
@@ -159,6 +163,9 @@ TEST_P(AccountSetMaintenanceTest, RebuildClearsBillsAndLedgersAndRereadsThePerio
     conn->execCommand(QStringLiteral("INSERT INTO STOREQGADD (BILLID, ITEMNO) VALUES ('QA1', '1')"));
     addBill("STOREXSCKM", QStringLiteral("XK1"));
     addBill("STORECGRKM", QStringLiteral("RK1"));
+    // Processing receipts, where the books keep them.
+    conn->execCommand(QStringLiteral("CREATE TABLE IF NOT EXISTS STOREGJRKM (BILLID VARCHAR(20) PRIMARY KEY)"));
+    conn->execCommand(QStringLiteral("INSERT INTO STOREGJRKM (BILLID) VALUES ('GJ1')"));
     conn->execCommand(QStringLiteral("INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLID, BILLTYPE, GOODSID, "
                                      "STOREID, INOUTFLAG) VALUES (1, '201603', 'XK1', 2, 'G', 'S', -1)"));
     conn->execCommand(QStringLiteral("UPDATE CLIENT SET BEGINAMOUNT = 100"));
@@ -167,7 +174,7 @@ TEST_P(AccountSetMaintenanceTest, RebuildClearsBillsAndLedgersAndRereadsThePerio
     dialogs.answer(DialogButton::Yes);
     main->Click(QStringLiteral("N19"));
     EXPECT_EQ(lastText(), QStringLiteral("系统数据重建完毕"));
-    for (const char *table : {"STOREQGADM", "STOREQGADD", "STOREXSCKM", "STORECGRKM", "DETAILBILLFLOW"})
+    for (const char *table : {"STOREQGADM", "STOREQGADD", "STOREXSCKM", "STORECGRKM", "STOREGJRKM", "DETAILBILLFLOW"})
         EXPECT_EQ(count(QString::fromLatin1(table)), 0) << table;
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE BEGINAMOUNT <> 0")).toInt(), 0);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS WHERE APRICE <> 0")).toInt(), 0);
@@ -251,62 +258,225 @@ TEST_P(AccountSetMaintenanceTest, UpgradeStopsAtTheFailingBatchAndSaysSo)
     EXPECT_EQ(lastText(), QStringLiteral("此帐套是最新的，不能升级"));
 }
 
-TEST_P(AccountSetMaintenanceTest, BackupThenRestoreThroughTheMenu)
+// Every row of every table as text, sorted, table by table.
+static std::map<QString, QStringList> snapshot(SqlConnection &c)
 {
+    std::map<QString, QStringList> tables;
+    for (const QString &table : c.database().tables()) {
+        QStringList rows;
+        QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM %1").arg(table));
+        while (q.next()) {
+            QStringList cells;
+            for (int i = 0; i < q.record().count(); ++i)
+                cells << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
+            rows << cells.join(QLatin1Char('|'));
+        }
+        rows.sort();
+        tables[table.toUpper()] = rows;
+    }
+    return tables;
+}
+
+static bool wasShown(const ScriptedDialogs &dialogs, const QString &text)
+{
+    for (const DialogRequest &r : dialogs.shown)
+        if (r.text == text)
+            return true;
+    return false;
+}
+
+static const QString kInUse =
+    QStringLiteral("数据库正在使用中，造成数据恢复失败。可能是由于其他用户没有退出，请确认退出然后重试！");
+
+// The only user backs up and restores from the menu: the child windows
+// close when agreed to, the program lets go of its own connections, and the
+// books come back row for row and open again.
+TEST_P(AccountSetMaintenanceTest, BackupAndRestoreThroughTheMenuForTheOnlyUser)
+{
+    ProbeForms forms;
+    forms.add(QStringLiteral("TFormXSCKBILL"), QStringLiteral("销售出库"));
     const QString name = DatabaseBackup::databaseName(db->params());
     const QString file = dir.filePath(QStringLiteral("set.ap"));
+
+    main->Click(QStringLiteral("N27"));
+    ASSERT_TRUE(FindOpenForm(QStringLiteral("FormXSCKBILL")));
+    // Cancel keeps the windows and writes nothing.
+    dialogs.answer(DialogButton::Cancel);
+    main->Click(QStringLiteral("N37"));
+    EXPECT_TRUE(FindOpenForm(QStringLiteral("FormXSCKBILL")));
+    EXPECT_TRUE(dialogs.saveRequests.isEmpty());
+
     dialogs.answer(DialogButton::Ok);
     dialogs.answerSaveFile(file);
     main->Click(QStringLiteral("N37"));
     EXPECT_EQ(lastText(), QStringLiteral("备份完成。"));
+    processDeletes();
+    EXPECT_FALSE(FindOpenForm(QStringLiteral("FormXSCKBILL")));
     ASSERT_EQ(dialogs.saveRequests.size(), 1);
     const QString proposed = dialogs.saveRequests[0].fileName;
     EXPECT_TRUE(proposed.startsWith(name));
     EXPECT_TRUE(proposed.endsWith(QStringLiteral(".ap")));
     EXPECT_EQ(proposed.size(), name.size() + 12 + 3);
+    const auto backedUp = snapshot(*conn);
 
     // An existing file and No: nothing is written.
-    const qint64 size = QFileInfo(file).size();
+    const QByteArray written = [&] {
+        QFile f(file);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
     conn->execCommand(QStringLiteral("DELETE FROM VENDOR"));
+    conn->execCommand(QStringLiteral("UPDATE GOODS SET NAME = '改过'"));
+    conn->execCommand(QStringLiteral("CREATE TABLE LATERTABLE (X INTEGER)"));
     dialogs.answer({DialogButton::Ok, DialogButton::No});
     dialogs.answerSaveFile(file);
     main->Click(QStringLiteral("N37"));
     EXPECT_TRUE(lastText().contains(QStringLiteral("已经存在")));
-    EXPECT_EQ(QFileInfo(file).size(), size);
+    QFile again(file);
+    ASSERT_TRUE(again.open(QIODevice::ReadOnly));
+    EXPECT_EQ(again.readAll(), written);
 
-    // A cancelled file choice touches nothing: the connection stays as it is.
+    // A cancelled file choice touches nothing.
     dialogs.answer(DialogButton::Ok);
     main->Click(QStringLiteral("N70"));
     EXPECT_TRUE(DmData->cntRemote->isOpen());
     EXPECT_EQ(dialogs.openRequests.size(), 1);
-
-    // Two other sessions: refused, nothing restored.
-    auto other = db->connect();
-    other->scalar(QStringLiteral("SELECT COUNT(*) FROM VENDOR"));
-    dialogs.answer(DialogButton::Ok);
-    dialogs.answerOpenFile(file);
-    main->Click(QStringLiteral("N70"));
-    EXPECT_TRUE(lastText().startsWith(QStringLiteral("数据库正在使用中")));
     EXPECT_EQ(count(QStringLiteral("VENDOR")), 0);
-    EXPECT_TRUE(DmData->cntRemote->isOpen());
 
-    // Alone on the account set: restored, and the program is asked to end.
-    other.reset();
-    conn->close();
-    // A server lets a closed session go a moment after the client left.
-    if (DmData->cntRemote->isPostgres())
-        for (int tries = 0; tries < 100 && DatabaseBackup::otherSessions(db->params(), DmData->cntRemote) > 0; ++tries)
-            QThread::msleep(50);
+    // Alone on the books, with a form open and this test's own connection
+    // open beside the program's.
+    main->Click(QStringLiteral("N27"));
+    ASSERT_TRUE(FindOpenForm(QStringLiteral("FormXSCKBILL")));
+    dialogs.clear();
     dialogs.answer({DialogButton::Ok, DialogButton::Ok, DialogButton::No});
     dialogs.answerOpenFile(file);
     main->Click(QStringLiteral("N70"));
-    EXPECT_TRUE(dialogs.shown.size() >= 2);
-    bool restored = false;
-    for (const DialogRequest &r : dialogs.shown)
-        restored = restored || r.text == QStringLiteral("恢复完成。并退出！");
-    EXPECT_TRUE(restored) << lastText().toStdString();
-    conn->open();
-    EXPECT_GT(count(QStringLiteral("VENDOR")), 0);
+    EXPECT_TRUE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！"))) << lastText().toStdString();
+    EXPECT_EQ(lastText(), QStringLiteral("确定要退出系统吗？"));
+    processDeletes();
+    EXPECT_FALSE(FindOpenForm(QStringLiteral("FormXSCKBILL")));
+    // The program stays on the restored books: connections, look-ups, desktop.
+    ASSERT_TRUE(DmData->cntRemote->isOpen());
+    ASSERT_TRUE(conn->isOpen());
+    const auto restored = snapshot(*conn);
+    EXPECT_EQ(restored.size(), backedUp.size());
+    EXPECT_EQ(restored, backedUp);
+    EXPECT_GT(DmData->cntRemote->scalar(QStringLiteral("SELECT COUNT(*) FROM VENDOR")).toInt(), 0);
+    EXPECT_TRUE(main->desktop());
+}
+
+// Another workstation on the books: refused, and nothing changes.
+TEST_P(AccountSetMaintenanceTest, RestoreRefusesWhileAnotherWorkstationIsConnected)
+{
+    const QString file = dir.filePath(QStringLiteral("set.ap"));
+    dialogs.answer(DialogButton::Ok);
+    dialogs.answerSaveFile(file);
+    main->Click(QStringLiteral("N37"));
+    ASSERT_EQ(lastText(), QStringLiteral("备份完成。"));
+    conn->execCommand(QStringLiteral("DELETE FROM VENDOR"));
+
+    // Not one of this program's connections: another process's, as it were.
+    const QString otherName = QStringLiteral("another-workstation");
+    {
+        QSqlDatabase other = QSqlDatabase::addDatabase(GetParam() == SqlEngine::SQLite ? QStringLiteral("QSQLITE")
+                                                                                          : QStringLiteral("QPSQL"),
+                                                       otherName);
+        if (GetParam() == SqlEngine::SQLite) {
+            other.setDatabaseName(db->params().database);
+        } else {
+            for (const auto &[key, value] : db->params().pgOptionPairs()) {
+                if (key == QLatin1String("host"))
+                    other.setHostName(value);
+                else if (key == QLatin1String("port"))
+                    other.setPort(value.toInt());
+                else if (key == QLatin1String("user"))
+                    other.setUserName(value);
+                else if (key == QLatin1String("password"))
+                    other.setPassword(value);
+            }
+            other.setDatabaseName(db->params().database);
+        }
+        ASSERT_TRUE(other.open());
+        QSqlQuery q(other);
+        q.exec(QStringLiteral("SELECT COUNT(*) FROM ACCINFO"));
+        q.next();
+    }
+    const auto before = snapshot(*conn);
+    dialogs.clear();
+    dialogs.answer({DialogButton::Ok, DialogButton::Ok, DialogButton::Ok});
+    dialogs.answerOpenFile(file);
+    main->Click(QStringLiteral("N70"));
+    EXPECT_EQ(lastText(), kInUse);
+    EXPECT_FALSE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！")));
+    ASSERT_TRUE(DmData->cntRemote->isOpen());
+    ASSERT_TRUE(conn->isOpen());
+    EXPECT_EQ(snapshot(*conn), before);
+    EXPECT_TRUE(main->desktop());
+    QSqlDatabase::database(otherName, false).close();
+    QSqlDatabase::removeDatabase(otherName);
+}
+
+// A damaged or foreign file is refused with the reason; a backup of another
+// account set is restored only when the user says so.
+TEST_P(AccountSetMaintenanceTest, RestoreChecksTheFileBeforeAnythingIsReplaced)
+{
+    const auto restoreFrom = [&](const QString &file, std::initializer_list<DialogButton> answers) {
+        dialogs.clear();
+        dialogs.answer(answers);
+        dialogs.answerOpenFile(file);
+        main->Click(QStringLiteral("N70"));
+    };
+    // Half a backup.
+    const QString good = dir.filePath(QStringLiteral("good.ap"));
+    dialogs.answer(DialogButton::Ok);
+    dialogs.answerSaveFile(good);
+    main->Click(QStringLiteral("N37"));
+    ASSERT_EQ(lastText(), QStringLiteral("备份完成。"));
+    const auto stamped = snapshot(*conn);
+    QFile in(good);
+    ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+    const QByteArray bytes = in.readAll();
+    const QString cut = dir.filePath(QStringLiteral("cut.ap"));
+    QFile out(cut);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(bytes.left(bytes.size() / 2));
+    out.close();
+    restoreFrom(cut, {DialogButton::Ok, DialogButton::Ok});
+    EXPECT_TRUE(lastText().startsWith(QStringLiteral("不能用此文件恢复："))) << lastText().toStdString();
+    EXPECT_TRUE(lastText().endsWith(QStringLiteral("帐套数据没有改变。")));
+    EXPECT_FALSE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！")));
+    ASSERT_TRUE(conn->isOpen());
+    EXPECT_EQ(snapshot(*conn), stamped);
+
+    // Another account set's backup: the question names both; No keeps the books.
+    const ConnectionParams otherSet = db->sibling(QStringLiteral("other"));
+    SqlConnection::createDatabase(otherSet);
+    {
+        SqlConnection o(otherSet);
+        o.open();
+        AccountSet::upgrade(o);
+        DemoData::generate(o);
+        o.exec(QStringLiteral("UPDATE ACCINFO SET DANWEINAME = '别家公司' WHERE GUID = '0001'"));
+        o.exec(QStringLiteral("DELETE FROM CLIENT"));
+    }
+    conn->execCommand(QStringLiteral("UPDATE ACCINFO SET DANWEINAME = '本公司' WHERE GUID = '0001'"));
+    const auto ours = snapshot(*conn);
+    const QString foreignFile = dir.filePath(QStringLiteral("other.ap"));
+    DatabaseBackup::backup(otherSet, foreignFile);
+    restoreFrom(foreignFile, {DialogButton::Ok, DialogButton::No});
+    ASSERT_GE(dialogs.count(), 2);
+    EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("不是当前帐套的备份"))) << dialogs.shown[1].text.toStdString();
+    EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("别家公司")));
+    EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("本公司")));
+    EXPECT_FALSE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！")));
+    ASSERT_TRUE(conn->isOpen());
+    EXPECT_EQ(snapshot(*conn), ours);
+
+    // Yes: the other set's books replace these.
+    restoreFrom(foreignFile, {DialogButton::Ok, DialogButton::Yes, DialogButton::Ok, DialogButton::No});
+    EXPECT_TRUE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！"))) << lastText().toStdString();
+    ASSERT_TRUE(conn->isOpen());
+    EXPECT_EQ(count(QStringLiteral("CLIENT")), 0);
+    EXPECT_EQ(accinfo("DANWEINAME").toString(), QStringLiteral("别家公司"));
 }
 
 NORVIK_ENGINE_TESTS(AccountSetMaintenanceTest);

@@ -7,6 +7,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <QProcessEnvironment>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -72,20 +74,28 @@ TEST_P(BackupRestoreTest, RestoreBringsBackEveryRowOfEveryTable)
                                                                       QDateTime(QDate(2016, 3, 5), QTime(14, 7))));
     DatabaseBackup::backup(db->params(), file);
     ASSERT_TRUE(QFileInfo::exists(file));
+    // The backup stamped the books with their identity; the backup has it too.
+    const auto stamped = snapshot(*conn);
 
-    // Changes after the backup: rows gone, changed and added.
+    // Changes after the backup: rows gone, changed and added, and a table
+    // the backup never had.
     conn->execCommand(QStringLiteral("DELETE FROM CLIENT"));
     conn->execCommand(QStringLiteral("UPDATE GOODS SET NAME = 'changed'"));
     conn->execCommand(QStringLiteral("UPDATE ACCINFO SET DANWEINAME = '备份后' WHERE GUID = '0001'"));
     conn->execCommand(QStringLiteral("INSERT INTO AREA (LCODE, NAME, Prevno) VALUES ('9999', '新区', '0000')"));
-    ASSERT_NE(snapshot(*conn), before);
+    conn->execCommand(QStringLiteral("CREATE TABLE LATERTABLE (X INTEGER)"));
+    ASSERT_NE(snapshot(*conn), stamped);
 
+    conn->close();
     DatabaseBackup::restore(db->params(), file);
     auto fresh = db->connect();
     const auto after = snapshot(*fresh);
-    ASSERT_EQ(after.size(), before.size());
-    for (const auto &[table, rows] : before)
+    EXPECT_EQ(after.count(QStringLiteral("LATERTABLE")), 0u);
+    ASSERT_EQ(after.size(), stamped.size());
+    for (const auto &[table, rows] : stamped)
         EXPECT_EQ(after.at(table), rows) << table.toStdString();
+    // Only the identity was added to what was there before the backup.
+    EXPECT_EQ(after.at(QStringLiteral("ACCOPTIONS")).size(), before.at(QStringLiteral("ACCOPTIONS")).size() + 1);
 }
 
 TEST_P(BackupRestoreTest, FailedBackupLeavesTheOlderFile)
@@ -105,35 +115,107 @@ TEST_P(BackupRestoreTest, FailedBackupLeavesTheOlderFile)
     EXPECT_NE(readFile(file), QByteArray("older backup"));
 }
 
-TEST_P(BackupRestoreTest, RestoreOfAFileThatIsNoBackupChangesNothing)
+// A file that is not a whole backup of this program's books is refused
+// with the reason, and the live books stay exactly as they were.
+TEST_P(BackupRestoreTest, DamagedAndForeignFilesAreRefusedAndChangeNothing)
 {
-    const auto before = snapshot(*conn);
-    const QString file = dir.filePath(QStringLiteral("bad.ap"));
-    writeFile(file, QByteArray(4096, 'x'));
-    EXPECT_THROW(DatabaseBackup::restore(db->params(), file), Exception);
-    auto fresh = db->connect();
-    EXPECT_EQ(snapshot(*fresh), before);
-}
+    const QString good = dir.filePath(QStringLiteral("good.ap"));
+    DatabaseBackup::backup(db->params(), good);
+    const QByteArray bytes = readFile(good);
+    ASSERT_GT(bytes.size(), 32 * 1024);
 
-TEST_P(BackupRestoreTest, OtherSessionsAreCounted)
-{
-    auto own = db->connect();
-    auto other = db->connect();
-    other->scalar(QStringLiteral("SELECT COUNT(*) FROM ACCINFO"));
-    if (GetParam() == SqlEngine::PostgreSQL) {
-        // conn and other, besides own.
-        EXPECT_EQ(DatabaseBackup::otherSessions(db->params(), own.get()), 2);
-        DatabaseBackup::endOtherSessions(*own);
-        EXPECT_EQ(DatabaseBackup::otherSessions(db->params(), own.get()), 0);
-        conn.reset();
-        conn = db->connect();
+    // Bytes that are not the program's: a fixed pseudo-random run.
+    const auto noise = [](qsizetype n) {
+        QByteArray b(n, '\0');
+        quint32 x = 2463534242u;
+        for (char &c : b) {
+            x ^= x << 13;
+            x ^= x >> 17;
+            x ^= x << 5;
+            c = char(x & 0xff);
+        }
+        return b;
+    };
+    const auto overwritten = [&](qsizetype at, qsizetype n) {
+        QByteArray b = bytes;
+        b.replace(at, n, noise(n));
+        return b;
+    };
+
+    // Another database of the same kind: an ACCINFO table and one of its own.
+    const ConnectionParams foreignDb = db->sibling(QStringLiteral("foreign"));
+    SqlConnection::createDatabase(foreignDb);
+    {
+        SqlConnection f(foreignDb);
+        f.open();
+        f.exec(QStringLiteral("CREATE TABLE ACCINFO (GUID VARCHAR(10) PRIMARY KEY, DANWEINAME VARCHAR(50))"));
+        f.exec(QStringLiteral("INSERT INTO ACCINFO VALUES ('0001', '外来')"));
+        f.exec(QStringLiteral("CREATE TABLE FOREIGNTABLE (X INTEGER)"));
+    }
+    const QString foreignFile = dir.filePath(QStringLiteral("foreign.ap"));
+    if (GetParam() == SqlEngine::SQLite) {
+        ASSERT_TRUE(QFile::copy(foreignDb.database, foreignFile));
     } else {
-        own->close();
-        EXPECT_EQ(DatabaseBackup::otherSessions(db->params(), nullptr), 1);
-        other->close();
-        conn->close();
-        EXPECT_EQ(DatabaseBackup::otherSessions(db->params(), nullptr), 0);
-        conn->open();
+        QProcess dump;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        QStringList conninfo;
+        for (const auto &[key, value] : foreignDb.pgOptionPairs()) {
+            if (key == QLatin1String("password"))
+                env.insert(QStringLiteral("PGPASSWORD"), value);
+            else
+                conninfo << key + QLatin1Char('=') + value;
+        }
+        conninfo << QStringLiteral("dbname=") + foreignDb.database;
+        dump.setProcessEnvironment(env);
+        dump.start(QStringLiteral("pg_dump"), {QStringLiteral("--format=custom"), QStringLiteral("--file=") + foreignFile,
+                                               QStringLiteral("--dbname=") + conninfo.join(QLatin1Char(' '))});
+        ASSERT_TRUE(dump.waitForFinished(60000));
+        ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
+    }
+
+    const struct
+    {
+        const char *name;
+        QByteArray content;
+    } cases[] = {
+        {"4 KiB overwritten in the middle", overwritten(bytes.size() / 2, 4096)},
+        {"6 KB overwritten near the end", overwritten(bytes.size() - 6500, 6000)},
+        {"8 bytes changed in the middle", overwritten(bytes.size() / 3, 8)},
+        {"cut to half", bytes.left(bytes.size() / 2)},
+        {"cut by a few bytes", bytes.left(bytes.size() - 100)},
+        {"no database at all", noise(64 * 1024)},
+        {"empty", QByteArray()},
+        {"another program's database", readFile(foreignFile)},
+    };
+
+    const auto before = snapshot(*conn);
+    const QStringList filesBefore = QDir(QFileInfo(db->params().database).absolutePath()).entryList(QDir::Files);
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString file = dir.filePath(QStringLiteral("bad.ap"));
+        writeFile(file, c.content);
+        QString message;
+        try {
+            DatabaseBackup::restore(db->params(), file);
+        } catch (const Exception &e) {
+            message = e.message();
+        }
+        EXPECT_FALSE(message.isEmpty()) << "accepted";
+        // The reason is told in the user's words.
+        EXPECT_TRUE(message.contains(QStringLiteral("文件"))) << message.toStdString();
+        if (GetParam() == SqlEngine::PostgreSQL && QByteArray(c.name) != "another program's database")
+            EXPECT_TRUE(message.contains(QStringLiteral("pg_restore："))) << message.toStdString();
+        auto fresh = db->connect();
+        EXPECT_EQ(snapshot(*fresh), before);
+    }
+    // No copy is left behind: no file beside the books, no database on the server.
+    if (GetParam() == SqlEngine::SQLite) {
+        EXPECT_EQ(QDir(QFileInfo(db->params().database).absolutePath()).entryList(QDir::Files), filesBefore);
+    } else {
+        EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM pg_database WHERE datname LIKE ?"),
+                               {db->params().database + QStringLiteral("\\_%")})
+                      .toInt(),
+                  1);    // the foreign sibling
     }
 }
 

@@ -176,10 +176,11 @@ void deleteData(ProcedureContext &c)
 }
 
 // The bills a rebuild clears, by their master tables; lines and sub-lines
-// go with them.
+// go with them. The processing receipts go too: nothing of the bills stays.
 const QStringList &allBillTables()
 {
     static const QStringList tables{
+        QStringLiteral("STOREGJRKM"),
         QStringLiteral("STORECGDDM"), QStringLiteral("STORECGFPM"), QStringLiteral("STOREXSFPM"),
         QStringLiteral("STORECGRKM"), QStringLiteral("STORECGFKM"), QStringLiteral("STORECKDBM"),
         QStringLiteral("STORECKPDM"), QStringLiteral("STOREMOVEM"), QStringLiteral("STOREQTCKM"),

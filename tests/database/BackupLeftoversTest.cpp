@@ -125,6 +125,14 @@ TEST_P(BackupLeftoversTest, AKilledBackupLeavesNothingAfterTheNextStart)
             conn->exec(QStringLiteral("INSERT INTO BULK VALUES (randomblob(1000000))"));
         conn->close();
     }
+    // On the server pg_dump waits for this lock, so it is still at work
+    // when the program dies.
+    std::unique_ptr<SqlConnection> locker;
+    if (GetParam() == SqlEngine::PostgreSQL) {
+        locker = db->connect();
+        locker->beginTransaction();
+        locker->exec(QStringLiteral("LOCK TABLE GOODS IN ACCESS EXCLUSIVE MODE"));
+    }
     const QString file = dir.filePath(QStringLiteral("set.ap"));
     QString part;
     // Killed while the temporary file is there, half-written.
@@ -141,9 +149,10 @@ TEST_P(BackupLeftoversTest, AKilledBackupLeavesNothingAfterTheNextStart)
     // pg_dump went with the program that ran it.
     QElapsedTimer clock;
     clock.start();
-    while (!processesNaming(part).isEmpty() && clock.elapsed() < 5000)
+    while (!processesNaming(part).isEmpty() && clock.elapsed() < 2000)
         QThread::msleep(20);
     EXPECT_TRUE(processesNaming(part).isEmpty());
+    locker.reset();
 
     // The next start clears it; a good backup is unharmed.
     DatabaseBackup::backup(db->params(), dir.filePath(QStringLiteral("good.ap")));

@@ -23,7 +23,6 @@
 
 #include <QApplication>
 #include <QDateTime>
-#include <QDialog>
 #include <QFileInfo>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -60,8 +59,8 @@ bool askToContinue(const QString &text)
 }
 
 // Closes every child window when the user agreed to: the MDI forms, each
-// asking about its unsaved changes, and the stay-on-top windows. False when
-// a form stayed open.
+// asking about its unsaved changes, and the stay-on-top windows (the
+// maintenance and alarm windows). False when a form stayed open.
 bool closeChildWindows()
 {
     if (FrmMain && FrmMain->mdiArea()) {
@@ -72,7 +71,7 @@ bool closeChildWindows()
         }
     }
     for (QWidget *w : QApplication::topLevelWidgets())
-        if (w != FrmMain && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint) && !qobject_cast<QDialog *>(w))
+        if (w != FrmMain && w->isVisible() && (w->windowFlags() & Qt::WindowStaysOnTopHint) && !w->isModal())
             w->close();
     // Their datasets go now, before their connection does.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

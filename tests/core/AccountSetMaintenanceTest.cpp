@@ -7,9 +7,11 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSqlQuery>
@@ -300,10 +302,15 @@ TEST_P(AccountSetMaintenanceTest, BackupAndRestoreThroughTheMenuForTheOnlyUser)
 
     main->Click(QStringLiteral("N27"));
     ASSERT_TRUE(FindOpenForm(QStringLiteral("FormXSCKBILL")));
+    // A window that stays on top, as the alarm windows do.
+    QPointer<QDialog> alarm = new QDialog(nullptr, Qt::Dialog | Qt::WindowStaysOnTopHint);
+    alarm->setAttribute(Qt::WA_DeleteOnClose);
+    alarm->show();
     // Cancel keeps the windows and writes nothing.
     dialogs.answer(DialogButton::Cancel);
     main->Click(QStringLiteral("N37"));
     EXPECT_TRUE(FindOpenForm(QStringLiteral("FormXSCKBILL")));
+    EXPECT_FALSE(alarm.isNull());
     EXPECT_TRUE(dialogs.saveRequests.isEmpty());
 
     dialogs.answer(DialogButton::Ok);
@@ -312,6 +319,7 @@ TEST_P(AccountSetMaintenanceTest, BackupAndRestoreThroughTheMenuForTheOnlyUser)
     EXPECT_EQ(lastText(), QStringLiteral("备份完成。"));
     processDeletes();
     EXPECT_FALSE(FindOpenForm(QStringLiteral("FormXSCKBILL")));
+    EXPECT_TRUE(alarm.isNull());
     ASSERT_EQ(dialogs.saveRequests.size(), 1);
     const QString proposed = dialogs.saveRequests[0].fileName;
     EXPECT_TRUE(proposed.startsWith(name));

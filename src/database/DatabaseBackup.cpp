@@ -7,7 +7,6 @@
 
 #include <QCryptographicHash>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
@@ -306,7 +305,7 @@ ConnectionParams adminParams(const ConnectionParams &params)
 
 // Runs a PostgreSQL client tool on a database. The password travels in the
 // environment, not on the command line; the tool dies with this program.
-// Returns its standard error; throws with it when the tool fails.
+// Throws its standard error when it fails.
 void runTool(const ConnectionParams &params, const QString &database, const QString &tool, QStringList arguments)
 {
     QStringList conninfo;

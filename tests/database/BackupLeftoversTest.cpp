@@ -6,15 +6,13 @@
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
 
-#include <csignal>
-#include <sys/types.h>
+#include <functional>
 
 namespace {
 

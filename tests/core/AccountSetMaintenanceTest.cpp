@@ -4,6 +4,7 @@
 #include "core/UFORMCGWSET.h"
 #include "core/UFormUpgradeDB.h"
 #include "database/DatabaseBackup.h"
+#include "database/Schema.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -485,6 +486,61 @@ TEST_P(AccountSetMaintenanceTest, RestoreChecksTheFileBeforeAnythingIsReplaced)
     ASSERT_TRUE(conn->isOpen());
     EXPECT_EQ(count(QStringLiteral("CLIENT")), 0);
     EXPECT_EQ(accinfo("DANWEINAME").toString(), QStringLiteral("别家公司"));
+}
+
+// A backup of an older schema comes back brought up to this program's after
+// a question; one of a newer program is refused.
+TEST_P(AccountSetMaintenanceTest, RestoreComparesTheSchemaVersion)
+{
+    const auto restoreFrom = [&](const QString &file, std::initializer_list<DialogButton> answers) {
+        dialogs.clear();
+        dialogs.answer(answers);
+        dialogs.answerOpenFile(file);
+        main->Click(QStringLiteral("N70"));
+    };
+    const QString component = AccountSet::component();
+    const int latest = Schema::latestVersion(component);
+    const QStringList files = Schema::scriptFiles(component);
+    ASSERT_GT(files.size(), 3);
+
+    // Made by an older program: the files before the last one.
+    const ConnectionParams older = db->sibling(QStringLiteral("older"));
+    SqlConnection::createDatabase(older);
+    {
+        SqlConnection o(older);
+        o.open();
+        Schema::upgrade(o, component, files.mid(0, files.size() - 1));
+        o.exec(QStringLiteral("UPDATE ACCINFO SET DANWEINAME = '旧版公司' WHERE GUID = '0001'"));
+    }
+    const QString olderFile = dir.filePath(QStringLiteral("older.ap"));
+    DatabaseBackup::backup(older, olderFile);
+
+    // Made by a newer program: these books as one would leave them.
+    const QString setVersion = QStringLiteral("UPDATE SchemaVersion SET Version = ? WHERE Component = ?");
+    conn->exec(setVersion, {latest + 1, component});
+    const QString newerFile = dir.filePath(QStringLiteral("newer.ap"));
+    DatabaseBackup::backup(db->params(), newerFile);
+    conn->exec(setVersion, {latest, component});
+
+    const auto before = snapshot(*conn);
+    restoreFrom(newerFile, {DialogButton::Ok, DialogButton::Ok});
+    EXPECT_TRUE(lastText().contains(QStringLiteral("较新版本"))) << lastText().toStdString();
+    EXPECT_TRUE(lastText().endsWith(QStringLiteral("帐套数据没有改变。")));
+    ASSERT_TRUE(conn->isOpen());
+    EXPECT_EQ(snapshot(*conn), before);
+
+    // Another set (Yes), older schema: No keeps the books.
+    restoreFrom(olderFile, {DialogButton::Ok, DialogButton::Yes, DialogButton::No});
+    EXPECT_TRUE(lastText().contains(QStringLiteral("比本程序的"))) << lastText().toStdString();
+    EXPECT_FALSE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！")));
+    EXPECT_EQ(snapshot(*conn), before);
+
+    // Yes: restored and brought up to date.
+    restoreFrom(olderFile, {DialogButton::Ok, DialogButton::Yes, DialogButton::Yes, DialogButton::Ok, DialogButton::No});
+    EXPECT_TRUE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！"))) << lastText().toStdString();
+    ASSERT_TRUE(conn->isOpen());
+    EXPECT_EQ(accinfo("DANWEINAME").toString(), QStringLiteral("旧版公司"));
+    EXPECT_EQ(Schema::version(*conn, component), latest);
 }
 
 NORVIK_ENGINE_TESTS(AccountSetMaintenanceTest);

@@ -25,6 +25,7 @@
 #include "reports/ReportForms.h"
 #include "platform/SqlConnection.h"
 
+#include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QFileInfo>
@@ -183,35 +184,51 @@ int main(int argc, char **argv)
 
     int result = 0;
     std::unique_ptr<TFrmMain> mainWindow;
-    try {
-        // 6, 7. No login: the program ends without a connection.
-        dmData->ZembricADOSecurity1.ServerOverride = override;
-        if (!dmData->ZembricADOSecurity1.Login()) {
-            dmData.reset();
-            dmSystem.reset();
-            return 0;
-        }
-        // 8a, 8b.
-        dmData->ConnectDatabase();
-        // What a killed backup or restore left behind goes now; the start
-        // does not depend on it.
+    // 重新登录 ends a session and starts the next one at the login.
+    for (bool again = true; again;) {
+        again = false;
         try {
-            DatabaseBackup::cleanLeftovers(dmData->cntRemote->params());
-        } catch (const std::exception &) {
+            // 6, 7. No login: the program ends without a connection.
+            dmData->ZembricADOSecurity1.ServerOverride = override;
+            if (!dmData->ZembricADOSecurity1.Login()) {
+                dmData.reset();
+                dmSystem.reset();
+                return 0;
+            }
+            // 8a, 8b.
+            dmData->ConnectDatabase();
+            // What a killed backup or restore left behind goes now; the start
+            // does not depend on it.
+            try {
+                DatabaseBackup::cleanLeftovers(dmData->cntRemote->params());
+            } catch (const std::exception &) {
+            }
+            dmData->SetLoginGlobals();
+            // 8c. The main window, then the two alarm windows.
+            mainWindow = std::make_unique<TFrmMain>();
+            mainWindow->showMaximized();
+            ShowStartupAlarms();
+        } catch (const std::exception &e) {
+            // A failed start-up ends the program after showing why.
+            dmSystem->ApplicationEvents1Exception(e);
+            result = 1;
         }
-        dmData->SetLoginGlobals();
-        // 8c. The main window, then the two alarm windows.
-        mainWindow = std::make_unique<TFrmMain>();
-        mainWindow->showMaximized();
-        ShowStartupAlarms();
-    } catch (const std::exception &e) {
-        // A failed start-up ends the program after showing why.
-        dmSystem->ApplicationEvents1Exception(e);
-        result = 1;
+        // 8e.
+        if (mainWindow)
+            result = app.exec();
+        again = mainWindow && mainWindow->reloginWanted();
+        mainWindow.reset();
+        if (again) {
+            // The alarm windows and whatever else the session left open go with it.
+            for (QWidget *w : QApplication::topLevelWidgets())
+                if (w->isVisible())
+                    w->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            dmData.reset();
+            SystemInfo.clear();
+            dmData = std::make_unique<TDmData>();
+        }
     }
-    // 8e.
-    if (mainWindow)
-        result = app.exec();
 
     // Reverse order of creation; Global outlives every window and module.
     mainWindow.reset();

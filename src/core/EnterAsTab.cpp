@@ -7,7 +7,10 @@
 #include <QKeyEvent>
 #include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTextEdit>
+
+#include <algorithm>
 
 namespace {
 
@@ -29,6 +32,35 @@ bool takesEnter(const QWidget *w)
     return false;
 }
 
+bool ownsEnter(const QWidget *w)
+{
+    for (; w; w = w->parentWidget()) {
+        if (w->property(EnterAsTab::OwnEnterProperty).toBool())
+            return true;
+        if (w->isWindow())
+            return false;
+    }
+    return false;
+}
+
+// The field is the dialog's last one: the next stop of Tab is a button,
+// and the dialog has a default button to press.
+bool lastFieldOfDialog(QWidget *field, QDialog *dialog)
+{
+    const auto buttons = dialog->findChildren<QPushButton *>();
+    const bool hasDefault = std::any_of(buttons.begin(), buttons.end(), [](const QPushButton *b) {
+        return b->isDefault() && b->isVisible() && b->isEnabled();
+    });
+    if (!hasDefault)
+        return false;
+    for (QWidget *w = field->nextInFocusChain(); w && w != field; w = w->nextInFocusChain()) {
+        if (w->window() != dialog || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        return qobject_cast<QAbstractButton *>(w) != nullptr;
+    }
+    return false;
+}
+
 class Filter : public QObject
 {
 public:
@@ -42,12 +74,17 @@ public:
             first = QApplication::activeWindow();
         if (first && watched != first)
             return false;
+        if (first && ownsEnter(first))
+            return false;
+        auto *dialog = first ? qobject_cast<QDialog *>(first->window()) : nullptr;
+        if (dialog && !takesEnter(first) && lastFieldOfDialog(first, dialog))
+            return false;       // the dialog presses its default button
         QMetaObject::invokeMethod(this, [] {
             if (QWidget *focus = QApplication::focusWidget())
                 QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
         }, Qt::QueuedConnection);
         // In a dialog an Enter in a field would press the default button.
-        return first && qobject_cast<QDialog *>(first->window()) && !takesEnter(first);
+        return dialog && !takesEnter(first);
     }
 };
 

@@ -1,10 +1,13 @@
 #include "Pickers.h"
 
 #include "FormRegistry.h"
+#include "PickerTyping.h"
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
+
+#include <utility>
 
 namespace {
 
@@ -37,7 +40,24 @@ private:
 
 const QChar kLikeEscape = QLatin1Char('!');
 
+QString g_typed;
+
 } // namespace
+
+PickerTyping::PickerTyping(const QString &typed)
+{
+    g_typed = typed;
+}
+
+PickerTyping::~PickerTyping()
+{
+    g_typed.clear();
+}
+
+QString PickerTyping::take()
+{
+    return std::exchange(g_typed, QString());
+}
 
 void PickDialogs::registerDialog(const QString &className, PickDialogFactory factory)
 {
@@ -75,6 +95,9 @@ bool RunPicker(const PickSpec &spec, DataSet *dataSet, const QString &fieldName)
             list->setParam(it.key(), it.value());
         list->open();
     }
+    if (const QString typed = PickerTyping::take(); !typed.isEmpty())
+        if (auto *typedStart = dynamic_cast<PickTypedStart *>(dialog.get()))
+            typedStart->startWith(typed);
     if (!dialog->execPick())
         return false;
     // An OK on an empty list picked nothing: the caller's pending row is

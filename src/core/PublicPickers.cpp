@@ -1,11 +1,15 @@
 #include "PublicPickers.h"
 
+#include "CodePattern.h"
+
 #include "FormRegistry.h"
 #include "UDmData.h"
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
 
 #include <QCoreApplication>
+#include <QRegularExpression>
+#include <QSqlQuery>
 
 namespace {
 
@@ -297,6 +301,36 @@ QString NextFourDigitCode(const QString &table, const QString &field, const QStr
         return QStringLiteral("%1").arg(value + 1, 4, 10, QLatin1Char('0'));
     } catch (const Exception &) {
         return {};
+    }
+}
+
+QString NextCodeInPattern(const QString &table, const QString &field, const QString &fallback,
+                          SqlConnection *connection)
+{
+    static const QRegularExpression pattern(QStringLiteral("^(.*?)(\\d+)$"));
+    SqlConnection *conn = connectionOr(connection);
+    QString prefix;
+    QString digits;
+    QSqlQuery q = conn->exec(QStringLiteral("SELECT %2 FROM %1 ORDER BY %2").arg(table, field));
+    while (q.next()) {
+        const QRegularExpressionMatch m = pattern.match(q.value(0).toString().trimmed());
+        if (!m.hasMatch())
+            continue;
+        // The largest number wins; between equal ones the wider text.
+        const QString number = m.captured(2);
+        const auto value = [](const QString &d) { return d.toULongLong(); };
+        if (digits.isEmpty() || value(number) > value(digits)
+            || (value(number) == value(digits) && number.size() > digits.size())) {
+            prefix = m.captured(1);
+            digits = number;
+        }
+    }
+    if (digits.isEmpty() || digits.size() > 18)
+        return fallback;
+    for (qulonglong next = digits.toULongLong() + 1;; ++next) {
+        const QString code = prefix + QStringLiteral("%1").arg(next, int(digits.size()), 10, QLatin1Char('0'));
+        if (conn->scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(table, field), {code}).toInt() == 0)
+            return code;
     }
 }
 

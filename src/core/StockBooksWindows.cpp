@@ -145,6 +145,10 @@ void BooksStartWindow::finishStart(const std::function<void()> &reloadPeriod)
     Global->Dialog.ShowWarning(QStringLiteral("启用帐套成功，将退出！"));
     reloadPeriod();
     close();
+    // As the notice says: the program ends, and the next start works in
+    // the started books.
+    if (FrmMain)
+        FrmMain->leave(TFrmMain::Leave::Quit);
 }
 
 // --- TFORMSTART -------------------------------------------------------------

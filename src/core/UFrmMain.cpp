@@ -214,22 +214,43 @@ void TFrmMain::SetMDIChildCaption(QWidget *form, const QString &text)
 void TFrmMain::closeEvent(QCloseEvent *event)
 {
     bool canClose = false;
-    runGuarded([&] { canClose = FormCloseQuery(); });
+    if (m_leaving == Leave::Quit)
+        canClose = true;
+    else if (m_leaving == Leave::Relogin)
+        runGuarded([&] { canClose = childrenMayClose(); });
+    else
+        runGuarded([&] { canClose = FormCloseQuery(); });
     if (!canClose) {
         event->ignore();
         return;
     }
+    m_closedFor = m_leaving == Leave::Ask ? Leave::Quit : m_leaving;
     event->accept();
     QCoreApplication::quit();
 }
 
-bool TFrmMain::FormCloseQuery()
+bool TFrmMain::leave(Leave how)
+{
+    m_leaving = how;
+    const bool closed = close();
+    m_leaving = Leave::Ask;
+    return closed;
+}
+
+bool TFrmMain::childrenMayClose()
 {
     // Unsaved changes in a child are its own question, before the program goes.
     for (QMdiSubWindow *sub : m_mdiArea->subWindowList())
         if (auto *form = qobject_cast<TFormRoot *>(sub->widget()); form && !form->isClosing())
             if (!form->canCloseWithoutLoss())
                 return false;
+    return true;
+}
+
+bool TFrmMain::FormCloseQuery()
+{
+    if (!childrenMayClose())
+        return false;
 
     // A failed cost question or recalculation must not keep the user from leaving.
     runGuarded([] {

@@ -61,6 +61,15 @@ public:
     TFrmJieMian *desktop() const { return m_desktop; }
 
     QMdiArea *mdiArea() const { return m_mdiArea; }
+
+    // How the session ends when the window closes.
+    enum class Leave { Ask, Quit, Relogin };
+    // Closes without the exit question: Quit ends the program (after the
+    // start of the books), Relogin brings the login back for another user
+    // once the open forms may close. False when a form kept it open.
+    bool leave(Leave how);
+    // Relogin when 重新登录 closed the window.
+    bool reloginWanted() const { return m_closedFor == Leave::Relogin; }
     // The help page 帮助 opens, beside the program.
     static QString helpFile();
     WindowBar *fcButtonGroup1 = nullptr;
@@ -78,6 +87,8 @@ private:
     void FormShow();
     // True when the program may close.
     bool FormCloseQuery();
+    // Every open form may close (each asks about its unsaved changes).
+    bool childrenMayClose();
 
     void buildMenu();
     void buildStatusBar();
@@ -96,6 +107,7 @@ private:
     void exitItem(const MenuEntry &entry);
     void openHelp(const MenuEntry &entry);
     void changePassword(const MenuEntry &entry);
+    void reloginItem(const MenuEntry &entry);
     void showAboutBox(const MenuEntry &entry);
     void voucherPosting(const MenuEntry &entry);
     void profitLossTransfer(const MenuEntry &entry);
@@ -111,6 +123,8 @@ private:
     QPointer<TFrmJieMian> m_desktop;
     std::unique_ptr<EnterAsTab> m_enterAsTab;
     bool m_shown = false;
+    Leave m_leaving = Leave::Ask;
+    Leave m_closedFor = Leave::Ask;
 };
 
 // The main window while it exists.

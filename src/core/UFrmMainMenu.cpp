@@ -115,6 +115,7 @@ const QList<TFrmMain::MenuEntry> &TFrmMain::menuTable()
         {"N7", "【 系 统 管 理 】/操作员资料", E | Adm, Kind::Open, "formUsers"},
         {"N97", "【 系 统 管 理 】/操作员授权", E | Adm, Kind::Open, "FormUSERSSecurity"},
         {"N8", "【 系 统 管 理 】/操作员密码设置", 0, Kind::Special, nullptr, nullptr, &TFrmMain::changePassword},
+        {"N230", "【 系 统 管 理 】/重新登录(切换用户)", 0, Kind::Special, nullptr, nullptr, &TFrmMain::reloginItem},
         {"N94", "【 系 统 管 理 】/帐套选项", E | Adm, Kind::Window, "FORMCGWSET"},
         {"N37", "【 系 统 管 理 】/帐套管理/数据备份", V, Kind::Command, "BackupDatabase"},
         {"N70", "【 系 统 管 理 】/帐套管理/数据恢复", E | Adm, Kind::Command, "RestoreDatabase"},
@@ -479,6 +480,12 @@ void TFrmMain::openHelp(const MenuEntry &)
         AbortWithWarning(QStringLiteral("找不到帮助文件%1").arg(QDir::toNativeSeparators(file)));
     if (!QDesktopServices::openUrl(QUrl::fromLocalFile(file)))
         AbortWithWarning(QStringLiteral("不能打开帮助文件%1").arg(QDir::toNativeSeparators(file)));
+}
+
+void TFrmMain::reloginItem(const MenuEntry &)
+{
+    if (Global->Dialog.AskYesNo(QStringLiteral("关闭所有窗口并重新登录吗？"), ApplicationTitle()))
+        leave(Leave::Relogin);
 }
 
 void TFrmMain::changePassword(const MenuEntry &)

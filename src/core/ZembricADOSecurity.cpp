@@ -3,6 +3,7 @@
 #include "FrmLoginP.h"
 #include "RightsCatalogue.h"
 #include "UFrmPassword.h"
+#include "Withdrawn.h"
 #include "b_Global.h"
 #include "platform/PasswordHash.h"
 #include "platform/TextCodec.h"
@@ -14,6 +15,7 @@
 #include <QMenu>
 #include <QSet>
 #include <QSettings>
+#include <QToolBar>
 #include <QSqlQuery>
 #include <QWidget>
 
@@ -43,6 +45,8 @@ bool isForbidden(const QObject *object, const QStringList &names)
     return !object->objectName().isEmpty() && names.contains(object->objectName(), Qt::CaseInsensitive);
 }
 
+const char WithdrawnProperty[] = "rightWithdrawn";
+
 void restrict(QObject *object, TSecurityOptions options)
 {
     const bool hide = options.testFlag(SecurityOption::ControlVisible);
@@ -50,14 +54,26 @@ void restrict(QObject *object, TSecurityOptions options)
     // A menu stands in its parent menu or bar through its menu action.
     if (auto *menu = qobject_cast<QMenu *>(object))
         object = menu->menuAction();
+    // Marked, so that the command refuses whatever way it is reached and no
+    // later enabling of the form's buttons brings it back.
+    object->setProperty(WithdrawnProperty, true);
     if (auto *action = qobject_cast<QAction *>(object)) {
         if (hide)
             action->setVisible(false);
         if (disable)
             action->setEnabled(false);
     } else if (auto *widget = qobject_cast<QWidget *>(object)) {
-        if (hide)
+        // A toolbar shows its widgets through its own actions.
+        QAction *place = nullptr;
+        if (auto *bar = qobject_cast<QToolBar *>(widget->parentWidget()))
+            for (QAction *a : bar->actions())
+                if (bar->widgetForAction(a) == widget)
+                    place = a;
+        if (hide) {
             widget->setVisible(false);
+            if (place)
+                place->setVisible(false);
+        }
         if (disable)
             widget->setEnabled(false);
     }
@@ -231,6 +247,17 @@ QString TZembricADOSecurity::StoredPassword(const QString &typed)
 {
     // An empty text, not NULL: the login compares it as typed.
     return typed.trimmed().isEmpty() ? QStringLiteral("") : PasswordHash::hash(typed);
+}
+
+bool IsWithdrawn(const QObject *control)
+{
+    return control && control->property(WithdrawnProperty).toBool();
+}
+
+void RefuseWithdrawn(const QObject *control)
+{
+    if (IsWithdrawn(control))
+        AbortWithWarning(QStringLiteral("您无此操作权限，请对本用户进行授权"));
 }
 
 bool TZembricADOSecurity::IsOwnedBy(const QObject *object, const QObject *owner)

@@ -1,6 +1,10 @@
 #include "DemoData.h"
 
+#include "BillKinds.h"
 #include "Catalogue.h"
+#include "TradeAmounts.h"
+#include "platform/Decimal.h"
+#include "platform/Money.h"
 #include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
@@ -41,6 +45,11 @@ private:
     QSqlQuery m_query;
     int m_count = 0;
 };
+
+QVariant bound(const Decimal &d)
+{
+    return QVariant::fromValue(d);
+}
 
 QString key(int n, int width)
 {
@@ -90,6 +99,8 @@ struct ItemSpec
     double lengthMetres = 0;
     double miZhong = 0;         // kilograms per metre
     double pricePerTonne = 0;   // list price before the seeded spread
+    QString cutSpec;            // the size pieces are cut within (empty: not cut)
+    double cutWidthMm = 0;      // plates: the width a piece is cut from
 };
 
 QString metres(double length)
@@ -113,6 +124,7 @@ void addBar(QList<ItemSpec> &out, const QString &lcode, const QString &name, con
     // A bundle weighs about two tonnes.
     s.rate1 = std::max(1.0, std::floor(2000.0 / s.rate));
     s.pricePerTonne = price;
+    s.cutSpec = s.spec;
     out.append(s);
 }
 
@@ -129,6 +141,7 @@ void addSection(QList<ItemSpec> &out, const QString &lcode, const QString &name,
     s.lengthMetres = length;
     s.rate = round(miZhong * length, 3);
     s.pricePerTonne = price;
+    s.cutSpec = spec;
     out.append(s);
 }
 
@@ -145,6 +158,8 @@ void addPlate(QList<ItemSpec> &out, const QString &lcode, int thickness, int wid
     s.miZhong = round(thickness * (width / 1000.0) * 7.85, 3);
     s.rate = round(s.miZhong * s.lengthMetres, 3);
     s.pricePerTonne = price;
+    s.cutSpec = QStringLiteral("δ%1").arg(thickness);
+    s.cutWidthMm = width;
     out.append(s);
 }
 
@@ -181,6 +196,10 @@ QList<ItemSpec> standardItems()
     const std::pair<const char *, double> beams[] = {{"10#", 11.261}, {"16#", 20.513}, {"20a#", 27.929}, {"25a#", 38.105}};
     for (const auto &[spec, kg] : beams)
         addSection(items, QStringLiteral("06"), QStringLiteral("工字钢"), QString::fromUtf8(spec), kg, 12, 4250);
+    // Lengths cut to order (切割单) from the stock lengths above.
+    addBar(items, QStringLiteral("01.01"), QStringLiteral("螺纹钢"), QStringLiteral("HRB400"), 16, 6, 3950);
+    addBar(items, QStringLiteral("01.01"), QStringLiteral("螺纹钢"), QStringLiteral("HRB400"), 20, 4, 3950);
+    addPlate(items, QStringLiteral("04.01"), 10, 1500, 3000, 4450);
     return items;
 }
 
@@ -385,7 +404,8 @@ private:
                      QStringLiteral("ChangCaiFlag"), QStringLiteral("DPPRICE"), QStringLiteral("DSPRICE"),
                      QStringLiteral("DSPRICETax"), QStringLiteral("DMINSPRICE"), QStringLiteral("DMinSPRICETax"),
                      QStringLiteral("DMAXPPRICE"), QStringLiteral("MQTYSPRICE"), QStringLiteral("MQTYPPRICE"),
-                     QStringLiteral("MQTYMINSPRICE"), QStringLiteral("MQTYMAXPPRICE")});
+                     QStringLiteral("MQTYMINSPRICE"), QStringLiteral("MQTYMAXPPRICE"), QStringLiteral("QieSpecName"),
+                     QStringLiteral("QieChangDu"), QStringLiteral("QieKuanDu")});
         QHash<QString, int> perCategory;
         for (int i = 0; i < count; ++i) {
             const ItemSpec &s = specs[i % specs.size()];
@@ -407,7 +427,10 @@ private:
                    s.lengthMetres, s.miZhong, longProduct ? 1 : 0,
                    buy, sale, round(sale * 1.13, 2), minSale, round(minSale * 1.13, 2), buy + 100,
                    round(sale * perUnit, 2), round(buy * perUnit, 2), round(minSale * perUnit, 2),
-                   round((buy + 100) * perUnit, 2)});
+                   round((buy + 100) * perUnit, 2),
+                   s.cutSpec.isEmpty() ? QVariant() : QVariant(s.cutSpec),
+                   s.cutSpec.isEmpty() ? QVariant() : QVariant(std::round(s.lengthMetres * 1000)),
+                   s.cutWidthMm > 0 ? QVariant(s.cutWidthMm) : QVariant()});
         }
         setCounter(QStringLiteral("GOODS"), count);
         return count;
@@ -502,6 +525,13 @@ public:
              {{key(2, 8), key(1, 4), 30, QStringLiteral("DPPRICE")}, {key(5, 8), key(1, 4), 20, QStringLiteral("DPPRICE")}});
         post(QStringLiteral("STOREXSCKM"), key(1, 8), today, period,
              {{key(1, 8), key(1, 4), 10, QStringLiteral("DSPRICE")}, {key(4, 8), key(1, 4), 5, QStringLiteral("DSPRICE")}});
+
+        // The cutting structure (树型结构维护): which stock lengths each cut
+        // length comes from. Built here for the small demo company only.
+        if (m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS")).toInt() <= 500) {
+            StoredProc tree(&m_conn, QStringLiteral("MRP_MAKEBOMTREE"));
+            tree.execProc();
+        }
     }
 
 private:
@@ -529,39 +559,66 @@ private:
         return draw(QStringLiteral("GETKEYVALUE"), QStringLiteral("@R_KEYVALUE"), {{QStringLiteral("@TABLENAME"), table}});
     }
 
-    // Writes a bill of the kind with its lines and posts it.
+    // Writes a bill of the kind with its lines, its totals worked out as the
+    // bill form works them out, and posts it.
     void post(const QString &master, const QString &partner, const QDate &date, const QString &period,
               const QList<Line> &lines)
     {
-        static const QHash<QString, QString> prefixes{{QStringLiteral("STORECSHM"), QStringLiteral("QC")},
-                                                      {QStringLiteral("STORECGRKM"), QStringLiteral("JH")},
-                                                      {QStringLiteral("STOREXSCKM"), QStringLiteral("XK")}};
-        const QString detail = master.chopped(1) + QLatin1Char('D');
+        const BillKind *kind = BillKinds::byMaster(master);
+        if (!kind)
+            throw Exception(QStringLiteral("演示单据的种类不明：%1").arg(master));
+        const QString detail = kind->detail;
+        const bool trade = !partner.isEmpty();
         const QString billId = newKey(master);
         const QString code = draw(QStringLiteral("GET_BILL_NO"), QStringLiteral("@bill_no_selfd"),
                                   {{QStringLiteral("@Table"), master},
                                    {QStringLiteral("@sysdate"), date.toString(QStringLiteral("yyyy-MM-dd"))},
-                                   {QStringLiteral("@INOUTFlag"), prefixes.value(master)}},
+                                   {QStringLiteral("@INOUTFlag"), kind->prefix}},
                                   ParamDirection::ReturnValue);
         const QString maker = QStringLiteral("系统管理员");
+        const bool sales = master == QLatin1String("STOREXSCKM");
+        const Decimal taxRate = trade ? Decimal::fromVariant(m_conn.scalar(
+                                            QStringLiteral("SELECT %1 FROM ACCINFO").arg(sales ? QStringLiteral("XS_TAXRATE")
+                                                                                               : QStringLiteral("CG_TAXRATE"))))
+                                      : Decimal();
         TransactionScope scope(m_conn);
-        if (partner.isEmpty()) {
+        Decimal weightSum, moneySum;
+        for (const Line &l : lines) {
+            // The weight in tonnes from the item's kilograms a piece, the price per tonne.
+            QSqlQuery item = m_conn.exec(QStringLiteral("SELECT RATE, %1 FROM GOODS WHERE GOODSID = ?").arg(l.priceColumn),
+                                         {l.goods});
+            if (!item.next())
+                throw Exception(QStringLiteral("演示钢材%1不存在").arg(l.goods));
+            const Decimal weight = ::Money::round(
+                (Decimal::fromWhole(l.pieces) * Decimal::fromVariant(item.value(0))).shifted(-3), 6);
+            const Decimal price = Decimal::fromVariant(item.value(1));
+            const TradeAmounts::Amounts money =
+                TradeAmounts::amounts(Decimal::fromWhole(100), price, weight, taxRate);
+            weightSum += weight;
+            moneySum += money.taxAmt;
+            if (trade)
+                m_conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
+                                           "UNITPRICE, DISC, TAXRATE) VALUES (?, ?, ?, ?, ?, ?, 1, ?, 100, ?)")
+                                .arg(detail),
+                            {newKey(detail), billId, l.goods, l.store, l.pieces, bound(weight), bound(price), bound(taxRate)});
+            else
+                m_conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, "
+                                           "UNITPRICE) VALUES (?, ?, ?, ?, ?, ?, 1, ?)")
+                                .arg(detail),
+                            {newKey(detail), billId, l.goods, l.store, l.pieces, bound(weight), bound(price)});
+        }
+        if (!trade) {
             m_conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, MAKEMAN) VALUES (?, ?, ?, ?, ?)")
                             .arg(master),
                         {billId, code, m_conn.toDb(date), period, maker});
         } else {
-            const QString partnerColumn = master == QLatin1String("STOREXSCKM") ? QStringLiteral("CLIENTID")
-                                                                                 : QStringLiteral("VENDORID");
-            m_conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, %2, MAKEMAN) VALUES (?, ?, ?, ?, ?, ?)")
+            // We pay no freight on the demo bills: the goods money is all there is to pay.
+            const QString partnerColumn = sales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
+            m_conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, %2, MAKEMAN, SumQuanTITY, VendorHKSum, "
+                                       "GeXiangFYSum, YunFeiZhiFuFX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
                             .arg(master, partnerColumn),
-                        {billId, code, m_conn.toDb(date), period, partner, maker});
-        }
-        for (const Line &l : lines) {
-            // The weight in tonnes and the price come from the item, worked out by the database.
-            m_conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE) "
-                                       "SELECT ?, ?, GOODSID, ?, ?, ? * RATE / 1000, 1, %2 FROM GOODS WHERE GOODSID = ?")
-                            .arg(detail, l.priceColumn),
-                        {newKey(detail), billId, l.store, l.pieces, l.pieces, l.goods});
+                        {billId, code, m_conn.toDb(date), period, partner, maker, bound(weightSum), bound(moneySum),
+                         bound(moneySum), QStringLiteral("我方支付运费")});
         }
         scope.commit();
 

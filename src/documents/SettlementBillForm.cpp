@@ -114,9 +114,7 @@ void SettlementBillForm::buildHeader(QBoxLayout *rows)
     const auto pick = [&](QHBoxLayout *r, const QString &caption, const char *name, const QString &field,
                           std::function<void()> command) {
         QLineEdit *e = fieldEdit(panel, r, caption, name, dsMaster, field, true);
-        QAction *button = e->addAction(QIcon(), QLineEdit::TrailingPosition);
-        button->setText(QStringLiteral("..."));
-        connect(button, &QAction::triggered, this, [this, command] { runGuarded(command); });
+        pickerButton(e, [command] { runGuarded(command); });
         e->setMinimumWidth(180);
         return e;
     };

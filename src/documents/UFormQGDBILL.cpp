@@ -189,7 +189,31 @@ TFormQGDBILL::TFormQGDBILL(QWidget *parent)
         if (QWidget *w = ToolBar1->widgetForAction(a); w && w->objectName() == QLatin1String("ToolButtonClose"))
             close = a;
     ToolBar1->insertWidget(close, ToolButtonBOMTREE);
+    // The weight of a finished line follows its item and quantity (the
+    // theoretical weight); the user may type another.
+    connect(dsDetail, &DataSource::dataChanged, this, [this](Field *changed) {
+        if (!changed || !qryMaster->isEditing() || !qryDetail->isEditing())
+            return;
+        const QString name = changed->fieldName().toUpper();
+        if (name == QLatin1String("GOODSID") || name == QLatin1String("UNITQTY"))
+            runGuarded([this] { fillWeight(*qryDetail); });
+    });
     editingChanged(qryMaster->isEditing());
+}
+
+void TFormQGDBILL::fillWeight(DataSet &line)
+{
+    // From the item itself: the line's calculated copy may still be the old item's.
+    DataSet *goods = DmData ? DmData->Look_goods : nullptr;
+    const QString id = line.fieldValue(QStringLiteral("GOODSID")).toString();
+    if (!goods || !goods->isActive() || id.trimmed().isEmpty() || !goods->locate(QStringLiteral("GOODSID"), id))
+        return;
+    const Field *rate = goods->findField(QStringLiteral("RATE"));
+    if (!rate || rate->isNull())
+        return;
+    const WideDecimal weight = WideDecimal::fromDouble(rate->asFloat()).shifted(-3)
+                               * WideDecimal(Decimal::fromVariant(line.fieldValue(QStringLiteral("UNITQTY"))));
+    line.setFieldValue(QStringLiteral("QUANTITY"), QVariant::fromValue(Money::round(weight, 4)));
 }
 
 void TFormQGDBILL::editingChanged(bool editing)
@@ -282,9 +306,35 @@ void TFormQGDBILL::ToolButtonDataToClick()
         Global->Dialog.ShowInformation(QStringLiteral("生成失败！"));
         return;
     }
-    Global->Dialog.ShowInformation(QStringLiteral("生成完毕！"));
     DBOperation1->CloseDataSet(qrySDetail);
     DBOperation1->OpenDataSet(qrySDetail);
+    // A finished item no material was found for is the user's next step.
+    const QStringList missing = piecesWithoutMaterial();
+    if (missing.isEmpty()) {
+        Global->Dialog.ShowInformation(QStringLiteral("生成完毕！"));
+        return;
+    }
+    if (PageControl2)
+        PageControl2->setCurrentIndex(1);
+    Global->Dialog.ShowWarning(QStringLiteral("材料表已生成，但以下成品没有可切割的材料：\n") + missing.join(QLatin1Char('\n'))
+                               + QStringLiteral("\n\n请在【钢材档案资料】的“切割专用”页填写这些成品及其材料的规格、长度、宽度，"
+                                                "再点【树型结构维护】，然后重新生成材料表；也可以点【修改】手工填写材料。"));
+}
+
+QStringList TFormQGDBILL::piecesWithoutMaterial()
+{
+    QStringList pieces;
+    if (!qrySDetail->isActive())
+        return pieces;
+    const DataSet::Bookmark where = qrySDetail->bookmark();
+    for (qrySDetail->first(); !qrySDetail->eof(); qrySDetail->next())
+        if (qrySDetail->fieldValue(QStringLiteral("GOODSID")).toString().trimmed().isEmpty())
+            pieces << (qrySDetail->fieldValue(QStringLiteral("Cheng_GoodsName")).toString().trimmed() + QLatin1Char(' ')
+                       + qrySDetail->fieldValue(QStringLiteral("Cheng_Specname")).toString().trimmed())
+                          .trimmed();
+    if (qrySDetail->bookmarkValid(where))
+        qrySDetail->gotoBookmark(where);
+    return pieces;
 }
 
 void TFormQGDBILL::TreeMaintenanceClick()

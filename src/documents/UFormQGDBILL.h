@@ -27,6 +27,10 @@ public:
     void Button6Click() override;
     void TreeMaintenanceClick();                    // 树型结构维护
     void TogglePriceType();
+    // 重量(吨) of a finished line: the item's kilograms a piece times the quantity.
+    static void fillWeight(DataSet &line);
+    // The finished pieces the material list found no material for.
+    QStringList piecesWithoutMaterial();
 
     DBLookupCombo *wwDBLookupClient = nullptr;
     DBLookupCombo *wwDBLookupStore = nullptr;

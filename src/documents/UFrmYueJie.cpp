@@ -4,6 +4,7 @@
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
+#include "database/BillKinds.h"
 #include "platform/DataGrid.h"
 #include "platform/StoredProc.h"
 
@@ -42,6 +43,27 @@ TFrmYueJie::TFrmYueJie(QWidget *parent)
     addButtons(QStringLiteral("本月结帐"));
 }
 
+QString TFrmYueJie::UnpostedBillsText(DataSet &bills)
+{
+    // Which bills, so that the user knows where to go: kind, number, date.
+    constexpr int Shown = 8;
+    QStringList lines;
+    const DataSet::Bookmark where = bills.bookmark();
+    for (bills.first(); !bills.eof() && lines.size() < Shown; bills.next()) {
+        const Field *table = bills.findField(QStringLiteral("TABLENAME"));
+        const BillKind *kind = table ? BillKinds::byMaster(table->asString().trimmed()) : nullptr;
+        lines << QStringLiteral("%1 %2（%3）")
+                     .arg(kind ? kind->name : QString(), bills.fieldByName(QStringLiteral("CODE"))->asString().trimmed(),
+                          bills.fieldByName(QStringLiteral("BILLDATE"))->asDate().toString(QStringLiteral("yyyy-MM-dd")))
+                     .trimmed();
+    }
+    if (bills.recordCount() > Shown)
+        lines << QStringLiteral("……共%1张").arg(bills.recordCount());
+    bills.gotoBookmark(where);
+    return QStringLiteral("：\n") + lines.join(QLatin1Char('\n'))
+           + QStringLiteral("\n请先将这些单据记帐（或删除），再做月末结帐。");
+}
+
 void TFrmYueJie::showEvent(QShowEvent *event)
 {
     StockPeriodWindow::showEvent(event);
@@ -66,7 +88,8 @@ void TFrmYueJie::run()
         AbortWithWarning(QStringLiteral("帐套未启用，不能做月结"));
     // The list of the show; the server checks the period again itself.
     if (GET_CURR_YYYYMM_FlagPost->isActive() && !GET_CURR_YYYYMM_FlagPost->isEmpty()) {
-        Global->Dialog.ShowInformation(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐"));
+        Global->Dialog.ShowInformation(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐")
+                                       + UnpostedBillsText(*GET_CURR_YYYYMM_FlagPost));
         return;
     }
     proc->paramByName(QStringLiteral("@IsSuccess"))->value = 0;

@@ -3,6 +3,7 @@
 #include "UFrmSTORE_Calculate_Aprice.h"
 
 class DataGrid;
+class DataSet;
 class DataSource;
 
 // The month-end close: carries the period's balances forward and opens the
@@ -17,6 +18,10 @@ public:
     StoredProc *GET_CURR_YYYYMM_FlagPost = nullptr;
     DataSource *dsUnposted = nullptr;
     DataGrid *grdUnposted = nullptr;
+
+    // The refusal's list of the unposted bills: kind, number and date of
+    // the first few, one a line.
+    static QString UnpostedBillsText(DataSet &bills);
 
 protected:
     void showEvent(QShowEvent *event) override;

@@ -3,11 +3,16 @@
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
+#include "core/Withdrawn.h"
 #include "platform/DataSet.h"
 #include "platform/FieldText.h"
+#include "core/PickerTyping.h"
 
 #include <QAction>
 #include <QEvent>
+#include <QKeyEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QBoxLayout>
 #include <QDateEdit>
 #include <QLabel>
@@ -68,7 +73,12 @@ QAction *BillFormBuilder::action(QWidget *form, const char *name, const QString 
     a->setShortcut(shortcut);
     a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
     form->addAction(a);
-    QObject::connect(a, &QAction::triggered, form, [command = std::move(command)] { runGuarded(command); });
+    QObject::connect(a, &QAction::triggered, form, [a, command = std::move(command)] {
+        runGuarded([&] {
+            RefuseWithdrawn(a);
+            command();
+        });
+    });
     return a;
 }
 
@@ -139,11 +149,12 @@ QLineEdit *BillFormBuilder::fieldEdit(QWidget *parent, QBoxLayout *layout, const
 
 namespace {
 
-// A double-click does what the field's button does, when the button may.
-class DoubleClickPicks : public QObject
+// A double-click, F4, Alt+Down or a typed character does what the field's
+// button does, when the button may; the typed text goes to the picker.
+class PickerKeys : public QObject
 {
 public:
-    DoubleClickPicks(QLineEdit *edit, QAction *button) : QObject(edit), m_button(button)
+    PickerKeys(QLineEdit *edit, QAction *button) : QObject(edit), m_button(button)
     {
         edit->installEventFilter(this);
     }
@@ -151,10 +162,24 @@ public:
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override
     {
-        if (event->type() == QEvent::MouseButtonDblClick && m_button->isEnabled()
-            && static_cast<QWidget *>(watched)->isEnabled()) {
+        const auto *w = static_cast<QWidget *>(watched);
+        if (!m_button->isEnabled() || !w->isEnabled())
+            return QObject::eventFilter(watched, event);
+        if (event->type() == QEvent::MouseButtonDblClick) {
             m_button->trigger();
             return true;
+        }
+        if (event->type() == QEvent::KeyPress) {
+            const auto *key = static_cast<QKeyEvent *>(event);
+            const Qt::KeyboardModifiers mods = key->modifiers() & ~(Qt::ShiftModifier | Qt::KeypadModifier);
+            const bool opens = key->key() == Qt::Key_F4 || (key->key() == Qt::Key_Down && mods == Qt::AltModifier);
+            const QString typed = key->text();
+            const bool typing = mods == Qt::NoModifier && !typed.isEmpty() && typed.at(0).isPrint();
+            if (opens || typing) {
+                const PickerTyping scope(typing ? typed.trimmed() : QString());
+                m_button->trigger();
+                return true;
+            }
         }
         return QObject::eventFilter(watched, event);
     }
@@ -163,14 +188,29 @@ private:
     QAction *m_button;
 };
 
+// Three dots drawn, so the button shows on every style.
+QIcon dotsIcon()
+{
+    QPixmap pixmap(16, 16);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor(60, 60, 60));
+    for (int x : {3, 8, 13})
+        painter.drawEllipse(QPointF(x, 11), 1.5, 1.5);
+    return QIcon(pixmap);
+}
+
 } // namespace
 
 QAction *BillFormBuilder::pickerButton(QLineEdit *edit, std::function<void()> pick)
 {
-    QAction *button = edit->addAction(QIcon(), QLineEdit::TrailingPosition);
+    QAction *button = edit->addAction(dotsIcon(), QLineEdit::TrailingPosition);
     button->setText(QStringLiteral("..."));
+    button->setToolTip(QStringLiteral("选择（双击、F4 或直接输入）"));
     QObject::connect(button, &QAction::triggered, edit, std::move(pick));
-    new DoubleClickPicks(edit, button);
+    new PickerKeys(edit, button);
     return button;
 }
 
@@ -183,6 +223,46 @@ QLabel *BillFormBuilder::fieldLabel(QWidget *parent, QBoxLayout *layout, const c
     follow(label, source, field, [label](Field *f) { label->setText(f ? f->asString() : QString()); });
     return label;
 }
+
+namespace {
+
+// Tab and Shift+Tab leave a date field for the next field, as in every
+// other field, instead of stepping through year, month and day (the arrow
+// keys and typing still go through them).
+class TabLeavesField : public QObject
+{
+public:
+    explicit TabLeavesField(QWidget *field) : QObject(field), m_field(field) { field->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() != QEvent::KeyPress)
+            return false;
+        const auto *key = static_cast<QKeyEvent *>(event);
+        if ((key->key() != Qt::Key_Tab && key->key() != Qt::Key_Backtab)
+            || (key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)))
+            return false;
+        const bool forward = key->key() == Qt::Key_Tab && !(key->modifiers() & Qt::ShiftModifier);
+        QWidget *w = m_field;
+        for (int guard = 0; guard < 1000; ++guard) {
+            w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+            if (!w || w == m_field)
+                return false;
+            if (m_field->isAncestorOf(w) || w->window() != m_field->window() || !w->isVisible() || !w->isEnabled()
+                || !(w->focusPolicy() & Qt::TabFocus) || w->focusProxy())
+                continue;
+            w->setFocus(forward ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
+        return false;
+    }
+
+private:
+    QWidget *m_field;
+};
+
+} // namespace
 
 QDateEdit *BillFormBuilder::dateEdit(QWidget *parent, QBoxLayout *layout, const QString &caption, const char *name,
                                      DataSource *source, const QString &field)
@@ -197,6 +277,7 @@ QDateEdit *BillFormBuilder::dateEdit(QWidget *parent, QBoxLayout *layout, const 
     // the editor's own 2000-01-01.
     edit->setMinimumDate(QDate(1900, 1, 1));
     edit->setSpecialValueText(QStringLiteral(" "));
+    new TabLeavesField(edit);
     follow(edit, source, field, [edit](Field *f) {
         const QDate date = f && f->asDate().isValid() ? f->asDate() : edit->minimumDate();
         if (edit->date() != date) {

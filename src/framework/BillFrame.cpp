@@ -19,6 +19,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -141,9 +144,90 @@ QStringList BillFrame::openBill(const QList<std::pair<DataSet *, QString>> &ownT
     return texts;
 }
 
+namespace {
+
+void collectTabStops(QWidget *w, QList<QWidget *> &fields, QList<QWidget *> &buttons);
+
+void collectTabStops(QLayout *layout, QList<QWidget *> &fields, QList<QWidget *> &buttons)
+{
+    for (int i = 0; i < layout->count(); ++i) {
+        QLayoutItem *item = layout->itemAt(i);
+        if (item->widget())
+            collectTabStops(item->widget(), fields, buttons);
+        else if (item->layout())
+            collectTabStops(item->layout(), fields, buttons);
+    }
+}
+
+// The widgets Tab stops at, in the order the layouts show them.
+void collectTabStops(QWidget *w, QList<QWidget *> &fields, QList<QWidget *> &buttons)
+{
+    // The toolbar's commands have their keys.
+    if (qobject_cast<QToolBar *>(w))
+        return;
+    if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+        for (int i = 0; i < tabs->count(); ++i)
+            collectTabStops(tabs->widget(i), fields, buttons);
+        return;
+    }
+    if (auto *stack = qobject_cast<QStackedWidget *>(w)) {
+        for (int i = 0; i < stack->count(); ++i)
+            collectTabStops(stack->widget(i), fields, buttons);
+        return;
+    }
+    // A total shown read-only is read, not typed: a click still reaches it.
+    if (auto *edit = qobject_cast<QLineEdit *>(w);
+        edit && edit->isReadOnly() && edit->actions().isEmpty() && edit->objectName() != QLatin1String("wwDBEdit1")) {
+        edit->setFocusPolicy(Qt::ClickFocus);
+        return;
+    }
+    if (w->focusPolicy() & Qt::TabFocus) {
+        // A combo's own line edit, a grid's view: the widget stands for them.
+        if (qobject_cast<QPushButton *>(w) || qobject_cast<QToolButton *>(w))
+            buttons << w;
+        else
+            fields << w;
+        return;
+    }
+    if (w->layout()) {
+        collectTabStops(w->layout(), fields, buttons);
+        return;
+    }
+    for (QObject *child : w->children())
+        if (auto *c = qobject_cast<QWidget *>(child); c && !c->isWindow())
+            collectTabStops(c, fields, buttons);
+}
+
+// Tab and Enter go through the header as it reads, left to right and
+// down, then into the lines; the line buttons come last.
+void orderTabs(QWidget *form)
+{
+    QList<QWidget *> fields;
+    QList<QWidget *> buttons;
+    if (form->layout())
+        collectTabStops(form->layout(), fields, buttons);
+    const QList<QWidget *> stops = fields + buttons;
+    for (qsizetype i = 0; i + 1 < stops.size(); ++i)
+        QWidget::setTabOrder(stops[i], stops[i + 1]);
+}
+
+// A bill begun or opened for change is typed from its number on: the
+// keyboard goes on from there through the header into the lines.
+void focusHeader(QWidget *form)
+{
+    if (auto *number = form->findChild<QLineEdit *>(QStringLiteral("wwDBEdit1")); number && number->isVisible())
+        number->setFocus(Qt::OtherFocusReason);
+}
+
+} // namespace
+
 void BillFrame::FormShow()
 {
     TFormRoot::FormShow();
+    if (!property("tabsOrdered").toBool()) {
+        setProperty("tabsOrdered", true);
+        orderTabs(this);
+    }
     UpdateFooters();
     DBOperation1->CURRYYYYMM = SystemInfo.CurYYYYMM;
 }
@@ -262,6 +346,7 @@ void BillFrame::ActionNewExecute()
         throw SilentAbort();
     EditFlag = 0;
     DBOperation1->NewBillDouble();
+    focusHeader(this);
 }
 
 void BillFrame::ActionEditExecute()
@@ -271,6 +356,7 @@ void BillFrame::ActionEditExecute()
         AbortWithWarning(QStringLiteral("没有单据可以修改"));
     EditFlag = 1;
     DBOperation1->EditBillDouble();
+    focusHeader(this);
 }
 
 void BillFrame::ActionDeleteExecute()

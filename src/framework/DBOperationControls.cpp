@@ -1,5 +1,6 @@
 #include "DBOperation.h"
 
+#include "core/Withdrawn.h"
 #include "platform/DataSetModel.h"
 
 #include <QAbstractItemView>
@@ -22,6 +23,16 @@ const QSet<QString> &browseControls()
         QStringLiteral("ToolButtonDataTo"), QStringLiteral("ToolButtonSearch"),
         QStringLiteral("ToolButtonPrintStyle"), QStringLiteral("ToolButtonClose"),
         QStringLiteral("ToolButtonSETCOL"),
+    };
+    return names;
+}
+
+// Commands on the bill shown: nothing to do while no bill is there.
+const QSet<QString> &billControls()
+{
+    static const QSet<QString> names{
+        QStringLiteral("ToolButtonEDIT"), QStringLiteral("ToolButtonDELETE"), QStringLiteral("ToolButton1"),
+        QStringLiteral("ToolButton2"),    QStringLiteral("ToolButtonPRINT"),  QStringLiteral("ToolButtonDataTo"),
     };
     return names;
 }
@@ -51,11 +62,12 @@ const QStringList &comboDialogs()
 }
 
 // Only widgets: the actions behind the buttons stay enabled, so that their
-// shortcuts reach the commands in every state and the commands decide.
+// shortcuts reach the commands in every state and the commands decide. What
+// the user's rights took away stays away.
 void setEnabled(QObject *control, bool enabled)
 {
     if (auto *widget = qobject_cast<QWidget *>(control))
-        widget->setEnabled(enabled);
+        widget->setEnabled(enabled && !IsWithdrawn(widget));
 }
 
 DataSet *shownDataSet(const QAbstractItemView *view)
@@ -91,10 +103,13 @@ void TDBOperation::SetBillControls()
     if (!FORMCOM)
         return;
     const bool editing = isEditing();
+    const bool billShown = mDataSet && mDataSet->isActive() && !mDataSet->isEmpty();
     const QList<QObject *> components = FORMCOM->findChildren<QObject *>();
     for (QObject *component : components) {
         const QString &name = component->objectName();
-        if (browseControls().contains(name))
+        if (billControls().contains(name))
+            setEnabled(component, !editing && billShown);
+        else if (browseControls().contains(name))
             setEnabled(component, !editing);
         else if (editControls().contains(name))
             setEnabled(component, editing);

@@ -752,7 +752,8 @@ void TFormSingleTable::ToolButtonCloseClick()
 void TFormSingleTable::cxDBTreeListDblClick()
 {
     DataSet *ds = dataSet();
-    if (!ds || !ds->isActive() || ds->isEmpty() || ds->isEditing())
+    // A list only to choose from (the users of the rights editor) is not edited.
+    if (!ds || !ds->isActive() || ds->isEmpty() || ds->isEditing() || ds->isReadOnly())
         return;
     if (DBOperation1->EditRecord(ds))
         DBOperation1->PostRecord(ds);

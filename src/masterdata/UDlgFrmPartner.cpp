@@ -1,14 +1,20 @@
 #include "UDlgFrmPartner.h"
 
+#include "core/EnterAsTab.h"
 #include "core/UDmData.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTimer>
 #include <QTreeWidget>
+
+#include <algorithm>
 
 namespace {
 
@@ -42,8 +48,24 @@ TDlgFrmPartner::TDlgFrmPartner(const QString &caption, Source source, QWidget *p
     grid->addWidget(new QLabel(source.vendors ? QStringLiteral("供应商名称") : QStringLiteral("客户名称"), this), 1, 1);
     grid->addWidget(m_name, 1, 2);
     grid->addWidget(filter, 0, 3);
-    grid->addWidget(cancel, 1, 3);
     grid->addWidget(m_grid, 2, 1, 2, 3);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    buttons->addWidget(cancel);
+    grid->addLayout(buttons, 4, 0, 1, 4);
+    grid->setColumnStretch(2, 1);
+    m_areas->setMaximumWidth(220);
+    // The list follows what is typed; Enter in a filter field takes the
+    // current row, Down goes to the list.
+    for (QLineEdit *edit : {m_code, m_name}) {
+        edit->setProperty(EnterAsTab::OwnEnterProperty, true);
+        edit->installEventFilter(this);
+        connect(edit, &QLineEdit::textEdited, this, [this, edit] {
+            (edit == m_code ? m_name : m_code)->clear();
+            Button2Click();
+        });
+    }
 
     connect(filter, &QPushButton::clicked, this, &TDlgFrmPartner::Button2Click);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
@@ -85,6 +107,43 @@ void TDlgFrmPartner::setFilterTexts(const QString &code, const QString &name)
 {
     m_code->setText(code);
     m_name->setText(name);
+}
+
+bool TDlgFrmPartner::eventFilter(QObject *watched, QEvent *event)
+{
+    if ((watched == m_code || watched == m_name) && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            if (m_list->isActive() && !m_list->isEmpty())
+                accept();
+            return true;
+        }
+        if (key == Qt::Key_Down) {
+            m_grid->view()->setFocus();
+            return true;
+        }
+    }
+    return TDlgFrmPickList::eventFilter(watched, event);
+}
+
+void TDlgFrmPartner::startWith(const QString &typed)
+{
+    // Letters and digits look like a code; anything else (a Chinese name) is a name.
+    const bool code = std::all_of(typed.begin(), typed.end(), [](QChar c) { return c.unicode() < 0x80; });
+    setFilterTexts(code ? typed : QString(), code ? QString() : typed);
+    Button2Click();
+    // Where the code matches nothing, the name may.
+    if (code && m_list->isEmpty()) {
+        setFilterTexts(QString(), typed);
+        Button2Click();
+    }
+    // The user goes on typing after what was typed, nothing selected.
+    QLineEdit *edit = code && !m_code->text().isEmpty() ? m_code : m_name;
+    edit->setFocus();
+    QTimer::singleShot(0, edit, [edit] {
+        edit->deselect();
+        edit->end(false);
+    });
 }
 
 void TDlgFrmPartner::Button2Click()

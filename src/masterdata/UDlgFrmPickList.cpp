@@ -15,7 +15,16 @@
 #include "platform/DataSet.h"
 
 #include <QApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QShowEvent>
 #include <QHash>
+
+#include <algorithm>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -45,9 +54,51 @@ TDlgFrmPickList::TDlgFrmPickList(const QString &caption, const QStringList &colu
     m_grid->setEditable(false);
     m_grid->setDataSet(m_list);
     m_grid->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_grid->view()->horizontalHeader()->setStretchLastSection(true);
+    m_grid->view()->installEventFilter(this);
+    m_ok = new QPushButton(QStringLiteral("确定"), this);
+    m_ok->setObjectName(QStringLiteral("ButtonOK"));
+    m_ok->setAutoDefault(false);
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(m_grid);
+    auto *buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_ok);
+    layout->addLayout(buttons);
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, &QDialog::accept);
+    connect(m_ok, &QPushButton::clicked, this, &QDialog::accept);
+}
+
+bool TDlgFrmPickList::eventFilter(QObject *watched, QEvent *event)
+{
+    // Enter on the list takes its current row, as a double-click does.
+    if (watched == m_grid->view() && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            accept();
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+int TDlgFrmPickList::listWidth() const
+{
+    const QTableView *view = m_grid->view();
+    return view->horizontalHeader()->length() + view->verticalHeader()->width() + 2 * view->frameWidth()
+           + view->verticalScrollBar()->sizeHint().width() + 4;
+}
+
+void TDlgFrmPickList::showEvent(QShowEvent *event)
+{
+    // The whole list is seen: as wide as its columns, within the screen.
+    const int wanted = sizeHint().width() - m_grid->sizeHint().width() + listWidth();
+    const QRect screen = this->screen() ? this->screen()->availableGeometry() : QRect(0, 0, 1024, 768);
+    const int width = std::min(std::max(this->width(), wanted), screen.width() - 40);
+    const int height = std::min(std::max(this->height(), 420), screen.height() - 80);
+    if (width != this->width() || height != this->height())
+        resize(width, height);
+    QDialog::showEvent(event);
 }
 
 bool TDlgFrmPickList::execPick()

@@ -9,12 +9,15 @@
 
 class DataGrid;
 class DataSet;
+class QPushButton;
 class QTreeWidget;
 class SqlConnection;
 
 // Base of the pick dialogs: a read-only list over the data module's
 // connection; a double-click on the list ends with OK, closing the window
-// with Cancel. The opener sets the list's query.
+// with Cancel. The opener sets the list's query. 确定 and Enter on the list
+// take the current row as a double-click does; the window opens wide
+// enough for the whole list.
 class TDlgFrmPickList : public QDialog, public PickDialog
 {
     Q_OBJECT
@@ -36,8 +39,14 @@ public:
     static std::function<int(QDialog &)> execHook;
 
 protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
+    // Pixels the list needs to show every column.
+    int listWidth() const;
+
     DataSet *m_list;
     DataGrid *m_grid;
+    QPushButton *m_ok;
 };
 
 // Fills a tree with the rows of a code list: LCODE and NAME per node, under

@@ -10,10 +10,16 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelectionModel>
 #include <QLabel>
+#include <QPointer>
+#include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <QTreeView>
 #include <QVBoxLayout>
+
+#include <memory>
 
 // --- DBEditTreeModel ---
 
@@ -98,7 +104,35 @@ QTreeView *NewEditTreeView(DBEditTreeModel *model, QWidget *parent)
     view->setSelectionBehavior(QAbstractItemView::SelectRows);
     view->setAllColumnsShowFocus(true);
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, &QTreeView::expandAll);
+    // Every tick is written at once and read back: the row the user is at
+    // and the part of the tree shown stay where they were.
+    struct Place
+    {
+        int scroll = 0;
+        QString key;
+    };
+    auto place = std::make_shared<Place>();
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, view, [view, place] {
+        place->scroll = view->verticalScrollBar()->value();
+        place->key = view->currentIndex().siblingAtColumn(0).data().toString();
+    });
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view, model, place] {
+        view->expandAll();
+        if (!place->key.isEmpty() && model->rowCount() > 0) {
+            const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, place->key, 1,
+                                                       Qt::MatchExactly | Qt::MatchRecursive);
+            if (!found.isEmpty())
+                view->selectionModel()->setCurrentIndex(found.first(), QItemSelectionModel::ClearAndSelect
+                                                                           | QItemSelectionModel::Rows);
+        }
+        const int scroll = place->scroll;
+        view->verticalScrollBar()->setValue(scroll);
+        QPointer<QTreeView> alive(view);
+        QTimer::singleShot(0, view, [alive, scroll] {
+            if (alive)
+                alive->verticalScrollBar()->setValue(scroll);
+        });
+    });
     return view;
 }
 

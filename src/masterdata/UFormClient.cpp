@@ -2,6 +2,7 @@
 
 #include "core/FormRegistry.h"
 #include "core/Pickers.h"
+#include "core/CodePattern.h"
 #include "core/SysParams.h"
 #include "core/UDMSystem.h"
 #include "core/b_Global.h"
@@ -186,7 +187,8 @@ void TFormPartner::AfterInsert(DataSet &ds)
 {
     const QString key = DmData->GetKeyValue(m_partner.table);
     ds.fieldByName(m_partner.keyField)->setAsString(key);
-    ds.fieldByName(QStringLiteral("CODE"))->setAsString(key);
+    // The code goes on from the codes already given (C0012 -> C0013).
+    ds.fieldByName(QStringLiteral("CODE"))->setAsString(NextCodeInPattern(m_partner.table, QStringLiteral("CODE"), key));
     if (AQryArea->isActive() && !AQryArea->isEmpty())
         ds.fieldByName(QStringLiteral("AREAID"))->setValue(AQryArea->fieldValue(QStringLiteral("LCODE")));
 }

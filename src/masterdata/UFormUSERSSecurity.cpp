@@ -9,6 +9,7 @@
 #include "platform/SqlConnection.h"
 
 #include <QCheckBox>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSplitter>
@@ -113,6 +114,15 @@ TFormUSERSSecurity::TFormUSERSSecurity(QWidget *parent)
     cxDBTreeList1->setObjectName(QStringLiteral("cxDBTreeList1"));
     rightsLayout->addWidget(cxDBTreeList1, 1);
     addRecordRow(rightsPanel);
+    // The rights fill the whole side: the record rows they stand in for are hidden.
+    if (auto *grid = qobject_cast<QGridLayout *>(PanelClient->layout())) {
+        int row = 0, column = 0, rows = 0, columns = 0;
+        grid->getItemPosition(grid->indexOf(rightsPanel), &row, &column, &rows, &columns);
+        grid->removeWidget(rightsPanel);
+        grid->addWidget(rightsPanel, row, 0, 1, 2);
+        for (int r = 0; r < grid->rowCount(); ++r)
+            grid->setRowStretch(r, r == row ? 1 : 0);
+    }
 
     for (QToolButton *b : {ToolButtonNEW, ToolButtonDELETE, ToolButtonCANCEL, ToolButtonRefresh, ToolButtonPRINT,
                            ToolButtonDataTo, ToolButtonPrintStyle, ToolButtonSearch})

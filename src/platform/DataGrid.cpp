@@ -4,6 +4,9 @@
 #include "Exceptions.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
+#include <QStyledItemDelegate>
+#include <QToolTip>
 #include <QPainter>
 #include <QScrollBar>
 #include <QVBoxLayout>
@@ -190,9 +193,107 @@ protected:
 
 // --- view ---
 
+namespace {
+
+// Open for typing (edit triggers on) and at least one shown column takes it.
+bool openForEditing(const QTableView *view)
+{
+    const QAbstractItemModel *model = view->model();
+    if (view->editTriggers() == QAbstractItemView::NoEditTriggers || !model || model->rowCount() == 0)
+        return false;
+    for (int c = 0; c < model->columnCount(); ++c)
+        if (!view->isColumnHidden(c) && (model->index(0, c).flags() & Qt::ItemIsEditable))
+            return true;
+    return false;
+}
+
+// While a grid is open for editing, its read-only cells are drawn on grey
+// so that no calculated cell looks like one to type into.
+class GridCellDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const auto *view = qobject_cast<const QTableView *>(parent());
+        if (view && !(index.flags() & Qt::ItemIsEditable) && openForEditing(view))
+            option->backgroundBrush = view->palette().color(QPalette::Window);
+    }
+};
+
+// The next cell one may type into after `from` (Shift+Tab: before it),
+// along the row as shown and on to the next row; invalid past the last.
+QModelIndex nextEditableCell(const QTableView *view, const QModelIndex &from, bool forward)
+{
+    const QAbstractItemModel *model = view->model();
+    const QHeaderView *header = view->horizontalHeader();
+    int row = from.row();
+    int visual = header->visualIndex(from.column());
+    for (int guard = 0; guard < 2 * model->columnCount() + 2; ++guard) {
+        visual += forward ? 1 : -1;
+        if (visual >= header->count()) {
+            if (++row >= model->rowCount())
+                return {};
+            visual = 0;
+        } else if (visual < 0) {
+            if (--row < 0)
+                return {};
+            visual = header->count() - 1;
+        }
+        const int column = header->logicalIndex(visual);
+        if (view->isColumnHidden(column))
+            continue;
+        const QModelIndex next = model->index(row, column);
+        if (next.flags() & Qt::ItemIsEditable)
+            return next;
+    }
+    return {};
+}
+
+// Tab and Shift+Tab go through the cells one may type into, with or
+// without a cell editor open (every path of the view asks moveCursor), and
+// on past the last one out of the grid. A key typed into a calculated cell
+// says why nothing happens.
+class EditingGridView : public DataGridView
+{
+public:
+    explicit EditingGridView(QWidget *parent) : DataGridView(parent) { installEventFilter(this); }
+
+protected:
+    QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override
+    {
+        const QModelIndex current = currentIndex();
+        if ((action != MoveNext && action != MovePrevious) || !current.isValid() || !openForEditing(this))
+            return DataGridView::moveCursor(action, modifiers);
+        return nextEditableCell(this, current, action == MoveNext);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (watched != this || event->type() != QEvent::KeyPress)
+            return DataGridView::eventFilter(watched, event);
+        const auto *key = static_cast<QKeyEvent *>(event);
+        const QModelIndex current = currentIndex();
+        if (current.isValid() && !key->text().isEmpty() && key->text().at(0).isPrint()
+            && !(key->modifiers() & (Qt::ControlModifier | Qt::AltModifier)) && !(current.flags() & Qt::ItemIsEditable)
+            && openForEditing(this)) {
+            QToolTip::showText(viewport()->mapToGlobal(visualRect(current).bottomLeft()), QStringLiteral("此列不能修改"),
+                               this);
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
 DataGridView::DataGridView(QWidget *parent)
     : QTableView(parent)
 {
+    setItemDelegate(new GridCellDelegate(this));
     setEditTriggers(DoubleClicked | EditKeyPressed | AnyKeyPressed | SelectedClicked);
     setTabKeyNavigation(true);
     setWordWrap(true);
@@ -204,8 +305,19 @@ void DataGridView::setGridModel(DataGridModel *model)
     m_model = model;
     setModel(model);
     connect(model, &DataSetModel::editFailed, this, &DataGridView::editFailed);
+    // A reset loses the current cell: the column is kept for the row the
+    // cursor is on afterwards.
+    connect(model, &QAbstractItemModel::modelAboutToBeReset, this, [this] {
+        setProperty("columnBeforeReset", currentIndex().column());
+    });
     connect(model, &QAbstractItemModel::modelReset, this, [this] {
         if (DataSet *ds = m_model->dataSet(); ds && ds->isActive())
+            followDataSet(ds->recNo());
+    });
+    // Every row rewritten in place: the cursor may have moved meanwhile.
+    connect(model, &QAbstractItemModel::dataChanged, this, [this](const QModelIndex &from, const QModelIndex &to) {
+        DataSet *ds = m_model->dataSet();
+        if (ds && ds->isActive() && from.row() == 0 && to.row() == m_model->rowCount() - 1)
             followDataSet(ds->recNo());
     });
     connect(model, &QAbstractItemModel::rowsInserted, this, [this] {
@@ -218,7 +330,8 @@ void DataGridView::followDataSet(int row)
 {
     if (m_syncing || !m_model || row < 0 || row >= m_model->rowCount())
         return;
-    const int column = qMax(currentIndex().column(), 0);
+    const int column = currentIndex().isValid() ? currentIndex().column()
+                                                : qMax(property("columnBeforeReset").toInt(), 0);
     if (currentIndex().row() == row || m_model->columnCount() == 0)
         return;
     m_syncing = true;
@@ -273,7 +386,7 @@ bool DataGridView::commitEditor()
 
 DataGrid::DataGrid(QWidget *parent)
     : QWidget(parent),
-      m_view(new DataGridView(this)),
+      m_view(new EditingGridView(this)),
       m_model(new DataGridModel(nullptr, this)),
       m_band(new GridBand(this)),
       m_footer(new GridFooter(this))

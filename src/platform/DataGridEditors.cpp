@@ -10,6 +10,7 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QPersistentModelIndex>
+#include <QScrollBar>
 #include <QTableView>
 
 // --- look-up combo ---
@@ -63,12 +64,34 @@ QWidget *LookupComboDelegate::createEditor(QWidget *parent, const QStyleOptionVi
         popup->horizontalHeader()->hide();
         popup->verticalHeader()->hide();
         popup->setSelectionBehavior(QAbstractItemView::SelectRows);
+        popup->setShowGrid(false);
         combo->setModel(rows);
         combo->setView(popup);
+        // Every shown field is seen (code with name and size), not only the
+        // code the narrow cell has room for.
+        QHeaderView *columns = popup->horizontalHeader();
+        columns->setResizeContentsPrecision(200);
+        popup->resizeColumnsToContents();
+        int width = popup->verticalScrollBar()->sizeHint().width() + 2 * popup->frameWidth() + 4;
+        for (int c = 0; c < rows->columnCount(); ++c) {
+            popup->setColumnWidth(c, popup->columnWidth(c) + 12);
+            width += popup->columnWidth(c);
+        }
+        popup->setMinimumWidth(width);
         combo->setModelColumn(0);
         combo->completer()->setCompletionMode(QCompleter::PopupCompletion);
         combo->completer()->setFilterMode(Qt::MatchStartsWith);
         combo->completer()->setCaseSensitivity(Qt::CaseInsensitive);
+        // The rows the typed code matches show with their names too.
+        auto *matches = new QTableView;
+        matches->horizontalHeader()->hide();
+        matches->verticalHeader()->hide();
+        matches->setSelectionBehavior(QAbstractItemView::SelectRows);
+        matches->setShowGrid(false);
+        matches->horizontalHeader()->setResizeContentsPrecision(50);
+        matches->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+        combo->completer()->setPopup(matches);
+        matches->setMinimumWidth(width);
     }
     return combo;
 }

@@ -14,7 +14,20 @@ void DataSetModel::setDataSet(DataSet *dataSet)
         disconnect(m_dataSet, nullptr, this, nullptr);
     m_dataSet = dataSet;
     if (dataSet) {
-        connect(dataSet, &DataSet::rowsReset, this, &DataSetModel::reset);
+        // The same rows again (controls enabled after a walk, a recalculation):
+        // cells change, the layout does not, so views keep their current
+        // cell and an open editor.
+        connect(dataSet, &DataSet::rowsReset, this, [this] {
+            const QList<Field *> columns = m_columns;
+            rebuildColumns();
+            const int rows = m_dataSet && m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+            if (m_columns != columns || rows != m_rows || rows == 0) {
+                m_columns = columns;
+                reset();
+                return;
+            }
+            Q_EMIT dataChanged(index(0, 0), index(rows - 1, int(m_columns.size()) - 1));
+        });
         connect(dataSet, &DataSet::aboutToInsertRow, this, [this](int row) { beginInsertRows({}, row, row); });
         connect(dataSet, &DataSet::rowInserted, this, [this] {
             ++m_rows;

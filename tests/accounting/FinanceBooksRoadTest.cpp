@@ -112,6 +112,9 @@ TEST_P(FinanceBooksRoadTest, FromOpeningBalancesToAReopenedPeriod)
     start->btnRun->click();
     EXPECT_EQ(lastText(), QStringLiteral("启用帐套成功，将退出！"));
     EXPECT_EQ(periodPanel(), QStringLiteral("会计期间：2016年03月"));
+    // The program ends as the notice says: no exit question, the main window gone.
+    EXPECT_FALSE(main->isVisible());
+    main->show();
     EXPECT_EQ(trial(Period), 0);
     main->Click(QStringLiteral("N206"));
     EXPECT_EQ(lastText(), QStringLiteral("财务帐套已经启用"));

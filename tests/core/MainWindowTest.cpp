@@ -163,6 +163,45 @@ TEST_P(MainWindowTest, ExitAsksUnsavedFormsThenTheCostRecalculationThenTheExitQu
     EXPECT_EQ(dialogs.count(), 1);
 }
 
+// 重新登录: the forms are asked about their unsaved work, no exit question
+// or cost question, and start-up is told to show the login again.
+TEST_P(MainWindowTest, LoggingInAgainClosesTheFormsAndAsksForTheLogin)
+{
+    ProbeForms forms;
+    forms.add(QStringLiteral("TFormXSCKBILL"), QStringLiteral("销售出库"));
+    showMain();
+    ASSERT_TRUE(item("N230"));
+    EXPECT_EQ(TFrmMain::menuCaption(QStringLiteral("N230")), QStringLiteral("重新登录(切换用户)"));
+    main->Click(QStringLiteral("N27"));
+    auto *bill = static_cast<ProbeForm *>(FindOpenForm(QStringLiteral("FormXSCKBILL")));
+    ASSERT_TRUE(bill);
+    conn->execCommand(QStringLiteral("UPDATE ACCINFO SET JISUANAPRICE = 1 WHERE GUID = '0001'"));
+
+    dialogs.clear();
+    dialogs.answer(DialogButton::No);
+    main->Click(QStringLiteral("N230"));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(bill->questions, 0);
+
+    // The bill keeps its unsaved work: nothing happens.
+    bill->unsavedAndCancel = true;
+    dialogs.clear();
+    dialogs.answer(DialogButton::Yes);
+    main->Click(QStringLiteral("N230"));
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_EQ(bill->questions, 1);
+    EXPECT_FALSE(main->reloginWanted());
+
+    bill->unsavedAndCancel = false;
+    dialogs.clear();
+    dialogs.answer(DialogButton::Yes);
+    main->Click(QStringLiteral("N230"));
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("关闭所有窗口并重新登录吗？"));
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_TRUE(main->reloginWanted());
+}
+
 TEST_P(MainWindowTest, EnterMovesToTheNextFieldAndStillReachesItsControl)
 {
     showMain();

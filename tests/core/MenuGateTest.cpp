@@ -26,7 +26,7 @@ QSet<QString> names(std::initializer_list<const char *> list)
 // Items without the rights gate; every other item refuses when the rights hide it.
 const QSet<QString> kWithoutRightsGate = names({"N7", "N97", "N8", "N94", "N70", "N19", "N16", "N12", "N95", "N60",
                                                 "N139", "N144", "N158", "N93", "N88", "N89", "N206", "N208", "N186", "N64",
-                                                "N38", "N52", "N48", "N29", "N110"});
+                                                "N38", "N52", "N48", "N29", "N110", "N230"});
 // Items that test their own Enabled flag and that only the administrator has enabled.
 const QSet<QString> kAdministratorGate = names({"N7", "N97", "N94", "N70", "N19", "N12", "N93", "N88", "N89"});
 // Items that need the stock books started.
@@ -44,7 +44,7 @@ const QHash<QString, QString> kFinanceGate{
 // Items whose action leaves the program (the shell, the exit) or is the
 // desktop's own, and the un-start of the finance books, which would close
 // the finance gate for the items after it (tested on its own).
-const QSet<QString> kNotWalked = names({"N29", "N38", "N52", "N64", "N110", "N208"});
+const QSet<QString> kNotWalked = names({"N29", "N38", "N52", "N64", "N110", "N208", "N230"});
 
 // Walks the whole menu with the same user and books and tells what each item answered.
 class MenuGateTest : public MainWindowFixture
@@ -83,7 +83,7 @@ TEST_P(MenuGateTest, EveryItemNameIsAMenuActionAndEveryFormIsAnOpenableClass)
 {
     showMain();
     const QStringList items = TFrmMain::menuItemNames();
-    EXPECT_EQ(items.size(), 149);
+    EXPECT_EQ(items.size(), 150);       // with 重新登录
     for (const QString &name : items) {
         QAction *a = main->menuItem(name);
         ASSERT_TRUE(a) << name.toStdString();

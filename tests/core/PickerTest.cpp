@@ -1,4 +1,5 @@
 #include "core/BillDispatcher.h"
+#include "core/CodePattern.h"
 #include "core/PublicPickers.h"
 #include "core/b_Global.h"
 #include "database/AccountSet.h"
@@ -195,6 +196,33 @@ TEST_P(PickerTest, NextFourDigitCodeAndCostPriceRight)
     EXPECT_EQ(NextFourDigitCode(QStringLiteral("OUTTYPE"), QStringLiteral("LCODE"), QStringLiteral(" "), conn.get()), QString());
     EXPECT_EQ(GetCostPriceRight(QStringLiteral("0001"), conn.get()), 1);
     EXPECT_EQ(GetCostPriceRight(QStringLiteral("x' OR '1'='1"), conn.get()), 0);
+}
+
+TEST_P(PickerTest, ANewCodeGoesOnInThePatternOfTheCodesGiven)
+{
+    struct Case
+    {
+        QStringList codes;
+        QString next;
+    };
+    const Case cases[] = {
+        {{QStringLiteral("C0001"), QStringLiteral("C0012"), QStringLiteral("C0002")}, QStringLiteral("C0013")},
+        // Past the width the number grows; a code without a number is passed by.
+        {{QStringLiteral("V99"), QStringLiteral("ZGRKCODE")}, QStringLiteral("V100")},
+        {{QStringLiteral("0009"), QStringLiteral("K0010")}, QStringLiteral("K0011")},
+        {{QStringLiteral("ZGRKCODE")}, QStringLiteral("00000007")},
+        {{}, QStringLiteral("00000007")},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.codes.join(QLatin1Char(',')).toStdString());
+        conn->exec(QStringLiteral("DELETE FROM CLIENT"));
+        int n = 0;
+        for (const QString &code : c.codes)
+            conn->exec(QStringLiteral("INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES (?, ?, ?)"),
+                       {QStringLiteral("K%1").arg(++n), code, code});
+        EXPECT_EQ(NextCodeInPattern(QStringLiteral("CLIENT"), QStringLiteral("CODE"), QStringLiteral("00000007"), conn.get()),
+                  c.next);
+    }
 }
 
 NORVIK_ENGINE_TESTS(PickerTest);

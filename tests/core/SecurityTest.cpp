@@ -293,9 +293,12 @@ NORVIK_ENGINE_TESTS(SecurityDb);
 
 // --- password change ---------------------------------------------------------
 
+#include "core/EnterAsTab.h"
 #include "core/UFrmPassword.h"
 
+#include <QApplication>
 #include <QLineEdit>
+#include <QTest>
 
 namespace {
 
@@ -360,6 +363,36 @@ TEST_P(SecurityDb, PasswordDialogChecksAndStoresTheNewPasswordHashed)
     EXPECT_EQ(clearing.result(), QDialog::Accepted);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT PSWord FROM Users WHERE UserID = '0001'")).toString(), QString());
     EXPECT_EQ(security.PassWordOption.DecryptPassWord(), QString());
+}
+
+// With Enter moving on as everywhere, Enter in the last field presses 确定.
+TEST_P(SecurityDb, EnterInThePasswordDialogMovesOnAndPressesOkAtTheEnd)
+{
+    ScriptedDialogs dialogs;
+    security.UserID = QStringLiteral("0001");
+    const EnterAsTab enterMovesOn;
+    TFrmPassword dialog(security);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    const auto settle = [] {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    };
+    settle();
+    dialog.edtOld->setFocus();
+    QTest::keyClick(dialog.edtOld, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(dialog.edtNew->hasFocus());
+    EXPECT_NE(dialog.result(), QDialog::Accepted);
+    QTest::keyClicks(dialog.edtNew, QStringLiteral("neu"));
+    QTest::keyClick(dialog.edtNew, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(dialog.edtConfirm->hasFocus());
+    QTest::keyClicks(dialog.edtConfirm, QStringLiteral("neu"));
+    QTest::keyClick(dialog.edtConfirm, Qt::Key_Return);
+    settle();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("密码更改成功."));
+    EXPECT_EQ(dialog.result(), QDialog::Accepted);
 }
 
 TEST_P(SecurityDb, PasswordDialogShowsAFailedSaveAndStopsAfterThreeAttempts)

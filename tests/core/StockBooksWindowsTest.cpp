@@ -93,6 +93,11 @@ TEST_P(StockBooksWindowsTest, StartTakesTheLoginMonthAndTheNewPeriod)
     EXPECT_EQ(IsAccountStarted(), 1);
     EXPECT_EQ(SystemInfo.CurYYYYMM, QStringLiteral("201603"));
     EXPECT_EQ(main->statusPanel(9)->text(), QStringLiteral("进销存期间：2016年03月"));
+    // As the notice says, the program ends: the main window closed without the exit question.
+    EXPECT_FALSE(main->isVisible());
+    EXPECT_FALSE(main->reloginWanted());
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("启用帐套成功，将退出！"));
+    main->show();
 
     // Started: the menu refuses a second start.
     main->Click(QStringLiteral("N93"));

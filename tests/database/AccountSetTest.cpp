@@ -2,12 +2,15 @@
 #include "database/Catalogue.h"
 #include "database/DemoData.h"
 #include "database/Schema.h"
+#include "platform/Decimal.h"
+#include "platform/Money.h"
 #include "platform/StoredProc.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
@@ -81,6 +84,97 @@ TEST_P(AccountSetTest, DemoAccountSetStartsReadyForTheDaysWork)
     EXPECT_EQ(tally.paramByName(QStringLiteral("@flagreturn00"))->value.toInt(), 2)
         << tally.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString().toStdString();
     EXPECT_EQ(pieces("00000001", "0001"), 35);
+}
+
+// The demo's purchase and sale carry the totals their forms show, and the
+// demo ships a cutting structure a cutting bill can be made and posted with.
+TEST_P(AccountSetTest, DemoBillsCarryTheirTotalsAndACuttingBillPostsFromStock)
+{
+    const ConnectionParams demoAt = db->sibling(QStringLiteral("demo"));
+    DemoData::ensureDemo(db->sibling(QStringLiteral("cat")), demoAt);
+    SqlConnection demo(demoAt);
+    demo.open();
+    const auto dec = [](const QVariant &v) { return Decimal::fromVariant(v); };
+    for (const auto &[master, prefix] : {std::pair{"STORECGRKM", "RK"}, std::pair{"STOREXSCKM", "XK"}}) {
+        SCOPED_TRACE(master);
+        const QString table = QLatin1String(master);
+        const QString lines = table.chopped(1) + QLatin1Char('D');
+        QSqlQuery bill = demo.exec(QStringLiteral("SELECT BILLID, CODE, VendorHKSum, GeXiangFYSum, SumQuanTITY, SUMAMT FROM %1")
+                                       .arg(table));
+        ASSERT_TRUE(bill.next());
+        EXPECT_TRUE(bill.value(1).toString().startsWith(QLatin1String(prefix))) << bill.value(1).toString().toStdString();
+        // Worked out here: tonnes = pieces × kg a piece / 1000; with tax =
+        // tonnes × price × (100 + rate) / 100, to cents.
+        Decimal weight, money;
+        QSqlQuery line = demo.exec(QStringLiteral("SELECT d.UNITQTY, g.RATE, d.UNITPRICE, d.TAXRATE, d.DISC, d.QUANTITY "
+                                                  "FROM %1 d JOIN GOODS g ON g.GOODSID = d.GOODSID WHERE d.BILLID = ?")
+                                       .arg(lines),
+                                   {bill.value(0)});
+        int count = 0;
+        while (line.next()) {
+            ++count;
+            const Decimal tonnes =
+                Money::round((dec(line.value(0)) * dec(line.value(1))).shifted(-3), 6);
+            const Decimal taxed = Money::roundCents(
+                (WideDecimal(tonnes) * WideDecimal(dec(line.value(2))) * WideDecimal(Decimal::fromWhole(100) + dec(line.value(3))))
+                    .shifted(-2));
+            EXPECT_EQ(dec(line.value(5)), tonnes);
+            EXPECT_EQ(dec(line.value(4)), Decimal::fromWhole(100));     // no discount
+            weight += tonnes;
+            money += taxed;
+        }
+        EXPECT_EQ(count, 2);
+        EXPECT_GT(money, Decimal());
+        EXPECT_EQ(dec(bill.value(2)), money);           // 应付供应货款总计 / 应收客户货款总计
+        EXPECT_EQ(dec(bill.value(3)), money);           // 各项费用款总计: no freight
+        EXPECT_EQ(dec(bill.value(4)), weight);
+        EXPECT_EQ(dec(bill.value(5)), money);           // what posting booked
+    }
+
+    // Ten rebars of 6 m for a client, cut from the 12 m bars in stock.
+    const auto goodsOf = [&](const char *spec, int metres) {
+        return demo.scalar(QStringLiteral("SELECT GOODSID FROM GOODS WHERE NAME = ? AND SPECNAME = ? AND modelNAME = 'HRB400' "
+                                          "AND ChangDuMi = ?"),
+                           {QStringLiteral("螺纹钢"), QString::fromUtf8(spec), metres})
+            .toString();
+    };
+    const QString piece = goodsOf("Φ16", 6), material = goodsOf("Φ16", 12);
+    ASSERT_FALSE(piece.isEmpty());
+    ASSERT_FALSE(material.isEmpty());
+    EXPECT_GT(demo.scalar(QStringLiteral("SELECT COUNT(*) FROM BOMTREE WHERE GOODSID = ?"), {piece}).toInt(), 0);
+    const QString period = demo.scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'")).toString();
+    const auto stock = [&](const QString &goods) {
+        return demo.scalar(QStringLiteral("SELECT COALESCE(SUM(EMQTY), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = ?"),
+                           {period, goods})
+            .toInt();
+    };
+    const int materialBefore = stock(material);
+    demo.exec(QStringLiteral("INSERT INTO STOREQGDM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, VENDORID, BILLTYPE) "
+                             "VALUES ('Q1', 'QG1', ?, ?, '00000001', '0001', 202)"),
+              {demo.toDb(QDate::currentDate()), period});
+    demo.exec(QStringLiteral("INSERT INTO STOREQGDD (ITEMNO, BILLID, GOODSID, UNITQTY, QUANTITY) VALUES ('Q1-1', 'Q1', ?, 10, 0.1)"),
+              {piece});
+    StoredProc build(&demo, QStringLiteral("CREAT_QGD"));
+    build.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("Q1"));
+    build.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Short);
+    build.execProc();
+    QSqlQuery taken = demo.exec(QStringLiteral("SELECT GOODSID, UNITQTY, STOREID FROM STOREQGDS WHERE BILLID = 'Q1'"));
+    ASSERT_TRUE(taken.next());
+    EXPECT_EQ(taken.value(0).toString(), material);
+    EXPECT_EQ(taken.value(1).toInt(), 5);                 // two 6 m pieces from a 12 m bar
+    EXPECT_FALSE(taken.value(2).toString().trimmed().isEmpty());
+    EXPECT_FALSE(taken.next());
+
+    StoredProc tally(&demo, QStringLiteral("STORE_Tally"));
+    tally.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("Q1"));
+    tally.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("STOREQGDM"));
+    tally.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
+    tally.addParam(QStringLiteral("@flagreturn00"), ParamDirection::Output, QMetaType::Int);
+    tally.execProc();
+    EXPECT_EQ(tally.paramByName(QStringLiteral("@flagreturn00"))->value.toInt(), 2)
+        << tally.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString().toStdString();
+    EXPECT_EQ(stock(piece), 10);
+    EXPECT_EQ(stock(material), materialBefore - 5);
 }
 
 TEST_P(AccountSetTest, ScriptRunsWhollyOrNotAtAll)

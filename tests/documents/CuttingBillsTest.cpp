@@ -288,6 +288,54 @@ TEST_P(CuttingBillsTest, SaveNeedsAPieceAndDeleteTakesTheMaterials)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDM"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDD"), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS"), 0);
+    // No bill is left to change, post or print; a new one can be started.
+    for (const char *button : {"ToolButtonEDIT", "ToolButtonDELETE", "ToolButton1", "ToolButton2", "ToolButtonPRINT",
+                               "ToolButtonDataTo"})
+        EXPECT_FALSE(f.findChild<QToolButton *>(QLatin1String(button))->isEnabled()) << button;
+    EXPECT_TRUE(f.findChild<QToolButton *>(QStringLiteral("ToolButtonNEW"))->isEnabled());
+}
+
+// A piece nothing in the cutting structure gives: the list says which and
+// where to go, instead of "done"; a piece's weight follows item and count.
+TEST_P(CuttingBillsTest, APieceWithoutMaterialIsNamedWithTheWayOn)
+{
+    exec("INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, INF_COSTINGTYPEID) "
+         "VALUES ('G6', 'X01', '法兰', 'DN100', 12.5, 1)");
+    dm->RefreshLookups();
+    TFormQGDBILL f;
+    f.ActionNewExecute();
+    f.qryMaster->setFieldValue(QStringLiteral("VENDORID"), QStringLiteral("S2"));
+    DataSet *d = f.qryDetail;
+    d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G6"));
+    d->setFieldValue(QStringLiteral("UNITQTY"), 8);
+    // 8 × 12.5 kg = 0.1 t.
+    EXPECT_EQ(d->fieldByName(QStringLiteral("QUANTITY"))->asDecimal(), Decimal::fromUnits(100000));
+    d->post();
+    f.ButtonADDClick();
+    d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G3"));
+    d->setFieldValue(QStringLiteral("UNITQTY"), 3);
+    d->post();
+    f.ActionPostExecute();
+
+    dialogs.answer(DialogButton::Yes);
+    f.ToolButtonDataToClick();
+    ASSERT_GE(dialogs.count(), 2);
+    const DialogRequest &told = dialogs.last();
+    EXPECT_EQ(told.icon, DialogIcon::Warning);
+    EXPECT_TRUE(told.text.contains(QStringLiteral("法兰 DN100"))) << told.text.toStdString();
+    EXPECT_FALSE(told.text.contains(QStringLiteral("钢板条")));
+    EXPECT_TRUE(told.text.contains(QStringLiteral("树型结构维护")));
+    EXPECT_NE(told.text, QStringLiteral("生成完毕！"));
+    EXPECT_EQ(f.PageControl2->currentIndex(), 1);
+    // The piece that can be cut got its material all the same.
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS WHERE GOODSID = 'G1'"), 1);
+
+    // Every piece given: done.
+    dialogs.clear();
+    exec("DELETE FROM STOREQGDD WHERE GOODSID = 'G6'");
+    dialogs.answer(DialogButton::Yes);
+    f.ToolButtonDataToClick();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("生成完毕！"));
 }
 
 TEST_P(CuttingBillsTest, EverySaveQuestionSavesTheMaterialsToo)

@@ -127,7 +127,10 @@ TEST_P(MonthEndWindowsTest, UnpostedBillsBlockTheCloseByTheListOfTheShow)
     EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("grdUnposted"))->isEnabled());
 
     EXPECT_FALSE(run(window));
-    expectWarning(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐"), DialogIcon::Information);
+    // The refusal names the bill: kind, number and date, and what to do.
+    expectWarning(QStringLiteral("本会计期间还有未记帐的单据，现在不能结帐：\n采购入库 R1（2015-12-20）\n"
+                                 "请先将这些单据记帐（或删除），再做月末结帐。"),
+                  DialogIcon::Information);
     // Posted meanwhile: the window keeps the list it showed.
     conn->execCommand(QStringLiteral("UPDATE STORECGRKM SET FLAGPOST = 1 WHERE BILLID = 'R1'"));
     EXPECT_FALSE(run(window));

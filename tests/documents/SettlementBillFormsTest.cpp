@@ -3,6 +3,7 @@
 #include "core/BillDispatcher.h"
 #include "database/BillKinds.h"
 #include "core/FormRegistry.h"
+#include "core/PickerTyping.h"
 #include "core/Pickers.h"
 #include "documents/DocumentForms.h"
 #include "documents/UFormCGFKBILL.h"
@@ -16,7 +17,12 @@
 #include "platform/Money.h"
 #include "platform/Report.h"
 
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
 #include <QDir>
+#include <QLineEdit>
+#include <QTest>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QPushButton>
@@ -50,6 +56,21 @@ public:
 private:
     DataSet m_list;
     QString m_key;
+};
+
+// A pick dialog that remembers how it was opened and picks the first row.
+class OpeningPick : public KeyPick, public PickTypedStart
+{
+public:
+    OpeningPick(SqlConnection *connection, const QString &sql, QString key) : KeyPick(connection, sql, std::move(key)) {}
+    void startWith(const QString &text) override { typed = text; }
+    bool execPick() override
+    {
+        ++opened;
+        return KeyPick::execPick();
+    }
+    static inline int opened = 0;
+    static inline QString typed;
 };
 
 // Receipts, payments and invoice registrations entered, allocated, saved,
@@ -340,6 +361,68 @@ TEST_P(SettlementBillFormsTest, DispatcherOpensReceiptsAndPaymentsButNotInvoices
     EXPECT_EQ(payment.qryMaster->fieldValue(QStringLiteral("SFKTYPE")).toInt(), 1);
     payment.ActionCancelExecute();
     shoot(payment, QStringLiteral("STORECGFKM"));
+}
+
+TEST_P(SettlementBillFormsTest, PartnerBoxShowsItsButtonAndPicksOnDoubleClickF4AndTyping)
+{
+    SqlConnection *c = dm->cntRemote;
+    PickDialogs::registerDialog(QStringLiteral("TDlgFrmCLIENT_2011"), [c] {
+        return std::make_unique<OpeningPick>(c, QStringLiteral("SELECT CLIENTID, CLIENTFlag FROM VIEWCLIENT WHERE CLIENTFlag = 0"),
+                                             QStringLiteral("C1"));
+    });
+    PickDialogs::registerDialog(QStringLiteral("TDlgFrmVENDOR_2011"), [c] {
+        return std::make_unique<OpeningPick>(c, QStringLiteral("SELECT VENDORID, VendorFlag FROM VIEWVENDOR"),
+                                             QStringLiteral("C1"));
+    });
+    const auto partnerBox = [](QWidget &form) {
+        auto *box = form.findChild<QLineEdit *>(QStringLiteral("wwDBComboDlgVENDOR_CLIENT"));
+        EXPECT_TRUE(box);
+        return box;
+    };
+    {
+        TFormXSSKBILL f;
+        f.show();
+        QLineEdit *box = partnerBox(f);
+        ASSERT_TRUE(box);
+        // The button is drawn: an icon, not only a caption no style shows.
+        ASSERT_EQ(box->actions().size(), 1);
+        EXPECT_FALSE(box->actions().first()->icon().isNull());
+        f.ActionNewExecute();
+        OpeningPick::opened = 0;
+        QTest::mouseDClick(box, Qt::LeftButton);
+        EXPECT_EQ(OpeningPick::opened, 1);
+        EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("VENDOR_CLIENT_NAME")).toString(), QStringLiteral("鑫达钢铁"));
+        QTest::keyClick(box, Qt::Key_F4);
+        EXPECT_EQ(OpeningPick::opened, 2);
+        // Typing opens the picker with what was typed.
+        OpeningPick::typed.clear();
+        QKeyEvent typed(QEvent::KeyPress, 0, Qt::NoModifier, QStringLiteral("鑫"));
+        QApplication::sendEvent(box, &typed);
+        EXPECT_EQ(OpeningPick::opened, 3);
+        EXPECT_EQ(OpeningPick::typed, QStringLiteral("鑫"));
+        // Only the next run starts with it.
+        OpeningPick::typed.clear();
+        QTest::keyClick(box, Qt::Key_F4);
+        EXPECT_EQ(OpeningPick::typed, QString());
+        f.ActionCancelExecute();
+        // Browsing: nothing to pick into.
+        QTest::mouseDClick(box, Qt::LeftButton);
+        EXPECT_EQ(OpeningPick::opened, 4);
+        EXPECT_NE(f.qryMaster->state(), DataSetState::Insert);
+    }
+    {
+        TFormCGFKBILL f;
+        f.show();
+        QLineEdit *box = partnerBox(f);
+        ASSERT_TRUE(box);
+        f.ActionNewExecute();
+        OpeningPick::opened = 0;
+        QTest::mouseDClick(box, Qt::LeftButton);
+        EXPECT_EQ(OpeningPick::opened, 1);
+        EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("VENDOR_CLIENT_ID")).toString().trimmed(), QStringLiteral("C1"));
+        f.ActionCancelExecute();
+    }
+    PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmVENDOR_2011"));
 }
 
 NORVIK_ENGINE_TESTS(SettlementBillFormsTest);

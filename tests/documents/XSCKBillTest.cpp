@@ -1,6 +1,7 @@
 #include "support/StartedBooks.h"
 
 #include "core/FormRegistry.h"
+#include "core/RightsCatalogue.h"
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
@@ -18,6 +19,7 @@
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
 
+#include <QAction>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
@@ -437,5 +439,54 @@ TEST_P(XSCKBillTest, BatchCellNamesTheReceiptOfASpecificIdentificationLine)
 }
 
 } // namespace
+
+// 删除 and 记帐 withdrawn from user 0002: neither button shows in any state,
+// and the commands refuse however they are reached.
+TEST_P(XSCKBillTest, WithdrawnCommandsStayHiddenAndRefuse)
+{
+    startBooksWithStock();
+    registerDocumentForms();
+    const auto guard = qScopeGuard([] { unregisterDocumentForms(); });
+    if (count("SELECT COUNT(*) FROM Users WHERE UserID = '0002'") == 0)
+        exec("INSERT INTO Users (UserID, User_Name) VALUES ('0002', '张三')");
+    RightsCatalogue::sync(*conn, QStringLiteral("NORVIKXP"));
+    conn->exec(QStringLiteral("UPDATE Security SET CanAccess = 0 WHERE UserID = '0002' AND Function_Id IN "
+                              "(SELECT Function_Id FROM FunctionM WHERE Control_Owner = 'FormXSCKBILL' "
+                              "AND Control_Name IN ('ActionDelete', 'ActionAccount'))"));
+    dm->ZembricADOSecurity1.UserID = QStringLiteral("0002");
+
+    TFormXSCKBILL *f = open();
+    f->show();
+    const auto shown = [&f](const char *button) {
+        auto *b = f->findChild<QToolButton *>(QLatin1String(button));
+        return b && b->isVisibleTo(f) && b->isEnabled();
+    };
+    EXPECT_FALSE(shown("ToolButtonDELETE"));
+    EXPECT_FALSE(shown("ToolButton1"));
+    enterBill(f, {{"G1", "S1", 1.0, 4000}});
+    f->ActionPostExecute();
+    ASSERT_FALSE(f->DBOperation1->NeedSaveFlag);
+    // The browse state enables the bill's commands: not these.
+    EXPECT_FALSE(shown("ToolButtonDELETE"));
+    EXPECT_FALSE(shown("ToolButton1"));
+    EXPECT_TRUE(shown("ToolButtonEDIT"));
+
+    for (const char *command : {"ActionAccount", "ActionDelete"}) {
+        SCOPED_TRACE(command);
+        dialogs.clear();
+        f->findChild<QAction *>(QLatin1String(command))->trigger();
+        ASSERT_EQ(dialogs.count(), 1);
+        EXPECT_EQ(dialogs.last().text, QStringLiteral("您无此操作权限，请对本用户进行授权"));
+    }
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM WHERE FLAGPOST = 1"), 0);
+    EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM"), 1);
+
+    // Another user keeps them.
+    dm->ZembricADOSecurity1.UserID = QStringLiteral("0001");
+    f = open();
+    f->show();
+    EXPECT_TRUE(shown("ToolButtonDELETE"));
+    EXPECT_TRUE(shown("ToolButton1"));
+}
 
 NORVIK_ENGINE_TESTS(XSCKBillTest);

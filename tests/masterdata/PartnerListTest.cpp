@@ -33,14 +33,14 @@ struct Kind
 {
     const char *name;
     std::function<TFormPartner *()> make;
-    QString table, key, lockTable, lockField, lockFlag, areaMessage;
+    QString table, key, lockTable, lockField, lockFlag, areaMessage, nextCode;
 };
 
 const Kind Kinds[] = {
     {"client", [] { return new TFormClient; }, "CLIENT", "CLIENTID", "STORECGRKM", "VENDORID", "VendorFlag",
-     QStringLiteral("客户所属区域不能为空")},
+     QStringLiteral("客户所属区域不能为空"), QStringLiteral("C0013")},
     {"vendor", [] { return new TFormVENDOR; }, "VENDOR", "VENDORID", "STOREXSCKM", "CLIENTID", "ClientFlag",
-     QStringLiteral("供应商所属区域不能为空")},
+     QStringLiteral("供应商所属区域不能为空"), QStringLiteral("V0007")},
 };
 
 } // namespace
@@ -69,7 +69,7 @@ protected:
     }
 };
 
-TEST_P(PartnerListTest, NewPartnerGetsKeyAsCodeAndTheTreeAreaAndIsCheckedBeforeSave)
+TEST_P(PartnerListTest, NewPartnerGetsTheNextCodeAndTheTreeAreaAndIsCheckedBeforeSave)
 {
     for (const Kind &k : Kinds) {
         SCOPED_TRACE(k.name);
@@ -80,7 +80,9 @@ TEST_P(PartnerListTest, NewPartnerGetsKeyAsCodeAndTheTreeAreaAndIsCheckedBeforeS
         ASSERT_EQ(ds->state(), DataSetState::Insert);
         const QString key = ds->fieldValue(k.key).toString();
         EXPECT_FALSE(key.isEmpty());
-        EXPECT_EQ(ds->fieldValue(QStringLiteral("CODE")).toString(), key);
+        // The demo's codes run C0001..C0012 and V0001..V0006: the next one
+        // goes on in their pattern, not the internal key.
+        EXPECT_EQ(ds->fieldValue(QStringLiteral("CODE")).toString(), k.nextCode);
         EXPECT_EQ(ds->fieldValue(QStringLiteral("AREAID")).toString(), QStringLiteral("0003"));
         // The tree cannot change the area while the row is edited.
         EXPECT_FALSE(form->cxDBTreeList->isEnabled());

@@ -1,10 +1,18 @@
 #include "framework/GoodsStockFixture.h"
 
+#include "core/PickerTyping.h"
 #include "core/Pickers.h"
+#include "masterdata/UDlgFrmPickList.h"
+#include "platform/DataGrid.h"
 #include "masterdata/UDlgFrmCLIENT.h"
 #include "masterdata/UDlgFrmGoodsType.h"
 #include "masterdata/UDlgFrmVENDOR.h"
 #include "masterdata/UDlgFrmVENDOR_2011.h"
+
+#include <QHeaderView>
+#include <QPushButton>
+#include <QTableView>
+#include <QTest>
 
 namespace {
 
@@ -107,6 +115,53 @@ TEST_P(PickDialogTest, RegisteredDialogsServeThePickers)
     EXPECT_EQ(PickKey(SelectStore), QString());
     TDlgFrmPickList::execHook = [](QDialog &) { return int(QDialog::Rejected); };
     EXPECT_EQ(PickKey(SelectVendor), QString());
+}
+
+TEST_P(PickDialogTest, TypedTextStartsTheListAndEnterOrOkTakesTheRow)
+{
+    conn->exec(QStringLiteral("INSERT INTO CLIENT (CLIENTID, CODE, NAME, AREAID) VALUES "
+                              "('K2', 'C0002', '南京宏达', '01'), ('K3', 'C0003', '杭州中天', '01'), "
+                              "('K4', 'C0004', 'ABC钢铁', '01')"));
+    registerPickDialogs();
+    // Typed into the field: a code is looked for among the codes, anything
+    // else among the names; the user then takes the row with Enter.
+    QString seen;
+    TDlgFrmPickList::execHook = [&seen](QDialog &d) {
+        auto &dialog = static_cast<TDlgFrmPickList &>(d);
+        seen = codes(dialog.list()).join(QLatin1Char(','));
+        QTest::keyClick(dialog.grid()->view(), Qt::Key_Return);
+        return d.result();
+    };
+    {
+        const PickerTyping typing(QStringLiteral("南京"));
+        EXPECT_EQ(PickKey(SelectClient), QStringLiteral("K2"));
+    }
+    EXPECT_EQ(seen, QStringLiteral("C0002"));
+    {
+        const PickerTyping typing(QStringLiteral("c0003"));
+        EXPECT_EQ(PickKey(SelectClient), QStringLiteral("K3"));
+    }
+    EXPECT_EQ(seen, QStringLiteral("C0003"));
+    // A code that matches no code may still be part of a name.
+    {
+        const PickerTyping typing(QStringLiteral("ABC"));
+        EXPECT_EQ(PickKey(SelectClient), QStringLiteral("K4"));
+    }
+
+    // 确定 takes the current row; the window is wide enough for its columns.
+    TDlgFrmPickList::execHook = [](QDialog &d) {
+        auto &dialog = static_cast<TDlgFrmPickList &>(d);
+        dialog.show();
+        const QTableView *view = dialog.grid()->view();
+        EXPECT_GE(view->viewport()->width(), view->horizontalHeader()->length());
+        dialog.list()->setRecNo(1);
+        auto *ok = dialog.findChild<QPushButton *>(QStringLiteral("ButtonOK"));
+        EXPECT_TRUE(ok && ok->isVisible() && ok->text() == QStringLiteral("确定"));
+        if (ok)
+            ok->click();
+        return d.result();
+    };
+    EXPECT_EQ(PickKey(SelectClient), QStringLiteral("K3"));
 }
 
 NORVIK_ENGINE_TESTS(PickDialogTest);

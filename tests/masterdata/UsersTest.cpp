@@ -9,6 +9,7 @@
 #include "masterdata/UFormUSERSSecurity.h"
 
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
@@ -199,6 +200,36 @@ TEST_P(UsersTest, RightsClearedInTheTreeHideTheControlForThatUserOnly)
     };
     EXPECT_EQ(hiddenFor(user), QStringList{QStringLiteral("btnPost")});
     EXPECT_EQ(hiddenFor(QStringLiteral("0003")), QStringList());
+}
+
+// Choosing a user is all a click on the user list does; a tick leaves the
+// row the user is at where it was.
+TEST_P(UsersTest, TheRightsEditorSelectsUsersQuietlyAndKeepsItsRowOnATick)
+{
+    TFormUSERS *form = users();
+    const QString user = addUser(form, QStringLiteral("Wang"));
+    addUser(form, QStringLiteral("Zhao"));
+    closeAndFree(form);
+
+    TFormUSERSSecurity *editor = rightsEditor(user);
+    dialogs.clear();
+    editor->cxDBTreeListDblClick();
+    EXPECT_EQ(dialogs.count(), 0);
+    EXPECT_FALSE(editor->ADOQuery1->isEditing());
+
+    // The rights take the side the record rows would have taken.
+    editor->resize(1000, 700);
+    QCoreApplication::processEvents();
+    EXPECT_GT(editor->cxDBTreeList1->height(), editor->PanelClient->height() * 2 / 3);
+
+    QTreeView *tree = editor->cxDBTreeList1;
+    const QModelIndex post = rightOf(editor, QStringLiteral("F3"), 2);
+    ASSERT_TRUE(post.isValid());
+    tree->setCurrentIndex(post);
+    ASSERT_TRUE(tree->model()->setData(post, Qt::Unchecked, Qt::CheckStateRole));
+    EXPECT_EQ(tree->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("F3"));
+    EXPECT_EQ(rights(user), QStringLiteral("F1=1 F2=1 F3=0 F9=1"));
+    closeAndFree(editor);
 }
 
 TEST_P(UsersTest, SelectAllClearAllAndTheGroupBoxes)

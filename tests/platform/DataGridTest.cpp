@@ -5,7 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <QAbstractItemModelTester>
+#include <QApplication>
 #include <QComboBox>
+#include <QStyledItemDelegate>
+#include <QTableView>
+#include <QTest>
 #include <QLineEdit>
 
 namespace {
@@ -147,6 +151,65 @@ TEST(DataGridTest, LookupComboWritesTheKeyOfTheTypedRow)
     static_cast<QComboBox *>(editor)->setEditText(QStringLiteral("角钢"));
     combo.setModelData(editor, &model, model.index(0, 0));
     EXPECT_EQ(lines.fieldValue(QStringLiteral("GOODSID")).toString(), QStringLiteral("G2"));
+}
+
+// The line of a bill: item and quantity are typed, the name is looked up.
+TEST(DataGridTest, TabGoesThroughTheCellsOneMayTypeIntoAndKeepsTheFocus)
+{
+    Lines lines;
+    DataGrid grid;
+    grid.setDataSet(&lines);
+    grid.setColumnList({QStringLiteral("GOODSID\t6\t编号\tF"), QStringLiteral("NAME\t10\t名称\tT"),
+                        QStringLiteral("QTY\t8\t数量\tF")});
+    grid.resize(400, 200);
+    grid.show();
+    QApplication::setActiveWindow(&grid);
+    QTableView *view = grid.view();
+    view->setFocus();
+    view->setCurrentIndex(grid.gridModel()->index(0, 0));
+    const auto at = [view] { return std::pair{view->currentIndex().row(), view->currentIndex().column()}; };
+
+    // Browsing the cells: the name is passed by.
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(at(), (std::pair{0, 2}));
+    QTest::keyClick(view, Qt::Key_Tab);
+    EXPECT_EQ(at(), (std::pair{1, 0}));
+    QTest::keyClick(view, Qt::Key_Backtab);
+    EXPECT_EQ(at(), (std::pair{0, 2}));
+
+    // With a cell editor open: what was typed is kept, the next editor opens
+    // on the quantity and the grid keeps the focus.
+    view->setCurrentIndex(grid.gridModel()->index(0, 0));
+    view->edit(view->currentIndex());
+    QCoreApplication::processEvents();
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    ASSERT_TRUE(editor);
+    editor->setText(QStringLiteral("G9"));
+    QTest::keyClick(editor, Qt::Key_Tab);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(lines.fieldValue(QStringLiteral("GOODSID")).toString(), QStringLiteral("G9"));
+    EXPECT_EQ(at(), (std::pair{0, 2}));
+    QWidget *focus = QApplication::focusWidget();
+    EXPECT_TRUE(focus && (focus == view || view->isAncestorOf(focus)));
+
+    // The calculated cell is drawn unlike the typed ones while the grid edits.
+    struct Probe : QStyledItemDelegate
+    {
+        using QStyledItemDelegate::initStyleOption;
+    };
+    auto *delegate = view->itemDelegate();
+    ASSERT_TRUE(delegate);
+    const auto background = [&](int column) {
+        QStyleOptionViewItem option;
+        option.initFrom(view);
+        static_cast<Probe *>(static_cast<QStyledItemDelegate *>(delegate))
+            ->initStyleOption(&option, grid.gridModel()->index(1, column));
+        return option.backgroundBrush;
+    };
+    EXPECT_EQ(background(0).style(), Qt::NoBrush);
+    EXPECT_NE(background(1).style(), Qt::NoBrush);
+    grid.setEditable(false);
+    EXPECT_EQ(background(1).style(), Qt::NoBrush);
 }
 
 } // namespace

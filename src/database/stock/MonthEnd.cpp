@@ -14,7 +14,7 @@
 namespace Stock {
 namespace {
 
-const QString UnpostedSql = QStringLiteral("SELECT CODE, BILLDATE FROM VIEWBILL WHERE YYYYMM = ? AND FLAGPOST <> 1 "
+const QString UnpostedSql = QStringLiteral("SELECT CODE, BILLDATE, TABLENAME FROM VIEWBILL WHERE YYYYMM = ? AND FLAGPOST <> 1 "
                                            "ORDER BY BILLDATE, CODE");
 
 bool hasUnpostedBills(SqlConnection &conn, const QString &period)

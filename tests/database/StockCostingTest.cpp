@@ -2,6 +2,8 @@
 
 #include "database/stock/Costing.h"
 
+#include <random>
+
 using Costing::Movement;
 
 namespace {
@@ -60,6 +62,15 @@ Movement sentBack(const char *qty, const char *amount)
     return m;
 }
 
+// Goods moved between two stores of one key: the issue at `out`, its
+// receipt (posted at the issue's provisional value) at `in`.
+QList<Movement> movedWithin(QList<Movement> rows, qsizetype out, qsizetype in)
+{
+    rows[out].transfer = in;
+    rows[in].transfer = out;
+    return rows;
+}
+
 struct CostingCase
 {
     const char *name;
@@ -90,6 +101,15 @@ TEST(StockCostingEngine, HandComputedPeriods)
     const QList<Movement> covered{receipt("5.1", "765"), issue("0.1")};
     // 10 t and 20 pieces worth 5000 (250 a piece); 4 pieces leave without weight.
     const Costing::Position pieces = position("10", "5000", "20");
+    // 10 t at 100; 4 t out; 10 t at 130; 3 t moved to another store of the
+    // key (posted at the average then, 1900 / 16 t × 3 = 356.25); 8 t out;
+    // 1 t returned; 12 t out, 3 t short.
+    const QList<Movement> moved = movedWithin({receipt("10", "1000"), issue("4"), receipt("10", "1300"), issue("3"),
+                                               receipt("3", "356.25"), issue("8"), returned("1"), issue("12")},
+                                              3, 4);
+    // The same month in the store the goods leave, costs kept per store.
+    const QList<Movement> left{receipt("10", "1000"), issue("4"), receipt("10", "1300"), issue("3"), issue("8"),
+                               returned("1"), issue("12")};
     const QList<CostingCase> cases{
         // 20 t at 110: 550; then 20 t worth 2300 at 115: 1380.
         {"moving average", Costing::MovingAverage, ten, 0, period, {"550", "1380"}, "920"},
@@ -143,6 +163,34 @@ TEST(StockCostingEngine, HandComputedPeriods)
         // The return at the cost of the layer issues draw on: 300.
         {"first in first out, returns", Costing::FirstInFirstOut, ten, 0,
          {receipt("10", "1200"), issue("5"), returned("3")}, {"500"}, "2000"},
+        // Moved inside the key: 4 × 100; then 16 t worth 1900, 118.75 a
+        // tonne: 3 t moved at 356.25 and back; 8 × 118.75 = 950 leaves 950
+        // for 8 t; the return at 118.75; 12 t: the 9 t worth 1068.75 and 3 t
+        // short at 118.75 (356.25): 1425. Closing 2300 + 118.75 − 400 − 950
+        // − 1425 = −356.25.
+        {"moving average, moved between stores", Costing::MovingAverage, empty, 0, moved,
+         {"400", "356.25", "950", "1425"}, "-356.25"},
+        // One price, 2300 / 20 t = 115, the move not counted in it.
+        {"monthly average, moved between stores", Costing::MonthlyAverage, empty, 0, moved, {"460", "345", "920", "1380"}, "-345"},
+        // 4 t of the 100 layer: 400; the 3 t moved are 3 × 100 and stay in
+        // their layer, before the 130 one; 8 t: 6 × 100 + 2 × 130 = 860; the return at 130; 12 t:
+        // 8 × 130 + 130 + 3 short × 130 = 1560. Closing 2300 + 130 − 400 −
+        // 860 − 1560 = −390.
+        {"first in first out, moved between stores", Costing::FirstInFirstOut, empty, 0, moved, {"400", "300", "860", "1560"}, "-390"},
+        // Two lines of one bill: the second takes the layers after the
+        // first's (1 × 100 + 2 × 130 = 360); back in, the layers are 4 t at
+        // 100 and 10 t at 130 again, and 5 t cost 400 + 130.
+        {"first in first out, two lines moved", Costing::FirstInFirstOut, position("4", "400"), 0,
+         movedWithin(movedWithin({receipt("10", "1300"), issue("3"), issue("3"), receipt("3", "345"), receipt("3", "345"),
+                                  issue("5")}, 1, 3), 2, 4),
+         {"300", "360", "530"}, "1170"},
+        // Per store the transfer leaves like any issue. (1000 + 1300) / 20 t:
+        // 4, 3, 8 and 12 t at 115; closing 2300 + 115 − 27 × 115 = −690.
+        {"monthly average, the store goods leave", Costing::MonthlyAverage, empty, 0, left, {"460", "345", "920", "1380"}, "-690"},
+        // 4 t: 400; the 3 t moved take 300 of the 100 layer; 8 t: the 3 t
+        // left at 100 and 5 t at 130, 950; the return at 130; 12 t: 5 × 130
+        // + 130 + 6 short × 130 = 1560. Closing 2430 − 3210 = −780.
+        {"first in first out, the store goods leave", Costing::FirstInFirstOut, empty, 0, left, {"400", "300", "950", "1560"}, "-780"},
     };
     for (const CostingCase &c : cases) {
         QList<Movement> rows = c.rows;
@@ -463,4 +511,348 @@ TEST_P(StockCostingTest, RunAgainRewritesTheLayersThatChanged)
     EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 2"), 1000);
 }
 
+// Costs over all stores. 2 t at 100 and 2 t at 200 (150 a tonne); 7 t
+// delivered: 7 × 150 = 1050, the item 3 t short worth −450. 1 t then moves
+// from S1 to S2, posted at the last cost, 200: its receipt brings back
+// what its issue took and covers none of the shortfall (covering 1 t of
+// 4 t short worth −650 would book 200 − 162.50 = 37.50 as a cost
+// adjustment). The run values the move at 150, the item's cost, and the
+// item stays 3 t short worth −450: S1 600 − 1050 − 150 = −600, S2 150.
+TEST_P(StockCostingTest, TransferInsideAShortKeyCoversNothing)
+{
+    startBooks({});
+    StockBillOptions o;
+    o.date = QDate(2026, 3, 2);
+    postNew(Receipt, {{.qty = 2, .price = 100}}, o);
+    o.date = QDate(2026, 3, 3);
+    postNew(Receipt, {{.qty = 2, .price = 200}}, o);
+    o.date = QDate(2026, 3, 4);
+    const QString delivery = postNew(Delivery, {{.qty = 7, .price = 300}}, o);
+    o.date = QDate(2026, 3, 5);
+    const QString transfer = transferBill({{.qty = 1}}, QStringLiteral("S1"), QStringLiteral("S2"), o);
+    ASSERT_EQ(post(StoreTransfer, transfer).flag, 2);
+    const auto expect = [&](const char *moved, const char *s1, const char *s2, const char *when) {
+        SCOPED_TRACE(when);
+        EXPECT_EQ(amount(delivery, "G1"), "1050");
+        for (const int inOut : {-1, 1})
+            EXPECT_EQ(atScale(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = ? AND COSTFIXED <> 2",
+                                     {transfer, inOut}), 2), moved) << inOut;
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE COSTFIXED = 2").toInt(), 0);
+        EXPECT_EQ(atScale(scalar("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 2), s1);
+        EXPECT_EQ(atScale(scalar("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S2'"), 2), s2);
+        expectBalancesMatchLedger(QStringLiteral("202603"));
+    };
+    // S1: 600 − 1050 − 200 = −650; S2: 200.
+    expect("200", "-650", "200", "at posting");
+    ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+    expect("150", "-600", "150", "after the run");
+}
+
+namespace {
+
+// The transfer month, one costing method and one keying option, worked by
+// hand. March, all in S1 unless said: 10 t at 100 (1000); 4 t delivered;
+// 10 t at 130 (1300); 3 t moved from S1 to S2; 8 t delivered; 1 t
+// returned by the client; 12 t delivered, 3 t more than the item holds
+// (S1 ends 6 t short, S2 holds 3 t). April: 10 t at 150 (1500) into S1,
+// then 2 t delivered from S2.
+struct TransferMonth
+{
+    const char *name;
+    int method;
+    bool perStore;
+    // March after the run: the deliveries, the transfer (both sides), the return.
+    const char *first, *moved, *second, *returned, *third;
+    const char *thirdCost;              // the third delivery's line cost per tonne
+    const char *s1, *s2;                // March closing values
+    const char *layers;                 // March FIFO layers: "store qty amount; ..."
+    // April, alike at posting and after the run.
+    const char *adjustment, *fourth;
+    const char *s1April, *s2April;
+    const char *aprilLayers;
+};
+
+// At posting every method takes the moving average of the key, over all
+// stores and in S1 alike: 4 t at 100: 400; then 16 t worth 1900, 118.75 a
+// tonne: 3 t moved 356.25 (over all stores the key keeps 16 t worth 1900);
+// 8 t: 950; the return 1 t at 118.75; 12 t of 9 t worth 1068.75: 12 ×
+// 118.75 = 1425. S1: 1000 + 1300 + 118.75 − 400 − 356.25 − 950 − 1425 =
+// −712.50; S2: 356.25.
+const TransferMonth transferMonths[] = {
+    // One price for March: 2300 / 20 t = 115; the transfer is no receipt
+    // and leaves the price alone (posted at 356.25, it is 345). 4 × 115, 3 × 115, 8 × 115, 1 × 115,
+    // 12 × 115. The item closes 3 t short worth −345 (S1 −690, S2 345).
+    // April: the 3 t short cost 3 × 150 = 450 against 345 charged: 105;
+    // the other 7 t are worth 1050, 150 a tonne: 2 t 300. S1: −690 + 1500
+    // − 105 = 705; S2: 345 − 300 = 45.
+    {"monthly average over all stores", 3, false, "460", "345", "920", "115", "1380", "115", "-690", "345", "",
+     "105", "300", "705", "45", ""},
+    // S1's price: (1000 + 1300) / 20 t = 115, the same figures; S2 gets
+    // 3 t at S1's 345, 115 a tonne. April: S1's 6 t short cost 6 × 150 =
+    // 900 against 690 charged: 210, its 4 t left 600; S2 delivers 2 × 115
+    // = 230 and keeps 115.
+    {"monthly average per store", 3, true, "460", "345", "920", "115", "1380", "115", "-690", "345", "",
+     "210", "230", "600", "115", ""},
+    // Layers 10 t at 100; 4 t: 400 (6 t at 100 left); 10 t at 130. The 3 t
+    // moved are worth 3 × 100 = 300 and keep their place: 8 t after them
+    // take the 6 t at 100 and 2 t at 130, 600 + 260 = 860. The return at
+    // the cost of the layer issues draw on, 130. 12 t: 8 t at 130 (1040),
+    // the returned 1 t (130) and 3 t short at 130 (390): 1560, 130 a tonne.
+    // The item closes 3 t short worth −390 (one layer); S1: 2300 + 130 −
+    // 400 − 300 − 860 − 1560 = −690, S2: 300. April: the 3 t short cost
+    // 450 against 390 charged: 60; 7 t left at 150, 2 t of them 300. S1:
+    // −690 + 1500 − 60 = 750, S2: 300 − 300 = 0; one layer of 5 t, 750.
+    {"first in first out over all stores", 6, false, "400", "300", "860", "130", "1560", "130", "-690", "300",
+     "-3 -390", "60", "300", "750", "0", "5 750"},
+    // S1 gives the 3 t of its oldest layer (300) and keeps 3 t at 100: 8 t
+    // take those and 5 t at 130, 300 + 650 = 950. The return at 130; 12 t:
+    // 5 t at 130 (650), the returned 1 t (130), 6 t short at 130 (780):
+    // 1560. S1: 2300 + 130 − 400 − 300 − 950 − 1560 = −780; S2 holds the
+    // 3 t it got as a layer worth 300. April: S1's 6 t short cost 900
+    // against 780 charged: 120, 4 t left worth 600; S2 delivers 2 t of its
+    // layer at 100: 200, 1 t left worth 100.
+    {"first in first out per store", 6, true, "400", "300", "950", "130", "1560", "130", "-780", "300",
+     "S1 -6 -780; S2 3 300", "120", "200", "600", "100", "S1 4 600; S2 1 100"},
+};
+
+} // namespace
+
+// The transfer month on one method and keying option: at posting, after
+// one run, after a second (which changes nothing), after the month-end and
+// in April.
+class StockTransferMonthTest : public StockCostingTest
+{
+protected:
+    void transferMonth(const TransferMonth &c)
+    {
+        SCOPED_TRACE(c.name);
+        addGoods(QStringLiteral("G5"), c.method);
+        exec("UPDATE ACCINFO SET STOREHSFS = ?", {c.perStore ? 1 : 0});
+        const QStringList tables = allStockTables() + QStringList{QStringLiteral("STORECKDBM"), QStringLiteral("STORECKDBD")};
+        startBooks({});
+        const auto on = [](int month, int day) {
+            StockBillOptions o;
+            o.date = QDate(2026, month, day);
+            return o;
+        };
+        const auto line = [](double qty, double price, const char *store = "S1") {
+            return StockLine{.goods = QStringLiteral("G5"), .store = QString::fromLatin1(store), .qty = qty, .price = price};
+        };
+        postNew(Receipt, {line(10, 100)}, on(3, 2));
+        const QString first = postNew(Delivery, {line(4, 200)}, on(3, 3));
+        postNew(Receipt, {line(10, 130)}, on(3, 5));
+        const QString transfer = transferBill({line(3, 0)}, QStringLiteral("S1"), QStringLiteral("S2"), on(3, 8));
+        ASSERT_EQ(post(StoreTransfer, transfer).flag, 2);
+        const QString second = postNew(Delivery, {line(8, 200)}, on(3, 10));
+        const QString returned = postNew(SalesReturn, {line(1, 200)}, on(3, 15));
+        const QString third = postNew(Delivery, {line(12, 200)}, on(3, 20));
+
+        const auto side = [&](const QString &bill, int inOut) {
+            return atScale(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = ? AND COSTFIXED <> 2",
+                                  {bill, inOut}), 2);
+        };
+        const auto store = [&](const char *column, const QString &p, const char *s) {
+            return atScale(scalar(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G5' AND STOREID = ?")
+                                      .arg(QString::fromLatin1(column)).toUtf8(),
+                                  {p, QString::fromLatin1(s)}), 4);
+        };
+        const auto layers = [&](const QString &p) {
+            QSqlQuery q = exec("SELECT STOREID, QTY, AMOUNT FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G5' "
+                               "ORDER BY STOREID, SEQ", {p});
+            QStringList rows;
+            while (q.next()) {
+                const QString s = q.value(0).toString().trimmed();
+                rows << (s.isEmpty() ? QString() : s + QLatin1Char(' ')) + QString::fromStdString(atScale(q.value(1), 6))
+                            + QLatin1Char(' ') + QString::fromStdString(atScale(q.value(2), 2));
+            }
+            return rows.join(QStringLiteral("; ")).toStdString();
+        };
+        const auto expectMarch = [&](const char *d1, const char *moved, const char *d2, const char *back, const char *d3,
+                                     const char *s1, const char *s2, const char *when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(side(first, -1), d1);
+            EXPECT_EQ(side(transfer, -1), moved);
+            EXPECT_EQ(side(transfer, 1), moved);
+            EXPECT_EQ(side(second, -1), d2);
+            EXPECT_EQ(side(returned, 1), back);
+            EXPECT_EQ(side(third, -1), d3);
+            EXPECT_EQ(store("EQTY", QStringLiteral("202603"), "S1"), "-6");
+            EXPECT_EQ(store("EQTY", QStringLiteral("202603"), "S2"), "3");
+            EXPECT_EQ(store("EAMOUNT", QStringLiteral("202603"), "S1"), s1);
+            EXPECT_EQ(store("EAMOUNT", QStringLiteral("202603"), "S2"), s2);
+            expectBalancesMatchLedger(QStringLiteral("202603"));
+        };
+        expectMarch("400", "356.25", "950", "118.75", "1425", "-712.5", "356.25", "at posting");
+        const auto expectCosted = [&](const char *when) {
+            expectMarch(c.first, c.moved, c.second, c.returned, c.third, c.s1, c.s2, when);
+            EXPECT_EQ(atScale(scalar("SELECT APRICE FROM STOREXSCKD WHERE BILLID = ?", {third}), 6), c.thirdCost) << when;
+            EXPECT_EQ(layers(QStringLiteral("202603")), c.layers) << when;
+        };
+        ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+        expectCosted("after one run");
+        const std::string once = snapshot(tables);
+        ASSERT_EQ(recost(QStringLiteral("202603")), 2);
+        EXPECT_EQ(snapshot(tables), once);
+        ASSERT_TRUE(closeMonth(QStringLiteral("202603")));
+        expectCosted("after the month-end");
+        EXPECT_EQ(store("BAMOUNT", QStringLiteral("202604"), "S1"), c.s1);
+        EXPECT_EQ(store("BAMOUNT", QStringLiteral("202604"), "S2"), c.s2);
+
+        const QString receipt = postNew(Receipt, {line(10, 150)}, on(4, 2));
+        const QString fourth = postNew(Delivery, {line(2, 200, "S2")}, on(4, 5));
+        const auto expectApril = [&](const char *when) {
+            SCOPED_TRACE(when);
+            EXPECT_EQ(amount(receipt, "G5", 1), "1500");
+            EXPECT_EQ(amount(receipt, "G5", 2), c.adjustment);
+            EXPECT_EQ(side(fourth, -1), c.fourth);
+            EXPECT_EQ(store("EQTY", QStringLiteral("202604"), "S1"), "4");
+            EXPECT_EQ(store("EQTY", QStringLiteral("202604"), "S2"), "1");
+            EXPECT_EQ(store("EAMOUNT", QStringLiteral("202604"), "S1"), c.s1April);
+            EXPECT_EQ(store("EAMOUNT", QStringLiteral("202604"), "S2"), c.s2April);
+            expectBalancesMatchLedger(QStringLiteral("202604"));
+        };
+        expectApril("April at posting");
+        ASSERT_EQ(recost(QStringLiteral("202604")), 2);
+        expectApril("April after one run");
+        EXPECT_EQ(layers(QStringLiteral("202604")), c.aprilLayers);
+        const std::string april = snapshot(tables);
+        ASSERT_EQ(recost(QStringLiteral("202604")), 2);
+        EXPECT_EQ(snapshot(tables), april);
+    }
+};
+
+TEST_P(StockTransferMonthTest, MonthlyAverageOverAllStores)
+{
+    transferMonth(transferMonths[0]);
+}
+
+TEST_P(StockTransferMonthTest, MonthlyAveragePerStore)
+{
+    transferMonth(transferMonths[1]);
+}
+
+TEST_P(StockTransferMonthTest, FirstInFirstOutOverAllStores)
+{
+    transferMonth(transferMonths[2]);
+}
+
+TEST_P(StockTransferMonthTest, FirstInFirstOutPerStore)
+{
+    transferMonth(transferMonths[3]);
+}
+
+// Random months of receipts, deliveries beyond the stock, client returns
+// and transfers either way, some valued at typed prices, dated anywhere in
+// the month, for every costing method: one run gives the final figures,
+// so a second changes no row; over all stores a transfer's two sides carry
+// one value.
+class StockCostingRandomTest : public StockCostingTest
+{
+protected:
+    int pick(int from, int to) { return std::uniform_int_distribution<int>(from, to)(rng); }
+
+    StockLine randomLine()
+    {
+        static const char *goods[] = {"G1", "G2", "G3", "G4"};
+        StockLine l;
+        l.goods = QString::fromLatin1(goods[pick(0, 3)]);
+        l.store = pick(0, 1) ? QStringLiteral("S2") : QStringLiteral("S1");
+        l.qty = pick(1, 4000) / 1000.0;
+        l.price = pick(50000, 150000) / 100.0;
+        return l;
+    }
+
+    void randomMonth(const QString &p, bool perStore)
+    {
+        for (int step = 1; step <= 36; ++step) {
+            StockBillOptions o;
+            o.date = QDate(p.left(4).toInt(), p.mid(4).toInt(), pick(1, 28));
+            QList<StockLine> lines;
+            for (int i = pick(1, 3); i > 0; --i)
+                lines << randomLine();
+            const int action = pick(0, 9);
+            if (action <= 2) {
+                postNew(Receipt, lines, o);
+            } else if (action <= 5) {
+                postNew(Delivery, lines, o);
+            } else if (action == 6) {
+                postNew(SalesReturn, lines, o);
+            } else {
+                const bool back = pick(0, 1);
+                const QString id = transferBill(lines, back ? QStringLiteral("S2") : QStringLiteral("S1"),
+                                                back ? QStringLiteral("S1") : QStringLiteral("S2"), o, action == 9);
+                ASSERT_EQ(post(StoreTransfer, id).flag, 2);
+            }
+            if (step % 6 == 0)
+                expectOneRunIsFinal(p, perStore, step);
+        }
+    }
+
+    void expectOneRunIsFinal(const QString &p, bool perStore, int step)
+    {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(recost(p), 2);
+        const std::string once = snapshot(tables());
+        ASSERT_EQ(recost(p), 2);
+        const std::string twice = snapshot(tables());
+        EXPECT_EQ(twice, once);
+        expectBalancesMatchLedger(p);
+        // A circle of transfers between two stores, each valued apart,
+        // keeps the values the receipts were posted with.
+        if (!perStore) {
+            EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW i JOIN DETAILBILLFLOW o "
+                             "ON o.DETAILBILLFLOWID = i.REDETAILBILLFLOWID "
+                             "WHERE i.YYYYMM = ? AND i.BILLTYPE = 5 AND i.INOUTFLAG = 1 AND i.AMOUNT <> o.AMOUNT",
+                             {p}).toInt(), 0);
+        }
+        // The FIFO item's layers hold its stock.
+        EXPECT_EQ(sum("SELECT QTY FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", p),
+                  sum("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", p));
+        EXPECT_EQ(sum("SELECT AMOUNT FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", p),
+                  sum("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", p));
+    }
+
+    // Summed here: SQLite sums doubles.
+    std::string sum(const char *sql, const QString &p)
+    {
+        Decimal total;
+        QSqlQuery q = exec(sql, {p});
+        while (q.next())
+            total += Decimal::fromVariant(q.value(0));
+        return total.toString().toStdString();
+    }
+
+    void randomMonths(bool perStore)
+    {
+        addGoods(QStringLiteral("G3"), 3);
+        addGoods(QStringLiteral("G4"), 2);
+        setMethod(QStringLiteral("G2"), 6);
+        exec("UPDATE ACCINFO SET STOREHSFS = ?", {perStore ? 1 : 0});
+        startBooks({{.qty = 8, .price = 1000}, {.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .qty = 5, .price = 900},
+                    {.goods = QStringLiteral("G3"), .qty = 3, .price = 1100}, {.goods = QStringLiteral("G4"), .qty = 2, .price = 950}});
+        randomMonth(QStringLiteral("202603"), perStore);
+        ASSERT_TRUE(closeMonth(QStringLiteral("202603")));
+        randomMonth(QStringLiteral("202604"), perStore);
+    }
+
+    static QStringList tables()
+    {
+        return allStockTables() + QStringList{QStringLiteral("STORECKDBM"), QStringLiteral("STORECKDBD")};
+    }
+
+    std::mt19937 rng{20261213};
+};
+
+TEST_P(StockCostingRandomTest, OneRunIsFinalOverAllStores)
+{
+    randomMonths(false);
+}
+
+TEST_P(StockCostingRandomTest, OneRunIsFinalPerStore)
+{
+    randomMonths(true);
+}
+
 NORVIK_ENGINE_TESTS(StockCostingTest);
+NORVIK_ENGINE_TESTS(StockTransferMonthTest);
+NORVIK_ENGINE_TESTS(StockCostingRandomTest);

@@ -58,6 +58,7 @@ protected:
     static constexpr const char *Delivery = "STOREXSCKM";
     static constexpr const char *SalesReturn = "STOREXSTHM";
     static constexpr const char *PurchaseReturn = "STORECGTHM";
+    static constexpr const char *StoreTransfer = "STORECKDBM";
 
     void SetUp() override
     {
@@ -174,6 +175,26 @@ protected:
                                + (isReturn(master) ? QVariantList{} : QVariantList{l.freight})
                                + (l.batch ? QVariantList{l.batch} : QVariantList{}));
         }
+        scope.commit();
+        return id;
+    }
+
+    // A saved transfer of the lines from one store to another (the lines'
+    // stores are not read); `typed`: valued at the lines' prices.
+    QString transferBill(const QList<StockLine> &lines, const QString &from, const QString &to,
+                         const StockBillOptions &o = {}, bool typed = false)
+    {
+        const QString id = newBillId();
+        TransactionScope scope(*conn);
+        conn->exec(QStringLiteral("INSERT INTO STORECKDBM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, VENDORID, SFLAG) "
+                                  "VALUES (?, ?, ?, ?, ?, ?, ?)"),
+                   {id, id, conn->toDb(o.date), o.period.isEmpty() ? period() : o.period, from, to, typed ? 1 : 0});
+        int n = 0;
+        for (const StockLine &l : lines)
+            conn->exec(QStringLiteral("INSERT INTO STORECKDBD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, "
+                                      "PRICETYPE, UNITPRICE) VALUES (?, ?, ?, '000000', ?, ?, ?, ?)"),
+                       {id + QStringLiteral("-%1").arg(++n, 2, 10, QLatin1Char('0')), id, l.goods, l.unitQty, l.qty,
+                        l.priceType, l.price});
         scope.commit();
         return id;
     }

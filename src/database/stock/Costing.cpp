@@ -117,7 +117,10 @@ public:
             monthly();
         else
             for (qsizetype i = 0; i < m_rows.size(); ++i)
-                m_rows[i].in ? receive(i) : issue(i);
+                if (m_rows[i].transfer >= 0)
+                    move(i);
+                else
+                    m_rows[i].in ? receive(i) : issue(i);
         Result r;
         r.closing = m_pos;
         r.closing.layers = QList<Layer>(m_layers.begin(), m_layers.end());
@@ -177,6 +180,28 @@ private:
         }
         if (!m_layers.empty() && basis(m_layers.front().mqty, m_layers.front().qty) > Decimal())
             m_price = per(m_layers.front().amount, basis(m_layers.front().mqty, m_layers.front().qty));
+    }
+
+    // A transfer inside the key: its issues (the lines of one bill, which
+    // see what the lines before them took) are valued as issues; when its
+    // receipts come in, the stock is again what it was before them.
+    void move(qsizetype i)
+    {
+        Movement &m = m_rows[i];
+        if (!m.in) {
+            if (m_moving++ == 0)
+                m_beforeMove = {m_pos, m_price, m_piecePrice, m_layers, m_short};
+            issue(i);
+            return;
+        }
+        m.amount = m_rows[m.transfer].amount;
+        if (m_moving > 0 && --m_moving == 0) {
+            m_pos = m_beforeMove.pos;
+            m_price = m_beforeMove.price;
+            m_piecePrice = m_beforeMove.piecePrice;
+            m_layers = std::move(m_beforeMove.layers);
+            m_short = std::move(m_beforeMove.shortfalls);
+        }
     }
 
     // A receipt first covers what was issued beyond the stock.
@@ -356,7 +381,7 @@ private:
         }
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             const Movement &m = m_rows[i];
-            if (!m.in || !m.fixed)
+            if (!m.in || !m.fixed || m.transfer >= 0)
                 continue;
             if (byPieces(m)) {
                 valueIn += m.amount;
@@ -375,6 +400,15 @@ private:
         qsizetype lastIssue = -1;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             Movement &m = m_rows[i];
+            if (m.transfer >= 0) {
+                // Goods moved inside the key at the period's price: the
+                // stock neither gains nor loses.
+                if (m.in)
+                    m.amount = m_rows[m.transfer].amount;
+                else if (!m.fixed)
+                    m.amount = byPieces(m) ? amountOf(m.mqty, piece) : amountOf(basis(m), m_price.get());
+                continue;
+            }
             if (!m.fixed) {
                 m.amount = byPieces(m) ? amountOf(m.mqty, piece) : amountOf(basis(m), m_price.get());
                 if (!m.in)
@@ -401,6 +435,17 @@ private:
     Price m_piecePrice;
     std::deque<Layer> m_layers;
     std::deque<Shortfall> m_short;
+    // The stock before the issues of a transfer inside the key.
+    struct Saved
+    {
+        Position pos;
+        Price price;
+        Price piecePrice;
+        std::deque<Layer> layers;
+        std::deque<Shortfall> shortfalls;
+    };
+    Saved m_beforeMove;
+    int m_moving = 0;                   // issues of a transfer whose receipts are still to come
 };
 
 } // namespace

@@ -35,6 +35,12 @@ struct Movement
     // Receipts: what covering stock issued short in a closed period cost
     // beyond what that issue was charged; booked as a cost adjustment.
     Decimal adjustment;
+    // A transfer between stores inside the key (costs kept over all
+    // stores): the index of the other side, the receipt after its issue.
+    // The issue is valued as any issue would be, the receipt takes that
+    // value, and the stock stays as it was: its value, its average, its
+    // layers in their order.
+    qsizetype transfer = -1;
 };
 
 // A FIFO layer: what is left of one receipt. A shortfall (stock issued

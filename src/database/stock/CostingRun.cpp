@@ -547,25 +547,32 @@ private:
         m_batchPrices = QList<WideDecimal>();
     }
 
-    // The cost while nothing is on hand: the latest receipt's, else the
-    // item's cost price.
+    // The cost while nothing is on hand: the latest receipt's of the key,
+    // else of the item in any store, else the item's cost price. Only
+    // receipts whose value the run does not set count (those of earlier
+    // periods, and purchases and the like of this one), and the cost price
+    // only for an item that has none: the run writes both, and a second
+    // run must not start from what the first wrote.
     WideDecimal lastCost(const Key &key, bool byWeight)
     {
-        QString sql = QStringLiteral("SELECT AMOUNT, %1 FROM DETAILBILLFLOW WHERE GOODSID = ? AND INOUTFLAG = 1 AND %1 > 0")
-                          .arg(byWeight ? QStringLiteral("QTY") : QStringLiteral("MQTY"));
-        QVariantList values{key.goods};
-        if (!key.store.isEmpty()) {
-            sql += QStringLiteral(" AND STOREID = ?");
-            values << key.store;
-        }
-        sql += QStringLiteral(" ORDER BY DETAILBILLFLOWID DESC LIMIT 1");
-        QSqlQuery &q = m_conn.execCached(sql, values);
-        if (q.next()) {
-            const WideDecimal cost = WideDecimal(decimal(q.value(0))) / WideDecimal(decimal(q.value(1)));
+        const QString sql = QStringLiteral(
+            "SELECT AMOUNT, %1 FROM DETAILBILLFLOW WHERE GOODSID = ? AND INOUTFLAG = 1 AND %1 > 0%2 "
+            "AND (YYYYMM < ? OR COSTFIXED = 1 AND REDETAILBILLFLOWID IS NULL AND BILLTYPE NOT IN (202, 203)) "
+            "ORDER BY DETAILBILLFLOWID DESC LIMIT 1")
+            .arg(byWeight ? QStringLiteral("QTY") : QStringLiteral("MQTY"));
+        const auto latest = [&](const QString &query, const QVariantList &values) -> std::optional<WideDecimal> {
+            QSqlQuery &q = m_conn.execCached(query, values);
+            std::optional<WideDecimal> cost;
+            if (q.next())
+                cost = WideDecimal(decimal(q.value(0))) / WideDecimal(decimal(q.value(1)));
             q.finish();
             return cost;
-        }
-        q.finish();
+        };
+        if (!key.store.isEmpty())
+            if (const auto cost = latest(sql.arg(QStringLiteral(" AND STOREID = ?")), {key.goods, key.store, m_period}))
+                return *cost;
+        if (const auto cost = latest(sql.arg(QString()), {key.goods, m_period}))
+            return *cost;
         return decimal(m_conn.scalar(QStringLiteral("SELECT APRICE FROM GOODS WHERE GOODSID = ?"), {key.goods}));
     }
 
@@ -590,6 +597,26 @@ private:
                 return false;
         }
         return true;
+    }
+
+    // Transfers between stores of one key (costs over all stores) move
+    // goods inside it: each receipt is paired with its issue before it.
+    static void pairTransfers(QList<Costing::Movement> &rows, const QList<RowInfo> &infos)
+    {
+        QHash<qint64, qsizetype> issues;
+        for (qsizetype i = 0; i < rows.size(); ++i) {
+            if (infos[i].billType != TransferBillType)
+                continue;
+            if (!rows[i].in) {
+                issues.insert(rows[i].id, i);
+            } else if (isTransferIn(rows[i], infos[i])) {
+                const qsizetype issue = issues.value(infos[i].batch, -1);
+                if (issue >= 0) {
+                    rows[i].transfer = issue;
+                    rows[issue].transfer = i;
+                }
+            }
+        }
     }
 
     void valueKey(const Key &key, QList<Costing::Movement> rows, const QList<RowInfo> &infos, bool streaming)
@@ -620,32 +647,8 @@ private:
             return;
         }
         const WideDecimal last = onHand > Decimal() ? WideDecimal() : lastCost(key, byWeight);
-        // Transfers within the key (costs over all stores): the receipts take
-        // what their issues got, and the key is valued again.
-        bool transfersIn = false;
-        for (qsizetype i = 0; i < rows.size() && !transfersIn; ++i)
-            transfersIn = isTransferIn(rows[i], infos[i]);
-        const QList<Costing::Movement> unvalued = transfersIn ? rows : QList<Costing::Movement>();
-        Costing::Result result = Costing::value(method, byWeight, opening, last, rows);
-        if (transfersIn) {
-            QHash<qint64, Decimal> issued;
-            for (const Costing::Movement &m : std::as_const(rows))
-                if (!m.in)
-                    issued.insert(m.id, m.amount);
-            QList<Costing::Movement> again = unvalued;
-            bool changed = false;
-            for (qsizetype i = 0; i < again.size(); ++i)
-                if (isTransferIn(again[i], infos[i]) && issued.contains(infos[i].batch)
-                    && again[i].amount != issued.value(infos[i].batch)) {
-                    again[i].amount = issued.value(infos[i].batch);
-                    again[i].fixed = true;
-                    changed = true;
-                }
-            if (changed) {
-                rows = again;
-                result = Costing::value(method, byWeight, opening, last, rows);
-            }
-        }
+        pairTransfers(rows, infos);
+        const Costing::Result result = Costing::value(method, byWeight, opening, last, rows);
 
         // A key's rows lie in one store, or a few: summed here, added to
         // the balance rows once.

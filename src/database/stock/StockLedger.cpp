@@ -248,8 +248,12 @@ QList<LedgerEntry> shortfallCovers(SqlConnection &connection, const BillHeader &
         const Decimal incoming = byWeight ? e.qty : e.mqty;
         const Decimal shortBasis = -(byWeight ? h.qty : h.mqty);
         const Decimal value = e.amount;
+        // A receipt naming its issue is a transfer's: over all stores both
+        // lie in one key, so it brings back what its issue took and covers
+        // nothing.
+        const bool moved = !perStore && !e.batch.isNull() && e.batch.toLongLong() != 0;
         Decimal difference;
-        if (incoming > Decimal() && shortBasis > Decimal()) {
+        if (incoming > Decimal() && shortBasis > Decimal() && !moved) {
             const Decimal covered = std::min(incoming, shortBasis);
             const Decimal shortValue = -h.amount;
             const Decimal worth = covered == incoming

@@ -11,6 +11,8 @@
 #include "database/FinanceBooks.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
+#include "platform/Money.h"
+#include "platform/MoneyText.h"
 #include "platform/ExportFile.h"
 #include "platform/SqlCommand.h"
 #include "platform/StoredProc.h"
@@ -19,7 +21,6 @@
 #include <QCheckBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLocale>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QTableView>
@@ -29,13 +30,6 @@ namespace {
 
 const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
 const QString Caption = QStringLiteral("会计科目初始化");
-
-QString withSeparators(double amount)
-{
-    QLocale locale(QLocale::C);
-    locale.setNumberOptions(QLocale::DefaultNumberOptions);
-    return locale.toString(amount, 'f', 2);
-}
 
 } // namespace
 
@@ -80,13 +74,9 @@ void TFORMCW_START::run()
 OpeningTrialResult CheckOpeningBalances()
 {
     StoredProc check(DmData->cntRemote, QStringLiteral("GET_CW_initbala_PingHeng"));
-    for (const char *name : {"@Debit_LeiJi", "@Credit_LeiJi", "@Balance_Jie", "@YearBalance_Jie", "@Balance_Dai",
-                             "@YearBalance_Dai"})
-        check.addParam(QLatin1String(name), ParamDirection::Output, QMetaType::Double);
-    check.addParam(QStringLiteral("@PingHengFlag"), ParamDirection::Output, QMetaType::Int);
     check.execProc();
     const auto text = [&check](const char *caption, const char *param) {
-        return QString::fromUtf8(caption) + withSeparators(check.paramByName(QLatin1String(param))->value.toDouble());
+        return QString::fromUtf8(caption) + Money::text(Decimal::fromVariant(check.paramByName(QLatin1String(param))->value), Money::Cents);
     };
     OpeningTrialResult r;
     r.passed = check.paramByName(QStringLiteral("@PingHengFlag"))->value.toInt() == 1;

@@ -1,6 +1,7 @@
 #include "StatementFormula.h"
 
 #include "platform/Money.h"
+#include "platform/MoneyText.h"
 
 #include <QLocale>
 #include <QSet>
@@ -322,14 +323,7 @@ QString cellName(const CellRef &ref)
 
 QString amountText(const Decimal &value)
 {
-    if (value.isZero())
-        return {};
-    const Decimal cents = Money::roundCents(WideDecimal(value));
-    QString digits = cents.abs().toString(2);
-    const int point = digits.indexOf(QLatin1Char('.'));
-    for (int i = point - 3; i > 0; i -= 3)
-        digits.insert(i, QLatin1Char(','));
-    return cents.isNegative() ? QLatin1Char('-') + digits : digits;
+    return Money::text(value, QStringLiteral("#,##0.00;-#,##0.00;#"));
 }
 
 Decimal cellNumber(const QString &text)

@@ -6,6 +6,7 @@
 #include "DataSetCells.h"
 #include "Decimal.h"
 #include "Money.h"
+#include "MoneyText.h"
 #include "SqlConnection.h"
 #include "TextKeyTable.h"
 
@@ -281,78 +282,19 @@ FieldType typeFromMeta(int metaType)
     }
 }
 
-// Delphi-like numeric masks: "0", "0.00", "#,##0.00", "#,##0.####", with
-// literal text before or after ("0.00%" shows the percent sign only). An
-// exact value is rounded by the amounts' rule; a double is taken as the
-// decimal it stands for (a double's own rounding would write 136463.555 as
-// 136463.55).
-// A mask may hold up to three sections: positive; negative; zero. The
-// negative section brings its own sign; an empty section falls back to
-// the first.
-QString formatNumber(const QVariant &number, const QString &mask);
-
-QString formatSection(const QVariant &number, const QString &section, bool withSign, bool zeroSection = false);
-
+// Display masks ("0.00", "#,##0.00", "##,###.00;-##,###.00;#") are written
+// by Money::text. A double is taken as the decimal it stands for (its own
+// rounding would write 136463.555 as 136463.55); one beyond any column is
+// written as zero, as before.
 QString formatNumber(const QVariant &number, const QString &mask)
 {
-    const QStringList sections = mask.split(QLatin1Char(';'));
-    if (sections.size() == 1)
-        return formatSection(number, mask, true);
-    const QString first = formatSection(number, sections[0], true);
-    const bool zero = !first.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    const bool negative = isDecimal(number) ? number.value<Decimal>().isNegative() : number.toDouble() < 0;
-    if (zero && sections.size() > 2 && !sections[2].isEmpty())
-        return formatSection(0, sections[2], false, true);
-    if (!zero && negative && !sections[1].isEmpty())
-        return formatSection(number, sections[1], false);
-    return first;
-}
-
-QString formatSection(const QVariant &number, const QString &section, bool withSign, bool zeroSection)
-{
+    if (isDecimal(number))
+        return Money::text(number.value<Decimal>(), mask);
     const double value = number.toDouble();
-    int start = 0;
-    while (start < section.size() && !QStringLiteral("#0,.").contains(section[start]))
-        ++start;
-    int end = section.size();
-    while (end > start && !QStringLiteral("#0,.").contains(section[end - 1]))
-        --end;
-    const QString prefix = section.left(start);
-    const QString suffix = section.mid(end);
-    const QString body = section.mid(start, end - start);
-    const int dot = body.indexOf(QLatin1Char('.'));
-    const QString decimals = dot < 0 ? QString() : body.mid(dot + 1);
-    const int maxDecimals = int(decimals.size());
-    const int minDecimals = int(decimals.count(QLatin1Char('0')));
-    const Decimal rounded = isDecimal(number) ? Money::round(number.value<Decimal>(), maxDecimals)
-                            : std::isfinite(value) && std::fabs(value) < 9e12
-                                ? Money::round(Decimal::fromDouble(value), maxDecimals)
-                                : Decimal();
-    QString text = maxDecimals <= Decimal::Scale ? rounded.abs().toString(maxDecimals)
-                                                 : QString::number(std::fabs(value), 'f', maxDecimals);
-    if (maxDecimals > minDecimals) {
-        int cut = int(text.size());
-        const int point = int(text.indexOf(QLatin1Char('.')));
-        while (cut > point + 1 + minDecimals && text[cut - 1] == QLatin1Char('0'))
-            --cut;
-        if (cut == point + 1)
-            --cut;
-        text.truncate(cut);
-    }
-    if (body.contains(QLatin1Char(','))) {
-        int point = int(text.indexOf(QLatin1Char('.')));
-        if (point < 0)
-            point = int(text.size());
-        for (int i = point - 3; i > 0; i -= 3)
-            text.insert(i, QLatin1Char(','));
-    }
-    // A zero section of "#" placeholders only ("#,##0.00;-#,##0.00;#")
-    // leaves the cell blank.
-    if (zeroSection && !body.contains(QLatin1Char('0')))
-        text.clear();
-    const bool negative = withSign && (maxDecimals <= Decimal::Scale ? rounded.isNegative() : value < 0)
-                          && text.contains(QRegularExpression(QStringLiteral("[1-9]")));
-    return prefix + (negative ? QStringLiteral("-") : QString()) + text + suffix;
+    WideDecimal wide;
+    if (std::isfinite(value) && std::fabs(value) < 1e18)
+        wide = WideDecimal::fromDouble(value);
+    return Money::text(wide, mask);
 }
 
 // Delphi date masks use m for month and n for minutes.

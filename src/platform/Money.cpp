@@ -1,7 +1,11 @@
 #include "Money.h"
+#include "MoneyText.h"
 
 #include "Exceptions.h"
 
+#include <QStringList>
+
+#include <algorithm>
 #include <limits>
 
 namespace Money {
@@ -52,6 +56,125 @@ Decimal round(const WideDecimal &value, int decimals)
     return Decimal::fromUnits(qint64(units));
 }
 
+namespace {
+
+// value rounded by the rule to `decimals` (0 to 18), as a count of 10^-decimals.
+__int128 roundedUnits(const WideDecimal &value, int decimals)
+{
+    const WideDecimal shifted = value.shifted(decimals);
+    return roundScaled(shifted.scaled(), shifted.decimals());
+}
+
+QString digitsOf(__int128 magnitude)
+{
+    QString out;
+    do {
+        out.prepend(QChar(u'0' + int(magnitude % 10)));
+        magnitude /= 10;
+    } while (magnitude > 0);
+    return out;
+}
+
+// |units| × 10^-decimals with exactly `decimals` decimals.
+QString plainText(__int128 units, int decimals)
+{
+    QString text = digitsOf(units < 0 ? -units : units);
+    if (decimals > 0) {
+        if (text.size() <= decimals)
+            text.prepend(QString(decimals + 1 - text.size(), QLatin1Char('0')));
+        text.insert(text.size() - decimals, QLatin1Char('.'));
+    }
+    return text;
+}
+
+void separateThousands(QString &text)
+{
+    qsizetype point = text.indexOf(QLatin1Char('.'));
+    if (point < 0)
+        point = text.size();
+    for (qsizetype at = point - 3; at > 0; at -= 3)
+        text.insert(at, QLatin1Char(','));
+}
+
+bool isPlaceholder(QChar c)
+{
+    return c == QLatin1Char('#') || c == QLatin1Char('0') || c == QLatin1Char(',') || c == QLatin1Char('.');
+}
+
+struct Section
+{
+    QString prefix;
+    QString suffix;
+    int minDecimals = 0;
+    int maxDecimals = 0;
+    bool separators = false;
+    bool hasZeroDigit = false;
+
+    explicit Section(const QString &section)
+    {
+        qsizetype start = 0;
+        while (start < section.size() && !isPlaceholder(section[start]))
+            ++start;
+        qsizetype end = section.size();
+        while (end > start && !isPlaceholder(section[end - 1]))
+            --end;
+        prefix = section.left(start);
+        suffix = section.mid(end);
+        const QString body = section.mid(start, end - start);
+        const qsizetype dot = body.indexOf(QLatin1Char('.'));
+        const QString decimals = dot < 0 ? QString() : body.mid(dot + 1);
+        maxDecimals = std::min(int(decimals.size()), 18);
+        minDecimals = std::min(int(decimals.count(QLatin1Char('0'))), maxDecimals);
+        separators = body.contains(QLatin1Char(','));
+        hasZeroDigit = body.contains(QLatin1Char('0'));
+    }
+
+    // The magnitude as this section writes it (no sign).
+    QString magnitude(__int128 units) const
+    {
+        QString text = plainText(units, maxDecimals);
+        if (maxDecimals > minDecimals) {
+            qsizetype cut = text.size();
+            const qsizetype point = text.indexOf(QLatin1Char('.'));
+            while (cut > point + 1 + minDecimals && text[cut - 1] == QLatin1Char('0'))
+                --cut;
+            if (cut == point + 1)
+                --cut;
+            text.truncate(cut);
+        }
+        if (separators)
+            separateThousands(text);
+        return text;
+    }
+};
+
+} // namespace
+
+QString text(const WideDecimal &value, const QString &mask)
+{
+    const QStringList sections = mask.split(QLatin1Char(';'));
+    const Section first(sections[0]);
+    const __int128 units = roundedUnits(value, first.maxDecimals);
+    if (units == 0 && sections.size() > 2 && !sections[2].isEmpty()) {
+        const Section zero(sections[2]);
+        return zero.prefix + (zero.hasZeroDigit ? zero.magnitude(0) : QString()) + zero.suffix;
+    }
+    if (units < 0 && sections.size() > 1 && !sections[1].isEmpty()) {
+        const Section negative(sections[1]);
+        return negative.prefix + negative.magnitude(roundedUnits(value, negative.maxDecimals)) + negative.suffix;
+    }
+    return first.prefix + (units < 0 ? QStringLiteral("-") : QString()) + first.magnitude(units) + first.suffix;
+}
+
+QString text(const WideDecimal &value, int decimals)
+{
+    decimals = std::clamp(decimals, 0, 18);
+    const __int128 units = roundedUnits(value, decimals);
+    QString out = plainText(units, decimals);
+    separateThousands(out);
+    return units < 0 ? QLatin1Char('-') + out : out;
+}
+
 QString footerText(const Decimal &value, int decimals)
 {
     constexpr int Significant = 10;
@@ -66,16 +189,7 @@ QString footerText(const Decimal &value, int decimals)
     } else if (wholeDigits > Significant - Decimal::Scale) {
         shown = round(value, Significant - wholeDigits);
     }
-    QString text = shown.toString(decimals);
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    if (negative)
-        text.remove(0, 1);
-    qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0)
-        point = text.size();
-    for (qsizetype at = point - 3; at > 0; at -= 3)
-        text.insert(at, QLatin1Char(','));
-    return negative ? QLatin1Char('-') + text : text;
+    return text(shown, decimals);
 }
 
 namespace {

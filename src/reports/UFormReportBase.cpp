@@ -11,6 +11,7 @@
 #include "platform/DataGrid.h"
 #include "platform/DialogService.h"
 #include "platform/Money.h"
+#include "platform/MoneyText.h"
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
 
@@ -33,16 +34,7 @@ QString ReportFooterNumber(double value, int decimals)
 
 QString ReportFullFooterNumber(const Decimal &value, int decimals)
 {
-    QString text = Money::round(value, decimals).toString(decimals);
-    const bool negative = text.startsWith(QLatin1Char('-'));
-    if (negative)
-        text.remove(0, 1);
-    qsizetype point = text.indexOf(QLatin1Char('.'));
-    if (point < 0)
-        point = text.size();
-    for (qsizetype at = point - 3; at > 0; at -= 3)
-        text.insert(at, QLatin1Char(','));
-    return negative ? QLatin1Char('-') + text : text;
+    return Money::text(value, decimals);
 }
 
 // One result of the form: its conditions, data set and grid, and what its

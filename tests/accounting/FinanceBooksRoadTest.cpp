@@ -78,6 +78,20 @@ protected:
     std::unique_ptr<TFrmMain> main;
 };
 
+// The trial's caption writes its amounts by the amounts' rule: half a cent
+// rounds up.
+TEST_P(FinanceBooksRoadTest, TrialCaptionRoundsHalfACentUp)
+{
+    main->Click(QStringLiteral("N174"));
+    auto *opening = qobject_cast<TCW_FormCSH *>(FindOpenForm(QStringLiteral("CW_FormCSH")));
+    ASSERT_TRUE(opening);
+    setOpening(opening, "1001", 1234.005);
+    setOpening(opening, "3001", 1.005);
+    opening->ButtonCheckClick();
+    EXPECT_TRUE(lastText().contains(QStringLiteral("期初余额借方:1,234.01"))) << lastText().toStdString();
+    EXPECT_TRUE(lastText().contains(QStringLiteral("期初余额贷方:1.01"))) << lastText().toStdString();
+}
+
 TEST_P(FinanceBooksRoadTest, FromOpeningBalancesToAReopenedPeriod)
 {
     SystemInfo.LoginDate = QDateTime(QDate(2016, 3, 5), QTime());

@@ -1,6 +1,7 @@
 #include "platform/Decimal.h"
 #include "platform/Exceptions.h"
 #include "platform/Money.h"
+#include "platform/MoneyText.h"
 
 #include <gtest/gtest.h>
 
@@ -106,6 +107,40 @@ TEST(Money, FooterTextHasThousandsAndTheColumnsDecimals)
     };
     for (const auto &c : cases)
         EXPECT_EQ(Money::footerText(d(c.value), c.decimals), QString::fromLatin1(c.text)) << c.value;
+}
+
+// Every money text of the system comes from Money::text: an amount of half
+// a cent rounds up (1.005 is 1.01, where a double's rounding gives 1.00),
+// a negative one is cut toward zero, and the mask's sections decide the
+// sign and the zero.
+TEST(Money, TextRoundsByTheAmountsRuleInEveryMask)
+{
+    const struct { const char *value; const char *mask; const char *text; } masked[] = {
+        {"1.005", "#,##0.00", "1.01"}, {"1234.005", "##,###.00;-##,###.00;#;#", "1,234.01"},
+        {"-1234.005", "##,###.00;-##,###.00;#;#", "-1,234.00"}, {"-1234.0099", "#,##0.00", "-1,234.00"},
+        {"136463.555", "0.00", "136463.56"}, {"0.004", "##,###.00;-##,###.00;#;#", ""},
+        {"0", "#,##0.00;-#,##0.00", "0.00"}, {"-3.25", "0.00;(0.00)", "(3.25)"},
+        {"0", "0.00;;零", "零"}, {"-1.5", "0.00;;", "-1.50"}, {"2.5", "0.##", "2.5"},
+        {"2.005", "0.##", "2.01"}, {"3", "0.##", "3"}, {"100", "##.####%", "100%"},
+        {"1234567.0005", "#,##0.000", "1,234,567.001"}, {"0.5", "#,##0", "1"},
+        {"-0.5", "#,##0", "0"}, {"9200000000000", "#,##0.00", "9,200,000,000,000.00"},
+    };
+    for (const auto &c : masked)
+        EXPECT_EQ(Money::text(w(c.value), QString::fromUtf8(c.mask)), QString::fromUtf8(c.text))
+            << c.value << " " << c.mask;
+
+    const struct { const char *value; int decimals; const char *text; } plain[] = {
+        {"1.005", 2, "1.01"}, {"-1.005", 2, "-1.00"}, {"-1.0099", 2, "-1.00"}, {"1234567.895", 2, "1,234,567.90"},
+        {"0", 2, "0.00"}, {"-0.004", 2, "0.00"}, {"999.9995", 3, "1,000.000"}, {"12345", 0, "12,345"},
+    };
+    for (const auto &c : plain)
+        EXPECT_EQ(Money::text(w(c.value), c.decimals), QString::fromLatin1(c.text)) << c.value;
+
+    EXPECT_EQ(Money::text(WideDecimal::fromScaled(10000005, 7), QStringLiteral("0.0000000")), QStringLiteral("1.0000005"));
+    // A product is written from all its digits: 6469 x 21.095 = 136463.555.
+    EXPECT_EQ(Money::text(w("6469") * w("21.095"), 2), QStringLiteral("136,463.56"));
+    // Footers, statements and the figures of forms go through it.
+    EXPECT_EQ(Money::footerText(d("1.005"), 2), QStringLiteral("1.01"));
 }
 
 TEST(Money, CapitalsOfExactAmounts)

@@ -1,4 +1,5 @@
 #include "AccountingFixture.h"
+#include "support/DecimalLiteral.h"
 
 #include "accounting/ModalDialogs.h"
 #include "accounting/MoneyCells.h"
@@ -270,7 +271,7 @@ TEST_P(VoucherFormTest, TypingIntoAnAmountCellStartsTheMoneyEditor)
     ASSERT_TRUE(editor);
     QTest::keyClicks(editor, QStringLiteral("50.5"));
     QTest::keyClick(editor, Qt::Key_Tab);
-    EXPECT_DOUBLE_EQ(lines().fieldByName(QStringLiteral("debit"))->asFloat(), 250.5);
+    EXPECT_EQ(lines().fieldByName(QStringLiteral("debit"))->asDecimal(), 250.5_d);
     EXPECT_EQ(view->currentIndex().column(), debit + 1);
 }
 

@@ -1,4 +1,5 @@
 #include "database/AccountSet.h"
+#include "support/DecimalLiteral.h"
 #include "database/Catalogue.h"
 #include "database/DemoData.h"
 #include "database/Schema.h"
@@ -316,8 +317,8 @@ TEST_P(AccountSetTest, DemoGoodsAreSteelWithWeightsAndScaleDeterministically)
                                                 "WHERE NAME = ? AND modelNAME = ? AND SPECNAME = ? AND ChangDuMi = 12"),
                                  {QStringLiteral("螺纹钢"), QStringLiteral("HRB400"), QStringLiteral("Φ12")});
     ASSERT_TRUE(rebar.next());
-    EXPECT_DOUBLE_EQ(rebar.value(0).toDouble(), 0.888);
-    EXPECT_DOUBLE_EQ(rebar.value(2).toDouble(), 10.656);      // kilograms per 12 m bar
+    EXPECT_EQ(Decimal::fromVariant(rebar.value(0)), 0.888_d);
+    EXPECT_EQ(Decimal::fromVariant(rebar.value(2)), 10.656_d);      // kilograms per 12 m bar
     EXPECT_EQ(rebar.value(3).toString(), QStringLiteral("支"));
     EXPECT_EQ(rebar.value(4).toString(), QStringLiteral("01.01"));
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT Prevno FROM GoodsTypeNew WHERE LCODE = '01.01'")).toString(), QStringLiteral("01"));

@@ -1,4 +1,5 @@
 #include "StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 
 // Cutting, type-A cutting and processing bills: their material list and
 // their posting into the stock and client ledgers.
@@ -93,22 +94,22 @@ protected:
                            + (priced ? QVariantList{p.price, p.priceType} : QVariantList{}));
     }
 
-    double amount(const QString &billId, const char *goods, int inOut)
+    Decimal amount(const QString &billId, const char *goods, int inOut)
     {
-        return number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = ? AND INOUTFLAG = ?",
+        return exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = ? AND INOUTFLAG = ?",
                       {billId, QString::fromLatin1(goods), inOut});
     }
-    double stock(const char *column, const char *goods, const char *store)
+    Decimal stock(const char *column, const char *goods, const char *store)
     {
-        return number(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND GOODSID = ? AND STOREID = ?")
+        return exact(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND GOODSID = ? AND STOREID = ?")
                           .arg(QLatin1String(column))
                           .toUtf8()
                           .constData(),
                       {QString::fromLatin1(goods), QString::fromLatin1(store)});
     }
-    double clientIn(const QString &billId)
+    Decimal clientIn(const QString &billId)
     {
-        return number("SELECT SUM(INAMOUNT) FROM CLIENTBILLFLOW WHERE BILLID = ? AND CLIENTID = 'C1'", {billId});
+        return exact("SELECT SUM(INAMOUNT) FROM CLIENTBILLFLOW WHERE BILLID = ? AND CLIENTID = 'C1'", {billId});
     }
 
     static QStringList tables()
@@ -181,23 +182,23 @@ TEST_P(ProductionPostingTest, CuttingMovesTheMaterialsValueIntoThePieces)
 
     // 6 t of G1 at 900.37 a tonne: 3 × 1800.74 = 5402.22, split by weight
     // 1.6 : 2.7 : 0.9, the last piece taking the rounding rest.
-    EXPECT_DOUBLE_EQ(amount(id, "G1", -1), 5402.22);
-    EXPECT_DOUBLE_EQ(amount(id, "G3", 1), 1662.22);
-    EXPECT_DOUBLE_EQ(amount(id, "G4", 1), 2805.00);
-    EXPECT_DOUBLE_EQ(amount(id, "G5", 1), 935.00);
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 4, 1e-9);
-    EXPECT_NEAR(stock("EMQTY", "G1", "S1"), 4, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 3601.48, 1e-6);
-    EXPECT_NEAR(stock("EQTY", "G4", "S2"), 2.7, 1e-9);
-    EXPECT_NEAR(stock("EMQTY", "G5", "S2"), 20, 1e-9);
-    EXPECT_DOUBLE_EQ(clientIn(id), 150.01);     // the cutting fee
+    EXPECT_EQ(amount(id, "G1", -1), 5402.22_d);
+    EXPECT_EQ(amount(id, "G3", 1), 1662.22_d);
+    EXPECT_EQ(amount(id, "G4", 1), 2805.00_d);
+    EXPECT_EQ(amount(id, "G5", 1), 935.00_d);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 4);
+    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 4);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 3601.48_d);
+    EXPECT_EQ(stock("EQTY", "G4", "S2"), 2.7_d);
+    EXPECT_EQ(stock("EMQTY", "G5", "S2"), 20);
+    EXPECT_EQ(clientIn(id), 150.01_d);     // the cutting fee
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDS WHERE BILLID = ? AND DETAILBILLFLOWID IS NOT NULL", {id}).toInt(), 3);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 
     // A second run of the costing keeps both sides: nothing made or lost.
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);
-    EXPECT_DOUBLE_EQ(amount(id, "G3", 1) + amount(id, "G4", 1) + amount(id, "G5", 1), 5402.22);
-    EXPECT_DOUBLE_EQ(amount(id, "G1", -1), 5402.22);
+    EXPECT_EQ(amount(id, "G3", 1) + amount(id, "G4", 1) + amount(id, "G5", 1), 5402.22_d);
+    EXPECT_EQ(amount(id, "G1", -1), 5402.22_d);
 
     // Cancel posting takes it all back; the run left only the items' cost
     // prices behind.
@@ -232,9 +233,9 @@ TEST_P(ProductionPostingTest, CuttingRefusals)
     // Pieces by count alone share by count; a store on the line wins.
     const QString byCount = cutting({{"G3", 1, 0, "S1"}, {"G5", 3, 0}}, {{"G1", 1, 1, "S1"}});
     ASSERT_EQ(post(Cut, byCount).flag, 2);
-    EXPECT_DOUBLE_EQ(amount(byCount, "G3", 1), 225);
-    EXPECT_DOUBLE_EQ(amount(byCount, "G5", 1), 675);
-    EXPECT_NEAR(stock("EMQTY", "G3", "S1"), 1, 1e-9);
+    EXPECT_EQ(amount(byCount, "G3", 1), 225);
+    EXPECT_EQ(amount(byCount, "G5", 1), 675);
+    EXPECT_EQ(stock("EMQTY", "G3", "S1"), 1);
 }
 
 TEST_P(ProductionPostingTest, TypeACuttingAndProcessing)
@@ -248,17 +249,17 @@ TEST_P(ProductionPostingTest, TypeACuttingAndProcessing)
     // 3 t of G1 (2701.11) and the fee 99.995 -> 100.00 go into the pieces
     // by weight 1.2 : 1.5 : 0.3.
     ASSERT_EQ(post(CutA, a).flag, 2);
-    EXPECT_DOUBLE_EQ(amount(a, "G1", -1), 2701.11);
-    EXPECT_DOUBLE_EQ(amount(a, "G3", 1), 1120.44);
-    EXPECT_DOUBLE_EQ(amount(a, "G4", 1), 1400.56);
-    EXPECT_DOUBLE_EQ(amount(a, "G5", 1), 280.11);
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 7, 1e-9);
+    EXPECT_EQ(amount(a, "G1", -1), 2701.11_d);
+    EXPECT_EQ(amount(a, "G3", 1), 1120.44_d);
+    EXPECT_EQ(amount(a, "G4", 1), 1400.56_d);
+    EXPECT_EQ(amount(a, "G5", 1), 280.11_d);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 7);
 
     // Processing: the lines in at their amounts, the fee on the client.
     ASSERT_EQ(post(Processing, p).flag, 2);
-    EXPECT_DOUBLE_EQ(amount(p, "G3", 1), 1025.50);
-    EXPECT_DOUBLE_EQ(amount(p, "G4", 1), 30.38);
-    EXPECT_DOUBLE_EQ(clientIn(p), 80);
+    EXPECT_EQ(amount(p, "G3", 1), 1025.50_d);
+    EXPECT_EQ(amount(p, "G4", 1), 30.38_d);
+    EXPECT_EQ(clientIn(p), 80);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 
     EXPECT_EQ(cancel(Processing, p).flag, 2);
@@ -283,8 +284,8 @@ TEST_P(ProductionPostingTest, CostingRunValuesThePiecesFromTheirMaterials)
     // 2850; the type-A fee 100 stays with its pieces (1940 and 2910).
     const QString cut = cutting({{"G3", 2, 2}, {"G4", 3, 3}}, {{"G1", 5, 5, "S1"}});
     ASSERT_EQ(post(Cut, cut).flag, 2);
-    EXPECT_DOUBLE_EQ(amount(cut, "G3", 1), 1800);
-    EXPECT_DOUBLE_EQ(amount(cut, "G4", 1), 2700);
+    EXPECT_EQ(amount(cut, "G3", 1), 1800);
+    EXPECT_EQ(amount(cut, "G4", 1), 2700);
     const QString typeA = cuttingA({"G1", 5, 5, "S1"}, 100, {{"G3", 2, 2, "S2"}, {"G4", 3, 3, "S2"}});
     ASSERT_EQ(post(CutA, typeA).flag, 2);
     StockBillOptions earlier;
@@ -295,17 +296,17 @@ TEST_P(ProductionPostingTest, CostingRunValuesThePiecesFromTheirMaterials)
     const struct
     {
         QString bill;
-        double material, g3, g4;
+        Decimal material, g3, g4;
     } cases[] = {{cut, 4750, 1900, 2850}, {typeA, 4750, 1940, 2910}};
     for (const auto &c : cases) {
-        EXPECT_DOUBLE_EQ(amount(c.bill, "G1", -1), c.material) << c.bill.toStdString();
-        EXPECT_DOUBLE_EQ(amount(c.bill, "G3", 1), c.g3) << c.bill.toStdString();
-        EXPECT_DOUBLE_EQ(amount(c.bill, "G4", 1), c.g4) << c.bill.toStdString();
+        EXPECT_EQ(amount(c.bill, "G1", -1), c.material) << c.bill.toStdString();
+        EXPECT_EQ(amount(c.bill, "G3", 1), c.g3) << c.bill.toStdString();
+        EXPECT_EQ(amount(c.bill, "G4", 1), c.g4) << c.bill.toStdString();
     }
     // 20 t worth 19000 less 10 t at 950.
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 9500, 1e-6);
-    EXPECT_NEAR(stock("EAMOUNT", "G3", "S2"), 1900 + 1940, 1e-6);
-    EXPECT_DOUBLE_EQ(number("SELECT APRICE FROM STOREQGDS WHERE BILLID = ?", {cut}), 950);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 9500);
+    EXPECT_EQ(stock("EAMOUNT", "G3", "S2"), 1900 + 1940);
+    EXPECT_EQ(exact("SELECT APRICE FROM STOREQGDS WHERE BILLID = ?", {cut}), 950);
     expectBalancesMatchLedger(QStringLiteral("202603"));
     const std::string once = snapshot(tables());
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);

@@ -1,4 +1,5 @@
 #include "StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 
 // Posting of sales and purchase returns.
 class ReturnPostingTest : public StockFixture
@@ -15,18 +16,17 @@ TEST_P(ReturnPostingTest, SalesReturnComesBackAtTheCurrentCostAndLowersTheReceiv
     const QString ret = postNew(SalesReturn, {{.qty = 1, .price = 150}, {.store = QStringLiteral("S2"), .qty = 0.5, .price = 160}}, o);
 
     // 6 t worth 600 on hand: back at 100 a tonne until the costing run.
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {ret}), 150);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {ret}), 150);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = 1 AND COSTFIXED = 0 "
                      "AND BILLTYPE = 12", {ret}).toInt(), 2);
     // 169.50 + 90.40 with tax; the client owes 678 - 259.90.
-    EXPECT_DOUBLE_EQ(number("SELECT SUMAMT FROM STOREXSTHM WHERE BILLID = ?", {ret}), 259.9);
-    EXPECT_DOUBLE_EQ(number("SELECT OUTAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ?", {ret}), 259.9);
-    EXPECT_DOUBLE_EQ(number("SELECT INAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ?", {ret}), 0);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1' AND ClientFlag = 0"),
-                     418.1);
+    EXPECT_EQ(exact("SELECT SUMAMT FROM STOREXSTHM WHERE BILLID = ?", {ret}), 259.9_d);
+    EXPECT_EQ(exact("SELECT OUTAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ?", {ret}), 259.9_d);
+    EXPECT_EQ(exact("SELECT INAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ?", {ret}), 0);
+    EXPECT_EQ(exact("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1' AND ClientFlag = 0"), 418.1_d);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTBILLFLOW WHERE ClientFlag <> 0").toInt(), 0);
-    EXPECT_DOUBLE_EQ(number("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 7);
-    EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S2'"), 50);
+    EXPECT_EQ(exact("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 7);
+    EXPECT_EQ(exact("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S2'"), 50);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 
     // A receipt dated before both: 20 t worth 2300 from the 5th, so the
@@ -35,9 +35,9 @@ TEST_P(ReturnPostingTest, SalesReturnComesBackAtTheCurrentCostAndLowersTheReceiv
     early.date = QDate(2026, 3, 5);
     postNew(Receipt, {{.qty = 10, .price = 130}}, early);
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {ret}), 172.5);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {ret}), 172.5_d);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSTHD WHERE BILLID = ? AND ABS(APRICE - 115) < 0.000001", {ret}).toInt(), 2);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 2012.5);
+    EXPECT_EQ(exact("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 2012.5_d);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 
@@ -48,28 +48,26 @@ TEST_P(ReturnPostingTest, PurchaseReturnLeavesAtItsPurchaseValueAndLowersThePaya
     StockBillOptions o;
     o.partnerFlag = 1;
     const QString ret = postNew(PurchaseReturn, {{.qty = 2, .price = 120}, {.qty = 1, .price = 125, .taxRate = 17}}, o);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND COSTFIXED = 1 AND INOUTFLAG = -1", {ret}),
-                     365);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND COSTFIXED = 1 AND INOUTFLAG = -1", {ret}), 365);
     // 271.20 + 146.25 with tax.
-    EXPECT_DOUBLE_EQ(number("SELECT SUMAMT FROM STORECGTHM WHERE BILLID = ?", {ret}), 417.45);
-    EXPECT_DOUBLE_EQ(number("SELECT OUTAMOUNT FROM VENDORBILLFLOW WHERE BILLID = ?", {ret}), 417.45);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM VENDORBILLFLOW WHERE VENDORID = 'V1' AND VendorFlag = 0"),
-                     938.55);
+    EXPECT_EQ(exact("SELECT SUMAMT FROM STORECGTHM WHERE BILLID = ?", {ret}), 417.45_d);
+    EXPECT_EQ(exact("SELECT OUTAMOUNT FROM VENDORBILLFLOW WHERE BILLID = ?", {ret}), 417.45_d);
+    EXPECT_EQ(exact("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM VENDORBILLFLOW WHERE VENDORID = 'V1' AND VendorFlag = 0"), 938.55_d);
 
     // Refunded in cash: the vendor's balance stays, the money comes in.
     StockBillOptions cash;
     cash.cash = true;
     const QString refunded = postNew(PurchaseReturn, {{.qty = 1, .price = 100}}, cash);
-    EXPECT_DOUBLE_EQ(number("SELECT DISCAMT FROM STORECGTHM WHERE BILLID = ?", {refunded}), 113);
-    EXPECT_DOUBLE_EQ(number("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?", {refunded}), 113);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM VENDORBILLFLOW"), 938.55);
+    EXPECT_EQ(exact("SELECT DISCAMT FROM STORECGTHM WHERE BILLID = ?", {refunded}), 113);
+    EXPECT_EQ(exact("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?", {refunded}), 113);
+    EXPECT_EQ(exact("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM VENDORBILLFLOW"), 938.55_d);
 
     // 16 t worth 2200 - 365 - 100; the costing run keeps the fixed values.
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 1735);
+    EXPECT_EQ(exact("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 1735);
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 7"), 465);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 1735);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'"), 16);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 7"), 465);
+    EXPECT_EQ(exact("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 1735);
+    EXPECT_EQ(exact("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'"), 16);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 
@@ -89,11 +87,11 @@ TEST_P(ReturnPostingTest, CancelRestoresEveryRowUnlessSettled)
         ASSERT_EQ(post(table, id).flag, 2) << table;
         // 2712 + 67.73 with tax (9.99 × 6 = 59.94 at 13 %: 67.7322).
         const QString master = QString::fromLatin1(table);
-        EXPECT_DOUBLE_EQ(number(QStringLiteral("SELECT DISCAMT FROM %1 WHERE BILLID = ?").arg(master).toUtf8(), {id}), 2779.73)
+        EXPECT_EQ(exact(QStringLiteral("SELECT DISCAMT FROM %1 WHERE BILLID = ?").arg(master).toUtf8(), {id}), 2779.73_d)
             << table;
         const bool sales = master == QLatin1String(SalesReturn);
-        EXPECT_DOUBLE_EQ(number(sales ? "SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?"
-                                      : "SELECT INAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?", {id}), 2779.73) << table;
+        EXPECT_EQ(exact(sales ? "SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?"
+                                      : "SELECT INAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?", {id}), 2779.73_d) << table;
         for (const char *column : {"DISCAMT", "FaPiaoAMT"}) {
             exec(QStringLiteral("UPDATE %1 SET %2 = %2 + 1 WHERE BILLID = ?").arg(master, QLatin1String(column)).toUtf8(), {id});
             const TallyResult settled = cancel(table, id);

@@ -1,4 +1,5 @@
 #include "StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 
 #include <mutex>
 #include <thread>
@@ -13,12 +14,12 @@ TEST_P(StockConcurrencyTest, ConcurrentDeliveriesLoseNoUpdate)
     startBooks({{.unitQty = 1000, .qty = 500, .price = 100}});
     constexpr int BillsEach = 12;
     std::vector<QStringList> bills(2);
-    double issued = 0;
+    Decimal issued;
     for (int w = 0; w < 2; ++w)
         for (int i = 0; i < BillsEach; ++i) {
             const double qty = 1 + (i % 3) * 0.5;
             bills[w] << bill(Delivery, {{.unitQty = 2, .qty = qty, .price = 150}, {.unitQty = 1, .qty = 0.25, .price = 150}});
-            issued += qty + 0.25;
+            issued += Decimal::fromDouble(qty) + 0.25_d;
         }
 
     std::mutex lock;
@@ -49,8 +50,8 @@ TEST_P(StockConcurrencyTest, ConcurrentDeliveriesLoseNoUpdate)
     second.join();
 
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
-    EXPECT_NEAR(number("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603'"), 500 - issued, 1e-6);
-    EXPECT_NEAR(number("SELECT EMQTY FROM GOODSINIT WHERE YYYYMM = '202603'"), 1000 - 2 * BillsEach * 3, 1e-6);
+    EXPECT_EQ(exact("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603'"), 500 - issued);
+    EXPECT_EQ(exact("SELECT EMQTY FROM GOODSINIT WHERE YYYYMM = '202603'"), 1000 - 2 * BillsEach * 3);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLTYPE = 2").toInt(), 2 * BillsEach * 2);
     // Posting order is the numbering order: no two rows share a number.
     EXPECT_EQ(scalar("SELECT COUNT(DISTINCT DETAILBILLFLOWID) FROM DETAILBILLFLOW").toInt(),

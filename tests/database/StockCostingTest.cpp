@@ -1,4 +1,5 @@
 #include "StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 
 #include "database/stock/Costing.h"
 
@@ -430,16 +431,16 @@ TEST_P(StockCostingTest, BackDatedReceiptRevaluesLaterIssues)
     postNew(Receipt, {{.qty = 10, .price = 120}}, day);
     day.date = QDate(2026, 3, 20);
     const QString delivery = postNew(Delivery, {{.qty = 5, .price = 200}}, day);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 550);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 550);
     day.date = QDate(2026, 3, 1);
     postNew(Receipt, {{.qty = 10, .price = 90}}, day);
 
     EXPECT_EQ(recost(QStringLiteral("202603")), 2);
     // 30 t worth 3100 by the 20th.
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 516.67);
-    EXPECT_NEAR(number("SELECT APRICE FROM STOREXSCKD WHERE BILLID = ?", {delivery}), 103.334, 1e-6);
-    EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603'"), 2583.33);
-    EXPECT_NEAR(number("SELECT APRICE FROM GOODS WHERE GOODSID = 'G1'"), 2583.33 / 25, 1e-6);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 516.67_d);
+    EXPECT_EQ(exact("SELECT APRICE FROM STOREXSCKD WHERE BILLID = ?", {delivery}), 103.334_d);
+    EXPECT_EQ(exact("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603'"), 2583.33_d);
+    EXPECT_EQ(exact("SELECT APRICE FROM GOODS WHERE GOODSID = 'G1'"), 103.3332_d);     // 2583.33 / 25
     expectBalancesMatchLedger(QStringLiteral("202603"));
 
     // Another period, or books that were never started, are refused.
@@ -452,17 +453,17 @@ TEST_P(StockCostingTest, PerStoreCostingKeepsEachStoresAverage)
     const QList<StockLine> issue{{.store = QStringLiteral("S2"), .qty = 1, .price = 500}};
     exec("UPDATE ACCINFO SET STOREHSFS = 1");
     const QString perStore = postNew(Delivery, issue);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {perStore}), 300);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {perStore}), 300);
     exec("UPDATE ACCINFO SET STOREHSFS = 0");
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);
     // Over both stores the item is worth 200 a tonne.
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {perStore}), 200);
-    EXPECT_DOUBLE_EQ(call(QStringLiteral("GET_EPRICE"), {{QStringLiteral("@GOODSID"), QStringLiteral("G1")},
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {perStore}), 200);
+    EXPECT_EQ(Decimal::fromVariant(call(QStringLiteral("GET_EPRICE"), {{QStringLiteral("@GOODSID"), QStringLiteral("G1")},
                                                          {QStringLiteral("@STOREID"), QStringLiteral("S2")}})
-                         .value(QStringLiteral("@EPRICE")).toDouble(), 200);
+                         .value(QStringLiteral("@EPRICE"))), 200);
     exec("UPDATE ACCINFO SET STOREHSFS = 1");
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {perStore}), 300);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {perStore}), 300);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 
@@ -473,9 +474,9 @@ TEST_P(StockCostingTest, FifoLayersAreKeptAndRunTwiceChangesNothing)
     postNew(Receipt, {{.qty = 4, .price = 150}});
     postNew(Delivery, {{.qty = 6, .price = 300}});
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 2"), 700);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(QTY) FROM STOCKLAYER WHERE YYYYMM = '202603'"), 2);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM STOCKLAYER WHERE YYYYMM = '202603'"), 300);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 2"), 700);
+    EXPECT_EQ(exact("SELECT SUM(QTY) FROM STOCKLAYER WHERE YYYYMM = '202603'"), 2);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM STOCKLAYER WHERE YYYYMM = '202603'"), 300);
     const std::string once = snapshot(allStockTables());
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);
     EXPECT_EQ(snapshot(allStockTables()), once);
@@ -508,7 +509,7 @@ TEST_P(StockCostingTest, RunAgainRewritesTheLayersThatChanged)
     postNew(Delivery, {{.qty = 3, .price = 300}});
     ASSERT_EQ(recost(QStringLiteral("202603")), 2);
     EXPECT_EQ(layers(), "G2 1 2.00 100.00");
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 2"), 1000);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 2"), 1000);
 }
 
 // Costs over all stores. 2 t at 100 and 2 t at 200 (150 a tonne); 7 t

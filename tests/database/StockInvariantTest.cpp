@@ -34,10 +34,8 @@ protected:
     // FIFO layers hold exactly the stock of the FIFO item.
     void expectLayersMatchStock(const QString &p)
     {
-        EXPECT_NEAR(number("SELECT COALESCE(SUM(QTY), 0) FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}),
-                    number("SELECT COALESCE(SUM(EQTY), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), 1e-5);
-        EXPECT_NEAR(number("SELECT COALESCE(SUM(AMOUNT), 0) FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}),
-                    number("SELECT COALESCE(SUM(EAMOUNT), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), 1e-6);
+        EXPECT_EQ(exact("SELECT COALESCE(SUM(QTY), 0) FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), exact("SELECT COALESCE(SUM(EQTY), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}));
+        EXPECT_EQ(exact("SELECT COALESCE(SUM(AMOUNT), 0) FROM STOCKLAYER WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}), exact("SELECT COALESCE(SUM(EAMOUNT), 0) FROM GOODSINIT WHERE YYYYMM = ? AND GOODSID = 'G2'", {p}));
         // Values written into the lines the run re-values are the ledger's.
         for (const char *lines : {"STOREXSCKD", "STOREXSTHD"})
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 l JOIN DETAILBILLFLOW d ON d.DETAILBILLFLOWID = "

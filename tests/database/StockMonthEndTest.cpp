@@ -1,4 +1,5 @@
 #include "StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 
 // The month-end, its undo, the deletion of old data and the stock look-ups.
 class StockMonthEndTest : public StockFixture
@@ -46,8 +47,8 @@ TEST_P(StockMonthEndTest, CloseChecksThePeriodAndTheUnpostedBillsItself)
     EXPECT_EQ(period(), QStringLiteral("202603"));
     EXPECT_EQ(close(QStringLiteral("202603")), 1);
     EXPECT_EQ(period(), QStringLiteral("202604"));
-    EXPECT_DOUBLE_EQ(number("SELECT BQTY FROM GOODSINIT WHERE YYYYMM = '202604'"), 4);
-    EXPECT_DOUBLE_EQ(number("SELECT BAMOUNT FROM GOODSINIT WHERE YYYYMM = '202604'"), 400);
+    EXPECT_EQ(exact("SELECT BQTY FROM GOODSINIT WHERE YYYYMM = '202604'"), 4);
+    EXPECT_EQ(exact("SELECT BAMOUNT FROM GOODSINIT WHERE YYYYMM = '202604'"), 400);
     // March is closed for posting.
     StockBillOptions march;
     march.period = QStringLiteral("202603");
@@ -70,7 +71,7 @@ TEST_P(StockMonthEndTest, UndoRestoresThePeriodAndRefusesWithReasons)
     EXPECT_EQ(reopen(QStringLiteral("202604")), std::make_pair(QStringLiteral("0"), QStringLiteral("本期已有记帐单据，不能取消结帐")));
     // April's issue takes what is left of March's receipt at 20.
     ASSERT_EQ(recost(QStringLiteral("202604")), 2);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {april}), 20);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {april}), 20);
     ASSERT_EQ(cancel(Delivery, april).flag, 2);
     exec("DELETE FROM STOREXSCKD WHERE BILLID = ?", {april});
     exec("DELETE FROM STOREXSCKM WHERE BILLID = ?", {april});
@@ -99,15 +100,15 @@ TEST_P(StockMonthEndTest, DeletionUpToAClosedPeriodKeepsBalances)
         EXPECT_EQ(deleteUpTo(p, 3).second, QStringLiteral("不能删除当前会计期间的单据，请重新选择截止会计期间"));
     EXPECT_EQ(deleteUpTo(QString(), 3).second, QStringLiteral("请选择截止会计期间"));
 
-    const double owed = number("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1'");
+    const Decimal owed = exact("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1'");
     ASSERT_EQ(deleteUpTo(QStringLiteral("202603"), 3).first, 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKM WHERE BILLID = ?", {delivery}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKD WHERE BILLID = ?", {delivery}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STORECSHD").toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKD WHERE BILLID = ?", {april}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE YYYYMM <= '202603'").toInt(), 0);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1'"), owed);
-    EXPECT_DOUBLE_EQ(stockOf("S1").value(QStringLiteral("@EQTY")).toDouble(), 2);
+    EXPECT_EQ(exact("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1'"), owed);
+    EXPECT_EQ(Decimal::fromVariant(stockOf("S1").value(QStringLiteral("@EQTY"))), 2);
     expectBalancesMatchLedger(QStringLiteral("202604"));
 }
 
@@ -119,37 +120,37 @@ TEST_P(StockMonthEndTest, StockAndPriceLookups)
     exec("UPDATE GOODS SET DSPRICE = 220, MQTYSPRICE = 12 WHERE GOODSID = 'G1'");
 
     const QVariantMap s1 = stockOf("S1");
-    EXPECT_DOUBLE_EQ(s1.value(QStringLiteral("@EQTY")).toDouble(), 5);
-    EXPECT_DOUBLE_EQ(s1.value(QStringLiteral("@MEQTY")).toDouble(), 11);
-    EXPECT_DOUBLE_EQ(stockOf("0000").value(QStringLiteral("@EQTY")).toDouble(), 6);
+    EXPECT_EQ(Decimal::fromVariant(s1.value(QStringLiteral("@EQTY"))), 5);
+    EXPECT_EQ(Decimal::fromVariant(s1.value(QStringLiteral("@MEQTY"))), 11);
+    EXPECT_EQ(Decimal::fromVariant(stockOf("0000").value(QStringLiteral("@EQTY"))), 6);
     EXPECT_TRUE(stockOf("S1", "G2").value(QStringLiteral("@EQTY")).isNull());   // never there
 
     const auto periodStock = [&](const char *procedure, const char *out) {
-        return call(QString::fromLatin1(procedure), {{QStringLiteral("@STOREID"), QStringLiteral("S2")},
-                                                     {QStringLiteral("@GOODSID"), QStringLiteral("G1")},
-                                                     {QStringLiteral("@YYYYMM"), QStringLiteral("202603")}})
-            .value(QString::fromLatin1(out)).toDouble();
+        return Decimal::fromVariant(call(QString::fromLatin1(procedure), {{QStringLiteral("@STOREID"), QStringLiteral("S2")},
+                                                                          {QStringLiteral("@GOODSID"), QStringLiteral("G1")},
+                                                                          {QStringLiteral("@YYYYMM"), QStringLiteral("202603")}})
+                                        .value(QString::fromLatin1(out)));
     };
-    EXPECT_DOUBLE_EQ(periodStock("GETGOODSIDEQTY", "@EQTY"), 1);
-    EXPECT_DOUBLE_EQ(periodStock("GETGOODSIDMEQTY", "@MEQTY"), 2);
+    EXPECT_EQ(periodStock("GETGOODSIDEQTY", "@EQTY"), 1);
+    EXPECT_EQ(periodStock("GETGOODSIDMEQTY", "@MEQTY"), 2);
 
     const QVariantMap prices = call(QStringLiteral("GETALLPRICE"), {{QStringLiteral("@GOODSID"), QStringLiteral("G1")}});
-    EXPECT_DOUBLE_EQ(prices.value(QStringLiteral("@DXSTOPPRICE")).toDouble(), 210);
-    EXPECT_DOUBLE_EQ(prices.value(QStringLiteral("@DXSDOWNPRICE")).toDouble(), 200);
-    EXPECT_DOUBLE_EQ(prices.value(QStringLiteral("@DXSAVGPRICE")).toDouble(), 205);
-    EXPECT_DOUBLE_EQ(prices.value(QStringLiteral("@DCGAVGPRICE")).toDouble(), 90);
-    EXPECT_DOUBLE_EQ(prices.value(QStringLiteral("@MCGTOPPRICE")).toDouble(), 10);
-    EXPECT_DOUBLE_EQ(prices.value(QStringLiteral("@EQTY")).toDouble(), 6);
+    EXPECT_EQ(Decimal::fromVariant(prices.value(QStringLiteral("@DXSTOPPRICE"))), 210);
+    EXPECT_EQ(Decimal::fromVariant(prices.value(QStringLiteral("@DXSDOWNPRICE"))), 200);
+    EXPECT_EQ(Decimal::fromVariant(prices.value(QStringLiteral("@DXSAVGPRICE"))), 205);
+    EXPECT_EQ(Decimal::fromVariant(prices.value(QStringLiteral("@DCGAVGPRICE"))), 90);
+    EXPECT_EQ(Decimal::fromVariant(prices.value(QStringLiteral("@MCGTOPPRICE"))), 10);
+    EXPECT_EQ(Decimal::fromVariant(prices.value(QStringLiteral("@EQTY"))), 6);
 
     const QVariantMap sales = call(QStringLiteral("GETXSPrice"), {{QStringLiteral("@GoodsID"), QStringLiteral("G1")}});
-    EXPECT_DOUBLE_EQ(sales.value(QStringLiteral("@DXSPrice")).toDouble(), 220);
-    EXPECT_DOUBLE_EQ(sales.value(QStringLiteral("@MXSPrice")).toDouble(), 12);
+    EXPECT_EQ(Decimal::fromVariant(sales.value(QStringLiteral("@DXSPrice"))), 220);
+    EXPECT_EQ(Decimal::fromVariant(sales.value(QStringLiteral("@MXSPrice"))), 12);
 
     // 8 t worth 870 (the piece-priced line's 30 included): 108.75 a tonne.
-    EXPECT_DOUBLE_EQ(call(QStringLiteral("GET_EPRICE"), {{QStringLiteral("@GOODSID"), QStringLiteral("G1")}})
-                         .value(QStringLiteral("@EPRICE")).toDouble(), 108.75);
+    EXPECT_EQ(Decimal::fromVariant(call(QStringLiteral("GET_EPRICE"), {{QStringLiteral("@GOODSID"), QStringLiteral("G1")}})
+                         .value(QStringLiteral("@EPRICE"))), 108.75_d);
     call(QStringLiteral("Store_Yue_JiSuan"));
-    EXPECT_DOUBLE_EQ(number("SELECT EQTY FROM Store_GoodsID_YUE WHERE GOODSID = 'G1'"), 6);
+    EXPECT_EQ(exact("SELECT EQTY FROM Store_GoodsID_YUE WHERE GOODSID = 'G1'"), 6);
 
     // The average sales price is the exact quotient to six decimals, half
     // up: (200 + 210 + 3 × 210.000001) / 5 t = 208.0000006.

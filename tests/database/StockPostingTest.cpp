@@ -1,4 +1,5 @@
 #include "StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 
 // Posting of the opening stock, purchase receipts and sales deliveries.
 class StockPostingTest : public StockFixture
@@ -13,9 +14,9 @@ TEST_P(StockPostingTest, OpeningStockBecomesTheOpeningBalanceOfTheStartPeriod)
     startBooks({{.unitQty = 10, .qty = 5, .price = 900}, {.store = QStringLiteral("S2"), .unitQty = 4, .price = 25, .priceType = 0}});
     EXPECT_EQ(period(), QStringLiteral("202603"));
     EXPECT_EQ(scalar("SELECT STATUS FROM ACCINFO").toInt(), 1);
-    EXPECT_DOUBLE_EQ(number("SELECT BQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 5);
-    EXPECT_DOUBLE_EQ(number("SELECT BAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 4500);
-    EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S2'"), 100);
+    EXPECT_EQ(exact("SELECT BQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 5);
+    EXPECT_EQ(exact("SELECT BAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 4500);
+    EXPECT_EQ(exact("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S2'"), 100);
 
     const QString started = QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据");
     EXPECT_EQ(post(Opening, bill(Opening, {{.qty = 1, .price = 1}})).reason, started);
@@ -34,24 +35,24 @@ TEST_P(StockPostingTest, ReceiptAndDeliveryBookStockCostAndMoney)
     const QString receipt = postNew(Receipt, {{.qty = 10, .price = 1000, .freight = 50}}, freight);
     // Goods 10000 + freight share 50 is the cost; the vendor is owed the
     // goods with tax and the other fees, the carrier the forklift.
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {receipt}), 10050);
-    EXPECT_DOUBLE_EQ(number("SELECT SUMAMT FROM STORECGRKM WHERE BILLID = ?", {receipt}), 11320);
-    EXPECT_DOUBLE_EQ(number("SELECT INAMOUNT FROM VENDORBILLFLOW WHERE BILLID = ?", {receipt}), 11320);
-    EXPECT_DOUBLE_EQ(number("SELECT INAMOUNT FROM YunShuDWBILLFLOW WHERE YunShuDWID = 'Y1'"), 50);
-    EXPECT_DOUBLE_EQ(number("SELECT APRICE FROM STORECGRKD WHERE BILLID = ?", {receipt}), 1005);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {receipt}), 10050);
+    EXPECT_EQ(exact("SELECT SUMAMT FROM STORECGRKM WHERE BILLID = ?", {receipt}), 11320);
+    EXPECT_EQ(exact("SELECT INAMOUNT FROM VENDORBILLFLOW WHERE BILLID = ?", {receipt}), 11320);
+    EXPECT_EQ(exact("SELECT INAMOUNT FROM YunShuDWBILLFLOW WHERE YunShuDWID = 'Y1'"), 50);
+    EXPECT_EQ(exact("SELECT APRICE FROM STORECGRKD WHERE BILLID = ?", {receipt}), 1005);
 
     StockBillOptions cash;
     cash.cash = true;
     const QString delivery = postNew(Delivery, {{.qty = 4, .price = 1500}, {.qty = 0, .price = 0}}, cash);
     // 15 t worth 14550 on hand: the issue takes the moving average 970.
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 3880);
-    EXPECT_DOUBLE_EQ(number("SELECT SALEAMT FROM DETAILBILLFLOW WHERE BILLID = ? AND QTY = 4", {delivery}), 6000);
-    EXPECT_DOUBLE_EQ(number("SELECT SUMAMT FROM STOREXSCKM WHERE BILLID = ?", {delivery}), 6780);
-    EXPECT_DOUBLE_EQ(number("SELECT DISCAMT FROM STOREXSCKM WHERE BILLID = ?", {delivery}), 6780);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW"), 0);
-    EXPECT_DOUBLE_EQ(number("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?", {delivery}), 6780);
-    EXPECT_DOUBLE_EQ(number("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 11);
-    EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 10670);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 3880);
+    EXPECT_EQ(exact("SELECT SALEAMT FROM DETAILBILLFLOW WHERE BILLID = ? AND QTY = 4", {delivery}), 6000);
+    EXPECT_EQ(exact("SELECT SUMAMT FROM STOREXSCKM WHERE BILLID = ?", {delivery}), 6780);
+    EXPECT_EQ(exact("SELECT DISCAMT FROM STOREXSCKM WHERE BILLID = ?", {delivery}), 6780);
+    EXPECT_EQ(exact("SELECT SUM(INAMOUNT - OUTAMOUNT) FROM CLIENTBILLFLOW"), 0);
+    EXPECT_EQ(exact("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?", {delivery}), 6780);
+    EXPECT_EQ(exact("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 11);
+    EXPECT_EQ(exact("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 10670);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKD WHERE BILLID = ? AND DETAILBILLFLOWID IS NOT NULL", {delivery}).toInt(), 2);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
@@ -88,9 +89,9 @@ TEST_P(StockPostingTest, IssueThatEmptiesTheStockTakesAllItsValue)
     startBooks({{.qty = 3, .price = 100.01}});      // 300.03 for 3 t
     const QString first = postNew(Delivery, {{.qty = 1, .price = 1}});
     const QString rest = postNew(Delivery, {{.qty = 2, .price = 1}});
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {first}), 100.01);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {rest}), 200.02);
-    EXPECT_DOUBLE_EQ(number("SELECT EAMOUNT FROM GOODSINIT"), 0);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {first}), 100.01_d);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {rest}), 200.02_d);
+    EXPECT_EQ(exact("SELECT EAMOUNT FROM GOODSINIT"), 0);
 }
 
 // Half cents round up on every path that prices a quantity: 1.5 × 4.21 =
@@ -187,7 +188,7 @@ TEST_P(StockPostingTest, ReceiptDrawnOnByBatchCannotBeUnposted)
     const qint64 batch = scalar("SELECT DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE BILLID = ?", {receipt}).toLongLong();
     const QString delivery = postNew(Delivery, {{.goods = QStringLiteral("G2"), .qty = 2, .price = 900, .batch = batch}});
     // The batch's own cost, not the average 600.
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 1400);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 1400);
     EXPECT_EQ(cancel(Receipt, receipt).reason, QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐"));
 
     // An other stock-out naming the second receipt takes its 500 a tonne:
@@ -200,7 +201,7 @@ TEST_P(StockPostingTest, ReceiptDrawnOnByBatchCannotBeUnposted)
          "REDETAILBILLFLOWID) VALUES ('Q1-1', 'Q1', 'G2', 'S1', 0, 3, 1, 0, ?)",
          {secondBatch});
     ASSERT_EQ(post("STOREQTCKM", QStringLiteral("Q1")).flag, 2);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = 'Q1'"), 1500);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = 'Q1'"), 1500);
     EXPECT_EQ(cancel(Receipt, second).reason, QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐"));
 }
 

@@ -104,6 +104,12 @@ protected:
         const QVariant v = scalar(sql, values);
         return v.isNull() ? 0.0 : v.toDouble();
     }
+    // The value exactly (null: zero): what the column holds, a sum on
+    // SQLite to six decimals.
+    Decimal exact(const char *sql, const QVariantList &values = {})
+    {
+        return conn->scalarDecimal(QString::fromUtf8(sql), values);
+    }
     QString period() { return scalar("SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'").toString(); }
 
     // Calls a procedure as the client does: every declared parameter, the

@@ -1,4 +1,5 @@
 #include "StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 
 // Posting of transfers, stock counts and other stock-in and stock-out.
 namespace {
@@ -55,9 +56,9 @@ protected:
         return id;
     }
 
-    double stock(const char *column, const char *goods, const char *store)
+    Decimal stock(const char *column, const char *goods, const char *store)
     {
-        return number(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND GOODSID = ? AND STOREID = ?")
+        return exact(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND GOODSID = ? AND STOREID = ?")
                           .arg(QLatin1String(column))
                           .toUtf8()
                           .constData(),
@@ -80,20 +81,20 @@ TEST_P(WarehousePostingTest, OtherStockInAndOutPostAtTheirValues)
     const QString in = wpost(OtherIn, {{.qty = 1.005, .price = 100},
                                        {.goods = QStringLiteral("G2"), .unitQty = 3, .price = 10.125, .priceType = 0},
                                        {.goods = QString()}});
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {in}), 100.5);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G2'", {in}), 30.38);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {in}), 100.5_d);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G2'", {in}), 30.38_d);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND COSTFIXED = 1 AND INOUTFLAG = 1", {in}).toInt(), 2);
 
     // Out at cost: 11.005 t worth 9100.50 on hand, 5 t of it 4134.71.
     const QString atCost = wpost(OtherOut, {{.unitQty = 50, .qty = 5, .price = 1}});
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {atCost}), 4134.71);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {atCost}), 4134.71_d);
     EXPECT_EQ(scalar("SELECT COSTFIXED FROM DETAILBILLFLOW WHERE BILLID = ?", {atCost}).toInt(), 0);
     // Out at the typed price when the bill says so: 1 t × 700.
     const QString typed = wpost(OtherOut, {{.unitQty = 10, .qty = 1, .price = 700}}, {}, {}, 1);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}), 700);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}), 700);
     EXPECT_EQ(scalar("SELECT COSTFIXED FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}).toInt(), 1);
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 5.005, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 9100.50 - 4134.71 - 700, 1e-6);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 5.005_d);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 9100.50_d - 4134.71_d - 700);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 
     // Cancel posting takes each bill out again, to the row.
@@ -120,13 +121,13 @@ void WarehousePostingTest::transferCase(bool perStore)
                              QStringLiteral("S1"), QStringLiteral("S2"));
     const std::string before = snapshot(tables());
     ASSERT_EQ(post(Transfer, id).flag, 2);
-    const double value = perStore ? 3600 : 3636.36;
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1 AND STOREID = 'S1'", {id}), value);
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = 1 AND STOREID = 'S2'", {id}), value);
+    const Decimal value = perStore ? 3600 : 3636.36_d;
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1 AND STOREID = 'S1'", {id}), value);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = 1 AND STOREID = 'S2'", {id}), value);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5", {id}).toInt(), 2);
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 6, 1e-9);
-    EXPECT_NEAR(stock("EMQTY", "G1", "S2"), 50, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S2"), 1000 + value, 1e-6);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 6);
+    EXPECT_EQ(stock("EMQTY", "G1", "S2"), 50);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S2"), 1000 + value);
     expectBalancesMatchLedger(QStringLiteral("202603"));
     EXPECT_EQ(cancel(Transfer, id).flag, 2);
     EXPECT_EQ(snapshot(tables()), before);
@@ -134,14 +135,14 @@ void WarehousePostingTest::transferCase(bool perStore)
     // The costing run keeps the value of the goods as a whole.
     ASSERT_EQ(post(Transfer, id).flag, 2);
     EXPECT_EQ(recost(QStringLiteral("202603")), 2);
-    EXPECT_NEAR(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 10000, 1e-6);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S2"), 1000 + value, 1e-6);
+    EXPECT_EQ(exact("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 10000);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S2"), 1000 + value);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 
     // The typed price, when the bill says so: 4 t × 950 each way.
     const QString typed = wpost(Transfer, {{.store = QStringLiteral("000000"), .unitQty = 40, .qty = 4, .price = 950}},
                                 QStringLiteral("S1"), QStringLiteral("S2"), 1);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}), 7600);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {typed}), 7600);
 }
 
 // 1.5 × 4.21 = 6.315 and 0.285 × 5 = 1.425 (by hand) round up to 6.32 and
@@ -212,7 +213,7 @@ TEST_P(WarehousePostingTest, CostingRunCarriesTheSourceStoresCostToTheTransferIn
         const char *to;
         double tonnes;
         double receiptPrice;       // a back-dated receipt into the source store
-        double value;               // the transfer's value after the run
+        Decimal value;              // the transfer's value after the run
     };
     // S1: (9000 + 10 × 1200) / 20 t = 1050 a tonne, 4 t = 4200.
     // S2: (5000 + 10 × 1200) / 15 t = 1133.333.., 3 t = 3400.
@@ -225,9 +226,9 @@ TEST_P(WarehousePostingTest, CostingRunCarriesTheSourceStoresCostToTheTransferIn
         earlier.date = QDate(2026, 3, 5);
         const QString receipt = postNew(Receipt, {{.store = QString::fromLatin1(c.from), .qty = 10, .price = c.receiptPrice}}, earlier);
         EXPECT_EQ(recost(QStringLiteral("202603")), 2);
-        EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = -1", {transfer}), c.value);
-        EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = 1", {transfer}), c.value);
-        EXPECT_NEAR(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 9000 + 5000 + 10 * c.receiptPrice, 1e-6);
+        EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = -1", {transfer}), c.value);
+        EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = 1", {transfer}), c.value);
+        EXPECT_EQ(exact("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), Decimal::fromDouble(9000 + 5000 + 10 * c.receiptPrice));
         expectBalancesMatchLedger(QStringLiteral("202603"));
         // A second run changes nothing.
         const std::string once = snapshot(tables());
@@ -247,14 +248,13 @@ TEST_P(WarehousePostingTest, TransferOverAllStoresStaysValueNeutralUnderFirstInF
     startBooks({{.qty = 10, .price = 900}, {.store = QStringLiteral("S2"), .qty = 5, .price = 1000}});
     const QString transfer = wpost(Transfer, {{.store = QStringLiteral("000000"), .qty = 4}}, QStringLiteral("S1"),
                                    QStringLiteral("S2"));
-    EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = 1", {transfer}), 3733.33);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = 1", {transfer}), 3733.33_d);
     EXPECT_EQ(recost(QStringLiteral("202603")), 2);
     for (const int direction : {-1, 1})
-        EXPECT_DOUBLE_EQ(number("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = ?",
-                                {transfer, direction}),
-                         3600);
-    EXPECT_NEAR(number("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 14000, 1e-6);
-    EXPECT_NEAR(number("SELECT SUM(AMOUNT) FROM STOCKLAYER WHERE YYYYMM = '202603'"), 14000, 1e-6);
+        EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 5 AND INOUTFLAG = ?",
+                                {transfer, direction}), 3600);
+    EXPECT_EQ(exact("SELECT SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = '202603'"), 14000);
+    EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM STOCKLAYER WHERE YYYYMM = '202603'"), 14000);
     expectBalancesMatchLedger(QStringLiteral("202603"));
     // The receipt still names its issue, so a second run finds it again.
     const std::string once = snapshot(tables());
@@ -274,16 +274,16 @@ TEST_P(WarehousePostingTest, CountLeavesTheCountedStockWhenStockMovedSinceEnteri
 
     ASSERT_EQ(post(Count, count).flag, 2);
     // G1: 1 t gained at 900; G2: 1 t lost at 800.
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 9, 1e-9);
-    EXPECT_NEAR(stock("EMQTY", "G1", "S1"), 90, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 8100, 1e-6);
-    EXPECT_NEAR(stock("EQTY", "G2", "S1"), 4, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G2", "S1"), 3200, 1e-6);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 9);
+    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 90);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 8100);
+    EXPECT_EQ(stock("EQTY", "G2", "S1"), 4);
+    EXPECT_EQ(stock("EAMOUNT", "G2", "S1"), 3200);
     EXPECT_EQ(scalar("SELECT INOUTFLAG FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {count}).toInt(), 1);
     EXPECT_EQ(scalar("SELECT INOUTFLAG FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G2'", {count}).toInt(), -1);
     // The line's book figures are those the difference was taken from.
-    EXPECT_DOUBLE_EQ(number("SELECT PRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 8);
-    EXPECT_DOUBLE_EQ(number("SELECT UNITPRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 80);
+    EXPECT_EQ(exact("SELECT PRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 8);
+    EXPECT_EQ(exact("SELECT UNITPRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 80);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 
     EXPECT_EQ(cancel(Count, count).flag, 2);
@@ -297,12 +297,12 @@ TEST_P(WarehousePostingTest, CountLeavesTheCountedStockWhenStockMovedSinceEnteri
     // the 80 / 8 t on the books.
     const QString piles = wpost(Count, {{.unitQty = 50, .qty = 5}, {.unitQty = 30, .qty = 3}});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6", {piles}).toInt(), 0);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(PRICE) FROM STORECKPDD WHERE BILLID = ?", {piles}), 8);
+    EXPECT_EQ(exact("SELECT SUM(PRICE) FROM STORECKPDD WHERE BILLID = ?", {piles}), 8);
     // 50 / 5 t and 40 / 4 t: 1 t and 10 pieces gained, on the first line.
     const QString gain = wpost(Count, {{.unitQty = 50, .qty = 5}, {.unitQty = 40, .qty = 4}});
-    EXPECT_DOUBLE_EQ(number("SELECT QTY FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6 AND INOUTFLAG = 1", {gain}), 1);
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 9, 1e-9);
-    EXPECT_NEAR(stock("EMQTY", "G1", "S1"), 90, 1e-9);
+    EXPECT_EQ(exact("SELECT QTY FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6 AND INOUTFLAG = 1", {gain}), 1);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 9);
+    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 90);
     const TallyResult mixed = post(Count, wbill(Count, {{.unitQty = 91, .qty = 8.5}}));
     EXPECT_EQ(mixed.reason, QStringLiteral("货品:Steel G1的盘点数量和重量一盈一亏，不能记帐"));
 }

@@ -1,4 +1,5 @@
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/FormRegistry.h"
 #include "documents/DocumentForms.h"
@@ -157,9 +158,9 @@ TEST_P(AlarmWindowsTest, MenuAlarmDraftsPurchaseOrdersThatOpenInTheOrderForm)
     EXPECT_EQ(order.qryMaster->fieldByName(QStringLiteral("BILLDATE"))->asDate(), QDate(2026, 3, 5));
     ASSERT_EQ(order.qryDetail->recordCount(), 1);
     EXPECT_EQ(order.qryDetail->fieldValue(QStringLiteral("GOODSID")).toString(), QStringLiteral("G1"));
-    EXPECT_DOUBLE_EQ(order.qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble(), 6.5);
-    EXPECT_DOUBLE_EQ(order.qryDetail->fieldValue(QStringLiteral("UNITPRICE")).toDouble(), 3900);
-    EXPECT_DOUBLE_EQ(order.qryDetail->fieldValue(QStringLiteral("TAXRATE")).toDouble(), 13);
+    EXPECT_EQ(order.qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal(), 6.5_d);
+    EXPECT_EQ(order.qryDetail->fieldByName(QStringLiteral("UNITPRICE"))->asDecimal(), 3900);
+    EXPECT_EQ(order.qryDetail->fieldByName(QStringLiteral("TAXRATE"))->asDecimal(), 13);
 }
 
 NORVIK_ENGINE_TESTS(AlarmWindowsTest);

@@ -254,7 +254,7 @@ TEST_P(BillEntryTest, APickedLineStaysWhenAnotherLineIsClicked)
     ASSERT_EQ(f->qryDetail->recordCount(), 2);
     f->qryDetail->last();
     EXPECT_EQ(f->qryDetail->fieldValue(QStringLiteral("GOODSID")).toString(), QStringLiteral("00000053"));
-    EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble(), 2);
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal(), 2);
 
     // A line opened by 增加明细 and left empty still goes.
     f->ButtonADDClick();
@@ -323,7 +323,7 @@ TEST_P(BillEntryTest, AnOrderPickWithoutALineCancelsTheLine)
     f->qryDetail->setFieldValue(QStringLiteral("QUANTITY"), 7);
     f->ButtonSELECTClick();
     EXPECT_EQ(f->qryDetail->state(), DataSetState::Browse);
-    EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble(), 1);
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal(), 1);
     EXPECT_EQ(f->qryDetail->recordCount(), 1);
 }
 

@@ -1,4 +1,5 @@
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
@@ -82,7 +83,7 @@ protected:
         StartedBooksTest::TearDown();
     }
 
-    double scalar(const char *sql) { return conn->scalar(QString::fromUtf8(sql)).toDouble(); }
+    Decimal scalar(const char *sql) { return conn->scalarDecimal(QString::fromUtf8(sql)); }
     int count(const char *sql) { return conn->scalar(QString::fromUtf8(sql)).toInt(); }
 
     // A new single-table bill with its fields, saved.
@@ -150,8 +151,8 @@ TEST_P(CashBillFormsTest, TransferMovesItsAmountAndRefusesTheSameAccount)
 
     f.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_DOUBLE_EQ(scalar("SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B1'"), 1234.5);
-    EXPECT_DOUBLE_EQ(scalar("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B2'"), 1234.5);
+    EXPECT_EQ(scalar("SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B1'"), 1234.5_d);
+    EXPECT_EQ(scalar("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B2'"), 1234.5_d);
     EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("FLAGPOSTNAME")).toString(), QStringLiteral("已记帐"));
     EXPECT_THROW(f.ActionEditExecute(), SilentAbort);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("此单据已经记帐不能修改！"));
@@ -190,8 +191,8 @@ TEST_P(CashBillFormsTest, FreightPaymentSettlesTheCarrier)
     f.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     // 2580.50 paid and 19.50 written off settle 2600 of the carrier.
-    EXPECT_DOUBLE_EQ(scalar("SELECT OUTAMOUNT FROM YunShuDWBILLFLOW WHERE YunShuDWID = 'Y1'"), 2600);
-    EXPECT_DOUBLE_EQ(scalar("SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B2'"), 2580.5);
+    EXPECT_EQ(scalar("SELECT OUTAMOUNT FROM YunShuDWBILLFLOW WHERE YunShuDWID = 'Y1'"), 2600);
+    EXPECT_EQ(scalar("SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B2'"), 2580.5_d);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT POSTMAN FROM STOREYunFeiFKM")).toString(), QStringLiteral("张三"));
     f.ToolButton2Click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM YunShuDWBILLFLOW") + count("SELECT COUNT(*) FROM BANKBILLFLOW"), 0);
@@ -230,7 +231,7 @@ TEST_P(CashBillFormsTest, ExpenseLinesSaveTotalPostAndPrint)
 
     f.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_DOUBLE_EQ(scalar("SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B1'"), 400);
+    EXPECT_EQ(scalar("SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B1'"), 400);
     f.ToolButton2Click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM BANKBILLFLOW"), 0);
 }
@@ -244,7 +245,7 @@ TEST_P(CashBillFormsTest, IncomeIsReceivedIntoItsAccount)
     EXPECT_EQ(f.qryDetail->fieldValue(QStringLiteral("STORENAME")).toString(), QStringLiteral("利息收入"));
     f.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_DOUBLE_EQ(scalar("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B2'"), 1201);
+    EXPECT_EQ(scalar("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B2'"), 1201);
     EXPECT_EQ(f.preparePrint(1).variable(QStringLiteral("金额大写")).toString(), QStringLiteral("壹仟贰佰零壹圆整"));
 }
 

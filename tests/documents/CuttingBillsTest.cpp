@@ -1,4 +1,5 @@
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
@@ -91,9 +92,9 @@ protected:
         }
     }
 
-    double scalar(const char *sql, const QVariantList &values = {})
+    Decimal scalar(const char *sql, const QVariantList &values = {})
     {
-        return conn->scalar(QString::fromUtf8(sql), values).toDouble();
+        return conn->scalarDecimal(QString::fromUtf8(sql), values);
     }
     QString billId(TFormQGDBILL &f) { return f.qryMaster->fieldValue(QStringLiteral("BILLID")).toString(); }
 
@@ -143,7 +144,7 @@ TEST_P(CuttingBillsTest, OneMaterialIntoThreeSizesBuildsItsListPostsCancelsAndPr
     EXPECT_TRUE(f.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("QG")));
     EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("BILLTYPE")).toInt(), 202);
     EXPECT_EQ(f.qryDetail->recordCount(), 1);
-    EXPECT_DOUBLE_EQ(f.qryDetail->fieldValue(QStringLiteral("UNITQTY")).toDouble(), 1);
+    EXPECT_EQ(f.qryDetail->fieldByName(QStringLiteral("UNITQTY"))->asDecimal(), 1);
     EXPECT_EQ(f.qrySDetail->recordCount(), 1);
     EXPECT_FALSE(f.qrySDetail->fieldValue(QStringLiteral("ITEMNO")).toString().isEmpty());
     // Price 12.5 on 3 pieces and no price type: 数量, 37.50; the button
@@ -155,11 +156,11 @@ TEST_P(CuttingBillsTest, OneMaterialIntoThreeSizesBuildsItsListPostsCancelsAndPr
     d->setFieldValue(QStringLiteral("UNITPRICE"), 12.5);
     d->post();
     EXPECT_EQ(d->fieldValue(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("数量"));
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 37.5);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("AMT"))->asDecimal(), 37.5_d);
     f.TogglePriceType();
     d->post();
     EXPECT_EQ(d->fieldValue(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("重量"));
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 20);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("AMT"))->asDecimal(), 20);
     f.ActionCancelExecute();
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREQGDM"), 0);
 
@@ -211,13 +212,13 @@ TEST_P(CuttingBillsTest, OneMaterialIntoThreeSizesBuildsItsListPostsCancelsAndPr
     f.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("FLAGPOSTNAME")).toString(), QStringLiteral("已记帐"));
-    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1", {id}), 4501.85);
-    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G3'", {id}), 1385.18);
-    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G4'", {id}), 2337.50);
-    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G5'", {id}), 779.17);
-    EXPECT_DOUBLE_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 5);
-    EXPECT_DOUBLE_EQ(scalar("SELECT EMQTY FROM GOODSINIT WHERE GOODSID = 'G5' AND STOREID = 'S2'"), 20);
-    EXPECT_DOUBLE_EQ(scalar("SELECT INAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ?", {id}), 150.01);
+    EXPECT_EQ(scalar("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1", {id}), 4501.85_d);
+    EXPECT_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G3'", {id}), 1385.18_d);
+    EXPECT_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G4'", {id}), 2337.50_d);
+    EXPECT_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G5'", {id}), 779.17_d);
+    EXPECT_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 5);
+    EXPECT_EQ(scalar("SELECT EMQTY FROM GOODSINIT WHERE GOODSID = 'G5' AND STOREID = 'S2'"), 20);
+    EXPECT_EQ(scalar("SELECT INAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ?", {id}), 150.01_d);
 
     // A posted bill is neither edited nor given a new list.
     EXPECT_THROW(f.ActionEditExecute(), SilentAbort);
@@ -234,8 +235,8 @@ TEST_P(CuttingBillsTest, OneMaterialIntoThreeSizesBuildsItsListPostsCancelsAndPr
 
     f.ToolButton2Click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
-    EXPECT_DOUBLE_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 10);
-    EXPECT_DOUBLE_EQ(scalar("SELECT EAMOUNT FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 9003.70);
+    EXPECT_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 10);
+    EXPECT_EQ(scalar("SELECT EAMOUNT FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 9003.70_d);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTBILLFLOW WHERE BILLID = ?", {id}), 0);
 }
 
@@ -433,7 +434,7 @@ TEST_P(CuttingBillsTest, TypeACuttingAndProcessingThroughTheirForms)
     a.wwDBComboDlg2CustomDlg();
     EXPECT_EQ(a.qryMaster->fieldValue(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("重量"));
     EXPECT_EQ(a.qryDetail->fieldValue(QStringLiteral("PRICETYPE")).toInt(), 1);
-    EXPECT_DOUBLE_EQ(a.qryDetail->fieldValue(QStringLiteral("DISC")).toDouble(), 100);
+    EXPECT_EQ(a.qryDetail->fieldByName(QStringLiteral("DISC"))->asDecimal(), 100);
     for (const auto &[field, value] : {std::pair<const char *, QVariant>{"GOODSID", QStringLiteral("G1")},
                                        {"StoreID", QStringLiteral("S1")}, {"SumQTY", 3}, {"INVOICEAMT", 3},
                                        {"SumAMT", 900}, {"DISCAMT", 99.995}})
@@ -448,14 +449,14 @@ TEST_P(CuttingBillsTest, TypeACuttingAndProcessingThroughTheirForms)
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     // 3 t of plate (2701.11) and the fee 100.00 into the pieces by weight.
     const QString aId = a.qryMaster->fieldValue(QStringLiteral("BILLID")).toString();
-    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1", {aId}), 2701.11);
-    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G3'", {aId}), 1120.44);
-    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G4'", {aId}), 1400.56);
-    EXPECT_DOUBLE_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G5'", {aId}), 280.11);
+    EXPECT_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND INOUTFLAG = -1", {aId}), 2701.11_d);
+    EXPECT_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G3'", {aId}), 1120.44_d);
+    EXPECT_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G4'", {aId}), 1400.56_d);
+    EXPECT_EQ(scalar("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G5'", {aId}), 280.11_d);
     printed(a, "type-a-cutting-bill");
     a.ToolButton2Click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
-    EXPECT_DOUBLE_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 10);
+    EXPECT_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 10);
 
     TFormJGDBILL p;
     EXPECT_EQ(p.windowTitle(), QStringLiteral("加工单"));
@@ -476,8 +477,8 @@ TEST_P(CuttingBillsTest, TypeACuttingAndProcessingThroughTheirForms)
     p.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     const QString pId = p.qryMaster->fieldValue(QStringLiteral("BILLID")).toString();
-    EXPECT_DOUBLE_EQ(scalar("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {pId}), 1055.88);
-    EXPECT_DOUBLE_EQ(scalar("SELECT INAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ? AND CLIENTID = 'C1'", {pId}), 80);
+    EXPECT_EQ(scalar("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {pId}), 1055.88_d);
+    EXPECT_EQ(scalar("SELECT INAMOUNT FROM CLIENTBILLFLOW WHERE BILLID = ? AND CLIENTID = 'C1'", {pId}), 80);
     Report &report = printed(p, "processing-bill");
     EXPECT_EQ(report.variable(QStringLiteral("金额合计")).toString(), QStringLiteral("1,055.88"));
     p.ToolButton2Click();

@@ -84,8 +84,8 @@ protected:
         f->qryMaster->setFieldValue(QLatin1String(partyField), QLatin1String(party));
         pick();
         DataSet *d = f->qryDetail;
-        EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("UNITQTY")).toDouble(), 10);
-        EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("TAXRATE")).toDouble(), 13);
+        EXPECT_EQ(d->fieldByName(QStringLiteral("UNITQTY"))->asDecimal(), 10);
+        EXPECT_EQ(d->fieldByName(QStringLiteral("TAXRATE"))->asDecimal(), 13);
         d->setFieldValue(QStringLiteral("UNITQTY"), 4);
         d->setFieldValue(QStringLiteral("QUANTITY"), 3);
         d->post();
@@ -122,8 +122,8 @@ TEST_P(OrderBillTest, PurchaseOrderIsReceivedCancelledAndTerminated)
     EXPECT_TRUE(receipt.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("RK")));
     EXPECT_EQ(orderLine("STORECGDDD"), (QList<double>{4, 3, 0, 0}));
     // Stock and cost follow the receipt: 3 t at 4000.
-    EXPECT_NEAR(conn->scalar(QStringLiteral("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'")).toDouble(), 3, 1e-9);
-    EXPECT_NEAR(conn->scalar(QStringLiteral("SELECT APRICE FROM STORECGRKD")).toDouble(), 4000, 1e-6);
+    EXPECT_EQ(Decimal::fromVariant(conn->scalar(QStringLiteral("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'"))), 3);
+    EXPECT_EQ(Decimal::fromVariant(conn->scalar(QStringLiteral("SELECT APRICE FROM STORECGRKD"))), 4000);
 
     // The executed order cannot be un-posted.
     order.ToolButton10Click();

@@ -97,12 +97,12 @@ protected:
         }
     }
 
-    double number(const char *sql, const QVariantList &values = {})
+    Decimal number(const char *sql, const QVariantList &values = {})
     {
-        return conn->scalar(QString::fromUtf8(sql), values).toDouble();
+        return conn->scalarDecimal(QString::fromUtf8(sql), values);
     }
     int count(const QString &sql) { return conn->scalar(sql).toInt(); }
-    double stock() { return number("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'"); }
+    Decimal stock() { return number("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'"); }
 
     // The rows posting writes, as text, to compare before and after.
     std::string ledgers(const QString &lines)
@@ -151,10 +151,10 @@ TEST_P(ReturnBillTest, SalesReturnRaisesStockLowersTheReceivableAndPrints)
     EXPECT_EQ(m->fieldValue(QStringLiteral("CLIENTNAME")).toString(), QStringLiteral("鑫达钢铁"));
     d->first();
     // The sales rate, not the purchase rate of deliveries.
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("TAXRATE")).toDouble(), 17);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("DISC")).toDouble(), 100);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 4000);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("TAXAMT")).toDouble(), 4680);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("TAXRATE"))->asDecimal(), 17);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("DISC"))->asDecimal(), 100);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("AMT"))->asDecimal(), 4000);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("TAXAMT"))->asDecimal(), 4680);
 
     // The refund fields show while 退还现款 is ticked and keep their values.
     auto *bank = f->findChild<DBLookupCombo *>(QStringLiteral("wwDBLookupBank"));
@@ -175,11 +175,10 @@ TEST_P(ReturnBillTest, SalesReturnRaisesStockLowersTheReceivableAndPrints)
     f->ActionAccountExecute();
     EXPECT_EQ(dialogs.count(), asked + 1);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_NEAR(stock(), 23, 1e-9);
+    EXPECT_EQ(stock(), 23);
     // 4680 + 7020 off what the client owes, booked to the plain client.
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(OUTAMOUNT - INAMOUNT) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1' AND ClientFlag = 0"),
-                     11700);
-    EXPECT_DOUBLE_EQ(number("SELECT SUMAMT FROM STOREXSTHM WHERE BILLID = ?", {billId}), 11700);
+    EXPECT_EQ(number("SELECT SUM(OUTAMOUNT - INAMOUNT) FROM CLIENTBILLFLOW WHERE CLIENTID = 'C1' AND ClientFlag = 0"), 11700);
+    EXPECT_EQ(number("SELECT SUMAMT FROM STOREXSTHM WHERE BILLID = ?", {billId}), 11700);
 
     f->ToolButton2Click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
@@ -215,7 +214,7 @@ TEST_P(ReturnBillTest, PurchaseReturnAsksWhenShortLowersStockAndThePayable)
     const QString billId = m->fieldValue(QStringLiteral("BILLID")).toString();
     EXPECT_TRUE(m->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("CT")));
     EXPECT_EQ(m->fieldValue(QStringLiteral("VendorFlag")).toInt(), 0);
-    EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("TAXRATE")).toDouble(), 13);
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("TAXRATE"))->asDecimal(), 13);
     f->ActionPostExecute();
     ASSERT_TRUE(m->locate(QStringLiteral("BILLID"), billId));
 
@@ -231,12 +230,11 @@ TEST_P(ReturnBillTest, PurchaseReturnAsksWhenShortLowersStockAndThePayable)
     const std::string before = ledgers(QStringLiteral("STORECGTHD"));
     f->ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_NEAR(stock(), 6, 1e-9);
+    EXPECT_EQ(stock(), 6);
     // 36000 + 6200 at 13 %: 47686 off what is owed to the vendor; the
     // goods leave at what they cost to buy.
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(OUTAMOUNT - INAMOUNT) FROM VENDORBILLFLOW WHERE VENDORID = 'V1' AND VendorFlag = 0"),
-                     47686);
-    EXPECT_DOUBLE_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 7"), 42200);
+    EXPECT_EQ(number("SELECT SUM(OUTAMOUNT - INAMOUNT) FROM VENDORBILLFLOW WHERE VENDORID = 'V1' AND VendorFlag = 0"), 47686);
+    EXPECT_EQ(number("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLTYPE = 7"), 42200);
     f->ToolButton2Click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
     EXPECT_EQ(ledgers(QStringLiteral("STORECGTHD")), before);

@@ -1,4 +1,5 @@
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
@@ -109,22 +110,22 @@ protected:
         }
     }
 
-    double stock(const char *column, const char *goods, const char *store)
+    Decimal stock(const char *column, const char *goods, const char *store)
     {
-        return conn->scalar(QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND GOODSID = ? AND STOREID = ?")
-                                .arg(QLatin1String(column)),
-                            {QString::fromLatin1(goods), QString::fromLatin1(store)})
-            .toDouble();
+        return conn->scalarDecimal(
+            QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND GOODSID = ? AND STOREID = ?")
+                .arg(QLatin1String(column)),
+            {QString::fromLatin1(goods), QString::fromLatin1(store)});
     }
 
-    double ledger(TFormDoubleTableROOT *f, const char *condition = "1 = 1")
+    Decimal ledger(TFormDoubleTableROOT *f, const char *condition = "1 = 1")
     {
         const QString billId = f->qryMaster->fieldValue(QStringLiteral("BILLID")).toString();
         const int billType = f->declaration().billType;
-        return conn->scalar(QStringLiteral("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ? AND %1")
-                                .arg(QLatin1String(condition)),
-                            {billId, billType})
-            .toDouble();
+        return conn->scalarDecimal(
+            QStringLiteral("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ? AND %1")
+                .arg(QLatin1String(condition)),
+            {billId, billType});
     }
 
     // Prints the bill to a PDF beside the test (or into NORVIK_SCREENSHOT_DIR,
@@ -176,13 +177,13 @@ TEST_P(WarehouseBillsTest, OtherStockInAndOutPostAtTheirValuesAndPrint)
     EXPECT_TRUE(in.qryMaster->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("QR")));
     EXPECT_EQ(in.qryMaster->fieldValue(QStringLiteral("CLIENTNAME")).toString(), QStringLiteral("盘盈入库"));
     d->first();
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 100.5);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("DISC")).toDouble(), 100);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("AMT"))->asDecimal(), 100.5_d);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("DISC"))->asDecimal(), 100);
     d->next();
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 30.38);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("AMT"))->asDecimal(), 30.38_d);
     in.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_DOUBLE_EQ(ledger(&in), 130.88);
+    EXPECT_EQ(ledger(&in), 130.88_d);
     Report &inReport = printed(&in, "other-stock-in");
     EXPECT_EQ(inReport.variable(QStringLiteral("金额合计")).toString(), QStringLiteral("130.88"));
     EXPECT_EQ(inReport.variable(QStringLiteral("金额大写")).toString(), MoneyToChinese(130.88));
@@ -217,15 +218,15 @@ TEST_P(WarehouseBillsTest, OtherStockInAndOutPostAtTheirValuesAndPrint)
     conn->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'ZhongLiangXZ'"));
     out.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_DOUBLE_EQ(ledger(&out), 4134.71);
+    EXPECT_EQ(ledger(&out), 4134.71_d);
     printed(&out, "other-stock-out");
 
     // At the typed price: 1 t × 700.
     enter(&out, {{QStringLiteral("CLIENTID"), QStringLiteral("C1")}, {QStringLiteral("SFLAG"), 1}},
           {{.units = 10, .tonnes = 1, .price = 700}});
     out.ActionAccountExecute();
-    EXPECT_DOUBLE_EQ(ledger(&out), 700);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 9100.50 - 4134.71 - 700, 1e-6);
+    EXPECT_EQ(ledger(&out), 700);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 9100.50_d - 4134.71_d - 700);
 }
 
 // 3 pieces of at least and at most 0.05 t are 0.15 t (0.15000000000000002
@@ -265,15 +266,15 @@ TEST_P(WarehouseBillsTest, TransferMovesStockBetweenStoresAndCancelRestoresIt)
     EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("VENDORName")).toString(), QStringLiteral("二号库"));
     f.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 6, 1e-9);
-    EXPECT_NEAR(stock("EQTY", "G1", "S2"), 4, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S2"), 3600, 1e-6);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 6);
+    EXPECT_EQ(stock("EQTY", "G1", "S2"), 4);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S2"), 3600);
     printed(&f, "transfer");
 
     f.ToolButton2Click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 10, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 9000, 1e-6);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 10);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 9000);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM GOODSINIT WHERE STOREID = 'S2'")).toInt(), 0);
 }
 
@@ -286,33 +287,33 @@ TEST_P(WarehouseBillsTest, CountLeavesTheCountedStockEvenWhenStockMovedMeanwhile
     enter(&f, {}, {{.units = 90, .tonnes = 9}, {.goods = "G2", .units = 40, .tonnes = 4}});
     DataSet *d = f.qryDetail;
     d->first();
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("UNITPRICE")).toDouble(), 100);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("PRICE")).toDouble(), 10);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("YKQTY")).toDouble(), -1);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("MYKQTY")).toDouble(), -10);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("UNITPRICE"))->asDecimal(), 100);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("PRICE"))->asDecimal(), 10);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("YKQTY"))->asDecimal(), -1);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("MYKQTY"))->asDecimal(), -10);
     const QString count = billId(&f);
 
     // 2 t of G1 leave S1 before the count is posted.
     TFormQTCKBILL out;
     enter(&out, {}, {{.units = 20, .tonnes = 2}});
     out.ActionAccountExecute();
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 8, 1e-9);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 8);
 
     f.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     // What was counted is what the books hold: G1 gained 1 t, G2 lost 1 t.
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 9, 1e-9);
-    EXPECT_NEAR(stock("EMQTY", "G1", "S1"), 90, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 8100, 1e-6);
-    EXPECT_NEAR(stock("EQTY", "G2", "S1"), 4, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G2", "S1"), 3600, 1e-6);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 9);
+    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 90);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 8100);
+    EXPECT_EQ(stock("EQTY", "G2", "S1"), 4);
+    EXPECT_EQ(stock("EAMOUNT", "G2", "S1"), 3600);
     d->first();
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("PRICE")).toDouble(), 8);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("YKQTY")).toDouble(), 1);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("PRICE"))->asDecimal(), 8);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("YKQTY"))->asDecimal(), 1);
     printed(&f, "stock-count");
 
     f.ToolButton2Click();
-    EXPECT_NEAR(stock("EQTY", "G1", "S1"), 8, 1e-9);
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 8);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6"), {count}).toInt(), 0);
 }
 
@@ -429,8 +430,8 @@ TEST_P(WarehouseBillsTest, OpeningStockEnteredWithTheChooserStartsTheBooks)
                    {{QStringLiteral("@START_YYYYMM"), QStringLiteral("202603")},
                     {QStringLiteral("@START_YYYYMMDD"), QDateTime(QDate(2026, 3, 1), QTime())}})
                   .value(QStringLiteral("@IsSuccess")).toInt(), 1);
-    EXPECT_NEAR(stock("BQTY", "G2", "S1"), 2, 1e-9);
-    EXPECT_NEAR(stock("EAMOUNT", "G1", "S1"), 2000, 1e-6);
+    EXPECT_EQ(stock("BQTY", "G2", "S1"), 2);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 2000);
     // Once started: no new bill, no posting or cancel posting.
     const QString started = QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据");
     for (const auto &command : {std::function<void()>([&f] { f.ActionNewExecute(); }),

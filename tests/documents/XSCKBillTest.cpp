@@ -1,4 +1,5 @@
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/FormRegistry.h"
 #include "core/RightsCatalogue.h"
@@ -113,11 +114,11 @@ protected:
         }
     }
 
-    QList<double> shares(TFormXSCKBILL *f)
+    QList<Decimal> shares(TFormXSCKBILL *f)
     {
-        QList<double> result;
+        QList<Decimal> result;
         for (f->qryDetail->first(); !f->qryDetail->eof(); f->qryDetail->next())
-            result << f->qryDetail->fieldValue(QStringLiteral("YunFeiFT")).toDouble();
+            result << f->qryDetail->fieldByName(QStringLiteral("YunFeiFT"))->asDecimal();
         return result;
     }
 
@@ -141,25 +142,25 @@ TEST_P(XSCKBillTest, DeliveryIsEnteredSavedPostedAndPrinted)
     EXPECT_TRUE(m->fieldValue(QStringLiteral("CODE")).toString().startsWith(QStringLiteral("XK")));
     EXPECT_EQ(m->fieldValue(QStringLiteral("YunFeiZhiFuFX")).toString(), Freight::WePay);
     d->first();
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("TAXRATE")).toDouble(), 13);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("DISC")).toDouble(), 100);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("DXSPrice")).toDouble(), 4200);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("TAXRATE"))->asDecimal(), 13);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("DISC"))->asDecimal(), 100);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("DXSPrice"))->asDecimal(), 4200);
     EXPECT_EQ(d->fieldValue(QStringLiteral("SpecNameD")).toString(), QStringLiteral("Φ12"));
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("AMT")).toDouble(), 4000);
-    EXPECT_DOUBLE_EQ(d->fieldValue(QStringLiteral("TAXAMT")).toDouble(), 4520);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("AMT"))->asDecimal(), 4000);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("TAXAMT"))->asDecimal(), 4520);
 
     // Forklift 10 a tonne over 3 t: 30.00, not yet spread.
     m->setFieldValue(QStringLiteral("ChaCheSID"), QStringLiteral("Y1"));
     m->setFieldValue(QStringLiteral("ChaChePrice"), 10);
-    EXPECT_DOUBLE_EQ(m->fieldValue(QStringLiteral("SumQuanTITY")).toDouble(), 3);
-    EXPECT_DOUBLE_EQ(m->fieldValue(QStringLiteral("YunFeiSum")).toDouble(), 30);
-    EXPECT_DOUBLE_EQ(m->fieldValue(QStringLiteral("VendorHKSum")).toDouble(), 4520 + 6780);
+    EXPECT_EQ(m->fieldByName(QStringLiteral("SumQuanTITY"))->asDecimal(), 3);
+    EXPECT_EQ(m->fieldByName(QStringLiteral("YunFeiSum"))->asDecimal(), 30);
+    EXPECT_EQ(m->fieldByName(QStringLiteral("VendorHKSum"))->asDecimal(), 4520 + 6780);
     refused([f] { f->ActionPostExecute(); });
     EXPECT_EQ(dialogs.last().text, QStringLiteral("运费总额和分摊明细项总金额不相等。不能保存单据"));
     EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKM"), 0);
 
     f->ButtonFenTanClick();
-    EXPECT_EQ(shares(f), (QList<double>{10.0, 20.0}));
+    EXPECT_EQ(shares(f), (QList<Decimal>{10, 20}));
     f->ActionPostExecute();
     EXPECT_FALSE(f->DBOperation1->NeedSaveFlag);
     EXPECT_EQ(count("SELECT COUNT(*) FROM STOREXSCKD"), 2);
@@ -167,15 +168,15 @@ TEST_P(XSCKBillTest, DeliveryIsEnteredSavedPostedAndPrinted)
 
     // Post, cancel, post again: stock goes down by 3 t each time it is posted.
     const auto stockLeft = [this] {
-        return conn->scalar(QStringLiteral("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'")).toDouble();
+        return conn->scalarDecimal(QStringLiteral("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'"));
     };
     f->ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    EXPECT_NEAR(stockLeft(), 17, 1e-9);
+    EXPECT_EQ(stockLeft(), 17);
     EXPECT_EQ(count("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE INOUTFLAG = -1"), 2);
     f->ToolButton2Click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
-    EXPECT_NEAR(stockLeft(), 20, 1e-9);
+    EXPECT_EQ(stockLeft(), 20);
     f->ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     EXPECT_EQ(m->fieldValue(QStringLiteral("POSTMAN")).toString(), QStringLiteral("张三"));
@@ -256,11 +257,11 @@ TEST_P(XSCKBillTest, FreightIsSpreadByTheCurrentWeights)
         const char *what;
         QList<double> tonnes;
         double price;
-        QList<double> expected;
+        QList<Decimal> expected;
     };
     const Case cases[] = {
-        {"remainder on the last line", {1, 1, 1}, 100.0 / 3, {33.33, 33.33, 33.34}},
-        {"small line keeps its own share", {3, 0.01}, 10.0 / 3.01, {9.97, 0.03}},
+        {"remainder on the last line", {1, 1, 1}, 100.0 / 3, {33.33_d, 33.33_d, 33.34_d}},
+        {"small line keeps its own share", {3, 0.01}, 10.0 / 3.01, {9.97_d, 0.03_d}},
         {"no freight clears", {1, 2}, 0, {0, 0}},
     };
     TFormXSCKBILL *f = open();
@@ -277,14 +278,12 @@ TEST_P(XSCKBillTest, FreightIsSpreadByTheCurrentWeights)
         }
         f->qryMaster->setFieldValue(QStringLiteral("ChaChePrice"), c.price);
         f->ButtonFenTanClick();
-        const QList<double> got = shares(f);
-        ASSERT_EQ(got.size(), c.expected.size());
-        double sum = 0;
-        for (int i = 0; i < got.size(); ++i) {
-            EXPECT_NEAR(got[i], c.expected[i], 1e-9) << i;
-            sum += got[i];
-        }
-        EXPECT_NEAR(sum, f->qryMaster->fieldValue(QStringLiteral("YunFeiSum")).toDouble(), 1e-9);
+        const QList<Decimal> got = shares(f);
+        EXPECT_EQ(got, c.expected);
+        Decimal sum;
+        for (const Decimal &share : got)
+            sum += share;
+        EXPECT_EQ(sum, f->qryMaster->fieldByName(QStringLiteral("YunFeiSum"))->asDecimal());
         f->ActionCancelExecute();
     }
 
@@ -297,10 +296,10 @@ TEST_P(XSCKBillTest, FreightIsSpreadByTheCurrentWeights)
     refused([f] { f->ActionPostExecute(); });
     EXPECT_EQ(dialogs.last().text, QStringLiteral("当我方垫付运费的时候，不能分摊运费。不能保存单据"));
     f->ButtonFenTanClick();
-    EXPECT_EQ(shares(f), QList<double>{0.0});
-    EXPECT_DOUBLE_EQ(f->qryMaster->fieldValue(QStringLiteral("VendorHKSum")).toDouble(),
-                     f->qryMaster->fieldValue(QStringLiteral("GeXiangFYSum")).toDouble());
-    EXPECT_DOUBLE_EQ(f->qryMaster->fieldValue(QStringLiteral("GeXiangFYSum")).toDouble(), 2260 + 20);
+    EXPECT_EQ(shares(f), QList<Decimal>{0});
+    EXPECT_EQ(f->qryMaster->fieldByName(QStringLiteral("VendorHKSum"))->asDecimal(),
+              f->qryMaster->fieldByName(QStringLiteral("GeXiangFYSum"))->asDecimal());
+    EXPECT_EQ(f->qryMaster->fieldByName(QStringLiteral("GeXiangFYSum"))->asDecimal(), 2260 + 20);
     f->ActionPostExecute();
     EXPECT_FALSE(f->DBOperation1->NeedSaveFlag);
 }
@@ -417,9 +416,8 @@ TEST_P(XSCKBillTest, BatchCellNamesTheReceiptOfASpecificIdentificationLine)
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT REDETAILBILLFLOWID FROM DETAILBILLFLOW WHERE GOODSID = 'G3' AND INOUTFLAG = -1"))
                   .toLongLong(),
               batch.toLongLong());
-    EXPECT_DOUBLE_EQ(conn->scalar(QStringLiteral("SELECT AMOUNT FROM DETAILBILLFLOW WHERE GOODSID = 'G3' AND INOUTFLAG = -1"))
-                         .toDouble(),
-                     1000);
+    EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT AMOUNT FROM DETAILBILLFLOW WHERE GOODSID = 'G3' AND INOUTFLAG = -1")),
+              1000);
 
     // RK2 now holds 5 t. 不指定批次 names none again.
     enterBill(f, {{"G3", "S1", 1.0, 300}});

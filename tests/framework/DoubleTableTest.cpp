@@ -1,4 +1,5 @@
 #include "support/ScriptedDialogs.h"
+#include "support/DecimalLiteral.h"
 #include "support/TestDatabase.h"
 
 #include "core/SystemInfo.h"
@@ -167,14 +168,14 @@ TEST_P(DoubleTableTest, BillOnEachBaseIsEnteredSavedAndPosted)
 
         // 25 kg a piece: 40 pieces are one tonne, and back.
         f->ButtonLLJZClick();
-        EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble(), 1.0);
+        EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal(), 1.0_d);
         f->qryDetail->setFieldValue(QStringLiteral("QUANTITY"), 2.0);
         f->ButtonLLJLClick();
-        EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("UNITQTY")).toDouble(), 80.0);
+        EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("UNITQTY"))->asDecimal(), 80.0_d);
         // Packs of ten: 3 packs and 4 pieces.
         f->qryDetail->setFieldValue(QStringLiteral("JianShu"), 3);
         f->qryDetail->setFieldValue(QStringLiteral("LingTou"), 4);
-        EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("UNITQTY")).toDouble(), 34.0);
+        EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("UNITQTY"))->asDecimal(), 34.0_d);
         EXPECT_FALSE(f->qryDetail->fieldValue(QStringLiteral("FuZhuQTY")).toString().isEmpty());
         f->ButtonLLJZClick();
 
@@ -271,10 +272,10 @@ TEST_P(DoubleTableTest, CommandsRefuseWhatTheyCannotDo)
     f->qryDetail->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("GX1"));
     f->qryDetail->setFieldValue(QStringLiteral("ZongLen"), 200);
     f->ButtonMiZhongClick();
-    EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("QUANTITY")).toDouble(), 2.5);
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal(), 2.5_d);
     f->qryDetail->setFieldValue(QStringLiteral("ZongLen"), 0);
     f->ButtonMiChangClick();
-    EXPECT_DOUBLE_EQ(f->qryDetail->fieldValue(QStringLiteral("ZongLen")).toDouble(), 200);
+    EXPECT_EQ(f->qryDetail->fieldByName(QStringLiteral("ZongLen"))->asDecimal(), 200);
     // 6.165 kg a metre over 8.7 metres is 0.0536355 t, half up to 0.053636
     // (0.0536354999… in binary); back, 0.053636 t are 8.7001 metres
     // (8.70008110…), rounded once to the length's four decimals.

@@ -1,4 +1,5 @@
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/FormRegistry.h"
 #include "core/PublicPickers.h"
@@ -157,14 +158,14 @@ TEST_P(GoodsChooserAndPriceTest, PriceReferenceShowsStockAndTheLastTenLines)
     EXPECT_EQ(cg->fieldValue(QStringLiteral("CODE")).toString(), QStringLiteral("R11"));
     EXPECT_EQ(cg->fieldValue(QStringLiteral("VendorName")).toString(), QStringLiteral("宝钢"));
     EXPECT_EQ(cg->fieldValue(QStringLiteral("PRICETYPENAME")).toString(), QStringLiteral("重量"));
-    EXPECT_DOUBLE_EQ(cg->fieldValue(QStringLiteral("AMT")).toDouble(), 6016.5);   // 1.5 t × 4011
+    EXPECT_EQ(cg->fieldByName(QStringLiteral("AMT"))->asDecimal(), 6016.5_d);   // 1.5 t × 4011
     cg->last();
     EXPECT_EQ(cg->fieldValue(QStringLiteral("CODE")).toString(), QStringLiteral("R02"));
     EXPECT_EQ(dialog.ADOQueryXS->recordCount(), 0);
     DataSet *stores = dialog.ADOQuerySTORE;
     ASSERT_EQ(stores->recordCount(), 1);
     EXPECT_EQ(stores->fieldValue(QStringLiteral("STORENAME")).toString(), QStringLiteral("一号库"));
-    EXPECT_DOUBLE_EQ(stores->fieldValue(QStringLiteral("EQTY")).toDouble(), 12.5);
+    EXPECT_EQ(stores->fieldByName(QStringLiteral("EQTY"))->asDecimal(), 12.5_d);
     dialog.Button4Click();
     screenshot(dialog, "price-reference-sales.png");
     dialog.Button1Click();

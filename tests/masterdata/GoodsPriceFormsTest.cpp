@@ -1,4 +1,5 @@
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "framework/UFormSingleTable.h"
 #include "masterdata/UFormGoodsPrice.h"
@@ -47,9 +48,9 @@ protected:
         return values;
     }
 
-    double stored(const char *sql, const QVariantList &values = {})
+    Decimal stored(const char *sql, const QVariantList &values = {})
     {
-        return conn->scalar(QString::fromUtf8(sql), values).toDouble();
+        return conn->scalarDecimal(QString::fromUtf8(sql), values);
     }
 };
 
@@ -135,12 +136,12 @@ TEST_P(GoodsPriceFormsTest, BatchAdjustmentByGoodsReachesTheDeliveryPriceLookUp)
     // Outside the list nothing changed; the goods look-up has the new quote.
     EXPECT_EQ(quote("GC"), (QStringList{QStringLiteral("5000"), QStringLiteral("0")}));
     ASSERT_TRUE(dm->Look_goods->locate(QStringLiteral("GOODSID"), QStringLiteral("GA")));
-    EXPECT_DOUBLE_EQ(dm->Look_goods->fieldByName(QStringLiteral("DSPRICE"))->asFloat(), 3555.55);
+    EXPECT_EQ(dm->Look_goods->fieldByName(QStringLiteral("DSPRICE"))->asDecimal(), 3555.55_d);
 
     // A target other than the quote leaves the derived unit price alone.
     form.rgField->button(2)->setChecked(true);
     adjust(TFormGoodsPriceBase::Set, QStringLiteral("3000"), DialogButton::Yes);
-    EXPECT_DOUBLE_EQ(stored("SELECT DMINSPRICE FROM GOODS WHERE GOODSID = 'GA'"), 3000);
+    EXPECT_EQ(stored("SELECT DMINSPRICE FROM GOODS WHERE GOODSID = 'GA'"), 3000);
     EXPECT_EQ(quote("GA"), (QStringList{QStringLiteral("3555.55"), QStringLiteral("88.8888")}));
 
     // Not a number: refused before the question.
@@ -163,13 +164,13 @@ TEST_P(GoodsPriceFormsTest, EditAndSaveDeriveTheUnitPrice)
     EXPECT_TRUE(form.priceEdits[0]->isEnabled());
     form.qryPrice->setFieldValue(QStringLiteral("DSPRICE"), 4000);
     // 4000 a tonne at 25 kg a unit is 100 a unit.
-    EXPECT_DOUBLE_EQ(form.qryPrice->fieldByName(QStringLiteral("MQTYSPRICE"))->asFloat(), 100);
+    EXPECT_EQ(form.qryPrice->fieldByName(QStringLiteral("MQTYSPRICE"))->asDecimal(), 100);
     form.qryPrice->post();
     // A row the grid appended and left without a key is dropped.
     form.qryPrice->append();
     form.ButtonSave->click();
     EXPECT_FALSE(form.ButtonSave->isEnabled());
-    EXPECT_DOUBLE_EQ(stored("SELECT MQTYSPRICE FROM GOODS WHERE GOODSID = 'GA'"), 100);
+    EXPECT_EQ(stored("SELECT MQTYSPRICE FROM GOODS WHERE GOODSID = 'GA'"), 100);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS")).toInt(), 3);
 }
 
@@ -191,25 +192,25 @@ TEST_P(GoodsPriceFormsTest, BatchPricesFollowPostedReceiptsInTonnesPerUnit)
     EXPECT_EQ(row->fieldByName(QStringLiteral("goodsCODE"))->asString(), QStringLiteral("A01"));
     EXPECT_EQ(row->fieldByName(QStringLiteral("STORENAME"))->asString(), QStringLiteral("一号库"));
     EXPECT_EQ(row->fieldByName(QStringLiteral("CODE"))->asString(), QStringLiteral("RK1"));
-    EXPECT_DOUBLE_EQ(row->fieldByName(QStringLiteral("CGMSPRICE"))->asFloat(), 80);
-    EXPECT_DOUBLE_EQ(row->fieldByName(QStringLiteral("DEQTY"))->asFloat(), 5);
+    EXPECT_EQ(row->fieldByName(QStringLiteral("CGMSPRICE"))->asDecimal(), 80);
+    EXPECT_EQ(row->fieldByName(QStringLiteral("DEQTY"))->asDecimal(), 5);
 
     // Set 4100 a tonne: 102.5 a unit, not 1000 times that.
     form.rgMode->button(TFormGoodsPriceBase::Set)->setChecked(true);
     form.edAmount->setText(QStringLiteral("4100"));
     dialogs.answer(DialogButton::Yes);
     form.Button1->click();
-    EXPECT_DOUBLE_EQ(stored("SELECT DSPRICE FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 4100);
-    EXPECT_DOUBLE_EQ(stored("SELECT MSPRICE FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 102.5);
+    EXPECT_EQ(stored("SELECT DSPRICE FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 4100);
+    EXPECT_EQ(stored("SELECT MSPRICE FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 102.5_d);
     // The tax-included price per tonne was 3390 (the item's): its unit price follows it too.
-    EXPECT_DOUBLE_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 84.75);
+    EXPECT_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 84.75_d);
 
     // Edited in the grid: the tax-included price per unit follows.
     form.ButtonEdit->click();
     form.qryPrice->setFieldValue(QStringLiteral("DSPRICETax"), 4633);
-    EXPECT_DOUBLE_EQ(form.qryPrice->fieldByName(QStringLiteral("MSPRICETax"))->asFloat(), 115.825);
+    EXPECT_EQ(form.qryPrice->fieldByName(QStringLiteral("MSPRICETax"))->asDecimal(), 115.825_d);
     form.ButtonSave->click();
-    EXPECT_DOUBLE_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 115.825);
+    EXPECT_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 115.825_d);
 }
 
 NORVIK_ENGINE_TESTS(GoodsPriceFormsTest);

@@ -1,5 +1,6 @@
 // The ledger and summary forms of the accounting menu on posted vouchers.
 #include "ReportFixture.h"
+#include "support/DecimalLiteral.h"
 
 #include "platform/DataGrid.h"
 #include "reports/LedgerReports.h"
@@ -76,8 +77,11 @@ protected:
         QList<QVariantMap> rows;
         for (ds->first(); !ds->eof(); ds->next()) {
             QVariantMap row;
-            for (const QString &f : fields)
-                row.insert(f, ds->fieldByName(f)->value());
+            for (const QString &f : fields) {
+                const Field *field = ds->fieldByName(f);
+                row.insert(f, field->dataType() == FieldType::Float ? QVariant::fromValue(field->asDecimal())
+                                                                    : field->value());
+            }
             rows << row;
         }
         return rows;
@@ -134,9 +138,9 @@ TEST_P(LedgerForms, TrialBalanceRefusesPrintBeforeItsQueryThenPrintsAndExports)
     ASSERT_FALSE(rows.isEmpty());
     // 1001 900.50 and 1002 300 against 3001 1000 and 6001 200.50.
     EXPECT_EQ(rows.last()["FullName"].toString(), QStringLiteral("合计"));
-    EXPECT_DOUBLE_EQ(rows.last()["edebit"].toDouble(), 1200.50);
-    EXPECT_DOUBLE_EQ(rows.last()["ecredit"].toDouble(), 1200.50);
-    EXPECT_DOUBLE_EQ(rows.last()["Debit"].toDouble(), 500.50);
+    EXPECT_EQ(Decimal::fromVariant(rows.last()["edebit"]), 1200.50_d);
+    EXPECT_EQ(Decimal::fromVariant(rows.last()["ecredit"]), 1200.50_d);
+    EXPECT_EQ(Decimal::fromVariant(rows.last()["Debit"]), 500.50_d);
 
     form->print();
     EXPECT_EQ(presented.size(), 1);
@@ -246,7 +250,7 @@ TEST_P(LedgerForms, DetailLedgerStepsThroughTheRangeAndShowsSides)
     ASSERT_EQ(rows.size(), 5);
     EXPECT_EQ(rows[1]["BILLID"].toString(), QStringLiteral("LV1"));
     EXPECT_EQ(rows[1]["BILLTYPE"].toInt(), 888);
-    EXPECT_DOUBLE_EQ(rows[2]["NewEAMOUNT"].toDouble(), 900.50);
+    EXPECT_EQ(Decimal::fromVariant(rows[2]["NewEAMOUNT"]), 900.50_d);
     EXPECT_EQ(rows[2]["FangXiang"].toString(), QStringLiteral("借"));
     EXPECT_EQ(rows[4]["zhaiyao"].toString(), QStringLiteral("本年累计"));
     EXPECT_TRUE(rows[4]["FangXiang"].toString().isEmpty());
@@ -256,14 +260,14 @@ TEST_P(LedgerForms, DetailLedgerStepsThroughTheRangeAndShowsSides)
     EXPECT_FALSE(form->action(QStringLiteral("最后一个"))->isEnabled());
     EXPECT_TRUE(form->action(QStringLiteral("最前一个"))->isEnabled());
     rows = rowsOf(form->dataSet(), {"NewEAMOUNT"});
-    EXPECT_DOUBLE_EQ(rows.last()["NewEAMOUNT"].toDouble(), 300);
+    EXPECT_EQ(Decimal::fromVariant(rows.last()["NewEAMOUNT"]), 300);
 
     // A credit account: its credit balance reads 贷 on lines and totals.
     answerFilter({2016, 3, 2016, 3, "6001", "6001"});
     form->action(QStringLiteral("过滤"))->trigger();
     QStringList sides;
     for (const QVariantMap &r : rowsOf(form->dataSet(), {"FangXiang", "NewEAMOUNT"}))
-        sides << QStringLiteral("%1 %2").arg(r["FangXiang"].toString()).arg(r["NewEAMOUNT"].toDouble());
+        sides << QStringLiteral("%1 %2").arg(r["FangXiang"].toString()).arg(Decimal::fromVariant(r["NewEAMOUNT"]).toString());
     EXPECT_EQ(sides, (QStringList{"平 0", "贷 200.5", "贷 200.5", " 200.5"}));
     for (const char *step : {"最前一个", "向前", "向后", "最后一个"})
         EXPECT_FALSE(form->action(QString::fromUtf8(step))->isEnabled()) << step;
@@ -312,7 +316,7 @@ TEST_P(LedgerForms, JournalGeneralLedgerAndSummariesShowTheirFigures)
     QStringList seen;
     for (const QVariantMap &r : gl)
         if (r["zhaiyao"].toString() == QStringLiteral("本月合计"))
-            seen << QStringLiteral("%1 %2 %3").arg(r["ItemBM"].toString(), r["FangXiang"].toString()).arg(r["NewEAMOUNT"].toDouble());
+            seen << QStringLiteral("%1 %2 %3").arg(r["ItemBM"].toString(), r["FangXiang"].toString()).arg(Decimal::fromVariant(r["NewEAMOUNT"]).toString());
     EXPECT_EQ(seen, (QStringList{"3001 贷 1000", "4103 平 0", "6001 贷 200.5"}));
 
     auto *balances = new TFormCW_KeMuYuEHZB;

@@ -57,9 +57,9 @@ protected:
     // The current stock per item as the balances hold it (all stores, or one).
     struct Booked
     {
-        double mqty = 0;
-        double qty = 0;
-        double amount = 0;
+        Decimal mqty;
+        Decimal qty;
+        Decimal amount;
     };
     QHash<QString, Booked> booked(const QString &store = {})
     {
@@ -72,7 +72,8 @@ protected:
         QSqlQuery q = conn->exec(sql + QStringLiteral(" GROUP BY GOODSID"), values);
         QHash<QString, Booked> result;
         while (q.next())
-            result.insert(q.value(0).toString(), {q.value(1).toDouble(), q.value(2).toDouble(), q.value(3).toDouble()});
+            result.insert(q.value(0).toString(), {SqlConnection::decimalValue(q, 1), SqlConnection::decimalValue(q, 2),
+                                                  SqlConnection::decimalValue(q, 3)});
         return result;
     }
 

@@ -2,6 +2,7 @@
 // styles, the picked filter, footers and the print refusal.
 #include "ReportFixture.h"
 
+#include "platform/Money.h"
 #include "platform/DataGrid.h"
 #include "reports/ConditionPanel.h"
 #include "reports/ReportTree.h"
@@ -278,14 +279,14 @@ TEST_P(ReportPattern, FootersAndPrintRefusal)
 
     form.query();
     const QHash<QString, Booked> all = booked();
-    double weight = 0, amount = 0;
+    Decimal weight, amount;
     for (const Booked &b : all) {
         weight += b.qty;
         amount += b.amount;
     }
     EXPECT_EQ(form.grid()->footer(QStringLiteral("GOODSNAME")), ReportTotalLabel);
-    EXPECT_EQ(form.grid()->footer(QStringLiteral("EQTY")), ReportFooterNumber(weight, 3));
-    EXPECT_EQ(form.shownVariables().value(QStringLiteral("金额合计")), ReportFooterNumber(amount, 2));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("EQTY")), Money::footerText(weight, 3));
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("金额合计")), Money::footerText(amount, 2));
 
     // A refused query keeps the previous totals.
     const QString before = form.grid()->footer(QStringLiteral("EQTY"));
@@ -308,7 +309,7 @@ TEST_P(ReportPattern, PagesQueryTotalAndExportApart)
     EXPECT_EQ(keys(form.dataSet(1)), (QStringList{A + "/" + Main, C + "/" + Main}));
     EXPECT_FALSE(form.dataSet(0)->isActive());
     const QHash<QString, Booked> main = booked(Main);
-    EXPECT_EQ(form.grid(1)->footer(QStringLiteral("EAMOUNT")), ReportFooterNumber(main[A].amount + main[C].amount, 2));
+    EXPECT_EQ(form.grid(1)->footer(QStringLiteral("EAMOUNT")), Money::footerText(main[A].amount + main[C].amount, 2));
     EXPECT_TRUE(form.grid(0)->footer(QStringLiteral("EAMOUNT")).isEmpty());
 
     form.query(0);

@@ -1,7 +1,9 @@
 // The three current-stock report forms on booked stock.
 #include "ReportFixture.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/FormRegistry.h"
+#include "platform/Money.h"
 #include "platform/DataGrid.h"
 #include "reports/ConditionPanel.h"
 #include "reports/ReportForms.h"
@@ -37,8 +39,11 @@ protected:
         QHash<QString, QVariantMap> rows;
         for (ds->first(); !ds->eof(); ds->next()) {
             QVariantMap row;
-            for (const QString &f : fields)
-                row.insert(f, ds->fieldByName(f)->value());
+            for (const QString &f : fields) {
+                const Field *field = ds->fieldByName(f);
+                row.insert(f, field->dataType() == FieldType::Float ? QVariant::fromValue(field->asDecimal())
+                                                                    : field->value());
+            }
             rows.insert(ds->fieldByName(QStringLiteral("GOODSID"))->asString(), row);
         }
         return rows;
@@ -64,32 +69,35 @@ TEST_P(StockLedgerForms, ValuedFormAgreesWithTheLedgerAndTotalsItsFooter)
     const auto rows = rowsOf(form->dataSet(), {QStringLiteral("UNITQTY"), QStringLiteral("EQTY"), QStringLiteral("EAMOUNT"),
                                                QStringLiteral("EPRICE"), QStringLiteral("goodsname")});
     ASSERT_EQ(rows.size(), 3);
-    double weight = 0;
-    double value = 0;
+    const auto exact = [](const QVariantMap &row, const char *field) {
+        return Decimal::fromVariant(row.value(QLatin1String(field)));
+    };
+    Decimal weight;
+    Decimal value;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
         SCOPED_TRACE(it.key().toStdString());
-        EXPECT_NEAR(it->value(QStringLiteral("EQTY")).toDouble(), expected[it.key()].qty, 1e-6);
-        EXPECT_NEAR(it->value(QStringLiteral("UNITQTY")).toDouble(), expected[it.key()].mqty, 1e-6);
+        EXPECT_EQ(exact(*it, "EQTY"), expected[it.key()].qty);
+        EXPECT_EQ(exact(*it, "UNITQTY"), expected[it.key()].mqty);
         EXPECT_FALSE(it->value(QStringLiteral("goodsname")).toString().isEmpty());
         weight += expected[it.key()].qty;
-        value += it->value(QStringLiteral("EAMOUNT")).toDouble();
+        value += exact(*it, "EAMOUNT");
     }
     // Moving average: the weight at the cost on hand is the book value.
-    EXPECT_NEAR(rows[B].value(QStringLiteral("EAMOUNT")).toDouble(), expected[B].amount, 0.01);
-    EXPECT_NEAR(rows[B].value(QStringLiteral("EPRICE")).toDouble(), 2000, 1e-6);
+    EXPECT_EQ(exact(rows[B], "EAMOUNT"), expected[B].amount);
+    EXPECT_EQ(exact(rows[B], "EPRICE"), 2000);
     // Goods kept by count are valued per piece: 20 pieces bought for 1000.
-    EXPECT_NEAR(rows[C].value(QStringLiteral("EPRICE")).toDouble(), 50, 1e-6);
-    EXPECT_NEAR(rows[C].value(QStringLiteral("EAMOUNT")).toDouble(), 1000, 1e-9);
+    EXPECT_EQ(exact(rows[C], "EPRICE"), 50);
+    EXPECT_EQ(exact(rows[C], "EAMOUNT"), 1000);
     // Every row is worth what the books hold, so the footer is the books' total.
-    double books = 0;
+    Decimal books;
     for (const Booked &b : expected)
         books += b.amount;
-    EXPECT_EQ(ReportFooterNumber(value, 2), ReportFooterNumber(books, 2));
+    EXPECT_EQ(Money::footerText(value, 2), Money::footerText(books, 2));
 
     DataGrid *grid = form->grid();
     EXPECT_EQ(grid->footer(QStringLiteral("GOODSNAME")), QStringLiteral("     合       计"));
-    EXPECT_EQ(grid->footer(QStringLiteral("EQTY")), ReportFooterNumber(weight, 3));
-    EXPECT_EQ(grid->footer(QStringLiteral("EAMOUNT")), ReportFooterNumber(value, 2));
+    EXPECT_EQ(grid->footer(QStringLiteral("EQTY")), Money::footerText(weight, 3));
+    EXPECT_EQ(grid->footer(QStringLiteral("EAMOUNT")), Money::footerText(value, 2));
     const QVariantMap &vars = form->shownVariables();
     EXPECT_EQ(vars.value(QStringLiteral("数量合计")), grid->footer(QStringLiteral("EQTY")));
     EXPECT_EQ(vars.value(QStringLiteral("金额合计")), grid->footer(QStringLiteral("EAMOUNT")));
@@ -121,13 +129,13 @@ TEST_P(StockLedgerForms, CalculatedFiguresOfARow)
     form->query();
     DataSet *ds = form->dataSet();
     ASSERT_EQ(ds->recordCount(), 1);
-    auto number = [ds](const char *f) { return ds->fieldByName(QLatin1String(f))->asFloat(); };
-    EXPECT_NEAR(number("EPRICE"), 2468.13579, 1e-6);
-    EXPECT_NEAR(number("EAMOUNT"), 4936.2716, 1e-9);
-    EXPECT_NEAR(number("MEPRICE"), 1645.42, 1e-9);
-    EXPECT_NEAR(number("ZongLen"), 160, 1e-9);
-    EXPECT_NEAR(number("LLZhongLiang"), 2.1, 1e-9);
-    EXPECT_NEAR(number("KeYongQuanTity"), 2, 1e-9);
+    auto number = [ds](const char *f) { return ds->fieldByName(QLatin1String(f))->asDecimal(); };
+    EXPECT_EQ(number("EPRICE"), 2468.13579_d);
+    EXPECT_EQ(number("EAMOUNT"), 4936.2716_d);
+    EXPECT_EQ(number("MEPRICE"), 1645.42_d);
+    EXPECT_EQ(number("ZongLen"), 160);
+    EXPECT_EQ(number("LLZhongLiang"), 2.1_d);
+    EXPECT_EQ(number("KeYongQuanTity"), 2);
     EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), QStringLiteral("4,936.27"));
 }
 
@@ -202,13 +210,13 @@ TEST_P(StockLedgerForms, FifoFormShowsTheProcedureValues)
     form->query();
     const auto rows = rowsOf(form->dataSet(), {QStringLiteral("EQTY"), QStringLiteral("EAMOUNT")});
     const QHash<QString, Booked> expected = booked();
-    double value = 0;
+    Decimal value;
     for (auto it = rows.begin(); it != rows.end(); ++it) {
-        EXPECT_NEAR(it->value(QStringLiteral("EAMOUNT")).toDouble(), expected[it.key()].amount, 0.005)
-            << it.key().toStdString();
-        value += it->value(QStringLiteral("EAMOUNT")).toDouble();
+        const Decimal amount = Decimal::fromVariant(it->value(QStringLiteral("EAMOUNT")));
+        EXPECT_EQ(amount, expected[it.key()].amount) << it.key().toStdString();
+        value += amount;
     }
-    EXPECT_EQ(form->shownVariables().value(QStringLiteral("金额合计")), ReportFooterNumber(value, 2));
+    EXPECT_EQ(form->shownVariables().value(QStringLiteral("金额合计")), Money::footerText(value, 2));
     // A 11 t, B 3 t, C kept by count; two decimals on this form.
     EXPECT_EQ(form->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("14.00"));
 }

@@ -2,15 +2,16 @@
 #include "ReportFixture.h"
 
 #include "database/stock/StockCommon.h"
+#include "support/DecimalLiteral.h"
 
 namespace {
 
 struct Row
 {
-    double mqty = 0;
-    double qty = 0;
-    double price = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal price;
+    Decimal amount;
 };
 
 } // namespace
@@ -47,7 +48,7 @@ protected:
         sp.open();
         QHash<QString, Row> result;
         for (sp.first(); !sp.eof(); sp.next()) {
-            auto value = [&sp](const QString &f) { return f.isEmpty() ? 0.0 : sp.fieldByName(f)->asFloat(); };
+            auto value = [&sp](const QString &f) { return f.isEmpty() ? Decimal() : sp.fieldByName(f)->asDecimal(); };
             result.insert(sp.fieldByName(QStringLiteral("GOODSID"))->asString(),
                           {value(mqty), value(qty), value(price), value(amount)});
         }
@@ -69,14 +70,14 @@ TEST_P(StockLedgerProcedures, StockAgreesWithTheBalancesPerStoreAndOverAll)
                 continue;
             ++stocked;
             ASSERT_TRUE(got.contains(it.key())) << it.key().toStdString();
-            EXPECT_NEAR(got[it.key()].qty, it->qty, 1e-6);
-            EXPECT_NEAR(got[it.key()].mqty, it->mqty, 1e-6);
+            EXPECT_EQ(got[it.key()].qty, it->qty);
+            EXPECT_EQ(got[it.key()].mqty, it->mqty);
         }
         EXPECT_EQ(got.size(), stocked);
     }
     // A: 10 + 6 - 7 in the main store, 2 in the reserved one; C by count.
-    EXPECT_NEAR(ledger()[A].qty, 11, 1e-6);
-    EXPECT_NEAR(ledger()[C].mqty, 20, 1e-6);
+    EXPECT_EQ(ledger()[A].qty, 11);
+    EXPECT_EQ(ledger()[C].mqty, 20);
 }
 
 // The valued report reads every cost price at once: the list must give
@@ -90,7 +91,7 @@ TEST_P(StockLedgerProcedures, CostPriceListAgreesWithTheOneItemPrice)
         p.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, store);
         p.addParam(QStringLiteral("@EPRICE"), ParamDirection::Output, QMetaType::Double);
         p.execProc();
-        return p.paramByName(QStringLiteral("@EPRICE"))->value.toDouble();
+        return Decimal::fromVariant(p.paramByName(QStringLiteral("@EPRICE"))->value);
     };
     for (const bool perStore : {false, true}) {
         exec("UPDATE ACCINFO SET STOREHSFS = ?", {perStore ? 1 : 0});
@@ -99,10 +100,10 @@ TEST_P(StockLedgerProcedures, CostPriceListAgreesWithTheOneItemPrice)
             StoredProc list(conn.get(), QStringLiteral("GET_EPRICE_LIST"));
             list.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, store);
             list.open();
-            QHash<QString, double> prices;
+            QHash<QString, Decimal> prices;
             for (list.first(); !list.eof(); list.next())
                 prices.insert(list.fieldByName(QStringLiteral("GOODSID"))->asString(),
-                              list.fieldByName(QStringLiteral("EPRICE"))->asFloat());
+                              list.fieldByName(QStringLiteral("EPRICE"))->asDecimal());
             const QHash<QString, Booked> stock = booked(perStore && store != QLatin1String("0000") ? store : QString());
             int stocked = 0;
             for (auto it = stock.begin(); it != stock.end(); ++it) {
@@ -110,7 +111,7 @@ TEST_P(StockLedgerProcedures, CostPriceListAgreesWithTheOneItemPrice)
                     continue;
                 ++stocked;
                 ASSERT_TRUE(prices.contains(it.key())) << it.key().toStdString();
-                EXPECT_NEAR(prices[it.key()], single(it.key(), store), 1e-9);
+                EXPECT_EQ(prices[it.key()], single(it.key(), store));
             }
             EXPECT_EQ(prices.size(), stocked);
         }
@@ -121,17 +122,17 @@ TEST_P(StockLedgerProcedures, CostPriceListAgreesWithTheOneItemPrice)
     list.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("0000"));
     list.open();
     ASSERT_TRUE(list.locate(QStringLiteral("GOODSID"), B));
-    EXPECT_NEAR(list.fieldByName(QStringLiteral("EPRICE"))->asFloat(), 2000, 1e-9);
+    EXPECT_EQ(list.fieldByName(QStringLiteral("EPRICE"))->asDecimal(), 2000);
     ASSERT_TRUE(list.locate(QStringLiteral("GOODSID"), C));
-    EXPECT_NEAR(list.fieldByName(QStringLiteral("EPRICE"))->asFloat(), 50, 1e-9);
+    EXPECT_EQ(list.fieldByName(QStringLiteral("EPRICE"))->asDecimal(), 50);
 }
 
 TEST_P(StockLedgerProcedures, OptionsLeaveOutReservedStoresAndShowItemsWithoutStock)
 {
     bookStock();
-    EXPECT_NEAR(ledger({{QStringLiteral("@StoreIDFlag"), 1}})[A].qty, 9, 1e-6);
+    EXPECT_EQ(ledger({{QStringLiteral("@StoreIDFlag"), 1}})[A].qty, 9);
     // Reserved stores count again when one store is asked for.
-    EXPECT_NEAR(ledger({{QStringLiteral("@STOREID"), Reserved}, {QStringLiteral("@StoreIDFlag"), 1}})[A].qty, 2, 1e-6);
+    EXPECT_EQ(ledger({{QStringLiteral("@STOREID"), Reserved}, {QStringLiteral("@StoreIDFlag"), 1}})[A].qty, 2);
 
     const int goods = scalar("SELECT COUNT(*) FROM GOODS").toInt();
     EXPECT_EQ(ledger().size(), 3);
@@ -208,19 +209,19 @@ TEST_P(StockLedgerProcedures, FirstInFirstOutValueIsTheNewestReceipts)
     // Over all stores 11 t are left: the 2 t at 900 and 6 t at 1100
     // received last, then 3 t of the opening at 1000.
     Row a = fifo(QStringLiteral("0000"))[A];
-    EXPECT_NEAR(a.qty, 11, 1e-6);
-    EXPECT_NEAR(a.mqty, 6, 1e-6);
-    EXPECT_NEAR(a.amount, 11400, 0.005);
+    EXPECT_EQ(a.qty, 11);
+    EXPECT_EQ(a.mqty, 6);
+    EXPECT_EQ(a.amount, 11400);
     // 1036.3636.. a tonne, given to six decimals.
-    EXPECT_DOUBLE_EQ(a.price, 1036.363636);
+    EXPECT_EQ(a.price, 1036.363636_d);
     // The main store keeps 9 t: 6 t at 1100 and 3 t at 1000.
-    EXPECT_NEAR(fifo(Main)[A].amount, 9600, 0.005);
+    EXPECT_EQ(fifo(Main)[A].amount, 9600);
 
     // The costing run values the item the same way.
     ASSERT_EQ(recost(period()), 2);
-    EXPECT_NEAR(fifo(QStringLiteral("0000"))[A].amount, booked()[A].amount, 0.005);
+    EXPECT_EQ(fifo(QStringLiteral("0000"))[A].amount, booked()[A].amount);
     // Items kept otherwise: the stock's own value when it is one lot.
-    EXPECT_NEAR(fifo(QStringLiteral("0000"))[B].amount, 6000, 0.005);
+    EXPECT_EQ(fifo(QStringLiteral("0000"))[B].amount, 6000);
 }
 
 // Receipts count by their date, then their number, over all stores: the
@@ -239,12 +240,12 @@ TEST_P(StockLedgerProcedures, FirstInFirstOutTakesReceiptsByDateAcrossStores)
     postNew(Delivery, {{A, Main, 3, 11, 1500}});
     // 4 t left: 2 t at 1200 from the 20th, then 2 of the 3 t at 800.
     const Row all = fifo(QStringLiteral("0000"))[A];
-    EXPECT_NEAR(all.qty, 4, 1e-6);
-    EXPECT_NEAR(all.amount, 4000, 0.005);
+    EXPECT_EQ(all.qty, 4);
+    EXPECT_EQ(all.amount, 4000);
     // 3 t of B: the 1 t received at 2100 and 2 t of the opening at 2000.
-    EXPECT_NEAR(fifo(QStringLiteral("0000"))[B].amount, 6100, 0.005);
+    EXPECT_EQ(fifo(QStringLiteral("0000"))[B].amount, 6100);
     // The main store keeps 1 t, of the receipt of the 20th.
-    EXPECT_NEAR(fifo(Main)[A].amount, 1200, 0.005);
+    EXPECT_EQ(fifo(Main)[A].amount, 1200);
 }
 
 // A part of a lot is valued at its exact share, rounded once to cents:
@@ -267,10 +268,10 @@ TEST_P(StockLedgerProcedures, FirstInFirstOutShareRoundsItsHalfCentUp)
         const QHash<QString, Row> got = fifo(QStringLiteral("0000"));
         for (const QString &item : {A, B}) {
             SCOPED_TRACE(item.toStdString());
-            EXPECT_DOUBLE_EQ(got[item].qty, 1.5);
-            EXPECT_DOUBLE_EQ(got[item].amount, 1.49);
+            EXPECT_EQ(got[item].qty, 1.5_d);
+            EXPECT_EQ(got[item].amount, 1.49_d);
             // 1.49 / 1.5 to six decimals
-            EXPECT_DOUBLE_EQ(got[item].price, 0.993333);
+            EXPECT_EQ(got[item].price, 0.993333_d);
         }
     }
 }

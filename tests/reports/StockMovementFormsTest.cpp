@@ -2,6 +2,7 @@
 #include "ReportFixture.h"
 
 #include "core/FormRegistry.h"
+#include "platform/Money.h"
 #include "platform/DataGrid.h"
 #include "reports/ConditionPanel.h"
 #include "reports/ReportForms.h"
@@ -117,7 +118,7 @@ TEST_P(StockMovementForms, DetailStoreListFollowsTheCostingSetting)
     DataSet *ds = per->dataSet();
     ds->last();
     EXPECT_EQ(ds->fieldByName(QStringLiteral("GOODSID"))->asString(), B);
-    EXPECT_NEAR(ds->fieldByName(QStringLiteral("EQTY"))->asFloat(), 3, 1e-9);
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("EQTY"))->asDecimal(), 3);
 
     // The summary offers all stores first, changeable only with per-store costs.
     auto *summary = open<TFormSTOREHZB>(0);
@@ -140,7 +141,7 @@ TEST_P(StockMovementForms, DetailPricesPerUnitAndOpensTheBillOfARow)
     // its delivery of 3 pieces leaves by the cost on hand.
     ASSERT_TRUE(ds->locate(QStringLiteral("GOODSID"), A));
     EXPECT_EQ(ds->fieldByName(QStringLiteral("BILLTYPENAME"))->asString(), QStringLiteral("期初结存"));
-    EXPECT_NEAR(ds->fieldByName(QStringLiteral("MEPRICE"))->asFloat(), 2000, 1e-9);
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("MEPRICE"))->asDecimal(), 2000);
     EXPECT_FALSE(ds->fieldByName(QStringLiteral("goodsname"))->asString().isEmpty());
     form->openCurrentBill();        // the opening row opens nothing
     EXPECT_TRUE(g_handedOver.isEmpty());
@@ -169,15 +170,15 @@ TEST_P(StockMovementForms, SummaryFootersEqualTheBooksAndPrintItsConditions)
     form->query();
     EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@DBFLAG")).toInt(), 1);
     // Closing weights and values of all stores are the books'.
-    double weight = 0, value = 0;
+    Decimal weight, value;
     for (const Booked &b : booked()) {
         weight += b.qty;
         value += b.amount;
     }
     DataGrid *grid = form->grid();
     EXPECT_EQ(grid->footer(QStringLiteral("GOODSNAME")), QStringLiteral("     合       计"));
-    EXPECT_EQ(grid->footer(QStringLiteral("EQTY")), ReportFooterNumber(weight, 2));
-    EXPECT_EQ(grid->footer(QStringLiteral("EAMOUNT")), ReportFooterNumber(value, 2));
+    EXPECT_EQ(grid->footer(QStringLiteral("EQTY")), Money::footerText(weight, 2));
+    EXPECT_EQ(grid->footer(QStringLiteral("EAMOUNT")), Money::footerText(value, 2));
     // Opened 10 + 4 t; in 6 + 2 t; out 7 + 1 t; by count no weight.
     EXPECT_EQ(grid->footer(QStringLiteral("BQTY")), QStringLiteral("14.00"));
     EXPECT_EQ(grid->footer(QStringLiteral("INQTY")), QStringLiteral("8.00"));
@@ -249,7 +250,7 @@ TEST_P(StockMovementForms, StockByStoreShowsTheProcedureColumns)
     EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@ShowFLAG")), QStringLiteral("2"));
     DataSet *ds = form->dataSet();
     ASSERT_TRUE(ds->locate(QStringLiteral("GOODSID"), A));
-    EXPECT_NEAR(ds->fieldByName(QStringLiteral("合计"))->asFloat(), 11, 1e-9);
+    EXPECT_EQ(ds->fieldByName(QStringLiteral("合计"))->asDecimal(), 11);
     EXPECT_GT(form->grid()->view()->model()->columnCount(), 6);
     if (const QString pictures = pictureFolder(); !pictures.isEmpty()) {
         form->resize(1000, 400);

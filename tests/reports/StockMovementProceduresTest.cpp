@@ -4,6 +4,7 @@
 // worked out by hand; the items are costed by moving average over all
 // stores, so G1 stays at 1100 a tonne after the receipt.
 #include "database/StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 
 #include <QHash>
 
@@ -11,9 +12,9 @@ namespace {
 
 struct Figures
 {
-    double mqty = 0;
-    double qty = 0;
-    double amount = 0;
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
 };
 
 // A detail row: its bill type, receipt or issue, and the balance after it.
@@ -105,7 +106,11 @@ protected:
         for (sp.first(); !sp.eof(); sp.next()) {
             QVariantMap row;
             for (int i = 0; i < sp.fieldCount(); ++i)
-                row.insert(sp.fields().at(i)->fieldName(), sp.fields().at(i)->value());
+            {
+                const Field *f = sp.fields().at(i);
+                row.insert(f->fieldName(),
+                           f->dataType() == FieldType::Float ? QVariant::fromValue(f->asDecimal()) : f->value());
+            }
             result << row;
         }
         return result;
@@ -121,8 +126,8 @@ protected:
         QList<DetailRow> result;
         for (const QVariantMap &r : rows(QStringLiteral("STOREINOUTMXBREP"), in)) {
             auto f = [&r](const char *m, const char *q, const char *a) {
-                return Figures{r.value(QLatin1String(m)).toDouble(), r.value(QLatin1String(q)).toDouble(),
-                               r.value(QLatin1String(a)).toDouble()};
+                return Figures{Decimal::fromVariant(r.value(QLatin1String(m))), Decimal::fromVariant(r.value(QLatin1String(q))),
+                               Decimal::fromVariant(r.value(QLatin1String(a)))};
             };
             result.append({r.value(QStringLiteral("GOODSID")).toString(), r.value(QStringLiteral("BILLTYPENAME")).toString(),
                            r.value(QStringLiteral("BILLTYPE")).toInt(), f("MINQTY", "INQTY", "INAMOUNT"),
@@ -145,9 +150,9 @@ protected:
 
     static void expectFigures(const Figures &got, const Figures &expected)
     {
-        EXPECT_NEAR(got.mqty, expected.mqty, 1e-9);
-        EXPECT_NEAR(got.qty, expected.qty, 1e-9);
-        EXPECT_NEAR(got.amount, expected.amount, 1e-6);
+        EXPECT_EQ(got.mqty, expected.mqty);
+        EXPECT_EQ(got.qty, expected.qty);
+        EXPECT_EQ(got.amount, expected.amount);
     }
 };
 
@@ -221,7 +226,7 @@ TEST_P(StockMovementProcedures, EveryItemAndStoreEndsAtItsCurrentStock)
     };
     expectFigures(lastOf("G1", "S1"), {10, 10, 11000});
     expectFigures(lastOf("G1", "S2"), {1, 1, 1100});
-    expectFigures(lastOf("G2", "S2"), {6, 2.5, 5500});
+    expectFigures(lastOf("G2", "S2"), {6, 2.5_d, 5500});
     // Starting after the receipt: the opening holds it.
     const QList<DetailRow> mid = detail(QStringLiteral("0000"), QStringLiteral("2026-03-06"), QStringLiteral("2026-04-05"));
     ASSERT_FALSE(mid.isEmpty());
@@ -231,8 +236,8 @@ TEST_P(StockMovementProcedures, EveryItemAndStoreEndsAtItsCurrentStock)
 TEST_P(StockMovementProcedures, SummaryEqualsTheDetailAndLeavesTransfersOutOverAllStores)
 {
     const auto figures = [](const QVariantMap &r, const char *m, const char *q, const char *a) {
-        return Figures{r.value(QLatin1String(m)).toDouble(), r.value(QLatin1String(q)).toDouble(),
-                       r.value(QLatin1String(a)).toDouble()};
+        return Figures{Decimal::fromVariant(r.value(QLatin1String(m))), Decimal::fromVariant(r.value(QLatin1String(q))),
+                               Decimal::fromVariant(r.value(QLatin1String(a)))};
     };
     const QHash<QString, QVariantMap> with = summary(QStringLiteral("0000"), QStringLiteral("2026-03-01"),
                                                      QStringLiteral("2026-04-30"), 1);
@@ -243,8 +248,8 @@ TEST_P(StockMovementProcedures, SummaryEqualsTheDetailAndLeavesTransfersOutOverA
     expectFigures(figures(with[QStringLiteral("G1")], "MEQTY", "EQTY", "EAMOUNT"), {11, 11, 12100});
     expectFigures(figures(with[QStringLiteral("G2")], "MBQTY", "BQTY", "BAMOUNT"), {5, 2, 4000});
     expectFigures(figures(with[QStringLiteral("G2")], "MINQTY", "INQTY", "INAMOUNT"), {1, 1, 2600});
-    expectFigures(figures(with[QStringLiteral("G2")], "MOUTQTY", "OUTQTY", "OUTAMOUNT"), {0, 0.5, 1100});
-    expectFigures(figures(with[QStringLiteral("G2")], "MEQTY", "EQTY", "EAMOUNT"), {6, 2.5, 5500});
+    expectFigures(figures(with[QStringLiteral("G2")], "MOUTQTY", "OUTQTY", "OUTAMOUNT"), {0, 0.5_d, 1100});
+    expectFigures(figures(with[QStringLiteral("G2")], "MEQTY", "EQTY", "EAMOUNT"), {6, 2.5_d, 5500});
 
     const QHash<QString, QVariantMap> without = summary(QStringLiteral("0000"), QStringLiteral("2026-03-01"),
                                                         QStringLiteral("2026-04-30"), 0);
@@ -303,8 +308,8 @@ TEST_P(StockMovementProcedures, ABackDatedBillTakesItsPlaceByDate)
     const QVariantMap day = summary(QStringLiteral("0000"), QStringLiteral("2026-04-03"), QStringLiteral("2026-04-03"), 1)
                                 .value(QStringLiteral("G1"));
     const auto figures = [&day](const char *m, const char *q, const char *a) {
-        return Figures{day.value(QLatin1String(m)).toDouble(), day.value(QLatin1String(q)).toDouble(),
-                       day.value(QLatin1String(a)).toDouble()};
+        return Figures{Decimal::fromVariant(day.value(QLatin1String(m))), Decimal::fromVariant(day.value(QLatin1String(q))),
+                               Decimal::fromVariant(day.value(QLatin1String(a)))};
     };
     expectFigures(figures("MBQTY", "BQTY", "BAMOUNT"), {12, 12, 13200});
     expectFigures(figures("MINQTY", "INQTY", "INAMOUNT"), {1, 1, 1100});
@@ -334,8 +339,8 @@ TEST_P(StockMovementProcedures, ADayOpensWithTheRowsBeforeIt)
         const QString day = QString::fromLatin1(c.day);
         const QVariantMap g1 = summary(QStringLiteral("0000"), day, day, 0).value(QStringLiteral("G1"));
         const auto figures = [&g1](const char *m, const char *q, const char *a) {
-            return Figures{g1.value(QLatin1String(m)).toDouble(), g1.value(QLatin1String(q)).toDouble(),
-                           g1.value(QLatin1String(a)).toDouble()};
+            return Figures{Decimal::fromVariant(g1.value(QLatin1String(m))), Decimal::fromVariant(g1.value(QLatin1String(q))),
+                               Decimal::fromVariant(g1.value(QLatin1String(a)))};
         };
         expectFigures(figures("MBQTY", "BQTY", "BAMOUNT"), c.opening);
         expectFigures(figures("MINQTY", "INQTY", "INAMOUNT"), c.in);
@@ -402,7 +407,8 @@ TEST_P(StockMovementProcedures, StockByGoodsAndStorePivotsTheStores)
         for (sp.first(); !sp.eof(); sp.next()) {
             QVariantMap row;
             for (Field *f : sp.fields())
-                row.insert(f->fieldName(), f->value());
+                row.insert(f->fieldName(),
+                           f->dataType() == FieldType::Float ? QVariant::fromValue(f->asDecimal()) : f->value());
             result << row;
         }
         return result;
@@ -413,16 +419,16 @@ TEST_P(StockMovementProcedures, StockByGoodsAndStorePivotsTheStores)
                            QStringLiteral("规格"), QStringLiteral("材质"), QStringLiteral("S1"), QStringLiteral("北库"),
                            QStringLiteral("留货库"), QStringLiteral("合计")}));
     ASSERT_EQ(qty.size(), 3);
-    EXPECT_DOUBLE_EQ(qty[1].value(QStringLiteral("S1")).toDouble(), 10);
-    EXPECT_DOUBLE_EQ(qty[1].value(QStringLiteral("北库")).toDouble(), 1);
-    EXPECT_DOUBLE_EQ(qty[1].value(QStringLiteral("合计")).toDouble(), 11);
-    EXPECT_DOUBLE_EQ(qty[2].value(QStringLiteral("北库")).toDouble(), 6);
+    EXPECT_EQ(Decimal::fromVariant(qty[1].value(QStringLiteral("S1"))), 10);
+    EXPECT_EQ(Decimal::fromVariant(qty[1].value(QStringLiteral("北库"))), 1);
+    EXPECT_EQ(Decimal::fromVariant(qty[1].value(QStringLiteral("合计"))), 11);
+    EXPECT_EQ(Decimal::fromVariant(qty[2].value(QStringLiteral("北库"))), 6);
 
     const QList<QVariantMap> weight = pivot(QStringLiteral("   AND CODE LIKE '%G2%'"), "2", 0);
     EXPECT_FALSE(weight[0].value(QStringLiteral("columns")).toStringList().contains(QStringLiteral("留货库")));
     ASSERT_EQ(weight.size(), 2);
-    EXPECT_DOUBLE_EQ(weight[1].value(QStringLiteral("北库")).toDouble(), 2.5);
-    EXPECT_DOUBLE_EQ(weight[1].value(QStringLiteral("合计")).toDouble(), 2.5);
+    EXPECT_EQ(Decimal::fromVariant(weight[1].value(QStringLiteral("北库"))), 2.5_d);
+    EXPECT_EQ(Decimal::fromVariant(weight[1].value(QStringLiteral("合计"))), 2.5_d);
 }
 
 NORVIK_ENGINE_TESTS(StockMovementProcedures);

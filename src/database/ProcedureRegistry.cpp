@@ -15,6 +15,11 @@ bool isInput(ParamDirection d)
     return d == ParamDirection::Input || d == ParamDirection::InputOutput;
 }
 
+bool isOutput(ParamDirection d)
+{
+    return d != ParamDirection::Input;
+}
+
 QVariant converted(const QVariant &value, QMetaType::Type type, const QString &procedure,
                    const QString &param)
 {
@@ -34,10 +39,18 @@ QVariant converted(const QVariant &value, QMetaType::Type type, const QString &p
                        .arg(procedure));
 }
 
-// The caller's parameters laid over the declaration. A list of unnamed
-// inputs (the arguments of a command text) fills the declared inputs in
-// order; any other list is matched by position. Names, directions, types and
-// sizes become the declared ones.
+[[noreturn]] void refuseParameter(const QString &procedure, const QString &text)
+{
+    throw SqlError(QStringLiteral("Procedure or function %1: %2").arg(procedure, text));
+}
+
+// The caller's parameters laid over the declaration. A list without names
+// (the arguments of a command text, or a call by position) fills the
+// declared parameters in order, the arguments of a command text the inputs
+// only. A named list binds by name, in any order: an unknown or repeated
+// name, a declared input left out, an output asked of an input or a value
+// that is not of the declared type is refused before the body runs.
+// Names, directions, types and sizes become the declared ones.
 QList<ProcParam> bind(const Procedure &proc, const QList<ProcParam> &given)
 {
     QList<ProcParam> bound;
@@ -45,8 +58,9 @@ QList<ProcParam> bind(const Procedure &proc, const QList<ProcParam> &given)
     for (const ProcedureParam &decl : proc.params)
         bound.append(ProcParam{decl.name, decl.direction, decl.type, decl.size, QVariant()});
 
-    const bool unnamedInputs = std::all_of(given.begin(), given.end(), [](const ProcParam &p) {
-        return p.name.isEmpty() && p.direction == ParamDirection::Input;
+    const bool unnamed = std::all_of(given.begin(), given.end(), [](const ProcParam &p) { return p.name.isEmpty(); });
+    const bool unnamedInputs = unnamed && std::all_of(given.begin(), given.end(), [](const ProcParam &p) {
+        return p.direction == ParamDirection::Input;
     });
     if (unnamedInputs) {
         qsizetype next = 0;
@@ -55,12 +69,35 @@ QList<ProcParam> bind(const Procedure &proc, const QList<ProcParam> &given)
                 p.value = given[next++].value;
         if (next < given.size())
             tooManyArguments(proc.name);
-    } else {
+    } else if (unnamed) {
         if (given.size() > bound.size())
             tooManyArguments(proc.name);
         for (qsizetype i = 0; i < given.size(); ++i)
             if (isInput(bound[i].direction))
                 bound[i].value = given[i].value;
+    } else {
+        QList<bool> supplied(bound.size(), false);
+        for (const ProcParam &g : given) {
+            if (g.name.isEmpty())
+                refuseParameter(proc.name, QStringLiteral("a parameter without a name among named ones."));
+            const QString wanted = normalizedParamName(g.name);
+            const auto at = std::find_if(bound.begin(), bound.end(),
+                                         [&](const ProcParam &p) { return normalizedParamName(p.name) == wanted; });
+            if (at == bound.end())
+                refuseParameter(proc.name, QStringLiteral("%1 is not a parameter.").arg(g.name));
+            const qsizetype i = at - bound.begin();
+            if (supplied[i])
+                refuseParameter(proc.name, QStringLiteral("%1 is given twice.").arg(g.name));
+            supplied[i] = true;
+            if (g.direction != ParamDirection::Input && !isOutput(at->direction))
+                refuseParameter(proc.name, QStringLiteral("%1 is not an output parameter.").arg(at->name));
+            if (isInput(at->direction))
+                at->value = g.value;
+        }
+        for (qsizetype i = 0; i < bound.size(); ++i)
+            if (bound[i].direction == ParamDirection::Input && !supplied[i])
+                refuseParameter(proc.name, QStringLiteral("expects parameter %1, which was not supplied.")
+                                               .arg(bound[i].name));
     }
     for (ProcParam &p : bound)
         p.value = converted(p.value, p.type, proc.name, p.name);

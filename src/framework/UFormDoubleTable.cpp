@@ -456,11 +456,11 @@ void TFormDoubleTableROOT::checkStock()
             StoredProc call(DBOperation1->AConnection,
                             byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY"));
             const QString out = byPieces ? QStringLiteral("@MEQTY") : QStringLiteral("@EQTY");
-            call.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, store);
-            call.addParam(QStringLiteral("@GOODSID"), ParamDirection::Input, QMetaType::QString, 25,
+            // Types and sizes are the procedure's own; the output comes back by name.
+            call.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 0, store);
+            call.addParam(QStringLiteral("@GOODSID"), ParamDirection::Input, QMetaType::QString, 0,
                           text(qryDetail, "GOODSID"));
-            call.addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 6, period);
-            call.addParam(out, ParamDirection::Output, QMetaType::Double);
+            call.addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 0, period);
             call.execProc();
             const QVariant value = call.paramByName(out)->value;
             bool isNumber = false;

@@ -77,19 +77,73 @@ TEST_P(ProcedureRegistryTest, FindsNamesIgnoringCaseOwnerAndGroupNumber)
     }
 }
 
-TEST_P(ProcedureRegistryTest, BindsByPositionAndWritesOutputsBack)
+// A call names its parameters: they bind by name in any order, and the
+// declaration's names, types and sizes are the ones the body sees.
+TEST_P(ProcedureRegistryTest, BindsByNameInAnyOrderAndWritesOutputsBack)
 {
-    // Caller's names do not matter: position does; names become the declared ones.
     StoredProc proc(conn.get(), QStringLiteral("add_two;1"));
-    proc.addParam(QStringLiteral("x"), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("40"));
-    proc.addParam(QStringLiteral("y"), ParamDirection::Output);
-    proc.addParam(QStringLiteral("z"), ParamDirection::Input, QMetaType::Int, 0, 2);
+    proc.addParam(QStringLiteral("b"), ParamDirection::Input, QMetaType::Int, 0, 2);
+    proc.addParam(QStringLiteral("@TEXT"), ParamDirection::InputOutput, QMetaType::QString, 3, QStringLiteral("t"));
+    proc.addParam(QStringLiteral("@SUM"), ParamDirection::Output);
+    proc.addParam(QStringLiteral("@A"), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("40"));
     proc.execProc();
     EXPECT_EQ(proc.paramByName(QStringLiteral("@SUM"))->value, QVariant(42));
-    EXPECT_EQ(proc.params().size(), 4);     // the missing in-out parameter is added
-    EXPECT_EQ(proc.paramByName(QStringLiteral("TEXT"))->value, QVariant(QStringLiteral("/2")));
+    EXPECT_EQ(proc.paramByName(QStringLiteral("TEXT"))->value, QVariant(QStringLiteral("t/2")));
+    EXPECT_EQ(proc.paramByName(QStringLiteral("@SUM"))->type, QMetaType::Int);
 
-    // Command arguments fill the inputs only, in order.
+    // Outputs the call does not list are still written back; so is the
+    // in-out parameter, which a call may leave out.
+    StoredProc inputsOnly(conn.get(), QStringLiteral("ADD_TWO"));
+    inputsOnly.addParam(QStringLiteral("@B"), ParamDirection::Input, QMetaType::Int, 0, 5);
+    inputsOnly.addParam(QStringLiteral("@A"), ParamDirection::Input, QMetaType::Int, 0, 1);
+    inputsOnly.execProc();
+    EXPECT_EQ(inputsOnly.params().size(), 4);
+    EXPECT_EQ(inputsOnly.paramByName(QStringLiteral("@SUM"))->value, QVariant(6));
+}
+
+// Every way a named call can be wrong is refused at the call, with the
+// procedure and the parameter in the message, and the body does not run.
+TEST_P(ProcedureRegistryTest, AWrongNamedCallFailsLoudly)
+{
+    const auto param = [](const char *name, const QVariant &value, ParamDirection direction = ParamDirection::Input) {
+        return ProcParam{QString::fromLatin1(name), direction, QMetaType::QString, 0, value};
+    };
+    const struct
+    {
+        const char *what;
+        QList<ProcParam> params;
+        const char *named;
+    } cases[] = {
+        {"unknown name", {param("@A", 1), param("@B", 2), param("@C", 3)}, "@C"},
+        {"misspelt name", {param("@A", 1), param("@BB", 2)}, "@BB"},
+        {"missing input", {param("@A", 1)}, "@B"},
+        {"given twice", {param("@A", 1), param("@B", 2), param("a", 3)}, "a"},
+        {"not a number", {param("@A", QStringLiteral("forty")), param("@B", 2)}, "@A"},
+        {"output of an input", {param("@A", 1), param("@B", 2, ParamDirection::Output)}, "@B"},
+        {"a name missing among names", {param("@A", 1), param("", 2)}, "ADD_TWO"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        QList<ProcParam> params = c.params;
+        try {
+            registry.call(*conn, QStringLiteral("ADD_TWO"), params, nullptr);
+            ADD_FAILURE() << "the call ran";
+        } catch (const SqlError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ADD_TWO"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.named))) << e.message().toStdString();
+        }
+        EXPECT_EQ(params.size(), c.params.size());      // nothing written back
+    }
+    // A writing procedure refused this way leaves nothing behind.
+    QList<ProcParam> log{param("@TEXT", QStringLiteral("x")), param("@FAIL", 0), param("@DONEX", 0)};
+    EXPECT_THROW(registry.call(*conn, QStringLiteral("LOG_TEXT"), log, nullptr), SqlError);
+    EXPECT_EQ(rowCount(*conn), 0);
+}
+
+// Calls without names bind by position: command texts fill the inputs
+// only, a positional list every parameter in turn.
+TEST_P(ProcedureRegistryTest, UnnamedCallsBindByPosition)
+{
     QList<ProcParam> args{{QString(), ParamDirection::Input, QMetaType::QString, 0, 1},
                           {QString(), ParamDirection::Input, QMetaType::QString, 0, 2},
                           {QString(), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("t")}};
@@ -98,10 +152,14 @@ TEST_P(ProcedureRegistryTest, BindsByPositionAndWritesOutputsBack)
     EXPECT_EQ(args[1].value, QVariant(3));
     EXPECT_EQ(args[3].value, QVariant(QStringLiteral("t/2")));
 
+    QList<ProcParam> positional{{QString(), ParamDirection::Input, QMetaType::QString, 0, 40},
+                                {QString(), ParamDirection::Output, QMetaType::QString, 0, {}},
+                                {QString(), ParamDirection::Input, QMetaType::QString, 0, 2}};
+    registry.call(*conn, QStringLiteral("ADD_TWO"), positional, nullptr);
+    EXPECT_EQ(positional[1].value, QVariant(42));
+
     args.append(args.first());
     EXPECT_THROW(registry.call(*conn, QStringLiteral("ADD_TWO"), args, nullptr), SqlError);
-    QList<ProcParam> badType{{QStringLiteral("@A"), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("abc")}};
-    EXPECT_THROW(registry.call(*conn, QStringLiteral("ADD_TWO"), badType, nullptr), SqlError);
 }
 
 TEST_P(ProcedureRegistryTest, WritingProcedureLeavesNothingWhenItFails)

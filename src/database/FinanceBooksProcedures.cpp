@@ -4,6 +4,7 @@
 // balance model they keep.
 
 #include "FinanceBooks.h"
+#include "FinanceBooksRefusals.h"
 #include "FinanceProcedures.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
@@ -14,6 +15,65 @@
 #include <QSqlQuery>
 
 using namespace FinanceBooks;
+namespace Refusals = FinanceBooksRefusals;
+
+namespace FinanceBooksRefusals {
+
+const RefusalTable &start()
+{
+    static const RefusalTable t(QStringLiteral("CW_Data_START"),
+                                {{AlreadyStarted, QStringLiteral("财务帐套已经启用")},
+                                 {BadStartPeriod, QStringLiteral("启用财务帐套的会计期间%1有错误")},
+                                 {OpeningUnbalanced, QStringLiteral("期初余额试算不平衡，不能启用财务帐套！")},
+                                 {EarlierVouchers, QStringLiteral("已有早于%1的凭证，不能在此会计期间启用财务帐套！")}});
+    return t;
+}
+
+const RefusalTable &unstart()
+{
+    static const RefusalTable t(QStringLiteral("CW_Data_START_DEL"),
+                                {{PostedVouchers, QStringLiteral("已经有凭证登帐，不能反启用帐套！")}});
+    return t;
+}
+
+const RefusalTable &post()
+{
+    static const RefusalTable t(QStringLiteral("CW_DengZhang"),
+                                {{PostNotStarted, QStringLiteral("财务帐套未启用，不能登帐！")},
+                                 {LineOffDetailAccount, QStringLiteral("凭证%1有非明细科目的分录，不能登帐！")},
+                                 {VoucherUnbalanced, QStringLiteral("凭证%1借贷不平衡，不能登帐！")}});
+    return t;
+}
+
+const RefusalTable &carry()
+{
+    static const RefusalTable t(QStringLiteral("CW_JieZhuanSY"),
+                                {{CarryNotStarted, QStringLiteral("财务帐套未启用，不能进行结转损益")},
+                                 {NoDirection, QStringLiteral("请选择损益科目结转方向")},
+                                 {UnpostedVouchers, QStringLiteral("本会计期间有未登帐的凭证，不能进行结转损益！")},
+                                 {ProfitNotDetail, QStringLiteral("本年利润科目%1不是明细科目，不能结转损益！")},
+                                 {NothingToCarry, QStringLiteral("本期损益类科目没有余额，不需要结转！")},
+                                 {NoVoucherWord, QStringLiteral("没有凭证字，不能生成结转凭证！")},
+                                 {NoNumber, QStringLiteral("没有正常取得%1的编号")}});
+    return t;
+}
+
+const RefusalTable &close()
+{
+    static const RefusalTable t(QStringLiteral("CW_DataToNext"), {{BadPeriod, QStringLiteral("当前会计期间%1有错误")}});
+    return t;
+}
+
+const RefusalTable &reopen()
+{
+    static const RefusalTable t(QStringLiteral("CW_DataToNextDel"),
+                                {{ReopenNotStarted, QStringLiteral("财务帐套未启用，不能反结账！")},
+                                 {PostedInPeriod, QStringLiteral("本会计期间有登帐的凭证，不能进行反结账！")},
+                                 {StartPeriodReached, QStringLiteral("当前会计期间是启用财务帐套的会计期间，不能反结账！")}});
+    return t;
+}
+
+} // namespace FinanceBooksRefusals
 
 namespace {
 
@@ -173,15 +233,15 @@ void startBooks(ProcedureContext &c)
     const QString period = c.text(QStringLiteral("@START_YYYYMM")).trimmed();
     c.setOutput(QStringLiteral("@IsSuccess"), 0);
     if (isStarted(conn))
-        throw SqlError(QStringLiteral("财务帐套已经启用"));
+        Refusals::start().raise(Refusals::AlreadyStarted);
     if (!isPeriod(period))
-        throw SqlError(QStringLiteral("启用财务帐套的会计期间%1有错误").arg(period));
+        Refusals::start().raise(Refusals::BadStartPeriod, {period});
     syncOpeningRows(conn);
     if (!trialTotals(conn).balanced())
-        throw SqlError(QStringLiteral("期初余额试算不平衡，不能启用财务帐套！"));
+        Refusals::start().raise(Refusals::OpeningUnbalanced);
     // Opening balances stand at the start period: nothing may lie before it.
     if (hasVoucher(conn, QStringLiteral("YYYYMM < ?"), {period}))
-        throw SqlError(QStringLiteral("已有早于%1的凭证，不能在此会计期间启用财务帐套！").arg(period));
+        Refusals::start().raise(Refusals::EarlierVouchers, {period});
     QDate date = c.value(QStringLiteral("@START_YYYYMMDD")).toDate();
     conn.execCommand(QStringLiteral("UPDATE ACCINFO SET CW_STATUS = 1, CW_STARTDATE = ?, CW_STARTYYYYMM = ? "
                                     "WHERE GUID = ?"),
@@ -196,7 +256,7 @@ void unstartBooks(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
     if (hasVoucher(conn, QStringLiteral("FLAGPOST = 1"), {})) {
-        c.setOutput(QStringLiteral("@RETURNSTRING"), QStringLiteral("已经有凭证登帐，不能反启用帐套！"));
+        c.setOutput(QStringLiteral("@RETURNSTRING"), Refusals::unstart().text(Refusals::PostedVouchers));
         c.setOutput(QStringLiteral("@IsSuccess"), 0);
         return;
     }
@@ -219,18 +279,18 @@ void refuseBrokenVouchers(SqlConnection &conn, const QString &period)
                             {period});
     while (q.next()) {
         if (q.value(4).toInt() != 1)
-            throw SqlError(QStringLiteral("凭证%1有非明细科目的分录，不能登帐！").arg(q.value(1).toString()));
+            Refusals::post().raise(Refusals::LineOffDetailAccount, {q.value(1).toString()});
         difference[q.value(1).toString()] += cents(q.value(2)) - cents(q.value(3));
     }
     for (auto it = difference.cbegin(); it != difference.cend(); ++it)
         if (it.value() != 0)
-            throw SqlError(QStringLiteral("凭证%1借贷不平衡，不能登帐！").arg(it.key()));
+            Refusals::post().raise(Refusals::VoucherUnbalanced, {it.key()});
 }
 
-void requireStarted(SqlConnection &conn, const QString &refusal)
+void requireStarted(SqlConnection &conn)
 {
     if (!isStarted(conn))
-        throw SqlError(refusal);
+        Refusals::post().raise(Refusals::PostNotStarted);
 }
 
 // Posts the audited vouchers of the current period; unaudited ones wait
@@ -238,7 +298,7 @@ void requireStarted(SqlConnection &conn, const QString &refusal)
 void postVouchers(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
-    requireStarted(conn, QStringLiteral("财务帐套未启用，不能登帐！"));
+    requireStarted(conn);
     const QString period = currentPeriod(conn);
     refuseBrokenVouchers(conn, period);
     conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 1, BillPost = ? "
@@ -255,7 +315,7 @@ void postVouchers(ProcedureContext &c)
 void unpostVouchers(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
-    requireStarted(conn, QStringLiteral("财务帐套未启用，不能登帐！"));
+    requireStarted(conn);
     const QString period = currentPeriod(conn);
     conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 0, BillPost = NULL "
                                     "WHERE YYYYMM = ? AND FLAGPOST = 1"),
@@ -273,7 +333,7 @@ QString keyOf(SqlConnection &conn, const QString &table)
     key.execProc();
     const QString value = key.paramByName(QStringLiteral("@R_KEYVALUE"))->value.toString().trimmed();
     if (value.isEmpty())
-        throw SqlError(QStringLiteral("没有正常取得%1的编号").arg(table));
+        Refusals::carry().raise(Refusals::NoNumber, {table});
     return value;
 }
 
@@ -291,7 +351,7 @@ int transferWord(SqlConnection &conn)
     if (word.isNull())
         word = conn.scalar(QStringLiteral("SELECT MIN(CredTypeID) FROM Credtype"));
     if (word.isNull())
-        throw SqlError(QStringLiteral("没有凭证字，不能生成结转凭证！"));
+        Refusals::carry().raise(Refusals::NoVoucherWord);
     return word.toInt();
 }
 
@@ -305,27 +365,27 @@ struct TransferLine
 void carryProfitAndLoss(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
-    const auto refuse = [&c](const QString &reason) {
-        c.setOutput(QStringLiteral("@RETURNSTRING"), reason);
+    const auto refuse = [&c](Refusals::Carry code, const QStringList &args = {}) {
+        c.setOutput(QStringLiteral("@RETURNSTRING"), Refusals::carry().text(code, args));
         c.setOutput(QStringLiteral("@flagreturn"), 1);
     };
     const int direction = c.integer(QStringLiteral("@JieZhuanFlag"));
     const bool post = c.integer(QStringLiteral("@DengZhangFlag")) == 1;
     QString user = c.text(QStringLiteral("@UserName")).trimmed();
     if (!isStarted(conn))
-        return refuse(QStringLiteral("财务帐套未启用，不能进行结转损益"));
+        return refuse(Refusals::CarryNotStarted);
     if (direction != 1 && direction != 2)
-        return refuse(QStringLiteral("请选择损益科目结转方向"));
+        return refuse(Refusals::NoDirection);
     const QString period = currentPeriod(conn);
     lockPeriod(c, period);
     if (hasVoucher(conn, QStringLiteral("YYYYMM = ? AND COALESCE(FLAGPOST, 0) = 0"), {period}))
-        return refuse(QStringLiteral("本会计期间有未登帐的凭证，不能进行结转损益！"));
+        return refuse(Refusals::UnpostedVouchers);
     const QString profit = conn.scalar(QStringLiteral("SELECT BenNianLRKeMu FROM ACCINFO WHERE GUID = ?"),
                                        {QStringLiteral("0001")})
                                .toString()
                                .trimmed();
     if (!conn.scalar(QStringLiteral("SELECT 1 FROM Iteminfo WHERE itembm = ? AND Detailflag = 1"), {profit}).isValid())
-        return refuse(QStringLiteral("本年利润科目%1不是明细科目，不能结转损益！").arg(profit));
+        return refuse(Refusals::ProfitNotDetail, {profit});
 
     // Each profit-and-loss account's balance goes to 本年利润 on the other
     // side: always as a positive amount (1), or always on the side opposite
@@ -352,7 +412,7 @@ void carryProfitAndLoss(ProcedureContext &c)
         }
     }
     if (lines.isEmpty())
-        return refuse(QStringLiteral("本期损益类科目没有余额，不需要结转！"));
+        return refuse(Refusals::NothingToCarry);
     if (profitDebit != 0)
         lines.append({profit, profitDebit, 0});
     if (profitCredit != 0)
@@ -403,7 +463,7 @@ void closePeriod(ProcedureContext &c)
         return;
     const QString period = currentPeriod(conn);
     if (!isPeriod(period))
-        throw SqlError(QStringLiteral("当前会计期间%1有错误").arg(period));
+        Refusals::close().raise(Refusals::BadPeriod, {period});
     // Saves of the period queue on this lock, and see the new period after it.
     lockPeriod(c, period);
     if (hasVoucher(conn, QStringLiteral("YYYYMM = ? AND COALESCE(FLAGPOST, 0) = 0"), {period}))
@@ -417,19 +477,19 @@ void closePeriod(ProcedureContext &c)
 void reopenPeriod(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
-    const auto refuse = [&c](const QString &reason) {
-        c.setOutput(QStringLiteral("@RETURNSTRING"), reason);
+    const auto refuse = [&c](Refusals::Reopen code) {
+        c.setOutput(QStringLiteral("@RETURNSTRING"), Refusals::reopen().text(code));
         c.setOutput(QStringLiteral("@IsSuccess"), 0);
     };
     if (!isStarted(conn))
-        return refuse(QStringLiteral("财务帐套未启用，不能反结账！"));
+        return refuse(Refusals::ReopenNotStarted);
     const QString period = currentPeriod(conn);
     const QString previous = shiftPeriod(period, -1);
     lockPeriod(c, period);
     if (hasVoucher(conn, QStringLiteral("YYYYMM = ? AND FLAGPOST = 1"), {period}))
-        return refuse(QStringLiteral("本会计期间有登帐的凭证，不能进行反结账！"));
+        return refuse(Refusals::PostedInPeriod);
     if (previous.isEmpty() || previous < startPeriod(conn))
-        return refuse(QStringLiteral("当前会计期间是启用财务帐套的会计期间，不能反结账！"));
+        return refuse(Refusals::StartPeriodReached);
     lockPeriod(c, previous);
     if (c.integer(QStringLiteral("@FlagDel")) == 1) {
         const QString made = QStringLiteral("SELECT BILLID FROM CW_PingZhengM WHERE YYYYMM = ? AND JieZhuanFlag = 1");

@@ -1,4 +1,6 @@
 #include "database/AccountSet.h"
+#include "support/DecimalLiteral.h"
+#include "database/FinanceBooksRefusals.h"
 #include "database/FinanceProcedures.h"
 #include "database/KeyProcedures.h"
 #include "database/ProcedureRegistry.h"
@@ -10,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <QSqlQuery>
+
+#include <functional>
 
 namespace {
 
@@ -134,7 +138,7 @@ TEST_P(FinanceBooksTest, OpeningRowsFollowTheChartAndYearStartFollowsTheDirectio
     struct Case
     {
         const char *account;
-        double rawDebit, rawCredit, balanceDebit, balanceCredit;
+        Decimal rawDebit, rawCredit, balanceDebit, balanceCredit;
     } cases[] = {
         {"1001", 800, 0, 1000, 0},
         {"2202", 0, 1200, 0, 1000},
@@ -142,10 +146,10 @@ TEST_P(FinanceBooksTest, OpeningRowsFollowTheChartAndYearStartFollowsTheDirectio
     };
     for (const Case &c : cases) {
         const QVariantMap r = row(QLatin1String(c.account));
-        EXPECT_DOUBLE_EQ(r["rawdebit"].toDouble(), c.rawDebit) << c.account;
-        EXPECT_DOUBLE_EQ(r["rawcredit"].toDouble(), c.rawCredit) << c.account;
-        EXPECT_DOUBLE_EQ(r["balance_jie"].toDouble(), c.balanceDebit) << c.account;
-        EXPECT_DOUBLE_EQ(r["balance_dai"].toDouble(), c.balanceCredit) << c.account;
+        EXPECT_EQ(Decimal::fromVariant(r["rawdebit"]), c.rawDebit) << c.account;
+        EXPECT_EQ(Decimal::fromVariant(r["rawcredit"]), c.rawCredit) << c.account;
+        EXPECT_EQ(Decimal::fromVariant(r["balance_jie"]), c.balanceDebit) << c.account;
+        EXPECT_EQ(Decimal::fromVariant(r["balance_dai"]), c.balanceCredit) << c.account;
     }
     EXPECT_EQ(row(QStringLiteral("1001"))["step0"].toString(), QStringLiteral("T"));
 
@@ -153,11 +157,11 @@ TEST_P(FinanceBooksTest, OpeningRowsFollowTheChartAndYearStartFollowsTheDirectio
     const auto check = call(QStringLiteral("GET_CW_initbala_PingHeng"),
                             {output("@Debit_LeiJi"), output("@Credit_LeiJi"), output("@Balance_Jie"), output("@YearBalance_Jie"),
                              output("@Balance_Dai"), output("@YearBalance_Dai"), output("@PingHengFlag")});
-    EXPECT_DOUBLE_EQ(check["@Balance_Jie"].toDouble(), 1050);
-    EXPECT_DOUBLE_EQ(check["@Balance_Dai"].toDouble(), 1000);
-    EXPECT_DOUBLE_EQ(check["@Debit_LeiJi"].toDouble(), 600);
-    EXPECT_DOUBLE_EQ(check["@YearBalance_Jie"].toDouble(), 850);
-    EXPECT_DOUBLE_EQ(check["@YearBalance_Dai"].toDouble(), 1200);
+    EXPECT_EQ(Decimal::fromVariant(check["@Balance_Jie"]), 1050);
+    EXPECT_EQ(Decimal::fromVariant(check["@Balance_Dai"]), 1000);
+    EXPECT_EQ(Decimal::fromVariant(check["@Debit_LeiJi"]), 600);
+    EXPECT_EQ(Decimal::fromVariant(check["@YearBalance_Jie"]), 850);
+    EXPECT_EQ(Decimal::fromVariant(check["@YearBalance_Dai"]), 1200);
     EXPECT_EQ(check["@PingHengFlag"].toInt(), 0);
 }
 
@@ -290,6 +294,81 @@ TEST_P(FinanceBooksTest, CarryForwardRefusesWithItsReason)
     EXPECT_EQ(carry(1, 0)["@flagreturn"].toInt(), 2);
     EXPECT_EQ(value(QStringLiteral("SELECT COALESCE(FLAGPOST, 0) + COALESCE(FLAGCheck, 0) FROM CW_PingZhengM WHERE JieZhuanFlag = 1")).toInt(), 0);
     EXPECT_EQ(value(QStringLiteral("SELECT CredNO FROM CW_PingZhengM WHERE JieZhuanFlag = 1")).toInt(), 2);
+}
+
+// Every refusal of the finance books' procedures from a state that calls
+// for it, in order: the caller gets the text of the procedure's own table,
+// thrown or in @RETURNSTRING.
+TEST_P(FinanceBooksTest, RefusalsComeFromEachProceduresTable)
+{
+    namespace R = FinanceBooksRefusals;
+    const QList<ProcParam> start{input("@START_YYYYMM", Start),
+                                 input("@START_YYYYMMDD", QDateTime(QDate(2016, 3, 5), QTime())), output("@IsSuccess")};
+    const QList<ProcParam> carryArgs{input("@JieZhuanFlag", 1), input("@DengZhangFlag", 1), output("@RETURNSTRING"),
+                                     output("@flagreturn"), input("@UserName", QStringLiteral("王主管"))};
+    const QList<ProcParam> reopen{input("@FlagDel", 0), output("@RETURNSTRING"), output("@IsSuccess")};
+    const QList<ProcParam> unstart{output("@RETURNSTRING"), output("@IsSuccess")};
+    const QList<ProcParam> postArgs{input("@UserName", QStringLiteral("王主管")), output("@Unaudited")};
+    QString unbalanced;
+    const struct
+    {
+        const char *what;
+        std::function<void()> before;
+        QString procedure;
+        QList<ProcParam> params;
+        std::function<QString()> expected;
+    } cases[] = {
+        {"post before the start", {}, QStringLiteral("CW_DengZhang"), postArgs,
+         [] { return R::post().text(R::PostNotStarted); }},
+        {"carry before the start", {}, QStringLiteral("CW_JieZhuanSY"), carryArgs,
+         [] { return R::carry().text(R::CarryNotStarted); }},
+        {"reopen before the start", {}, QStringLiteral("CW_DataToNextDel"), reopen,
+         [] { return R::reopen().text(R::ReopenNotStarted); }},
+        {"a start period that is none", {}, QStringLiteral("CW_Data_START"),
+         {input("@START_YYYYMM", QStringLiteral("2016")), output("@IsSuccess")},
+         [] { return R::start().text(R::BadStartPeriod, {QStringLiteral("2016")}); }},
+        {"opening balances off by a cent", [&] { setOpening({{"1001", 100}, {"3001", 99.99}}); },
+         QStringLiteral("CW_Data_START"), start, [] { return R::start().text(R::OpeningUnbalanced); }},
+        {"a second start", [&] { startBalanced(); }, QStringLiteral("CW_Data_START"), start,
+         [] { return R::start().text(R::AlreadyStarted); }},
+        {"reopen the start period", {}, QStringLiteral("CW_DataToNextDel"), reopen,
+         [] { return R::reopen().text(R::StartPeriodReached); }},
+        {"carry without a direction", {}, QStringLiteral("CW_JieZhuanSY"),
+         {input("@JieZhuanFlag", 3), input("@DengZhangFlag", 1), output("@RETURNSTRING"), output("@flagreturn"),
+          input("@UserName", QStringLiteral("王主管"))},
+         [] { return R::carry().text(R::NoDirection); }},
+        {"carry with nothing to carry", {}, QStringLiteral("CW_JieZhuanSY"), carryArgs,
+         [] { return R::carry().text(R::NothingToCarry); }},
+        {"carry over an unposted voucher", [&] { voucher({{"1122", 100, 0}, {"6001", 0, 100}}); },
+         QStringLiteral("CW_JieZhuanSY"), carryArgs, [] { return R::carry().text(R::UnpostedVouchers); }},
+        {"post a voucher off balance",
+         [&] {
+             unbalanced = voucher({{"1001", 10, 0}, {"1002", 0, 9.99}});
+             unbalanced = value(QStringLiteral("SELECT CredCode FROM CW_PingZhengM WHERE BILLID = ?"), {unbalanced}).toString();
+         },
+         QStringLiteral("CW_DengZhang"), postArgs, [&] { return R::post().text(R::VoucherUnbalanced, {unbalanced}); }},
+        {"un-start over a posted voucher",
+         [&] {
+             conn->execCommand(QStringLiteral("UPDATE CW_PingZhengD SET credit = 10 WHERE credit = 9.99"));
+             post();
+         },
+         QStringLiteral("CW_Data_START_DEL"), unstart, [] { return R::unstart().text(R::PostedVouchers); }},
+        {"reopen over a posted voucher", {}, QStringLiteral("CW_DataToNextDel"), reopen,
+         [] { return R::reopen().text(R::PostedInPeriod); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        if (c.before)
+            c.before();
+        QString got;
+        try {
+            got = call(c.procedure, c.params).value(QStringLiteral("@RETURNSTRING")).toString();
+        } catch (const SqlError &e) {
+            got = e.message();
+        }
+        EXPECT_EQ(got, c.expected());
+        EXPECT_FALSE(got.isEmpty());
+    }
 }
 
 TEST_P(FinanceBooksTest, TheWholeRoadKeepsTheTrialBalanceInBalance)

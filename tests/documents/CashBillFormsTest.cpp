@@ -83,7 +83,7 @@ protected:
         StartedBooksTest::TearDown();
     }
 
-    Decimal scalar(const char *sql) { return conn->scalarDecimal(QString::fromUtf8(sql)); }
+    Decimal scalar(const char *sql) { return Decimal::fromVariant(conn->scalar(QString::fromUtf8(sql))); }
     int count(const char *sql) { return conn->scalar(QString::fromUtf8(sql)).toInt(); }
 
     // A new single-table bill with its fields, saved.

@@ -94,7 +94,7 @@ protected:
 
     Decimal scalar(const char *sql, const QVariantList &values = {})
     {
-        return conn->scalarDecimal(QString::fromUtf8(sql), values);
+        return Decimal::fromVariant(conn->scalar(QString::fromUtf8(sql), values));
     }
     QString billId(TFormQGDBILL &f) { return f.qryMaster->fieldValue(QStringLiteral("BILLID")).toString(); }
 

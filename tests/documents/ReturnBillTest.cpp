@@ -99,7 +99,7 @@ protected:
 
     Decimal number(const char *sql, const QVariantList &values = {})
     {
-        return conn->scalarDecimal(QString::fromUtf8(sql), values);
+        return Decimal::fromVariant(conn->scalar(QString::fromUtf8(sql), values));
     }
     int count(const QString &sql) { return conn->scalar(sql).toInt(); }
     Decimal stock() { return number("SELECT SUM(EQTY) FROM GOODSINIT WHERE YYYYMM = '202603'"); }

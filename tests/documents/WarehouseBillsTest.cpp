@@ -112,20 +112,20 @@ protected:
 
     Decimal stock(const char *column, const char *goods, const char *store)
     {
-        return conn->scalarDecimal(
+        return Decimal::fromVariant(conn->scalar(
             QStringLiteral("SELECT %1 FROM GOODSINIT WHERE YYYYMM = '202603' AND GOODSID = ? AND STOREID = ?")
                 .arg(QLatin1String(column)),
-            {QString::fromLatin1(goods), QString::fromLatin1(store)});
+            {QString::fromLatin1(goods), QString::fromLatin1(store)}));
     }
 
     Decimal ledger(TFormDoubleTableROOT *f, const char *condition = "1 = 1")
     {
         const QString billId = f->qryMaster->fieldValue(QStringLiteral("BILLID")).toString();
         const int billType = f->declaration().billType;
-        return conn->scalarDecimal(
+        return Decimal::fromVariant(conn->scalar(
             QStringLiteral("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = ? AND %1")
                 .arg(QLatin1String(condition)),
-            {billId, billType});
+            {billId, billType}));
     }
 
     // Prints the bill to a PDF beside the test (or into NORVIK_SCREENSHOT_DIR,

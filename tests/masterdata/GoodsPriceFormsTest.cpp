@@ -50,7 +50,7 @@ protected:
 
     Decimal stored(const char *sql, const QVariantList &values = {})
     {
-        return conn->scalarDecimal(QString::fromUtf8(sql), values);
+        return Decimal::fromVariant(conn->scalar(QString::fromUtf8(sql), values));
     }
 };
 

@@ -211,7 +211,7 @@ TEST_P(StockMovementProcedures, EveryItemAndStoreEndsAtItsCurrentStock)
             for (const DetailRow &r : detail(store, begin, QStringLiteral("2026-12-31")))
                 if (r.goods == goods)
                     last = r;
-            expectFigures(last.balance, {s[2].toDouble(), s[3].toDouble(), s[4].toDouble()});
+            expectFigures(last.balance, {Decimal::fromVariant(s[2]), Decimal::fromVariant(s[3]), Decimal::fromVariant(s[4])});
         }
         ++checked;
     }

@@ -212,4 +212,30 @@ TEST(DataGridTest, TabGoesThroughTheCellsOneMayTypeIntoAndKeepsTheFocus)
     EXPECT_EQ(background(1).style(), Qt::NoBrush);
 }
 
+// A recalculation walks the lines with the controls held off: the same rows
+// come back, and the current cell and its open editor stay.
+TEST(DataGridTest, TheSameRowsReadAgainKeepTheCurrentCellAndItsEditor)
+{
+    Lines lines;
+    DataGrid grid;
+    grid.setDataSet(&lines);
+    grid.setColumnList({QStringLiteral("GOODSID\t6\t编号\tF"), QStringLiteral("QTY\t8\t数量\tF")});
+    grid.resize(400, 200);
+    grid.show();
+    QTableView *view = grid.view();
+    const QModelIndex cell = grid.gridModel()->index(1, 1);
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    ASSERT_TRUE(view->viewport()->findChild<QLineEdit *>());
+    lines.disableControls();
+    for (lines.first(); !lines.eof(); lines.next()) {
+    }
+    lines.setRecNo(1);
+    lines.enableControls();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(view->currentIndex(), cell);
+    auto *editor = view->viewport()->findChild<QLineEdit *>();
+    EXPECT_TRUE(editor && editor->isVisible());
+}
+
 } // namespace

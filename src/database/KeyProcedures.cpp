@@ -1,11 +1,14 @@
 #include "KeyProcedures.h"
 
 #include "ProcedureRegistry.h"
+#include "stock/StockCommon.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlIndex>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 #include <algorithm>
@@ -126,7 +129,6 @@ struct SerialColumn
         }
     }
 
-private:
     // A counter used for the first time starts after the highest serial of
     // the same stem and width already stored, instead of stepping over the
     // stored values one call at a time.
@@ -274,6 +276,50 @@ void categoryParent(ProcedureContext &c)
 }
 
 } // namespace
+
+QStringList DrawKeys(SqlConnection &connection, const QString &table, int count)
+{
+    if (!connection.inTransaction())
+        throw DatabaseError(QStringLiteral("Keys are drawn within a transaction"));
+    static const QRegularExpression identifier(QStringLiteral("^[A-Za-z_][A-Za-z0-9_]*$"));
+    if (!identifier.match(table).hasMatch())
+        throw SqlError(QStringLiteral("Invalid table name '%1'").arg(table));
+    const SerialColumn serial{table.toUpper(), table, keyColumn(connection, table), {}, KeyDigits, KeyLength};
+    if (!serial.column.isEmpty())
+        serial.startAfterStored(connection);
+    else
+        connection.exec(QStringLiteral("INSERT INTO %1 (CounterName, CounterValue) VALUES (?, 0) ON CONFLICT DO NOTHING")
+                            .arg(QString::fromLatin1(CounterTable)),
+                        {serial.counter});
+    QStringList keys;
+    keys.reserve(count);
+    while (keys.size() < count) {
+        const int want = count - int(keys.size());
+        const qint64 first = Stock::reserveNumbers(connection, serial.counter, want);
+        QStringList drawn;
+        drawn.reserve(want);
+        for (qint64 n = first; n < first + want; ++n) {
+            drawn << QStringLiteral("%1").arg(n, KeyDigits, 10, QLatin1Char('0'));
+            if (drawn.last().size() > KeyLength)
+                throw SqlError(QStringLiteral("No free value of at most %1 characters left for %2.")
+                                   .arg(KeyLength)
+                                   .arg(serial.counter));
+        }
+        // Keys stored by hand or by an earlier import are passed over.
+        QSet<QString> stored;
+        if (!serial.column.isEmpty()) {
+            QSqlQuery taken = connection.exec(QStringLiteral("SELECT %1 FROM %2 WHERE %1 >= ? AND %1 <= ?")
+                                                  .arg(serial.column, table),
+                                              {drawn.first(), drawn.last()});
+            while (taken.next())
+                stored.insert(taken.value(0).toString());
+        }
+        for (const QString &key : std::as_const(drawn))
+            if (!stored.contains(key))
+                keys << key;
+    }
+    return keys;
+}
 
 void registerKeyProcedures(ProcedureRegistry &registry)
 {

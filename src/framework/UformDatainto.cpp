@@ -1,14 +1,18 @@
 #include "UformDatainto.h"
 
 #include "core/FormRegistry.h"
+#include "core/ProgressWindow.h"
+#include "core/UErrorLog.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
+#include "database/KeyProcedures.h"
+#include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
-#include "platform/StoredProc.h"
 
+#include <QAbstractTableModel>
 #include <QAction>
 #include <QApplication>
 #include <QFile>
@@ -22,14 +26,20 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QStackedWidget>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextStream>
 #include <QVBoxLayout>
 
 namespace {
 
-// Staged values are cut to this length.
-constexpr int ValueLength = 100;
+// A value shown in a reject line is cut to this length.
+constexpr int ShownLength = 30;
+
+// 取消 pressed while the rows were being added.
+struct ImportCancelled
+{
+};
 
 const int PositionRole = Qt::UserRole;
 
@@ -41,6 +51,69 @@ QListWidgetItem *listItem(const QString &text, int position)
 }
 
 } // namespace
+
+// The rows that will be added, as their cells' texts; an edit is checked
+// as the sheet's cells were.
+class TformDatainto::StagedRows : public QAbstractTableModel
+{
+public:
+    StagedRows(TformDatainto *wizard)
+        : QAbstractTableModel(wizard), m_wizard(wizard) {}
+
+    void reset(const QStringList &captions, QList<QStringList> rows, QList<int> rowNumbers)
+    {
+        beginResetModel();
+        m_captions = captions;
+        m_rows = std::move(rows);
+        m_rowNumbers = std::move(rowNumbers);
+        endResetModel();
+    }
+    const QList<QStringList> &rows() const { return m_rows; }
+    const QStringList &row(int r) const { return m_rows[r]; }
+
+    int rowCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_rows.size()); }
+    int columnCount(const QModelIndex &parent = {}) const override { return parent.isValid() ? 0 : int(m_captions.size()); }
+    QVariant data(const QModelIndex &index, int role) const override
+    {
+        if (!index.isValid() || (role != Qt::DisplayRole && role != Qt::EditRole))
+            return {};
+        return m_rows[index.row()].value(index.column());
+    }
+    QVariant headerData(int section, Qt::Orientation orientation, int role) const override
+    {
+        if (role != Qt::DisplayRole)
+            return {};
+        if (orientation == Qt::Horizontal)
+            return m_captions.value(section);
+        return QStringLiteral("第%1行").arg(m_rowNumbers.value(section));
+    }
+    Qt::ItemFlags flags(const QModelIndex &index) const override
+    {
+        return QAbstractTableModel::flags(index) | Qt::ItemIsEditable;
+    }
+    bool setData(const QModelIndex &index, const QVariant &value, int role) override
+    {
+        if (!index.isValid() || role != Qt::EditRole)
+            return false;
+        const QString text = value.toString().trimmed();
+        if (text == m_rows[index.row()][index.column()])
+            return true;
+        const QString refusal = m_wizard->cellRefusal(index.row(), index.column(), text);
+        if (!refusal.isEmpty()) {
+            Global->Dialog.ShowWarning(QStringLiteral("[%1]%2").arg(m_captions[index.column()], refusal));
+            return false;
+        }
+        m_rows[index.row()][index.column()] = text;
+        emit dataChanged(index, index);
+        return true;
+    }
+
+private:
+    TformDatainto *m_wizard;
+    QStringList m_captions;
+    QList<QStringList> m_rows;
+    QList<int> m_rowNumbers;
+};
 
 TformDatainto::TformDatainto(QWidget *parent)
     : QDialog(parent)
@@ -109,7 +182,9 @@ TformDatainto::TformDatainto(QWidget *parent)
     auto *page3 = new QWidget(m_pages);
     auto *p3 = new QVBoxLayout(page3);
     p3->addWidget(new QLabel(QStringLiteral("以下是可以成功填加的记录："), page3));
-    gridRows = new QTableWidget(page3);
+    gridRows = new QTableView(page3);
+    m_staged = new StagedRows(this);
+    gridRows->setModel(m_staged);
     p3->addWidget(gridRows);
     p3->addWidget(new QLabel(QStringLiteral("以下是由于某种原因不可以成功填加的记录："), page3));
     lstRejects = new QListWidget(page3);
@@ -300,6 +375,45 @@ QString TformDatainto::fieldOf(const QString &caption) const
     return f ? f->fieldName : QString();
 }
 
+int TformDatainto::stagedRows() const
+{
+    return m_staged->rowCount();
+}
+
+QString TformDatainto::cellRefusal(int row, int column, const QString &text) const
+{
+    // A field the dictionary requires needs a value in every row, as its form does.
+    if (text.isEmpty() && column != m_code && column != m_parent && m_required.value(column))
+        return QStringLiteral("不能为空");
+    if (const ColumnRule *rule = m_rules.value(column)) {
+        const QString refusal = rule->refusal(text);
+        if (!refusal.isEmpty())
+            return refusal;
+    }
+    if (column == m_code) {
+        if (text.isEmpty())
+            return QStringLiteral("编号为空");
+        if (m_storedCodes.contains(text))
+            return QStringLiteral("编号已经存在");
+        if (row >= 0)
+            for (int r = 0; r < m_staged->rowCount(); ++r)
+                if (r != row && m_staged->row(r).value(m_code) == text)
+                    return QStringLiteral("编号重复");
+    }
+    if (column == m_parent && !m_parents.contains(text))
+        return m_table == QLatin1String("GOODS") ? QStringLiteral("配件类别编号没有找到") : QStringLiteral("地区编号没有找到");
+    return {};
+}
+
+// A row's values as a reject line shows them, a long one cut.
+QString TformDatainto::rowText(const QStringList &values) const
+{
+    QStringList shown;
+    for (const QString &v : values)
+        shown << (v.size() > ShownLength ? v.left(ShownLength) + QStringLiteral("…") : v);
+    return shown.join(QLatin1Char(','));
+}
+
 void TformDatainto::buildRows()
 {
     for (int i = 0; i < lstDb->count(); ++i) {
@@ -313,9 +427,12 @@ void TformDatainto::buildRows()
     }
     m_fields.clear();
     QStringList captions;
+    m_required.clear();
     for (const Pair &p : std::as_const(m_pairs)) {
         m_fields << fieldOf(p.data);
         captions << p.data;
+        const DictField *f = dictField(p.data);
+        m_required << (f && f->must);
     }
     const auto column = [this](const QString &field) {
         for (int i = 0; i < m_fields.size(); ++i)
@@ -323,51 +440,80 @@ void TformDatainto::buildRows()
                 return i;
         throw Exception(QStringLiteral("没有匹配字段%1，不能检查导入的数据").arg(field));
     };
-    const int code = column(QStringLiteral("CODE"));
+    m_code = column(QStringLiteral("CODE"));
     const bool goods = m_table == QLatin1String("GOODS");
-    const int parent = column(goods ? QStringLiteral("LCODE") : QStringLiteral("AREAID"));
+    m_parent = column(goods ? QStringLiteral("LCODE") : QStringLiteral("AREAID"));
 
+    // What the table's columns take and the keys the rows may name, read once.
     SqlConnection *c = DmData->cntRemote;
-    m_rejects.clear();
-    QList<QStringList> accepted;
-    QStringList codesSeen;
-    for (const QStringList &sheetRow : std::as_const(m_sheet.rows)) {
-        QStringList values;
-        for (const Pair &p : std::as_const(m_pairs))
-            values << sheetRow.value(p.e).trimmed().left(ValueLength);
-        const QString rowText = values.join(QLatin1Char(','));
-        QStringList reasons;
-        if (values[code].isEmpty())
-            reasons << QStringLiteral("编号为空:") + rowText;
-        else if (codesSeen.contains(values[code]))
-            reasons << QStringLiteral("编号重复:") + rowText;
-        else if (c->scalar(QStringLiteral("SELECT 1 FROM %1 WHERE CODE = ?").arg(m_table), {values[code]}).isValid())
-            reasons << QStringLiteral("编号已经存在:") + rowText;
-        if (goods) {
-            if (!c->scalar(QStringLiteral("SELECT 1 FROM GoodsTypeNew WHERE LCODE = ?"), {values[parent]}).isValid())
-                reasons << QStringLiteral("配件类别编号没有找到:") + rowText;
-        } else if (!c->scalar(QStringLiteral("SELECT 1 FROM AREA WHERE LCODE = ?"), {values[parent]}).isValid()) {
-            reasons << QStringLiteral("地区编号没有找到:") + rowText;
-        }
-        if (!values[code].isEmpty())
-            codesSeen << values[code];
-        if (reasons.isEmpty())
-            accepted << values;
-        else
-            m_rejects << reasons;
-    }
+    m_columns = TableColumns::read(*c, m_table);
+    m_rules.clear();
+    for (const QString &field : std::as_const(m_fields))
+        m_rules << m_columns.rule(field);
+    const auto keys = [c](const QString &sql) {
+        QSet<QString> out;
+        QSqlQuery q = c->exec(sql);
+        while (q.next())
+            out.insert(q.value(0).toString().trimmed());
+        return out;
+    };
+    m_storedCodes = keys(QStringLiteral("SELECT CODE FROM %1 WHERE CODE IS NOT NULL").arg(m_table));
+    m_parents = keys(goods ? QStringLiteral("SELECT LCODE FROM GoodsTypeNew") : QStringLiteral("SELECT LCODE FROM AREA"));
+    m_staged->reset(captions, {}, {});
 
+    const int total = int(m_sheet.rows.size());
+    std::unique_ptr<ProgressWindow> progress;
+    if (total > ProgressFrom)
+        progress = std::make_unique<ProgressWindow>(QStringLiteral("正在检查Excel表中的%1行数据……").arg(total), total, this);
+    QStringList rejects;
+    QList<QStringList> accepted;
+    QList<int> acceptedRows;
+    QSet<QString> codesSeen;
+    for (int r = 0; r < total; ++r) {
+        if (progress && !progress->step(r))
+            return;         // back on page 2, nothing changed
+        const QStringList &sheetRow = m_sheet.rows[r];
+        const int rowNumber = m_sheet.rowNumbers.value(r, r + 2);
+        QStringList values;
+        values.reserve(m_pairs.size());
+        for (const Pair &p : std::as_const(m_pairs))
+            values << sheetRow.value(p.e).trimmed();
+        QString shown;
+        bool refused = false;
+        const auto reject = [&](int col, const QString &reason) {
+            if (shown.isEmpty())
+                shown = rowText(values);
+            rejects << QStringLiteral("第%1行[%2]%3:%4").arg(rowNumber).arg(m_pairs[col].excel, reason, shown);
+            refused = true;
+        };
+        // Each cell against its column, the code and the category or area
+        // against the books (in that order), the code against the rows above.
+        QList<int> order;
+        for (int col = 0; col < values.size(); ++col)
+            if (col != m_code && col != m_parent)
+                order << col;
+        order << m_code << m_parent;
+        for (int col : std::as_const(order)) {
+            const QString refusal = cellRefusal(-1, col, values[col]);
+            if (!refusal.isEmpty())
+                reject(col, refusal);
+            else if (col == m_code && codesSeen.contains(values[col]))
+                reject(col, QStringLiteral("编号重复"));
+        }
+        codesSeen.insert(values[m_code]);
+        if (!refused) {
+            accepted << values;
+            acceptedRows << rowNumber;
+        }
+    }
+    progress.reset();
+
+    m_rejects = rejects;
     m_pages->setCurrentIndex(2);
     btnNext->setText(QStringLiteral("完成"));
-    gridRows->clear();
-    gridRows->setColumnCount(int(captions.size()));
-    gridRows->setHorizontalHeaderLabels(captions);
-    gridRows->setRowCount(int(accepted.size()));
+    m_staged->reset(captions, std::move(accepted), std::move(acceptedRows));
     for (int col = 0; col < captions.size(); ++col)
         gridRows->setColumnWidth(col, 20 * gridRows->fontMetrics().averageCharWidth());
-    for (int r = 0; r < accepted.size(); ++r)
-        for (int col = 0; col < accepted[r].size(); ++col)
-            gridRows->setItem(r, col, new QTableWidgetItem(accepted[r][col]));
     lstRejects->clear();
     lstRejects->addItems(m_rejects);
 }
@@ -392,42 +538,67 @@ void TformDatainto::exportRejects()
 
 void TformDatainto::finish()
 {
-    const int rows = gridRows->rowCount();
+    const int rows = m_staged->rowCount();
     if (rows == 0) {
         Global->Dialog.ShowInformation(QStringLiteral("没有符合条件的数据可以导入"));
         accept();
         return;
     }
-    SqlConnection *c = DmData->cntRemote;
-    const QString key = m_table + QStringLiteral("ID");
-    QStringList marks(m_fields.size() + 1, QStringLiteral("?"));
-    const QString insert = QStringLiteral("INSERT INTO %1 (%2, %3) VALUES (%4)")
-                               .arg(m_table, key, m_fields.join(QLatin1Char(',')), marks.join(QLatin1Char(',')));
     try {
-        TransactionScope scope(*c);
-        StoredProc keys(c, QStringLiteral("GETKEYVALUE"));
-        keys.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 50, m_table);
-        keys.addParam(QStringLiteral("@R_KEYVALUE"), ParamDirection::Output, QMetaType::QString, 20);
-        for (int r = 0; r < rows; ++r) {
-            keys.close();
-            keys.execProc();
-            QVariantList values{keys.paramByName(QStringLiteral("@R_KEYVALUE"))->value.toString()};
-            for (int col = 0; col < m_fields.size(); ++col) {
-                const QTableWidgetItem *item = gridRows->item(r, col);
-                const QString text = item ? item->text().trimmed().left(ValueLength) : QString();
-                // An empty cell is no value, whatever the column's type.
-                values << (text.isEmpty() ? QVariant() : QVariant(text));
-            }
-            c->execCommand(insert, values);
-        }
-        scope.commit();
+        addRows();
+    } catch (const ImportCancelled &) {
+        Global->Dialog.ShowInformation(QStringLiteral("导入已取消，没有添加任何记录。"));
+        return;
     } catch (const Exception &e) {
-        Global->Dialog.ShowError(QStringLiteral("导入失败！不明错误。") + QLatin1Char('\n') + e.message());
+        // What the engine said goes to the log; the user learns what it means.
+        WriteErrorLog(QStringLiteral("数据的导入(%1)：%2").arg(m_table, e.message()));
+        const QString why = dynamic_cast<const DuplicateKeyError *>(&e)
+                                ? QStringLiteral("有记录与数据库中已有的记录重复（可能是其他用户刚刚添加了相同的记录）")
+                                : QStringLiteral("数据库没有接受这些记录（详细原因已写入错误日志）");
+        Global->Dialog.ShowError(QStringLiteral("导入失败！不明错误。") + QLatin1Char('\n') + why
+                                 + QStringLiteral("，没有添加任何记录。"));
         accept();
         return;
     }
     Global->Dialog.ShowInformation(QStringLiteral("成功添加") + QString::number(rows) + QStringLiteral("条记录！"));
     accept();
+}
+
+// All rows or none: one transaction, the keys drawn at once, the rows sent
+// in bulk.
+void TformDatainto::addRows()
+{
+    const int rows = m_staged->rowCount();
+    SqlConnection *c = DmData->cntRemote;
+    std::unique_ptr<ProgressWindow> progress;
+    if (rows > ProgressFrom)
+        progress = std::make_unique<ProgressWindow>(QStringLiteral("正在导入%1条记录……").arg(rows), rows, this);
+    TransactionScope scope(*c);
+    const QStringList keys = DrawKeys(*c, m_table, rows);
+    QList<SqlBulk::Column> columns{{m_table + QStringLiteral("ID"), QStringLiteral("VARCHAR(25)")}};
+    for (const QString &field : std::as_const(m_fields))
+        columns << SqlBulk::Column{field, QString()};
+    SqlBulk::RowWriter writer = SqlBulk::RowWriter::inserting(*c, m_table, columns);
+    for (int r = 0; r < rows; ++r) {
+        if (progress && !progress->step(r))
+            throw ImportCancelled();
+        writer.addText(keys[r]);
+        const QStringList &values = m_staged->row(r);
+        for (int col = 0; col < m_fields.size(); ++col) {
+            const QString &text = values[col];
+            if (text.isEmpty()) {
+                writer.addNull();
+                continue;
+            }
+            const ColumnRule *rule = m_rules.value(col);
+            writer.addValue(rule ? rule->stored(text) : QVariant(text));
+        }
+        writer.endRow();
+    }
+    writer.finish();
+    if (progress && !progress->step(rows))
+        throw ImportCancelled();
+    scope.commit();
 }
 
 void ShowDataImport()

@@ -3,6 +3,7 @@
 #include <atomic>
 
 #include "BulkRead.h"
+#include "ColumnRules.h"
 #include "DataSetCells.h"
 #include "Decimal.h"
 #include "Money.h"
@@ -145,7 +146,8 @@ bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out, bo
             v = t.toLongLong(&ok);
             if (!ok) {
                 const double dv = t.toDouble(&ok);
-                v = qRound64(dv);
+                ok = ok && std::isfinite(dv) && std::fabs(dv) < 9.2e18;
+                v = ok ? qRound64(dv) : 0;
             }
         } else
             v = in.toLongLong(&ok);
@@ -205,6 +207,15 @@ bool toFieldType(FieldType type, int size, const QVariant &in, QVariant *out, bo
     }
     return false;
 }
+
+} // namespace
+
+bool ConvertToFieldType(FieldType type, const QVariant &in, QVariant *out)
+{
+    return toFieldType(type, 0, in, out, true);
+}
+
+namespace {
 
 // The form a row stores: numbers that are Decimals stay exact, and a
 // number of a NUMERIC column is rounded to the column's scale, so that
@@ -477,7 +488,7 @@ struct DataSet::Private
     int pendingRows = 0;                // live rows not Unmodified
     std::vector<Sent> sent;
     QList<int> writable;
-    QHash<int, int> textLimits;         // field index -> most characters the column takes
+    QHash<int, ColumnRule> columnRules;         // field index -> what the column takes
     bool writableKnown = false;
 
     QList<QPointer<DataSource>> sources;
@@ -1168,67 +1179,46 @@ struct DataSet::Private
         for (const QString &k : q->m_keyFields)
             if (!q->findField(k))
                 throw DatabaseError(QStringLiteral("Key field '%1' not found").arg(k));
-        readTextLimits();
+        readColumnRules();
         writableKnown = true;
         return writable;
     }
 
-    // The declared length of each text column: SQLite keeps any length, and
-    // PostgreSQL's refusal names neither the field nor its limit.
-    void readTextLimits()
+    // The declared rules of the table's columns (ColumnRules.h).
+    void readColumnRules()
     {
-        textLimits.clear();
-        SqlConnection &conn = liveConnection();
-        QHash<QString, int> byName;
-        if (conn.isSQLite()) {
-            static const QRegularExpression declared(QStringLiteral("CHAR(?:ACTER)?(?:\\s+VARYING)?\\s*\\(\\s*(\\d+)\\s*\\)"),
-                                                     QRegularExpression::CaseInsensitiveOption);
-            QSqlQuery info = conn.exec(QStringLiteral("PRAGMA table_info(%1)").arg(q->m_updateTable));
-            while (info.next()) {
-                const QRegularExpressionMatch m = declared.match(info.value(2).toString());
-                if (m.hasMatch())
-                    byName.insert(key(info.value(1).toString()), m.captured(1).toInt());
-            }
-        } else {
-            QSqlQuery info = conn.exec(QStringLiteral("SELECT column_name, character_maximum_length FROM information_schema.columns "
-                                                      "WHERE table_schema = current_schema() AND table_name = ? "
-                                                      "AND character_maximum_length IS NOT NULL"),
-                                       {q->m_updateTable.toLower()});
-            while (info.next())
-                byName.insert(key(info.value(0).toString()), info.value(1).toInt());
-        }
-        for (int i : std::as_const(writable)) {
-            const auto limit = byName.constFind(key(q->field(i)->fieldName()));
-            if (limit != byName.constEnd() && *limit > 0)
-                textLimits.insert(i, *limit);
-        }
+        columnRules.clear();
+        const TableColumns columns = TableColumns::read(liveConnection(), q->m_updateTable);
+        for (int i : std::as_const(writable))
+            if (const ColumnRule *rule = columns.rule(q->field(i)->fieldName()); rule && rule->kind != ColumnRule::Kind::Other)
+                columnRules.insert(i, *rule);
     }
 
-    // Refuses a text longer than its column, naming the field and its limit.
-    void checkTextLengths(const QVector<QVariant> &values, const QVector<QVariant> *original)
+    // Refuses a value its column cannot take, naming the field.
+    void checkColumns(const QVector<QVariant> &values, const QVector<QVariant> *original)
     {
         writableFields();
-        for (auto it = textLimits.cbegin(); it != textLimits.cend(); ++it) {
+        for (auto it = columnRules.cbegin(); it != columnRules.cend(); ++it) {
             const QVariant &v = values.value(it.key());
             if (isBlank(v) || (original && sameValue(it.key(), original->value(it.key()), v)))
                 continue;
-            const qsizetype length = v.toString().size();
-            if (length > it.value())
-                throw InputRefused(QStringLiteral("“%1”最多只能输入%2个字符，现在有%3个字符，请缩短后再保存！")
-                                       .arg(q->field(it.key())->displayLabel())
-                                       .arg(it.value())
-                                       .arg(length));
+            const QString refusal = it.value().refusal(v);
+            if (!refusal.isEmpty())
+                throw InputRefused(QStringLiteral("“%1”%2，%3").arg(q->field(it.key())->displayLabel(), refusal,
+                                                                   it.value().kind == ColumnRule::Kind::Text
+                                                                       ? QStringLiteral("请缩短后再保存！")
+                                                                       : QStringLiteral("请改正后再保存！")));
         }
     }
 
-    void checkTextLengths()
+    void checkColumns()
     {
         for (int r = 0; r < count(); ++r) {
             const Row &row = rows[size_t(r)];
             if (row.status == UpdateStatus::Inserted)
-                checkTextLengths(cells.row(r), nullptr);
+                checkColumns(cells.row(r), nullptr);
             else if (row.status == UpdateStatus::Modified)
-                checkTextLengths(cells.row(r), &row.original);
+                checkColumns(cells.row(r), &row.original);
         }
     }
 
@@ -1869,7 +1859,7 @@ void DataSet::post()
     if (d->writesAtOnce()) {
         // The check of what is stored and the write go together.
         const QVector<QVariant> stored = inserting || !row.original.isEmpty() ? QVector<QVariant>() : d->cells.row(m_current);
-        d->checkTextLengths(d->buffer, inserting ? nullptr : row.original.isEmpty() ? &stored : &row.original);
+        d->checkColumns(d->buffer, inserting ? nullptr : row.original.isEmpty() ? &stored : &row.original);
         TransactionScope scope(d->liveConnection());
         Private::Writer writer{d->liveConnection()};
         if (inserting)
@@ -2640,7 +2630,7 @@ void DataSet::applyUpdates()
     if (m_updateTable.isEmpty())
         throw DatabaseError(QStringLiteral("Cannot apply changes: the dataset has no update table"));
     SqlConnection &conn = d->liveConnection();
-    d->checkTextLengths();
+    d->checkColumns();
     const bool own = !conn.inTransaction();
     std::vector<Private::Sent> sent;
     sent.reserve(size_t(pendingUpdateCount()));

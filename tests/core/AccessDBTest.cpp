@@ -460,6 +460,43 @@ TEST_P(AccessDBTest, TextLongerThanItsColumnIsRefusedBeforeAnythingIsWritten)
     EXPECT_EQ(rows(QStringLiteral("BILLM"), QStringLiteral("BILLID = 'B9'")), 0);
 }
 
+// A number its column cannot hold, or none at all, is refused with the
+// field and the reason like an over-long text, on both engines alike:
+// SQLite would keep it and PostgreSQL refuse it in words of its own.
+TEST_P(AccessDBTest, NumberItsColumnCannotHoldIsRefusedBeforeAnythingIsWritten)
+{
+    auto lines = bill(QStringLiteral("SELECT * FROM BILLD"), QStringLiteral("BILLD"),
+                      {QStringLiteral("BILLID"), QStringLiteral("ITEMNO")}, WriteMode::Immediate);
+    lines->fieldByName(QStringLiteral("QTY"))->setDisplayLabel(QStringLiteral("数量"));
+    struct Case
+    {
+        QVariant qty;
+        QString refusal;        // empty: stored
+    };
+    const QString beyond = QStringLiteral("”超出范围，整数部分最多14位，请改正后再保存！");
+    const Case cases[] = {
+        {1e15, beyond},
+        {QStringLiteral("-1e+14"), beyond},
+        {QStringLiteral("99999999999999.5"), QString()},
+    };
+    int item = 0;
+    for (const Case &k : cases) {
+        dialogs.clear();
+        lines->append();
+        lines->setFieldValue(QStringLiteral("BILLID"), QStringLiteral("B9"));
+        lines->setFieldValue(QStringLiteral("ITEMNO"), ++item);
+        lines->setFieldValue(QStringLiteral("QTY"), k.qty);
+        EXPECT_EQ(access.PostRecord(lines.get()), k.refusal.isEmpty()) << k.qty.toString().toStdString();
+        EXPECT_EQ(rows(QStringLiteral("BILLD"), QStringLiteral("ITEMNO = %1").arg(item)), k.refusal.isEmpty() ? 1 : 0);
+        if (!k.refusal.isEmpty()) {
+            ASSERT_EQ(dialogs.count(), 1);
+            EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("“数量”“"))) << dialogs.last().text.toStdString();
+            EXPECT_TRUE(dialogs.last().text.endsWith(k.refusal)) << dialogs.last().text.toStdString();
+            lines->cancel();
+        }
+    }
+}
+
 NORVIK_ENGINE_TESTS(AccessDBTest);
 
 } // namespace

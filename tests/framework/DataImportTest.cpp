@@ -4,6 +4,7 @@
 #include "core/b_Global.h"
 #include "database/AccountSet.h"
 #include "database/DemoData.h"
+#include "core/ProgressWindow.h"
 #include "framework/UformDatainto.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
@@ -13,6 +14,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTableWidget>
 #include <QTemporaryDir>
 
@@ -99,7 +101,7 @@ TEST_P(DataImportTest, GoodsAreAddedAndBadRowsRejected)
     w->btnNext->click();
     ASSERT_EQ(w->page(), 3);
     EXPECT_EQ(w->btnNext->text(), QStringLiteral("完成"));
-    ASSERT_EQ(w->gridRows->rowCount(), 2);
+    ASSERT_EQ(w->stagedRows(), 2);
 
     // The pairs were made from the last field to the first: values follow that order.
     QStringList columns;
@@ -114,9 +116,9 @@ TEST_P(DataImportTest, GoodsAreAddedAndBadRowsRejected)
         return out.join(QLatin1Char(','));
     };
     const QStringList expected{
-        QStringLiteral("编号重复:") + rowText({QStringLiteral("N1"), QStringLiteral("重复"), QStringLiteral("Φ22"), category, QStringLiteral("1")}),
-        QStringLiteral("编号已经存在:") + rowText({existing, QStringLiteral("已有"), QStringLiteral("10"), category, QStringLiteral("1")}),
-        QStringLiteral("配件类别编号没有找到:") + rowText({QStringLiteral("N3"), QStringLiteral("扁钢"), QStringLiteral("10"), QStringLiteral("ZZ"), QStringLiteral("1")}),
+        QStringLiteral("第4行[钢材编号]编号重复:") + rowText({QStringLiteral("N1"), QStringLiteral("重复"), QStringLiteral("Φ22"), category, QStringLiteral("1")}),
+        QStringLiteral("第5行[钢材编号]编号已经存在:") + rowText({existing, QStringLiteral("已有"), QStringLiteral("10"), category, QStringLiteral("1")}),
+        QStringLiteral("第6行[钢材类别编号]配件类别编号没有找到:") + rowText({QStringLiteral("N3"), QStringLiteral("扁钢"), QStringLiteral("10"), QStringLiteral("ZZ"), QStringLiteral("1")}),
     };
     EXPECT_EQ(w->rejects(), expected);
     EXPECT_EQ(items(w->lstRejects), expected);
@@ -141,6 +143,140 @@ TEST_P(DataImportTest, GoodsAreAddedAndBadRowsRejected)
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GOODS WHERE CODE = 'N3'")), 0);
 }
 
+// Workbooks as users bring them: every cell is held to what its column
+// takes, each refusal names the sheet's row, the column and the reason,
+// and the other rows land as they are.
+TEST_P(DataImportTest, HostileCellsAreRejectedByRowAndColumnAndTheGoodRowsLand)
+{
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM GOODS"));
+    const QString longName = QString(10000, QChar(0x94A2));    // 钢 ten thousand times
+    const QString file = workbook({
+        {QStringLiteral("钢材编号"), QStringLiteral("钢材名称"), QStringLiteral("钢材类别编号"), QStringLiteral("理算系数"),
+         QStringLiteral("备注")},
+        {QStringLiteral("H1"), QStringLiteral("圆钢"), category, 2.47, QStringLiteral("好")},                  // 2
+        {QStringLiteral("H2"), QString(100, QLatin1Char('n')), category, 1, QVariant()},                      // 3
+        {QString(100, QLatin1Char('C')), QStringLiteral("角钢"), category, 1, QVariant()},                    // 4
+        {QStringLiteral("H4"), QStringLiteral("扁钢"), category, QStringLiteral("abc"), QVariant()},          // 5
+        {QStringLiteral("H5"), QStringLiteral("扁钢"), category, QStringLiteral("nan"), QVariant()},          // 6
+        {QStringLiteral("H6"), QStringLiteral("扁钢"), category, QStringLiteral("inf"), QVariant()},          // 7
+        {QStringLiteral("H7"), QStringLiteral("扁钢"), category, 1e308, QVariant()},                          // 8
+        {QStringLiteral("H8"), longName, category, 1, QVariant()},                                            // 9
+        {},                                                                                                   // 10
+        {QVariant(), QVariant(), QVariant(), QVariant(), QVariant()},                                         // 11
+        {QStringLiteral("H9"), XlsTestWriter::formula(QStringLiteral("工字钢")), category,
+         XlsTestWriter::formula(3.5), QStringLiteral("公式")},                                                // 12
+        {QStringLiteral("H10"), QStringLiteral("槽钢"), category, QStringLiteral("-1e3"), QString(51, QLatin1Char('m'))}, // 13
+        {QStringLiteral("H11"), QStringLiteral("槽钢"), category, QStringLiteral(" 12.5 "), QVariant()},      // 14
+        {QStringLiteral("H12"), QStringLiteral("  "), category, 1, QStringLiteral("没有名称")},               // 15
+    });
+    auto w = start(file, 0);
+    ASSERT_EQ(w->page(), 2) << dialogs.last().text.toStdString();
+    w->btnDefault->click();
+    ASSERT_EQ(w->pairs().size(), 5);
+    w->btnNext->click();
+    ASSERT_EQ(w->page(), 3) << dialogs.last().text.toStdString();
+
+    // Each reject starts with where and why; the row's values follow.
+    QStringList heads;
+    for (const QString &r : w->rejects())
+        heads << r.section(QLatin1Char(':'), 0, 0);
+    const QStringList expected{
+        QStringLiteral("第3行[钢材名称]最多只能输入50个字符，现在有100个字符"),
+        QStringLiteral("第4行[钢材编号]最多只能输入50个字符，现在有100个字符"),
+        QStringLiteral("第5行[理算系数]“abc”不是有效的数字"),
+        QStringLiteral("第6行[理算系数]“nan”不是有效的数字"),
+        QStringLiteral("第7行[理算系数]“inf”不是有效的数字"),
+        QStringLiteral("第8行[理算系数]“1e+308”超出范围，整数部分最多12位"),
+        QStringLiteral("第9行[钢材名称]最多只能输入50个字符，现在有10000个字符"),
+        QStringLiteral("第13行[备注]最多只能输入50个字符，现在有51个字符"),
+        QStringLiteral("第15行[钢材名称]不能为空"),
+    };
+    EXPECT_EQ(heads, expected);
+    EXPECT_TRUE(w->rejects()[0].contains(QStringLiteral("H2")));
+    EXPECT_LT(w->rejects()[6].size(), 400);     // the long cell is shown cut
+
+    w->btnNext->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("成功添加3条记录！"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GOODS")), before + 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GOODS WHERE CODE = 'H1' AND NAME = '圆钢' AND RATE = 2.47 AND MEMO = '好'")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GOODS WHERE CODE = 'H9' AND NAME = '工字钢' AND RATE = 3.5")), 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GOODS WHERE CODE = 'H11' AND RATE = 12.5")), 1);
+}
+
+// A partner's over-long code and a number a column cannot hold never reach
+// the database, which would refuse the whole file (PostgreSQL) or keep them
+// (SQLite).
+TEST_P(DataImportTest, PartnerCellsAreHeldToTheirColumns)
+{
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM CLIENT"));
+    const QString file = workbook({
+        {QStringLiteral("客户编号"), QStringLiteral("客户名称"), QStringLiteral("地区编号"), QStringLiteral("信用额度")},
+        {QStringLiteral("K1"), QStringLiteral("好客户"), area, 5000.5},
+        {QString(16, QLatin1Char('K')), QStringLiteral("长编号"), area, 1},
+        {QStringLiteral("K3"), QStringLiteral("大额度"), area, 1e15},
+        {QStringLiteral("K4"), QStringLiteral("坏额度"), area, QStringLiteral("1,000")},
+    });
+    auto w = start(file, 2);
+    w->btnDefault->click();
+    w->btnNext->click();
+    ASSERT_EQ(w->page(), 3);
+    QStringList heads;
+    for (const QString &r : w->rejects())
+        heads << r.section(QLatin1Char(':'), 0, 0);
+    EXPECT_EQ(heads, (QStringList{QStringLiteral("第3行[客户编号]最多只能输入15个字符，现在有16个字符"),
+                                  QStringLiteral("第4行[信用额度]“1e+15”超出范围，整数部分最多14位"),
+                                  QStringLiteral("第5行[信用额度]“1,000”不是有效的数字")}));
+    w->btnNext->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("成功添加1条记录！"));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENT")), before + 1);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE CODE = 'K1' AND CREDIT = 5000.5")), 1);
+}
+
+// A large sheet is checked and added under a progress window; 取消 while
+// checking stays on page 2, 取消 while adding adds nothing, and the next
+// 完成 adds every row.
+TEST_P(DataImportTest, LargeSheetsShowProgressAndCanBeCancelled)
+{
+    const int rows = TformDatainto::ProgressFrom + 500;
+    QList<QVariantList> sheet{{QStringLiteral("钢材编号"), QStringLiteral("钢材名称"), QStringLiteral("钢材类别编号")}};
+    for (int r = 0; r < rows; ++r)
+        sheet << QVariantList{QStringLiteral("L%1").arg(r), QStringLiteral("圆钢"), category};
+    const int before = count(QStringLiteral("SELECT COUNT(*) FROM GOODS"));
+    auto w = start(workbook(sheet), 0);
+    w->btnDefault->click();
+
+    int steps = 0;
+    int cancelAt = rows / 2;
+    ProgressWindow::stepHook = [&](ProgressWindow &progress, int done) {
+        ++steps;
+        EXPECT_TRUE(progress.isVisible());
+        if (done == cancelAt)
+            progress.btnCancel->click();
+    };
+    w->btnNext->click();
+    EXPECT_EQ(w->page(), 2);
+    EXPECT_EQ(steps, cancelAt + 1);
+
+    cancelAt = -1;
+    w->btnNext->click();
+    ASSERT_EQ(w->page(), 3);
+    EXPECT_EQ(w->stagedRows(), rows);
+
+    steps = 0;
+    cancelAt = rows - 1;
+    w->btnNext->click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("导入已取消，没有添加任何记录。"));
+    EXPECT_EQ(w->page(), 3);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GOODS")), before);
+
+    cancelAt = -1;
+    w->btnNext->click();
+    ProgressWindow::stepHook = nullptr;
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("成功添加%1条记录！").arg(rows));
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM GOODS")), before + rows);
+    EXPECT_EQ(count(QStringLiteral("SELECT COUNT(DISTINCT GOODSID) FROM GOODS")), before + rows);
+}
+
 TEST_P(DataImportTest, PartnersNeedANewCodeAndAKnownArea)
 {
     for (int kind : {1, 2}) {
@@ -158,8 +294,8 @@ TEST_P(DataImportTest, PartnersNeedANewCodeAndAKnownArea)
         w->btnNext->click();
         ASSERT_EQ(w->page(), 3) << table.toStdString();
         ASSERT_EQ(w->rejects().size(), 2);
-        EXPECT_TRUE(w->rejects()[0].startsWith(QStringLiteral("编号已经存在:")));
-        EXPECT_TRUE(w->rejects()[1].startsWith(QStringLiteral("地区编号没有找到:")));
+        EXPECT_TRUE(w->rejects()[0].startsWith(QStringLiteral("第3行[") + prefix + QStringLiteral("编号]编号已经存在:")));
+        EXPECT_TRUE(w->rejects()[1].startsWith(QStringLiteral("第3行[地区编号]地区编号没有找到:")));
         EXPECT_TRUE(w->rejects()[1].contains(QStringLiteral("两处不对")));
         w->btnNext->click();
         EXPECT_EQ(dialogs.last().text, QStringLiteral("成功添加1条记录！"));
@@ -207,7 +343,7 @@ TEST_P(DataImportTest, PairingByHandRequiredFieldsAndGoingBack)
     pair(QStringLiteral("钢材类别编号"), QStringLiteral("类别"));
     w->btnNext->click();
     ASSERT_EQ(w->page(), 3);
-    EXPECT_EQ(w->gridRows->rowCount(), 1);
+    EXPECT_EQ(w->stagedRows(), 1);
     // Back on page 2 the pairs are gone.
     w->btnPrior->click();
     EXPECT_EQ(w->page(), 2);
@@ -227,10 +363,13 @@ TEST_P(DataImportTest, NothingIsAddedWhenTheDatabaseRefusesOneRow)
     auto w = start(file, 2);
     w->btnDefault->click();
     w->btnNext->click();
-    ASSERT_EQ(w->gridRows->rowCount(), 2);
+    ASSERT_EQ(w->stagedRows(), 2);
     w->btnNext->click();
     EXPECT_TRUE(dialogs.last().text.startsWith(QStringLiteral("导入失败！不明错误。\n")));
-    EXPECT_GT(dialogs.last().text.size(), QStringLiteral("导入失败！不明错误。\n").size());
+    EXPECT_TRUE(dialogs.last().text.endsWith(QStringLiteral("没有添加任何记录。")));
+    // What the engine said stays in the log: no English reaches the user.
+    EXPECT_FALSE(dialogs.last().text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{4,}"))))
+        << dialogs.last().text.toStdString();
     EXPECT_EQ(count(QStringLiteral("SELECT COUNT(*) FROM CLIENT")), before);
 }
 

@@ -896,7 +896,7 @@ KeptRows readKept(SqlConnection &connection, QSqlQuery &statement, const QVarian
             row.append(statement.value(c));
         kept.rows.append(std::move(row));
     }
-    statement.finish();
+    SqlConnection::release(statement);
     return kept;
 }
 

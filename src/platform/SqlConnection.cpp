@@ -22,6 +22,7 @@
 #include <QSqlResult>
 #include <QUuid>
 
+#include <libpq-fe.h>
 #include <sqlite3.h>
 
 #include <algorithm>
@@ -62,6 +63,19 @@ QList<QPair<QString, QString>> parsePgOptions(const QString &options)
         out.append({key.toLower(), value});
     }
     return out;
+}
+
+// A value as libpq reads it back: quoted, its quotes and backslashes
+// escaped. The driver turns ';' into the blank between options, so a value
+// must not hold one.
+QString pgOptionValue(const QString &value)
+{
+    if (value.contains(QLatin1Char(';')))
+        throw DatabaseError(QStringLiteral("A connection option may not contain ';': ") + value);
+    QString quoted = value;
+    quoted.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
+    quoted.replace(QLatin1Char('\''), QStringLiteral("\\'"));
+    return QLatin1Char('\'') + quoted + QLatin1Char('\'');
 }
 
 bool isIdentChar(QChar c)
@@ -285,6 +299,11 @@ void SqlConnection::open()
     } else {
         db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         QStringList extra;
+        // The driver decides once, as the connection opens, whether to
+        // double the backslashes of the values it writes into a statement:
+        // a SET afterwards is too late, so the session starts with the
+        // setting on, whatever the server or the database says.
+        QString serverOptions = QStringLiteral("-c standard_conforming_strings=on -c backslash_quote=off");
         for (const auto &[key, value] : parsePgOptions(m_params.pgOptions)) {
             if (key == QLatin1String("host") || key == QLatin1String("hostaddr"))
                 db.setHostName(value);
@@ -294,12 +313,14 @@ void SqlConnection::open()
                 db.setUserName(value);
             else if (key == QLatin1String("password"))
                 db.setPassword(value);
+            else if (key == QLatin1String("options"))
+                serverOptions = value + QLatin1Char(' ') + serverOptions;
             else if (key != QLatin1String("dbname"))
-                extra << key + QLatin1Char('=') + value;
+                extra << key + QLatin1Char('=') + pgOptionValue(value);
         }
+        extra << QStringLiteral("options=") + pgOptionValue(serverOptions);
         db.setDatabaseName(m_params.database.isEmpty() ? QStringLiteral("postgres") : m_params.database);
-        if (!extra.isEmpty())
-            db.setConnectOptions(extra.join(QLatin1Char(';')));
+        db.setConnectOptions(extra.join(QLatin1Char(';')));
     }
     if (!db.open()) {
         const QSqlError error = db.lastError();
@@ -389,11 +410,9 @@ void SqlConnection::configureSession()
         // has no case in the data this system keeps.
     } else {
         exec(QStringLiteral("SET client_min_messages TO warning"));
-        // The few WHERE texts handed on as text double their quotes and
-        // nothing else: a backslash must stay an ordinary character,
-        // whatever the server or the database was set to.
-        exec(QStringLiteral("SET standard_conforming_strings TO on"));
-        exec(QStringLiteral("SET backslash_quote TO off"));
+        // A backslash is an ordinary character in a string literal (the
+        // connection's options set it, see open()): the few WHERE texts
+        // handed on as text double their quotes and nothing else.
         // Compiling a report's query costs more than it saves at these
         // sizes (170 ms of a 600 ms day of sales lines).
         exec(QStringLiteral("SET jit TO off"));
@@ -421,6 +440,48 @@ void SqlConnection::close()
 bool SqlConnection::isOpen() const
 {
     return QSqlDatabase::contains(m_name) && QSqlDatabase::database(m_name, false).isOpen();
+}
+
+void SqlConnection::release(QSqlQuery &query)
+{
+    query.finish();
+    if (sqlite3_stmt *stmt = sqliteStatement(query)) {
+        if (sqlite3_stmt_busy(stmt))
+            sqlite3_reset(stmt);
+        return;
+    }
+    if (!isPostgresQuery(query))
+        return;
+    const QVariant handle = query.driver()->handle();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return;
+    PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        while (PGresult *rest = PQgetResult(pg))
+            PQclear(rest);
+}
+
+bool SqlConnection::holdsRead() const
+{
+    if (!isOpen())
+        return false;
+    const QVariant handle = database().driver()->handle();
+    if (!handle.isValid())
+        return m_inTransaction;
+    if (qstrcmp(handle.typeName(), "sqlite3*") == 0) {
+        sqlite3 *db = *static_cast<sqlite3 *const *>(handle.constData());
+        if (!sqlite3_get_autocommit(db))
+            return true;
+        for (sqlite3_stmt *s = sqlite3_next_stmt(db, nullptr); s; s = sqlite3_next_stmt(db, s))
+            if (sqlite3_stmt_busy(s))
+                return true;
+        return false;
+    }
+    if (qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0) {
+        PGconn *pg = *static_cast<PGconn *const *>(handle.constData());
+        return PQtransactionStatus(pg) != PQTRANS_IDLE;
+    }
+    return m_inTransaction;
 }
 
 QSqlDatabase SqlConnection::database() const
@@ -653,7 +714,7 @@ Decimal SqlConnection::scalarDecimal(const QString &sql, const QVariantList &val
         query.bindValue(i, toDb(values[i]));
     if (!query.exec()) {
         const QSqlError error = query.lastError();
-        query.finish();
+        release(query);
         raise(error, sql);
     }
     if (isPostgres())
@@ -663,12 +724,12 @@ Decimal SqlConnection::scalarDecimal(const QString &sql, const QVariantList &val
         if (query.next())
             value = decimalValue(query, 0);
     } catch (...) {
+        release(query);
         query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-        query.finish();
         throw;
     }
+    release(query);
     query.setNumericalPrecisionPolicy(QSql::LowPrecisionDouble);
-    query.finish();
     return value;
 }
 
@@ -740,8 +801,7 @@ QSqlQuery &SqlConnection::prepared(const QString &sql)
 void SqlConnection::finishStatements()
 {
     for (auto &[sql, query] : m_statements)
-        if (query.isActive())
-            query.finish();
+        release(query);
 }
 
 QSqlQuery &SqlConnection::execCached(const QString &sql, const QVariantList &values)
@@ -755,7 +815,7 @@ QSqlQuery &SqlConnection::execCached(const QString &sql, const QVariantList &val
         query.bindValue(i, toDb(values[i]));
     if (!query.exec()) {
         const QSqlError error = query.lastError();
-        query.finish();
+        release(query);
         raise(error, sql);
     }
     return query;
@@ -780,19 +840,16 @@ int SqlConnection::execCommand(const QString &sql, const QVariantList &values)
     }
     QSqlQuery &query = execCached(sql, values);
     const int affected = query.numRowsAffected();
-    query.finish();
+    release(query);
     return affected;
 }
 
 QVariant SqlConnection::scalar(const QString &sql, const QVariantList &values)
 {
-    if (values.isEmpty()) {
-        QSqlQuery query = exec(sql, values);
-        return query.next() ? query.value(0) : QVariant();
-    }
-    QSqlQuery &query = execCached(sql, values);
-    const QVariant value = query.next() ? query.value(0) : QVariant();
-    query.finish();
+    QSqlQuery query = values.isEmpty() ? exec(sql, values) : QSqlQuery();
+    QSqlQuery &run = values.isEmpty() ? query : execCached(sql, values);
+    const QVariant value = run.next() ? run.value(0) : QVariant();
+    release(run);
     return value;
 }
 

@@ -65,6 +65,20 @@ public:
     bool isOpen() const;
     QSqlDatabase database() const;
 
+    // Done with a query: finish() and, below it, the engine's own state.
+    // finish() alone leaves a run open where the query's number reading
+    // was switched meanwhile (SQLite: the statement goes on holding its
+    // snapshot), and on PostgreSQL the rows not asked for stay on the
+    // connection. Only for the query run last on its connection.
+    static void release(QSqlQuery &query);
+
+    // Whether the connection keeps a read open: an unfinished statement or
+    // a transaction. Between user actions it must not: on SQLite such a
+    // connection goes on seeing the database as it was and its next write
+    // fails with "database is locked"; on PostgreSQL it holds back
+    // vacuum and the locks it took.
+    bool holdsRead() const;
+
     // Transactions. QSqlDatabase keeps no flag of its own, so we do.
     bool inTransaction() const { return m_inTransaction; }
     void beginTransaction();             // throws when already in one

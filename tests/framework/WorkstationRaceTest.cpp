@@ -203,6 +203,65 @@ TEST_P(WorkstationRaceTest, LaterChangeOfAMasterDataRecordIsRefusedAndReread)
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM STORE WHERE STOREID = 'S9'").toInt(), 0);
 }
 
+// Between two user actions a workstation keeps no read open: it sees what
+// another one posted meanwhile at once and can write after it.
+TEST_P(WorkstationRaceTest, AWorkstationSeesAnotherPostingAtOnceAndWritesAfterIt)
+{
+    const QString second = bill(Delivery, {{.unitQty = 1, .qty = 3, .price = 1500}});
+    const QString third = bill(Delivery, {{.unitQty = 1, .qty = 4, .price = 1500}});
+    Workstation a(*db, registry, QStringLiteral("甲"));
+    Workstation b(*db, registry, QStringLiteral("乙"));
+    const auto ledgerRows = [](SqlConnection &c, const QString &id) {
+        return c.scalar(QStringLiteral("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ?"), {id}).toInt();
+    };
+    const auto idle = [&](const char *after) {
+        EXPECT_FALSE(a.conn->holdsRead()) << "A after " << after;
+        EXPECT_FALSE(b.conn->holdsRead()) << "B after " << after;
+    };
+    idle("opening");
+
+    // A looks up the cost of an item never received (库存与价格): it falls
+    // back to the item's cost price.
+    StoredProc price(a.conn.get(), QStringLiteral("GET_EPRICE"));
+    price.addParam(QStringLiteral("@GOODSID"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("G2"));
+    price.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("S1"));
+    price.addParam(QStringLiteral("@EPRICE"), ParamDirection::Output, QMetaType::Double);
+    price.execProc();
+    idle("a cost look-up");
+
+    // B posts the bill A shows; A sees it at once and is told it is posted.
+    b.engine.TallyBillDouble();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    idle("posting");
+    EXPECT_EQ(ledgerRows(*a.conn, billId), 1);
+    a.engine.TallyBillDouble();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("此单据已经记帐，不能重复记帐"));
+    idle("posting the same bill");
+    // A writes after B: it cancels the posting.
+    a.engine.CancelTallyDouble();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    idle("cancelling");
+    EXPECT_EQ(ledgerRows(*b.conn, billId), 0);
+
+    // A edits the second bill; B posts the third; A sees it and posts after it.
+    a.master->locate(QStringLiteral("BILLID"), second);
+    a.editQuantity(3.5);
+    a.engine.SaveBillDouble();
+    idle("saving");
+    b.master->refresh();
+    b.master->locate(QStringLiteral("BILLID"), third);
+    b.engine.TallyBillDouble();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    idle("posting the third");
+    EXPECT_EQ(ledgerRows(*a.conn, third), 1);
+    a.engine.TallyBillDouble();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    idle("posting the second");
+    EXPECT_EQ(ledgerRows(*b.conn, second), 1);
+    EXPECT_NEAR(onHand(), 100 - 3.5 - 4, 1e-9);
+    expectBalancesMatchLedger(QStringLiteral("202603"));
+}
+
 // Eight workers post receipts at changing prices and deliveries at once.
 // Replayed in posting order, every delivery cost what the stock it drew was
 // worth at that moment.

@@ -1,10 +1,14 @@
 #include "support/TestDatabase.h"
 
 #include "platform/Decimal.h"
+#include "platform/DataSet.h"
 #include "platform/ProcedureHost.h"
+#include "platform/SqlCommand.h"
 
 #include <QDate>
 #include <QSqlRecord>
+
+#include <functional>
 
 class SqlConnectionTest : public EngineTest
 {
@@ -167,6 +171,131 @@ TEST_P(SqlConnectionTest, NumericValuesReadAndBindExactly)
     EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT AMT FROM N WHERE ID = 4")), dec("987654321098.7654"));
     // The cached statement reads doubles again for scalar().
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT AMT FROM N WHERE ID = ?"), {3}).typeId(), QMetaType::Double);
+}
+
+// However a statement is run and however much of it is read, once the
+// caller is done with it the connection keeps no read open: another
+// workstation's write is seen at once and the next write goes through.
+TEST_P(SqlConnectionTest, ReadsLeaveNothingOpenOnceDone)
+{
+    for (int i = 0; i < 3; ++i)
+        conn->exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (?, 'x')"), {QString::number(i)});
+    auto other = db->connect();
+    const QString all = QStringLiteral("SELECT ID FROM T WHERE NAME = ? ORDER BY ID");
+    const struct
+    {
+        const char *way;
+        std::function<void()> read;
+    } ways[] = {
+        {"scalar", [&] { conn->scalar(all, {QStringLiteral("x")}); }},
+        {"scalar without values", [&] { conn->scalar(QStringLiteral("SELECT ID FROM T ORDER BY ID")); }},
+        {"scalarDecimal", [&] { conn->scalarDecimal(QStringLiteral("SELECT QTY FROM T WHERE NAME = ?"), {QStringLiteral("x")}); }},
+        {"exec, first row", [&] {
+             QSqlQuery q = conn->exec(all, {QStringLiteral("x")});
+             q.next();
+         }},
+        {"exec without values, first row", [&] {
+             QSqlQuery q = conn->exec(QStringLiteral("SELECT ID FROM T ORDER BY ID"));
+             q.next();
+         }},
+        {"execCached, released", [&] {
+             QSqlQuery &q = conn->execCached(all, {QStringLiteral("x")});
+             q.next();
+             SqlConnection::release(q);
+         }},
+        {"prepared, read to the end and released", [&] {
+             QSqlQuery &q = conn->prepared(all);
+             q.bindValue(0, QStringLiteral("x"));
+             conn->execPrepared(q);
+             while (q.next()) {
+             }
+             SqlConnection::release(q);
+         }},
+        {"execCommand", [&] { conn->execCommand(QStringLiteral("UPDATE T SET QTY = 1 WHERE NAME = ?"), {QStringLiteral("y")}); }},
+        {"a data set", [&] {
+             DataSet rows(conn.get(), QStringLiteral("SELECT * FROM T ORDER BY ID"));
+             rows.open();
+         }},
+        {"readKept", [&] { readKept(*conn, conn->prepared(all), {QStringLiteral("x")}); }},
+        {"transaction", [&] {
+             TransactionScope scope(*conn);
+             conn->scalar(all, {QStringLiteral("x")});
+             scope.commit();
+         }},
+    };
+    int n = 10;
+    for (const auto &w : ways) {
+        w.read();
+        EXPECT_FALSE(conn->holdsRead()) << w.way;
+        const QString id = QString::number(++n);
+        other->exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (?, 'x')"), {id});
+        EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE ID = ?"), {id}).toInt(), 1) << w.way;
+        EXPECT_NO_THROW({
+            TransactionScope write(*conn);
+            conn->exec(QStringLiteral("UPDATE T SET QTY = ? WHERE ID = ?"), {n, id});
+            write.commit();
+        }) << w.way;
+        EXPECT_FALSE(conn->holdsRead()) << w.way << " after writing";
+        if (conn->holdsRead() || conn->inTransaction()) {
+            // The next way starts afresh.
+            conn->close();
+            conn->open();
+        }
+    }
+}
+
+// A path typed with backslashes is stored as typed and found again, by
+// every way a value reaches the database, also where the server and the
+// database default to backslash escapes in string literals.
+TEST_P(SqlConnectionTest, BackslashesAreStoredAsTypedWhateverTheServerDefault)
+{
+    if (conn->isPostgres()) {
+        conn->exec(QStringLiteral("ALTER DATABASE %1 SET standard_conforming_strings TO off").arg(db->params().database));
+        conn->exec(QStringLiteral("ALTER DATABASE %1 SET escape_string_warning TO off").arg(db->params().database));
+    }
+    auto ws = db->connect();     // a workstation opening after the change
+    if (ws->isPostgres()) {
+        // The setting really is off for a session that does not ask.
+        auto admin = db->connect();
+        QSqlDatabase plain = QSqlDatabase::cloneDatabase(admin->database(), QStringLiteral("plain-%1").arg(quintptr(this)));
+        plain.setConnectOptions();
+        ASSERT_TRUE(plain.open());
+        {
+            QSqlQuery q(plain);
+            ASSERT_TRUE(q.exec(QStringLiteral("SHOW standard_conforming_strings")) && q.next());
+            EXPECT_EQ(q.value(0).toString(), QStringLiteral("off"));
+        }
+        plain.close();
+        plain = QSqlDatabase();
+        QSqlDatabase::removeDatabase(QStringLiteral("plain-%1").arg(quintptr(this)));
+    }
+    const QString path = QStringLiteral("C:\\temp\\钢");
+    ASSERT_EQ(path.size(), 9);
+    ws->exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (?, ?)"), {QStringLiteral("1"), path});
+    ws->exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (:id, :name)"),
+             QVariantMap{{QStringLiteral("id"), QStringLiteral("2")}, {QStringLiteral("name"), path}});
+    ws->execCommand(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (?, ?)"), {QStringLiteral("3"), path});
+    runKept(*ws, ws->prepared(QStringLiteral("INSERT INTO T (ID, NAME) VALUES (?, ?)")), {QStringLiteral("4"), path});
+    {
+        DataSet form(ws.get(), QStringLiteral("SELECT * FROM T ORDER BY ID"));
+        form.setUpdateTable(QStringLiteral("T"), {QStringLiteral("ID")});
+        form.open();
+        form.append();
+        form.setFieldValue(QStringLiteral("ID"), QStringLiteral("5"));
+        form.setFieldValue(QStringLiteral("NAME"), path);
+        form.post();
+    }
+    ws->exec(QStringLiteral("UPDATE T SET NAME = ") + SqlConnection::quote(path) + QStringLiteral(" WHERE ID = '6'"));
+    ws->exec(QStringLiteral("INSERT INTO T (ID, NAME) VALUES ('6', ") + SqlConnection::quote(path) + QStringLiteral(")"));
+
+    for (SqlConnection *c : {ws.get(), conn.get()}) {
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NAME = ? AND LENGTH(NAME) = 9"), {path}).toInt(), 6);
+        EXPECT_EQ(c->scalar(QStringLiteral("SELECT COUNT(*) FROM T WHERE NAME LIKE ? ESCAPE '!'"),
+                            {QStringLiteral("%\\temp\\%")}).toInt(), 6);
+        QSqlQuery q = c->exec(QStringLiteral("SELECT ID, NAME FROM T ORDER BY ID"));
+        while (q.next())
+            EXPECT_EQ(q.value(1).toString(), path) << "line " << q.value(0).toString().toStdString();
+    }
 }
 
 NORVIK_ENGINE_TESTS(SqlConnectionTest);

@@ -565,7 +565,7 @@ private:
             std::optional<WideDecimal> cost;
             if (q.next())
                 cost = WideDecimal(decimal(q.value(0))) / WideDecimal(decimal(q.value(1)));
-            q.finish();
+            SqlConnection::release(q);
             return cost;
         };
         if (!key.store.isEmpty())

@@ -379,7 +379,7 @@ OnHand Ledger::onHand(SqlConnection &connection, const QString &period, const QS
     OnHand h;
     if (q.next())
         h = {decimal(q.value(0)), decimal(q.value(1)), decimal(q.value(2))};
-    q.finish();
+    SqlConnection::release(q);
     return h;
 }
 

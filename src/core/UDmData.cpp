@@ -1061,6 +1061,18 @@ void TDmData::FillStocktakingBookQty(DataSet *DataSet)
     fillStock(GET_MQTY_EQTY_2011, *DataSet, writeAsFloat, "UNITPRICE", "PRICE");
 }
 
+bool TDmData::HoldsStock(const QString &goodsId, const QString &storeId)
+{
+    try {
+        runProc(GET_MQTY_EQTY_2011, {goodsId, storeId});
+        for (int at : {2, 3})
+            if (const QVariant v = output(GET_MQTY_EQTY_2011, at); !v.isNull() && v.toDouble() != 0)
+                return true;
+    } catch (const std::exception &) {
+    }
+    return false;
+}
+
 void TDmData::RecalcPeriodCost()
 {
     try {

@@ -189,6 +189,9 @@ public:
     void FillAllPrices(DataSet *DataSet);
     void FillStoreQty(DataSet *DataSet);
     void FillStocktakingBookQty(DataSet *DataSet);
+    // Whether the item is on hand in the store now (pieces or tonnes); a
+    // failing look-up counts as not.
+    bool HoldsStock(const QString &goodsId, const QString &storeId);
     // Recalculates the current stock period's costs behind the wait window;
     // reports a failure itself and never raises.
     void RecalcPeriodCost();

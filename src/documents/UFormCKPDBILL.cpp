@@ -1,6 +1,8 @@
 #include "UFormCKPDBILL.h"
 
 #include "core/UDmData.h"
+#include "platform/DataGridEditors.h"
+#include "platform/Decimal.h"
 
 #include <QPushButton>
 
@@ -51,6 +53,8 @@ TFormCKPDBILL::TFormCKPDBILL(QWidget *parent)
     for (const char *name : {"ButtonLLJZ", "ButtonLLJL"})
         if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
             b->hide();
+    // The 仓库名称 cell shows the store's name, its drop-down name and code.
+    wwDBLookupCombo2->setShownFields({QStringLiteral("STORENAME"), QStringLiteral("CODE")});
 }
 
 QStringList TFormCKPDBILL::watchedLineFields() const
@@ -72,7 +76,9 @@ void TFormCKPDBILL::goodsChanged()
 }
 
 // The book stock of the line's item in its store, as the line is entered;
-// posting takes the difference against the stock of then.
+// posting books the difference the line then shows. The counted figures
+// start from the book, so that a line shows no gain or loss until the
+// count is typed, and follow it while they are not typed.
 void TFormCKPDBILL::fetchBookStock()
 {
     if (!DmData || !qryMaster->isEditing())
@@ -82,5 +88,32 @@ void TFormCKPDBILL::fetchBookStock()
         return;
     if (!qryDetail->isEditing())
         qryDetail->edit();
-    DmData->FillStocktakingBookQty(qryDetail);
+    const auto figure = [this](const char *name) { return qryDetail->fieldByName(QLatin1String(name))->asDecimal(); };
+    const Decimal oldBookUnits = figure("UNITPRICE"), oldBookTonnes = figure("PRICE");
+    const Decimal units = figure("UNITQTY"), tonnes = figure("QUANTITY");
+    const bool typed = !(units.isZero() && tonnes.isZero()) && !(units == oldBookUnits && tonnes == oldBookTonnes);
+    if (countedOnAnotherLine()) {
+        // Another pile of the same item and store: the first line stands
+        // for the book, so the piles' differences add up to the store's.
+        qryDetail->fieldByName(QStringLiteral("UNITPRICE"))->setAsDecimal(Decimal());
+        qryDetail->fieldByName(QStringLiteral("PRICE"))->setAsDecimal(Decimal());
+    } else {
+        DmData->FillStocktakingBookQty(qryDetail);
+    }
+    if (typed)
+        return;
+    qryDetail->fieldByName(QStringLiteral("UNITQTY"))->setAsDecimal(figure("UNITPRICE"));
+    qryDetail->fieldByName(QStringLiteral("QUANTITY"))->setAsDecimal(figure("PRICE"));
+}
+
+bool TFormCKPDBILL::countedOnAnotherLine() const
+{
+    const Field *goods = qryDetail->fieldByName(QStringLiteral("GOODSID"));
+    const Field *store = qryDetail->fieldByName(QStringLiteral("STOREID"));
+    const QString g = goods->asString().trimmed(), st = store->asString().trimmed();
+    for (int row = 0; row < qryDetail->recordCount(); ++row)
+        if (row != qryDetail->recNo() && qryDetail->rowValue(row, goods->index()).toString().trimmed() == g
+            && qryDetail->rowValue(row, store->index()).toString().trimmed() == st)
+            return true;
+    return false;
 }

@@ -18,4 +18,6 @@ protected:
 
 private:
     void fetchBookStock();
+    // Whether another line of the bill counts the same item in the same store.
+    bool countedOnAnotherLine() const;
 };

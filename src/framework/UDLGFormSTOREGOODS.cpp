@@ -52,8 +52,13 @@ TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(SqlConnection *connection, QWidget *paren
     ADOQueryGOODSM = new DataSet(connection, QString(), this);
     ADOQueryGOODSM->setReadOnly(true);
     m_goodsSource = new DataSource(ADOQueryGOODSM, this);
+    // The stores the item is on hand in now: the first is where a pick
+    // lands unless the user chooses another, so a store that held it once
+    // and is empty now is not offered.
     ADOQuerySTORED = new DataSet(connection,
-                                 QStringLiteral(" SELECT  DISTINCT STOREID,GOODSID FROM GOODSINIT WHERE GOODSID=:GOODSID"), this);
+                                 QStringLiteral(" SELECT STOREID, GOODSID FROM GOODSINIT WHERE GOODSID=:GOODSID "
+                                                "AND YYYYMM = (SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM') "
+                                                "AND (EMQTY <> 0 OR EQTY <> 0) ORDER BY STOREID"), this);
     ADOQuerySTORED->setMasterSource(m_goodsSource);
     ADOQuerySTORED->addCalculatedField(QStringLiteral("STORENAME"), FieldType::String, 20);
     ADOQuerySTORED->addCalculatedField(QStringLiteral("MQTY"), FieldType::String, 20);

@@ -513,8 +513,27 @@ void TFormDoubleTableROOT::addPrintVariables(Report &, bool) {}
 
 void TFormDoubleTableROOT::ButtonFINDClick()
 {
-    SelectStoreGoods(qryDetail);
+    const bool picked = SelectStoreGoods(qryDetail);
     wwDBGrid1->view()->setFocus();
+    if (picked)
+        warnStoreWithoutStock();
+}
+
+// The picker puts the line into a store the item is on hand in; when none
+// holds it, into the item's own store. A bill that takes stock out or
+// counts it tells the user, who would expect the store the stock is in.
+void TFormDoubleTableROOT::warnStoreWithoutStock()
+{
+    const BillKind *kind = BillKinds::byCode(m_bill.billType);
+    if (!DmData || m_bill.inOutFlag != -1 || (kind && kind->storeInHeader) || !qryDetail->isActive()
+        || qryDetail->recNo() < 0)
+        return;
+    const QString goods = text(qryDetail, "GOODSID");
+    const QString store = text(qryDetail, "STOREID");
+    if (goods.isEmpty() || store.isEmpty() || DmData->HoldsStock(goods, store))
+        return;
+    Global->Dialog.ShowWarning(QStringLiteral("货品:") + text(qryDetail, "GOODSNAME") + QStringLiteral("在仓库“")
+                               + DmData->GetStoreName(store) + QStringLiteral("”没有库存，请核对仓库！"));
 }
 
 void TFormDoubleTableROOT::ButtonPRICEClick()

@@ -67,6 +67,7 @@ public:
     void ToolButton10Click();           // 刷新
     void ToolButtonSearchClick();
     void ButtonFINDClick();
+    void warnStoreWithoutStock();
     void ButtonPRICEClick();
     void ButtonLLJZClick();             // pieces -> weight
     void ButtonLLJLClick();             // weight -> pieces

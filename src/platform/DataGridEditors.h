@@ -22,6 +22,9 @@ public:
     void setAllowClear(bool allow) { m_allowClear = allow; }
     bool allowClear() const { return m_allowClear; }
     DataSet *list() const { return m_list; }
+    // The list's fields the drop-down shows; the cell shows the first.
+    void setShownFields(const QStringList &fields) { m_shownFields = fields; }
+    const QStringList &shownFields() const { return m_shownFields; }
 
     // The key of the list row whose shown fields start with the text
     // (case-insensitive; an exact key comes first); empty when none does.

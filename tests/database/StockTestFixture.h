@@ -128,6 +128,18 @@ protected:
         return values;
     }
 
+    // What the count form does as a line's item and store are entered: its
+    // book figures are the stock then.
+    void takeCountBooks(const QString &billId)
+    {
+        exec("UPDATE STORECKPDD SET "
+             "UNITPRICE = COALESCE((SELECT EMQTY FROM GOODSINIT G WHERE G.YYYYMM = ? AND G.GOODSID = STORECKPDD.GOODSID "
+             "AND G.STOREID = STORECKPDD.STOREID), 0), "
+             "PRICE = COALESCE((SELECT EQTY FROM GOODSINIT G WHERE G.YYYYMM = ? AND G.GOODSID = STORECKPDD.GOODSID "
+             "AND G.STOREID = STORECKPDD.STOREID), 0) WHERE BILLID = ?",
+             {period(), period(), billId});
+    }
+
     QString newBillId()
     {
         return QStringLiteral("B%1").arg(++m_bills, 6, 10, QLatin1Char('0'));

@@ -262,49 +262,70 @@ TEST_P(WarehousePostingTest, TransferOverAllStoresStaysValueNeutralUnderFirstInF
     EXPECT_EQ(snapshot(tables()), once);
 }
 
-TEST_P(WarehousePostingTest, CountLeavesTheCountedStockWhenStockMovedSinceEntering)
+// The count books what its lines show: counted minus the book figures the
+// line took when it was entered, even when stock moved before posting.
+TEST_P(WarehousePostingTest, CountBooksTheDifferenceItsLinesShow)
 {
     startBooks({{.unitQty = 100, .qty = 10, .price = 900}, {.goods = QStringLiteral("G2"), .unitQty = 50, .qty = 5, .price = 800}});
-    // Entered against the book of then: G1 100 / 10 t, G2 50 / 5 t.
+    // What the lines of a count show in total, and what posting booked.
+    const auto shown = [&](const QString &id, const char *counted, const char *book) {
+        return exact(QStringLiteral("SELECT SUM(%1 - %2) FROM STORECKPDD WHERE BILLID = ?")
+                          .arg(QLatin1String(counted), QLatin1String(book)).toUtf8().constData(), {id});
+    };
+    const auto booked = [&](const QString &id, const char *column) {
+        return exact(QStringLiteral("SELECT SUM(INOUTFLAG * %1) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6")
+                          .arg(QLatin1String(column)).toUtf8().constData(), {id});
+    };
+    // Entered against the book of then: G1 100 / 10 t, G2 50 / 5 t; both
+    // show 10 pieces and 1 t lost.
     const QString count = wbill(Count, {{.unitQty = 90, .qty = 9, .price = 100, .bookQty = 10},
                                         {.goods = QStringLiteral("G2"), .unitQty = 40, .qty = 4, .price = 50, .bookQty = 5}});
-    // 2 t of G1 leave before the count is posted: 8 t worth 7200 remain.
+    // 2 t of G1 leave before the count is posted: 80 / 8 t worth 7200 remain.
     wpost(OtherOut, {{.unitQty = 20, .qty = 2}});
     const std::string before = snapshot(allStockTables());
 
     ASSERT_EQ(post(Count, count).flag, 2);
-    // G1: 1 t gained at 900; G2: 1 t lost at 800.
-    EXPECT_EQ(stock("EQTY", "G1", "S1"), 9);
-    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 90);
-    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 8100);
+    // G1: 1 t lost at 900 a tonne (7200 / 8), 7 t worth 6300 left; G2: 1 t
+    // lost at 800, 4 t worth 3200 left.
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 7);
+    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 70);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 6300);
     EXPECT_EQ(stock("EQTY", "G2", "S1"), 4);
     EXPECT_EQ(stock("EAMOUNT", "G2", "S1"), 3200);
-    EXPECT_EQ(scalar("SELECT INOUTFLAG FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {count}).toInt(), 1);
-    EXPECT_EQ(scalar("SELECT INOUTFLAG FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G2'", {count}).toInt(), -1);
-    // The line's book figures are those the difference was taken from.
-    EXPECT_EQ(exact("SELECT PRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 8);
-    EXPECT_EQ(exact("SELECT UNITPRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 80);
+    EXPECT_EQ(scalar("SELECT INOUTFLAG FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {count}).toInt(), -1);
+    EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 900);
+    // The lines keep the book figures they showed.
+    EXPECT_EQ(exact("SELECT PRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 10);
+    EXPECT_EQ(exact("SELECT UNITPRICE FROM STORECKPDD WHERE BILLID = ? AND GOODSID = 'G1'", {count}), 100);
+    EXPECT_EQ(shown(count, "QUANTITY", "PRICE"), -2);
+    EXPECT_EQ(booked(count, "QTY"), -2);
+    EXPECT_EQ(booked(count, "MQTY"), -20);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 
     EXPECT_EQ(cancel(Count, count).flag, 2);
     EXPECT_EQ(snapshot(allStockTables()), before);
 
-    // A count equal to the book moves nothing; pieces up and tonnes down
-    // cannot be one movement.
-    const QString equal = wpost(Count, {{.unitQty = 80, .qty = 8}});
+    // Now 80 / 8 t. A count equal to its book moves nothing; pieces up and
+    // tonnes down cannot be one movement.
+    const QString equal = wpost(Count, {{.unitQty = 80, .qty = 8, .price = 80, .bookQty = 8}});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6", {equal}).toInt(), 0);
-    // Two piles of one item in one store add up: 50 / 5 t and 30 / 3 t are
-    // the 80 / 8 t on the books.
-    const QString piles = wpost(Count, {{.unitQty = 50, .qty = 5}, {.unitQty = 30, .qty = 3}});
+    // Two piles of one item in one store: the first line stands for the
+    // book, the second shows none; 50 / 5 t and 30 / 3 t are the 80 / 8 t.
+    const QString piles = wpost(Count, {{.unitQty = 50, .qty = 5, .price = 80, .bookQty = 8}, {.unitQty = 30, .qty = 3}});
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6", {piles}).toInt(), 0);
-    EXPECT_EQ(exact("SELECT SUM(PRICE) FROM STORECKPDD WHERE BILLID = ?", {piles}), 8);
-    // 50 / 5 t and 40 / 4 t: 1 t and 10 pieces gained, on the first line.
-    const QString gain = wpost(Count, {{.unitQty = 50, .qty = 5}, {.unitQty = 40, .qty = 4}});
+    // 50 / 5 t and 40 / 4 t: 10 pieces and 1 t gained, booked on the first
+    // line at the cost on hand.
+    const QString gain = wpost(Count, {{.unitQty = 50, .qty = 5, .price = 80, .bookQty = 8}, {.unitQty = 40, .qty = 4}});
     EXPECT_EQ(exact("SELECT QTY FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6 AND INOUTFLAG = 1", {gain}), 1);
+    EXPECT_EQ(scalar("SELECT ITEMNO FROM STORECKPDD WHERE BILLID = ? AND DETAILBILLFLOWID IS NOT NULL", {gain}).toString(),
+              gain + QStringLiteral("-1"));
+    EXPECT_EQ(shown(gain, "UNITQTY", "UNITPRICE"), booked(gain, "MQTY"));
     EXPECT_EQ(stock("EQTY", "G1", "S1"), 9);
     EXPECT_EQ(stock("EMQTY", "G1", "S1"), 90);
-    const TallyResult mixed = post(Count, wbill(Count, {{.unitQty = 91, .qty = 8.5}}));
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 8100);
+    const TallyResult mixed = post(Count, wbill(Count, {{.unitQty = 91, .qty = 8.5, .price = 90, .bookQty = 9}}));
     EXPECT_EQ(mixed.reason, QStringLiteral("货品:Steel G1的盘点数量和重量一盈一亏，不能记帐"));
+    expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 
 NORVIK_ENGINE_TESTS(WarehousePostingTest);

@@ -12,6 +12,8 @@
 #include "documents/UFormCSHBILL.h"
 #include "documents/UFormQTCKBILL.h"
 #include "documents/UFormQTRKBILL.h"
+#include "framework/FrameworkForms.h"
+#include "framework/UDLGFormSTOREGOODS.h"
 #include "framework/UFormSingleTable.h"
 #include "platform/DataGrid.h"
 #include "platform/DataGridEditors.h"
@@ -278,7 +280,7 @@ TEST_P(WarehouseBillsTest, TransferMovesStockBetweenStoresAndCancelRestoresIt)
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM GOODSINIT WHERE STOREID = 'S2'")).toInt(), 0);
 }
 
-TEST_P(WarehouseBillsTest, CountLeavesTheCountedStockEvenWhenStockMovedMeanwhile)
+TEST_P(WarehouseBillsTest, CountBooksTheLossItShowedEvenWhenStockMovedMeanwhile)
 {
     startBooksWithStock();
     connectDataModule();
@@ -293,7 +295,7 @@ TEST_P(WarehouseBillsTest, CountLeavesTheCountedStockEvenWhenStockMovedMeanwhile
     EXPECT_EQ(d->fieldByName(QStringLiteral("MYKQTY"))->asDecimal(), -10);
     const QString count = billId(&f);
 
-    // 2 t of G1 leave S1 before the count is posted.
+    // 2 t of G1 leave S1 before the count is posted: 8 t worth 7200.
     TFormQTCKBILL out;
     enter(&out, {}, {{.units = 20, .tonnes = 2}});
     out.ActionAccountExecute();
@@ -301,20 +303,108 @@ TEST_P(WarehouseBillsTest, CountLeavesTheCountedStockEvenWhenStockMovedMeanwhile
 
     f.ActionAccountExecute();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    // What was counted is what the books hold: G1 gained 1 t, G2 lost 1 t.
-    EXPECT_EQ(stock("EQTY", "G1", "S1"), 9);
-    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 90);
-    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 8100);
+    // The losses the form showed are the ones booked: 1 t of G1 at 900 and
+    // 1 t of G2 at 900.
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), 7);
+    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 70);
+    EXPECT_EQ(stock("EAMOUNT", "G1", "S1"), 6300);
     EXPECT_EQ(stock("EQTY", "G2", "S1"), 4);
     EXPECT_EQ(stock("EAMOUNT", "G2", "S1"), 3600);
     d->first();
-    EXPECT_EQ(d->fieldByName(QStringLiteral("PRICE"))->asDecimal(), 8);
-    EXPECT_EQ(d->fieldByName(QStringLiteral("YKQTY"))->asDecimal(), 1);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("PRICE"))->asDecimal(), 10);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("YKQTY"))->asDecimal(), -1);
     printed(&f, "stock-count");
 
     f.ToolButton2Click();
     EXPECT_EQ(stock("EQTY", "G1", "S1"), 8);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6"), {count}).toInt(), 0);
+}
+
+// A count line names its store, starts from the book so that it shows no
+// loss until the count is typed, and a pick lands where the stock is.
+TEST_P(WarehouseBillsTest, CountLineStartsFromTheBookInTheStoreTheStockIsIn)
+{
+    startBooksWithStock();
+    exec("UPDATE GOODS SET STOREID = 'S2' WHERE GOODSID = 'G3'");
+    connectDataModule();
+    registerFrameworkForms();
+    QString wanted;
+    TDLGFormSTOREGOODS::execHook = [&](TDLGFormSTOREGOODS &dialog) {
+        dialog.filter();
+        dialog.list()->locate(QStringLiteral("GOODSID"), wanted);
+        return int(QDialog::Accepted);
+    };
+    struct Unhook
+    {
+        ~Unhook()
+        {
+            TDLGFormSTOREGOODS::execHook = nullptr;
+            PickDialogs::unregisterDialog(QStringLiteral("TDLGFormSTOREGOODS"));
+        }
+    } unhook;
+    const auto figure = [](DataSet *d, const char *name) { return d->fieldByName(QLatin1String(name))->asDecimal(); };
+    const auto dec = [](const char *text) { return Decimal::parse(QString::fromLatin1(text)).value(); };
+
+    TFormCKPDBILL f;
+    DataSet *d = f.qryDetail;
+    EXPECT_EQ(f.wwDBLookupCombo2->displayText(QStringLiteral("S1"), QLocale()), QStringLiteral("一号库"));
+    f.ActionNewExecute();
+    d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G1"));
+    d->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
+    EXPECT_EQ(figure(d, "UNITPRICE"), 100);
+    EXPECT_EQ(figure(d, "PRICE"), 10);
+    EXPECT_EQ(figure(d, "UNITQTY"), 100);
+    EXPECT_EQ(figure(d, "QUANTITY"), 10);
+    EXPECT_EQ(figure(d, "YKQTY"), 0);
+    EXPECT_EQ(figure(d, "MYKQTY"), 0);
+    // A typed count stays when the store changes; S2 has no G1.
+    d->setFieldValue(QStringLiteral("QUANTITY"), 9.5);
+    EXPECT_EQ(figure(d, "YKQTY"), dec("-0.5"));
+    d->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S2"));
+    EXPECT_EQ(figure(d, "PRICE"), 0);
+    EXPECT_EQ(figure(d, "QUANTITY"), dec("9.5"));
+    d->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
+    d->setFieldValue(QStringLiteral("QUANTITY"), 10);
+    d->post();
+    // A second pile of the same item and store shows no book of its own.
+    f.ButtonADDClick();
+    d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G1"));
+    d->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
+    EXPECT_EQ(figure(d, "PRICE"), 0);
+    EXPECT_EQ(figure(d, "QUANTITY"), 0);
+    d->setFieldValue(QStringLiteral("QUANTITY"), 0.5);
+    d->setFieldValue(QStringLiteral("UNITQTY"), 5);
+    d->post();
+
+    // Picked: G2 lands in S1, where it is, counted as its book.
+    const int boxes = dialogs.count();
+    f.ButtonADDClick();
+    wanted = QStringLiteral("G2");
+    f.ButtonFINDClick();
+    EXPECT_EQ(d->fieldValue(QStringLiteral("STOREID")).toString(), QStringLiteral("S1"));
+    EXPECT_EQ(figure(d, "PRICE"), 5);
+    EXPECT_EQ(figure(d, "QUANTITY"), 5);
+    EXPECT_EQ(dialogs.count(), boxes);
+    d->post();
+    // G3 is nowhere: it lands in its own store, and the user is told.
+    f.ButtonADDClick();
+    wanted = QStringLiteral("G3");
+    f.ButtonFINDClick();
+    EXPECT_EQ(d->fieldValue(QStringLiteral("STOREID")).toString(), QStringLiteral("S2"));
+    ASSERT_EQ(dialogs.count(), boxes + 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("货品:角钢在仓库“二号库”没有库存，请核对仓库！"));
+    d->cancel();
+
+    // Saved and posted: G1 gained 5 pieces and 0.5 t, nothing else moved.
+    f.ActionPostExecute();
+    EXPECT_FALSE(f.DBOperation1->NeedSaveFlag);
+    f.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(stock("EQTY", "G1", "S1"), Decimal::parse(QStringLiteral("10.5")).value());
+    EXPECT_EQ(stock("EMQTY", "G1", "S1"), 105);
+    EXPECT_EQ(stock("EQTY", "G2", "S1"), 5);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 6"),
+                           {billId(&f)}).toInt(), 1);
 }
 
 TEST_P(WarehouseBillsTest, ShortStockIsCheckedInTheFromStoreAndTheDispatcherOpensEachKind)

@@ -27,7 +27,9 @@ protected:
             "('G2', 'C2', ' 角钢', '50%', '01.02', 'S2', 0, 0), "
             "('G3', 'C3', '扁钢', '10', '02', '', 0, 0)"));
         conn->exec(QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, EMQTY, EQTY) VALUES "
-                                  "('201603', 'G1', 'S1', 5, 1.5), ('201603', 'G1', 'S2', 2, 0.5)"));
+                                  "('201603', 'G1', 'S1', 5, 1.5), ('201603', 'G1', 'S2', 2, 0.5), "
+                                  "('201602', 'G2', 'S1', 4, 1), ('201603', 'G2', 'S1', 0, 0)"));
+        conn->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '201603' WHERE optionname = 'YYYYMM'"));
         registerAllProcedures(procs);
         dm = std::make_unique<TDmData>();
         dm->cntRemote->setProcedureHost(&procs);

@@ -81,6 +81,8 @@ protected:
                                           "PRICETYPE, UNITPRICE, PRICE) VALUES (?, ?, ?, ?, ?, ?, 1, ?, 0)")
                                .arg(master.chopped(1) + QLatin1Char('D')),
                            {id + QStringLiteral("-%1").arg(++n), id, l.goods, l.store, l.unitQty, l.qty, l.price});
+            if (master == QLatin1String("STORECKPDM"))
+                takeCountBooks(id);
             scope.commit();
         }
         const TallyResult r = post(table, id);

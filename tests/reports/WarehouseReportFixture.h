@@ -124,6 +124,8 @@ protected:
                                .arg(master.chopped(1) + QLatin1Char('D')),
                            {id + QStringLiteral("-%1").arg(++n), id, l.goods, l.store, l.unitQty, l.qty, l.priceType,
                             l.price, QStringLiteral("鞍钢"), QStringLiteral("Q235B"), QStringLiteral("%1件").arg(l.unitQty)});
+            if (master == QLatin1String("STORECKPDM"))
+                takeCountBooks(id);
             scope.commit();
         }
         if (posted) {

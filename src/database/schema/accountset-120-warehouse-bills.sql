@@ -52,8 +52,9 @@ CREATE TABLE STORECKDBD (
 );
 CREATE INDEX STORECKDBD_BILLID ON STORECKDBD (BILLID);
 -- Stock count (bill type 6): per line the counted UNITQTY and QUANTITY and
--- the book stock in UNITPRICE (quantity) and PRICE (weight), written again
--- at posting from the stock then.
+-- the book stock in UNITPRICE (quantity) and PRICE (weight) as the form read
+-- it when the line's item and store were entered; posting books the
+-- difference from them.
 CREATE TABLE STORECKPDM (
     BILLID VARCHAR(20) NOT NULL PRIMARY KEY,
     CODE VARCHAR(30),

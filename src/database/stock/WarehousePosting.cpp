@@ -51,7 +51,7 @@ QSqlQuery &lineStatement(SqlConnection &conn, const BillKind &kind)
 {
     return lineRowsStatement(conn, kind.detail,
                              {"GOODSID", "STOREID", "ITEMNO", "UNITQTY", "QUANTITY", "PRICETYPE", "UNITPRICE",
-                              "REDETAILBILLFLOWID"});
+                              "PRICE", "REDETAILBILLFLOWID"});
 }
 
 // The bill's lines with goods. A line needs its own store unless the
@@ -287,31 +287,26 @@ TallyAnswer postCount(const TallyBill &bill)
     QList<Line> lines;
     if (const auto refusal = takeLines(conn, kind, read.lines, true, lines))
         return refused(*refusal);
-    // The difference is taken against the stock as it is now, not as it was
-    // when the line was typed, so that the stock afterwards is what was
-    // counted. The book figures are written back with it.
-    // Several lines of one item and store are piles counted apart: the book
-    // stands against the first line, the others show none, and the whole
-    // difference is booked on the first.
-    Ledger::queue(conn);
+    // The gain or loss is what the user saw on the form: counted minus the
+    // book figures the line took when its item and store were entered, not
+    // the stock at posting. Several lines of one item and store are piles
+    // counted apart: their differences add up and are booked on the first.
     QHash<QString, qsizetype> firstLine;
     QList<OnHand> counted;
-    QList<QVariantList> bookRows;
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        LedgerEntry &e = lines[i].entry;
+        const Line &line = lines[i];
+        const LedgerEntry &e = line.entry;
+        const OnHand difference{e.mqty - line.number("UNITPRICE"), e.qty - line.number("PRICE"), {}};
         const QString key = costingKey(e.goodsId, e.storeId);
+        counted.append(OnHand{});
         if (firstLine.contains(key)) {
             OnHand &c = counted[firstLine.value(key)];
-            c.mqty += e.mqty;
-            c.qty += e.qty;
-            bookRows.append({e.itemNo, bound(Decimal()), bound(Decimal())});
-            counted.append(OnHand{});
+            c.mqty += difference.mqty;
+            c.qty += difference.qty;
             continue;
         }
         firstLine.insert(key, i);
-        const OnHand book = Ledger::onHand(conn, o.state.period, e.goodsId, e.storeId);
-        bookRows.append({e.itemNo, bound(book.mqty), bound(book.qty)});
-        counted.append(OnHand{e.mqty - book.mqty, e.qty - book.qty, {}});
+        counted[i] = difference;
     }
     QList<Line> moving;
     for (qsizetype i = 0; i < lines.size(); ++i) {
@@ -331,15 +326,12 @@ TallyAnswer postCount(const TallyBill &bill)
         e.amount = Decimal();
         moving.append(lines[i]);
     }
-    if (!moving.isEmpty())
+    if (!moving.isEmpty()) {
+        Ledger::queue(conn);
         costAtHand(conn, o.state, entriesOf(moving));
-    KeptPipeline together(conn);
-    updateByKey(conn, kind.detail, QStringLiteral("ITEMNO"),
-                {{QStringLiteral("UNITPRICE"), QStringLiteral("NUMERIC(18,6)")},
-                 {QStringLiteral("PRICE"), QStringLiteral("NUMERIC(18,6)")}},
-                bookRows);
-    if (!moving.isEmpty())
+        KeptPipeline together(conn);
         writeBackLines(conn, kind, moving, Ledger::post(conn, o.head, copies(moving)), bill.billId);
+    }
     return markedDone(bill, true);
 }
 

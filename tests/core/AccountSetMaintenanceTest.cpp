@@ -1,4 +1,5 @@
 #include "MainWindowTestFixture.h"
+#include "support/TableSnapshot.h"
 #include "core/AccountSetMaintenance.h"
 #include "core/MaintenanceWindows.h"
 #include "core/UFORMCGWSET.h"
@@ -261,25 +262,6 @@ TEST_P(AccountSetMaintenanceTest, UpgradeStopsAtTheFailingBatchAndSaysSo)
     EXPECT_EQ(lastText(), QStringLiteral("此帐套是最新的，不能升级"));
 }
 
-// Every row of every table as text, sorted, table by table.
-static std::map<QString, QStringList> snapshot(SqlConnection &c)
-{
-    std::map<QString, QStringList> tables;
-    for (const QString &table : c.database().tables()) {
-        QStringList rows;
-        QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM %1").arg(table));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-            rows << cells.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        tables[table.toUpper()] = rows;
-    }
-    return tables;
-}
-
 static bool wasShown(const ScriptedDialogs &dialogs, const QString &text)
 {
     for (const DialogRequest &r : dialogs.shown)
@@ -326,7 +308,7 @@ TEST_P(AccountSetMaintenanceTest, BackupAndRestoreThroughTheMenuForTheOnlyUser)
     EXPECT_TRUE(proposed.startsWith(name));
     EXPECT_TRUE(proposed.endsWith(QStringLiteral(".ap")));
     EXPECT_EQ(proposed.size(), name.size() + 12 + 3);
-    const auto backedUp = snapshot(*conn);
+    const auto backedUp = tableSnapshot(*conn);
 
     // An existing file and No: nothing is written.
     const QByteArray written = [&] {
@@ -366,7 +348,7 @@ TEST_P(AccountSetMaintenanceTest, BackupAndRestoreThroughTheMenuForTheOnlyUser)
     // The program stays on the restored books: connections, look-ups, desktop.
     ASSERT_TRUE(DmData->cntRemote->isOpen());
     ASSERT_TRUE(conn->isOpen());
-    const auto restored = snapshot(*conn);
+    const auto restored = tableSnapshot(*conn);
     EXPECT_EQ(restored.size(), backedUp.size());
     EXPECT_EQ(restored, backedUp);
     EXPECT_GT(DmData->cntRemote->scalar(QStringLiteral("SELECT COUNT(*) FROM VENDOR")).toInt(), 0);
@@ -409,7 +391,7 @@ TEST_P(AccountSetMaintenanceTest, RestoreRefusesWhileAnotherWorkstationIsConnect
         q.exec(QStringLiteral("SELECT COUNT(*) FROM ACCINFO"));
         q.next();
     }
-    const auto before = snapshot(*conn);
+    const auto before = tableSnapshot(*conn);
     dialogs.clear();
     dialogs.answer({DialogButton::Ok, DialogButton::Ok, DialogButton::Ok});
     dialogs.answerOpenFile(file);
@@ -418,7 +400,7 @@ TEST_P(AccountSetMaintenanceTest, RestoreRefusesWhileAnotherWorkstationIsConnect
     EXPECT_FALSE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！")));
     ASSERT_TRUE(DmData->cntRemote->isOpen());
     ASSERT_TRUE(conn->isOpen());
-    EXPECT_EQ(snapshot(*conn), before);
+    EXPECT_EQ(tableSnapshot(*conn), before);
     EXPECT_TRUE(main->desktop());
     QSqlDatabase::database(otherName, false).close();
     QSqlDatabase::removeDatabase(otherName);
@@ -440,7 +422,7 @@ TEST_P(AccountSetMaintenanceTest, RestoreChecksTheFileBeforeAnythingIsReplaced)
     dialogs.answerSaveFile(good);
     main->Click(QStringLiteral("N37"));
     ASSERT_EQ(lastText(), QStringLiteral("备份完成。"));
-    const auto stamped = snapshot(*conn);
+    const auto stamped = tableSnapshot(*conn);
     QFile in(good);
     ASSERT_TRUE(in.open(QIODevice::ReadOnly));
     const QByteArray bytes = in.readAll();
@@ -454,7 +436,7 @@ TEST_P(AccountSetMaintenanceTest, RestoreChecksTheFileBeforeAnythingIsReplaced)
     EXPECT_TRUE(lastText().endsWith(QStringLiteral("帐套数据没有改变。")));
     EXPECT_FALSE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！")));
     ASSERT_TRUE(conn->isOpen());
-    EXPECT_EQ(snapshot(*conn), stamped);
+    EXPECT_EQ(tableSnapshot(*conn), stamped);
 
     // Another account set's backup: the question names both; No keeps the books.
     const ConnectionParams otherSet = db->sibling(QStringLiteral("other"));
@@ -468,7 +450,7 @@ TEST_P(AccountSetMaintenanceTest, RestoreChecksTheFileBeforeAnythingIsReplaced)
         o.exec(QStringLiteral("DELETE FROM CLIENT"));
     }
     conn->execCommand(QStringLiteral("UPDATE ACCINFO SET DANWEINAME = '本公司' WHERE GUID = '0001'"));
-    const auto ours = snapshot(*conn);
+    const auto ours = tableSnapshot(*conn);
     const QString foreignFile = dir.filePath(QStringLiteral("other.ap"));
     DatabaseBackup::backup(otherSet, foreignFile);
     restoreFrom(foreignFile, {DialogButton::Ok, DialogButton::No});
@@ -478,7 +460,7 @@ TEST_P(AccountSetMaintenanceTest, RestoreChecksTheFileBeforeAnythingIsReplaced)
     EXPECT_TRUE(dialogs.shown[1].text.contains(QStringLiteral("本公司")));
     EXPECT_FALSE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！")));
     ASSERT_TRUE(conn->isOpen());
-    EXPECT_EQ(snapshot(*conn), ours);
+    EXPECT_EQ(tableSnapshot(*conn), ours);
 
     // Yes: the other set's books replace these.
     restoreFrom(foreignFile, {DialogButton::Ok, DialogButton::Yes, DialogButton::Ok, DialogButton::No});
@@ -522,18 +504,18 @@ TEST_P(AccountSetMaintenanceTest, RestoreComparesTheSchemaVersion)
     DatabaseBackup::backup(db->params(), newerFile);
     conn->exec(setVersion, {latest, component});
 
-    const auto before = snapshot(*conn);
+    const auto before = tableSnapshot(*conn);
     restoreFrom(newerFile, {DialogButton::Ok, DialogButton::Ok});
     EXPECT_TRUE(lastText().contains(QStringLiteral("较新版本"))) << lastText().toStdString();
     EXPECT_TRUE(lastText().endsWith(QStringLiteral("帐套数据没有改变。")));
     ASSERT_TRUE(conn->isOpen());
-    EXPECT_EQ(snapshot(*conn), before);
+    EXPECT_EQ(tableSnapshot(*conn), before);
 
     // Another set (Yes), older schema: No keeps the books.
     restoreFrom(olderFile, {DialogButton::Ok, DialogButton::Yes, DialogButton::No});
     EXPECT_TRUE(lastText().contains(QStringLiteral("比本程序的"))) << lastText().toStdString();
     EXPECT_FALSE(wasShown(dialogs, QStringLiteral("恢复完成。并退出！")));
-    EXPECT_EQ(snapshot(*conn), before);
+    EXPECT_EQ(tableSnapshot(*conn), before);
 
     // Yes: restored and brought up to date.
     restoreFrom(olderFile, {DialogButton::Ok, DialogButton::Yes, DialogButton::Yes, DialogButton::Ok, DialogButton::No});

@@ -3,6 +3,7 @@
 #include "database/DemoData.h"
 #include "database/UpgradeScript.h"
 #include "platform/Exceptions.h"
+#include "support/TableSnapshot.h"
 #include "support/TestDatabase.h"
 
 #include <QDir>
@@ -16,26 +17,6 @@
 #include <map>
 
 namespace {
-
-// Every row of every table as text, sorted, so that two databases compare
-// table by table whatever order the engine returns rows in.
-std::map<QString, QStringList> snapshot(SqlConnection &c)
-{
-    std::map<QString, QStringList> tables;
-    for (const QString &table : c.database().tables()) {
-        QStringList rows;
-        QSqlQuery q = c.exec(QStringLiteral("SELECT * FROM %1").arg(table));
-        while (q.next()) {
-            QStringList cells;
-            for (int i = 0; i < q.record().count(); ++i)
-                cells << (q.isNull(i) ? QStringLiteral("<null>") : q.value(i).toString());
-            rows << cells.join(QLatin1Char('|'));
-        }
-        rows.sort();
-        tables[table.toUpper()] = rows;
-    }
-    return tables;
-}
 
 QByteArray readFile(const QString &path)
 {
@@ -68,14 +49,14 @@ protected:
 
 TEST_P(BackupRestoreTest, RestoreBringsBackEveryRowOfEveryTable)
 {
-    const auto before = snapshot(*conn);
+    const auto before = tableSnapshot(*conn);
     ASSERT_GT(before.at(QStringLiteral("GOODS")).size(), 5);
     const QString file = dir.filePath(DatabaseBackup::defaultFileName(DatabaseBackup::databaseName(db->params()),
                                                                       QDateTime(QDate(2016, 3, 5), QTime(14, 7))));
     DatabaseBackup::backup(db->params(), file);
     ASSERT_TRUE(QFileInfo::exists(file));
     // The backup stamped the books with their identity; the backup has it too.
-    const auto stamped = snapshot(*conn);
+    const auto stamped = tableSnapshot(*conn);
 
     // Changes after the backup: rows gone, changed and added, and a table
     // the backup never had.
@@ -84,12 +65,12 @@ TEST_P(BackupRestoreTest, RestoreBringsBackEveryRowOfEveryTable)
     conn->execCommand(QStringLiteral("UPDATE ACCINFO SET DANWEINAME = '备份后' WHERE GUID = '0001'"));
     conn->execCommand(QStringLiteral("INSERT INTO AREA (LCODE, NAME, Prevno) VALUES ('9999', '新区', '0000')"));
     conn->execCommand(QStringLiteral("CREATE TABLE LATERTABLE (X INTEGER)"));
-    ASSERT_NE(snapshot(*conn), stamped);
+    ASSERT_NE(tableSnapshot(*conn), stamped);
 
     conn->close();
     DatabaseBackup::restore(db->params(), file);
     auto fresh = db->connect();
-    const auto after = snapshot(*fresh);
+    const auto after = tableSnapshot(*fresh);
     EXPECT_EQ(after.count(QStringLiteral("LATERTABLE")), 0u);
     ASSERT_EQ(after.size(), stamped.size());
     for (const auto &[table, rows] : stamped)
@@ -188,7 +169,7 @@ TEST_P(BackupRestoreTest, DamagedAndForeignFilesAreRefusedAndChangeNothing)
         {"another program's database", readFile(foreignFile)},
     };
 
-    const auto before = snapshot(*conn);
+    const auto before = tableSnapshot(*conn);
     const QStringList filesBefore = QDir(QFileInfo(db->params().database).absolutePath()).entryList(QDir::Files);
     for (const auto &c : cases) {
         SCOPED_TRACE(c.name);
@@ -206,7 +187,7 @@ TEST_P(BackupRestoreTest, DamagedAndForeignFilesAreRefusedAndChangeNothing)
         if (GetParam() == SqlEngine::PostgreSQL && QByteArray(c.name) != "another program's database")
             EXPECT_TRUE(message.contains(QStringLiteral("pg_restore："))) << message.toStdString();
         auto fresh = db->connect();
-        EXPECT_EQ(snapshot(*fresh), before);
+        EXPECT_EQ(tableSnapshot(*fresh), before);
     }
     // No copy is left behind: no file beside the books, no database on the server.
     if (GetParam() == SqlEngine::SQLite) {

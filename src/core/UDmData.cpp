@@ -7,6 +7,7 @@
 #include "platform/BulkRead.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
+#include "platform/SqlFileCheck.h"
 #include "platform/Money.h"
 #include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
@@ -548,10 +549,12 @@ void TDmData::ConnectDatabase()
     const auto connect = [this, &checkApart] {
         cntRemote->close();
         const ConnectionParams params = ConnectionParams::fromLinkString(ZembricADOSecurity1.LinkStr);
-        checkApart = params.engine == SqlEngine::SQLite && QFileInfo(params.database).size() > 0 ? params.database
-                                                                                                   : QString();
+        checkApart = params.engine == SqlEngine::SQLite && QFileInfo(params.database).size() > 0
+                             && SqlFileCheck::needsCheck(params.database)
+                         ? params.database
+                         : QString();
         cntRemote->setParams(params);
-        cntRemote->setCheckOnOpen(checkApart.isEmpty());
+        cntRemote->setCheckOnOpen(false);
         const auto restore = qScopeGuard([this] { cntRemote->setCheckOnOpen(true); });
         cntRemote->open();
     };
@@ -570,8 +573,10 @@ void TDmData::ConnectDatabase()
     // A damaged file is named as such, also when a look-up failed on it first.
     const auto refuseIfDamaged = [&] {
         const QString found = damage.get();
-        if (found.isEmpty())
+        if (found.isEmpty()) {
+            SqlFileCheck::rememberSound(checkApart);
             return;
+        }
         cntRemote->close();
         throw SqlConnection::damagedFileError(checkApart, found);
     };

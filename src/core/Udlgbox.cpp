@@ -1,12 +1,15 @@
 #include "Udlgbox.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
 #include <QScreen>
+#include <QThread>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <memory>
 
@@ -42,6 +45,7 @@ void RunWithWaitBox(const QString &text, const std::function<void()> &job)
         delete box;
     };
     const std::unique_ptr<Tdlgbox, decltype(closeAndFree)> box(new Tdlgbox, closeAndFree);
+    ShowAndPaint(box.get());
     box->Panel1->setText(text);
     ShowAndPaint(box.get());
     job();
@@ -60,7 +64,17 @@ void CentreOnScreen(QWidget *window)
 void ShowAndPaint(QWidget *window)
 {
     window->show();
-    // Let the window be mapped and exposed, but take no user input yet.
-    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    // A window manager maps the window a moment later; a paint before that
+    // is dropped, and the job after it would block with nothing on screen.
+    // Wait for the exposure (not for ever: a window manager may not map it
+    // at all), taking no user input meanwhile.
+    QElapsedTimer waited;
+    waited.start();
+    while (window->windowHandle() && !window->windowHandle()->isExposed() && waited.elapsed() < 1000) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        QThread::msleep(5);
+    }
     window->repaint();
+    // Hands the painted window to the window system before the job blocks.
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
 }

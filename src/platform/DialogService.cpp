@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTimer>
 
 namespace {
 
@@ -61,6 +62,23 @@ QString qtFilter(const QString &barFilter)
     return out.join(QStringLiteral(";;"));
 }
 
+// A box comes up over every window of ours that stays on top (the wait
+// window, the alarm and maintenance windows): under one of them a modal box
+// cannot be seen and the program looks hung.
+void keepAbove(QWidget *box)
+{
+    for (const QWidget *w : QApplication::topLevelWidgets())
+        if (w != box && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            box->setWindowFlag(Qt::WindowStaysOnTopHint);
+            break;
+        }
+    // Raised and given the keyboard once it is shown.
+    QTimer::singleShot(0, box, [box] {
+        box->raise();
+        box->activateWindow();
+    });
+}
+
 } // namespace
 
 DialogService &DialogService::instance()
@@ -82,6 +100,7 @@ DialogButton MessageBoxDialogService::show(const DialogRequest &request)
         box.addButton(toStandard(b));
     if (request.defaultButton != DialogButton::None)
         box.setDefaultButton(toStandard(request.defaultButton));
+    keepAbove(&box);
     const int result = box.exec();
     if (box.clickedButton() == nullptr)
         return request.buttons.contains(DialogButton::Cancel) ? DialogButton::Cancel : DialogButton::None;
@@ -104,6 +123,7 @@ QString MessageBoxDialogService::openFileName(const OpenFileRequest &request)
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     dialog.setDefaultSuffix(request.defaultSuffix);
+    keepAbove(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
@@ -117,6 +137,7 @@ QString MessageBoxDialogService::saveFileName(const SaveFileRequest &request)
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     dialog.setDefaultSuffix(request.defaultSuffix);
     dialog.selectFile(request.fileName);
+    keepAbove(&dialog);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return QString();
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());

@@ -1,5 +1,6 @@
 #include "SqlConnection.h"
 #include "OpenConnections.h"
+#include "SqlFileCheck.h"
 
 #include "SqlCommand.h"
 
@@ -26,7 +27,10 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -206,6 +210,50 @@ QSet<SqlConnection *> &registry()
     return all;
 }
 
+// What this process knows of the SQLite files it opened. A file found sound
+// needs no second look while a connection of ours holds it, nor afterwards
+// while it is as our last connection left it: the look reads every page.
+struct FileStamp
+{
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type written;
+    bool operator==(const FileStamp &) const = default;
+};
+
+std::optional<FileStamp> stampOf(const QString &file)
+{
+    std::error_code error;
+    const std::filesystem::path path(QFile::encodeName(file).constData());
+    FileStamp stamp;
+    stamp.size = std::filesystem::file_size(path, error);
+    if (error)
+        return std::nullopt;
+    stamp.written = std::filesystem::last_write_time(path, error);
+    if (error)
+        return std::nullopt;
+    return stamp;
+}
+
+struct FileWatch
+{
+    int open = 0;
+    bool sound = false;
+    std::optional<FileStamp> left;
+};
+
+QMutex g_filesLock;
+QHash<QString, FileWatch> g_files;
+// The file each open SQLite connection counts as held.
+QHash<const SqlConnection *, QString> g_held;
+QAtomicInt g_integrityChecks;
+
+QString fileKey(const QString &file)
+{
+    const QFileInfo info(file);
+    const QString canonical = info.canonicalFilePath();
+    return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
+}
+
 } // namespace
 
 SqlConnection::SqlConnection(QObject *parent)
@@ -283,7 +331,8 @@ void SqlConnection::open()
     QSqlDatabase db;
     bool checkFile = false;
     if (m_params.engine == SqlEngine::SQLite) {
-        checkFile = QFileInfo(m_params.database).size() > 0;
+        checkFile = m_checkOnOpen && QFileInfo(m_params.database).size() > 0
+                    && SqlFileCheck::needsCheck(m_params.database);
         // The books are readable by their owner only; SQLite gives its
         // journal files the mode of the database file.
         if (!QFileInfo::exists(m_params.database)) {
@@ -335,12 +384,19 @@ void SqlConnection::open()
         configureSession();
         return;
     }
+    {
+        const QMutexLocker lock(&g_filesLock);
+        const QString key = fileKey(m_params.database);
+        g_held.insert(this, key);
+        ++g_files[key].open;
+    }
     // A damaged file is told at once, not at the first bill that touches
     // a broken page.
     QString damage;
     try {
         configureSession();
-        if (checkFile && m_checkOnOpen) {
+        if (checkFile) {
+            g_integrityChecks.fetchAndAddRelaxed(1);
             QSqlQuery check = exec(QStringLiteral("PRAGMA quick_check"));
             QStringList problems;
             while (check.next() && problems.size() < 3)
@@ -355,8 +411,39 @@ void SqlConnection::open()
     }
     if (!damage.isEmpty()) {
         close();
+        const QMutexLocker lock(&g_filesLock);
+        g_files[fileKey(m_params.database)].sound = false;
         throw damagedFileError(m_params.database, damage);
     }
+    if (checkFile) {
+        const QMutexLocker lock(&g_filesLock);
+        g_files[g_held.value(this)].sound = true;
+    }
+}
+
+bool SqlFileCheck::needsCheck(const QString &file)
+{
+    const QString key = fileKey(file);
+    const QMutexLocker lock(&g_filesLock);
+    const auto it = g_files.constFind(key);
+    if (it == g_files.constEnd() || !it->sound)
+        return true;
+    return it->open == 0 && (!it->left || it->left != stampOf(key));
+}
+
+void SqlFileCheck::rememberSound(const QString &file)
+{
+    const QString key = fileKey(file);
+    const QMutexLocker lock(&g_filesLock);
+    FileWatch &watch = g_files[key];
+    watch.sound = true;
+    if (watch.open == 0)
+        watch.left = stampOf(key);
+}
+
+int SqlFileCheck::looks()
+{
+    return g_integrityChecks.loadRelaxed();
 }
 
 SqlError SqlConnection::damagedFileError(const QString &file, const QString &damage)
@@ -375,6 +462,7 @@ QString SqlConnection::damageIn(const QString &file)
         return damage;
     }
     sqlite3_busy_timeout(db, 30000);
+    g_integrityChecks.fetchAndAddRelaxed(1);
     sqlite3_stmt *stmt = nullptr;
     QStringList problems;
     int rc = sqlite3_prepare_v2(db, "PRAGMA quick_check", -1, &stmt, nullptr);
@@ -435,6 +523,14 @@ void SqlConnection::close()
     }
     m_inTransaction = false;
     QSqlDatabase::removeDatabase(m_name);
+    // Stamped after the close: SQLite folds the journal into the file then.
+    const QMutexLocker lock(&g_filesLock);
+    const QString held = g_held.take(this);
+    if (!held.isEmpty()) {
+        FileWatch &watch = g_files[held];
+        if (--watch.open == 0)
+            watch.left = stampOf(held);
+    }
 }
 
 bool SqlConnection::isOpen() const

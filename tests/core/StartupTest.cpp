@@ -55,6 +55,24 @@ QList<Tdlgbox *> waitBoxes()
     return boxes;
 }
 
+// The texts the wait window's panel was painted with, in order.
+class PanelPaints : public QObject
+{
+public:
+    PanelPaints() { qApp->installEventFilter(this); }
+    ~PanelPaints() override { qApp->removeEventFilter(this); }
+    QStringList texts;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            if (auto *panel = qobject_cast<QLabel *>(watched); panel && qobject_cast<Tdlgbox *>(panel->window()))
+                texts << panel->text();
+        return false;
+    }
+};
+
 bool centredOnScreen(const QWidget &w)
 {
     return w.frameGeometry().center() == QGuiApplication::primaryScreen()->geometry().center();
@@ -193,6 +211,7 @@ TEST(WaitBox, ShowsItsTextDuringTheJobAndIsGoneAfterwardsEvenWhenTheJobThrows)
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails);
         int ran = 0;
+        PanelPaints paints;
         const auto job = [&] {
             ++ran;
             const auto boxes = waitBoxes();
@@ -201,6 +220,9 @@ TEST(WaitBox, ShowsItsTextDuringTheJobAndIsGoneAfterwardsEvenWhenTheJobThrows)
             EXPECT_TRUE(box->isVisible());
             EXPECT_TRUE(box->windowHandle() && box->windowHandle()->isExposed());
             EXPECT_EQ(box->Panel1->text(), text);
+            // Painted before the job blocks: first the general text, then the job's.
+            EXPECT_EQ(paints.texts.value(0), QStringLiteral("正在准备数据......"));
+            EXPECT_EQ(paints.texts.value(paints.texts.size() - 1), text);
             if (fails)
                 throw SqlError(QStringLiteral("存储过程执行失败"));
         };

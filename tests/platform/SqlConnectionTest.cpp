@@ -4,6 +4,7 @@
 #include "platform/DataSet.h"
 #include "platform/ProcedureHost.h"
 #include "platform/SqlCommand.h"
+#include "platform/SqlFileCheck.h"
 
 #include <QDate>
 #include <QSqlRecord>
@@ -328,4 +329,55 @@ TEST(ConnectionParamsLink, RoundTripsBothEngines)
     EXPECT_EQ(pg.database, QStringLiteral("acc1"));
     EXPECT_EQ(pg.pgOptions, QStringLiteral("host=h port=5"));
     EXPECT_THROW(ConnectionParams::fromLinkString(QStringLiteral("odbc:x")), DatabaseError);
+}
+
+// The look for damage reads the whole file: once per file and process,
+// again only when the file changed while none of our connections held it.
+TEST(SqlConnectionDamageCheck, OnceWhileTheFileStaysAsWeLeftItAgainWhenChangedMeanwhile)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath(QStringLiteral("books.db"));
+    {
+        SqlConnection made(ConnectionParams::sqlite(file));
+        made.open();
+        made.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, T VARCHAR(200))"));
+        made.beginTransaction();
+        for (int i = 0; i < 300; ++i)
+            made.execCommand(QStringLiteral("INSERT INTO T (ID, T) VALUES (?, ?)"), {i, QString(150, QLatin1Char('x'))});
+        made.commit();
+    }
+    const int start = SqlFileCheck::looks();
+    SqlConnection first(ConnectionParams::sqlite(file));
+    first.open();
+    EXPECT_EQ(SqlFileCheck::looks(), start + 1) << "the first open looks";
+    first.exec(QStringLiteral("DELETE FROM T WHERE ID < 10"));
+    {
+        SqlConnection second(ConnectionParams::sqlite(dir.path() + QStringLiteral("/./books.db")));
+        second.open();
+        EXPECT_EQ(second.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), 290);
+    }
+    first.exec(QStringLiteral("DELETE FROM T WHERE ID < 20"));
+    first.close();
+    first.open();
+    EXPECT_EQ(SqlFileCheck::looks(), start + 1) << "our own writes and closes do not call for a look";
+    EXPECT_FALSE(SqlFileCheck::needsCheck(file));
+    first.close();
+
+    // Broken while nobody here held it: the next open looks and refuses it,
+    // and keeps refusing it.
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+    QByteArray bytes = f.readAll();
+    const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+    for (qsizetype page = 2; page < bytes.size() / pageSize; page += 3)
+        bytes.replace(page * pageSize, 16, QByteArray(16, '\xff'));
+    ASSERT_TRUE(f.seek(0));
+    f.write(bytes);
+    f.close();
+    EXPECT_TRUE(SqlFileCheck::needsCheck(file));
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        EXPECT_THROW(first.open(), SqlError) << attempt;
+        EXPECT_FALSE(first.isOpen());
+    }
+    EXPECT_EQ(SqlFileCheck::looks(), start + 3);
 }

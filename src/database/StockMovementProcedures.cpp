@@ -4,6 +4,7 @@
 #include "ItemKeys.h"
 #include "ReportConditions.h"
 
+#include "platform/DataSetCells.h"
 #include "platform/Money.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
@@ -12,6 +13,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <limits>
 #include <vector>
 
 namespace {
@@ -379,13 +381,39 @@ void movementDetail(ProcedureContext &c)
         return;
     }
     const std::vector<Figures> carried = ledger.carried();
-    const std::vector<ItemLedger> ledgerRows = ledger.read(true);
+    std::vector<ItemLedger> ledgerRows = ledger.read(true);
+
+    // Written straight into the data set's cells: a month is a million rows.
+    rows.cells = std::make_shared<DataSetCells>();
+    DataSetCells &cells = *rows.cells;
+    cells.reset(int(rows.columns.size()));
+    qsizetype most = 0;
+    for (const ItemLedger &ofItem : ledgerRows)
+        most += ofItem.rows.size() + 1;
+    cells.reserve(int(std::min<qsizetype>(most, std::numeric_limits<int>::max())));
+    DataSetCells::RowWriter out(cells);
+    // One copy of each bill kind's name, held once by the column.
+    QHash<int, QString> typeNames;
+    const auto nameOf = [&typeNames](int billType, int inOut) -> const QString & {
+        const int key = billType * 2 + (inOut > 0 ? 1 : 0);
+        auto it = typeNames.find(key);
+        if (it == typeNames.end())
+            it = typeNames.insert(key, typeName(billType, inOut));
+        return *it;
+    };
+    const QString openingName = QStringLiteral("期初结存");
+    const auto balanceCells = [&out](const Figures &balance) {
+        out.real(balance.mqty.toDouble());
+        out.real(balance.qty.toDouble());
+        out.real(priceOf(balance.mqty, balance.qty, balance.amount));
+        out.real(balance.amount.toDouble());
+    };
 
     int id = 0;
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
-        const ItemLedger &ofItem = ledgerRows[std::size_t(i)];
-        const QList<Movement> &moves = ofItem.rows;
+        ItemLedger &ofItem = ledgerRows[std::size_t(i)];
+        QList<Movement> &moves = ofItem.rows;
         Figures balance = carried[std::size_t(i)];
         const Figures before = scaled(ofItem.before);
         balance.add(before.mqty, before.qty, before.amount);
@@ -393,10 +421,19 @@ void movementDetail(ProcedureContext &c)
             continue;
         const QString &goodsId = item.id;
         const QString &spec = item.spec;
-        rows.rows.append({++id, goodsId, QString(), begin, QStringLiteral("期初结存"), QString(), 0, spec, 0.0, 0.0,
-                          0.0, 0.0, 0.0, 0.0, 0.0, 0.0, balance.mqty.toDouble(), balance.qty.toDouble(),
-                          priceOf(balance.mqty, balance.qty, balance.amount), balance.amount.toDouble()});
-        for (const Movement &m : moves) {
+        out.integer(++id);
+        out.text(goodsId);
+        out.text(QString());
+        out.day(begin);
+        out.text(openingName);
+        out.text(QString());
+        out.integer(0);
+        out.text(spec);
+        for (int k = 0; k < 8; ++k)
+            out.real(0.0);
+        balanceCells(balance);
+        out.endRow();
+        for (Movement &m : moves) {
             const double price = priceOf(m.mqty, m.qty, m.amount);
             const bool in = m.inOut > 0;
             if (in)
@@ -404,12 +441,23 @@ void movementDetail(ProcedureContext &c)
             else
                 balance.subtract(m.mqty, m.qty, m.amount);
             const double mqty = m.mqty.toDouble(), qty = m.qty.toDouble(), amount = m.amount.toDouble();
-            rows.rows.append({++id, goodsId, m.billCode, m.billDate, typeName(m.billType, m.inOut), m.billId, m.billType,
-                              spec, in ? mqty : 0.0, in ? qty : 0.0, in ? price : 0.0, in ? amount : 0.0,
-                              in ? 0.0 : mqty, in ? 0.0 : qty, in ? 0.0 : price, in ? 0.0 : amount,
-                              balance.mqty.toDouble(), balance.qty.toDouble(),
-                              priceOf(balance.mqty, balance.qty, balance.amount), balance.amount.toDouble()});
+            out.integer(++id);
+            out.text(goodsId);
+            out.text(std::move(m.billCode));
+            out.day(m.billDate);
+            out.text(nameOf(m.billType, m.inOut));
+            out.text(std::move(m.billId));
+            out.integer(m.billType);
+            out.text(spec);
+            for (const double figure : {mqty, qty, price, amount})
+                out.real(in ? figure : 0.0);
+            for (const double figure : {mqty, qty, price, amount})
+                out.real(in ? 0.0 : figure);
+            balanceCells(balance);
+            out.endRow();
         }
+        // What the rows were read into goes as soon as they are written.
+        moves = QList<Movement>();
     }
     c.setResult(rows);
 }
@@ -443,6 +491,10 @@ void movementSummary(ProcedureContext &c)
     // Per item: the opening, receipts and issues; the closing is their sum.
     const std::vector<Figures> carried = ledger.carried();
     const std::vector<ItemLedger> sums = ledger.read(false);
+    rows.cells = std::make_shared<DataSetCells>();
+    rows.cells->reset(int(rows.columns.size()));
+    rows.cells->reserve(int(items.size()));
+    DataSetCells::RowWriter out(*rows.cells);
     for (qsizetype i = 0; i < items.size(); ++i) {
         const Item &item = items[i];
         const ItemLedger &ofItem = sums[std::size_t(i)];
@@ -457,10 +509,15 @@ void movementSummary(ProcedureContext &c)
             continue;
         Figures closing = r.opening;
         closing.add(r.in.mqty - r.out.mqty, r.in.qty - r.out.qty, r.in.amount - r.out.amount);
-        rows.rows.append({item.id, r.opening.mqty.toDouble(), r.opening.qty.toDouble(), r.opening.amount.toDouble(),
-                          r.in.mqty.toDouble(), r.in.qty.toDouble(), r.in.amount.toDouble(), r.out.mqty.toDouble(),
-                          r.out.qty.toDouble(), r.out.amount.toDouble(), closing.mqty.toDouble(), closing.qty.toDouble(),
-                          closing.amount.toDouble(), item.salePriceTax.toDouble(), item.piecePrice.toDouble()});
+        out.text(item.id);
+        for (const Figures *f : {&r.opening, &r.in, &r.out, &closing}) {
+            out.real(f->mqty.toDouble());
+            out.real(f->qty.toDouble());
+            out.real(f->amount.toDouble());
+        }
+        out.real(item.salePriceTax.toDouble());
+        out.real(item.piecePrice.toDouble());
+        out.endRow();
     }
     c.setResult(rows);
 }

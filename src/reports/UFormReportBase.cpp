@@ -6,6 +6,7 @@
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
 #include "core/UDmData.h"
+#include "core/Udlgbox.h"
 #include "core/syspublic.h"
 #include "framework/DBOperation.h"
 #include "platform/DataGrid.h"
@@ -268,21 +269,27 @@ void TFormReportBase::query(int number)
     if (number == 0)
         addQueryVariables(variables);
     const ReportDefinition &d = page.definition;
-    switch (d.style) {
-    case ReportDataStyle::View:
-        openView(page);
-        break;
-    case ReportDataStyle::WhereProcedure:
-        page.lastWhere = page.panel->whereText(d.whereHead);
-        openProcedure(page, {{d.whereParamName, QMetaType::QString, d.whereParamSize, [w = page.lastWhere] { return w; }}});
-        break;
-    case ReportDataStyle::TypedProcedure:
-        openProcedure(page, d.params);
-        break;
-    }
-    writeFooters(page, variables);
-    if (page.tree)
-        page.tree->fill(*page.dataSet);
+    // A month of lines takes seconds: the window says so before it blocks.
+    const QString waitText = d.caption.isEmpty() ? QStringLiteral("正在查询数据，请稍候......")
+                                                 : QStringLiteral("正在查询%1，请稍候......").arg(d.caption);
+    RunWithWaitBox(waitText, [&] {
+        switch (d.style) {
+        case ReportDataStyle::View:
+            openView(page);
+            break;
+        case ReportDataStyle::WhereProcedure:
+            page.lastWhere = page.panel->whereText(d.whereHead);
+            openProcedure(page,
+                          {{d.whereParamName, QMetaType::QString, d.whereParamSize, [w = page.lastWhere] { return w; }}});
+            break;
+        case ReportDataStyle::TypedProcedure:
+            openProcedure(page, d.params);
+            break;
+        }
+        writeFooters(page, variables);
+        if (page.tree)
+            page.tree->fill(*page.dataSet);
+    });
     page.shown = variables;
     applyVariables(page.shown);
 }

@@ -10,6 +10,7 @@
 #include "core/UDmData.h"
 #include "database/Procedures.h"
 #include "platform/DataSet.h"
+#include "platform/DataSetCells.h"
 #include "platform/ProcedureHost.h"
 #include "platform/StoredProc.h"
 #include "reports/UFormReportBase.h"
@@ -271,7 +272,7 @@ inline int callProcedure(benchmark::State &state, TDmData &data, const ReportDef
             params.append({p.name, ParamDirection::Input, p.type, p.size, p.value()});
         RowSet rows;
         conn.procedureHost()->call(conn, d.procedureName, params, &rows);
-        shown = int(rows.rows.size());
+        shown = rows.cells && rows.rows.isEmpty() ? rows.cells->rowCount() : int(rows.rows.size());
         if (valued)
             benchmark::DoNotOptimize(data.GetCostPrices(QStringLiteral("0000")));
     }

@@ -23,7 +23,7 @@ QVariant flagOf(const OptionFilter *option)
 
 TFormStockLedgerBase::TFormStockLedgerBase(Kind kind, const QString &formName, const QString &caption,
                                            const QStringList &columns, QWidget *parent)
-    : TFormReportBase(parent)
+    : TFormReportBase(parent), m_kind(kind)
 {
     ReportDefinition d;
     d.formName = formName;
@@ -125,14 +125,19 @@ QList<QPair<QString, FieldType>> TFormStockLedgerBase::itemFields(bool lengthInM
     return fields;
 }
 
-void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
+void TFormStockLedgerBase::calcColumns(DataSet &rows)
 {
     if (DmData) {
-        if (lengthInMetres)
-            DmData->FillGoodsFieldsLen(&row);
+        if (m_kind == Kind::Valued)
+            DmData->FillGoodsFieldsLen(&rows);
         else
-            DmData->FillGoodsFieldsById(&row);
+            DmData->FillGoodsFieldsById(&rows);
     }
+    rows.calcEachRow([this](DataSet &row) { rowFigures(row); });
+}
+
+void TFormStockLedgerBase::stockFigures(DataSet &row) const
+{
     TDmData::FillFuZhuQty(&row);
     RowFields &f = m_fields;
     if (f.layout != row.layoutId())

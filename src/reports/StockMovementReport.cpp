@@ -157,10 +157,16 @@ void TFormSTOREMXB::fillStoreList()
     }
 }
 
-void TFormSTOREMXB::calcFields(DataSet &row)
+// The item data fill whole columns once the rows are read: a month is a
+// million rows of a few thousand items.
+void TFormSTOREMXB::calcColumns(DataSet &rows)
 {
     if (DmData)
-        DmData->FillGoodsBasicFields(&row);
+        DmData->FillGoodsBasicFields(&rows);
+}
+
+void TFormSTOREMXB::calcFields(DataSet &row)
+{
     auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asFloat(); };
     // A price per unit only where the quantity, rounded to a whole number,
     // is not nil.
@@ -252,10 +258,10 @@ void TFormSTOREHZB::fillStoreList()
     storeList()->combo()->setEnabled(GetStoreCostingMode() == 1);
 }
 
-void TFormSTOREHZB::calcFields(DataSet &row)
+void TFormSTOREHZB::calcColumns(DataSet &rows)
 {
     if (DmData)
-        DmData->FillGoodsFieldsById(&row);
+        DmData->FillGoodsFieldsById(&rows);
 }
 
 void TFormSTOREHZB::addQueryVariables(QVariantMap &variables) const

@@ -56,6 +56,7 @@ public:
 
 protected:
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };
 
 // "库存汇总表": per item the opening, receipts, issues and closing.
@@ -68,7 +69,7 @@ public:
     OptionFilter *sameCostTransfers() const { return m_transfers; }
 
 protected:
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
     void addQueryVariables(QVariantMap &variables) const override;
 
 private:

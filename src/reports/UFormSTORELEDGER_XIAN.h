@@ -10,6 +10,4 @@ class TFormSTORELEDGER_XIAN : public TFormStockLedgerBase
 public:
     explicit TFormSTORELEDGER_XIAN(QWidget *parent = nullptr);
 
-protected:
-    void calcFields(DataSet &row) override;
 };

@@ -83,14 +83,20 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     };
 }
 
+// The goods, clients and vendors fill whole columns once the rows are read.
+void TFormYunShuQingDan::calcColumns(DataSet &rows)
+{
+    if (!DmData)
+        return;
+    DmData->FillGoodsFieldsById(&rows);
+    DmData->FillClientFields(&rows);
+    DmData->FillVendorFields(&rows);
+}
+
 void TFormYunShuQingDan::calcFields(DataSet &row)
 {
-    if (DmData) {
-        DmData->FillGoodsFieldsById(&row);
-        DmData->FillClientFields(&row);
-        DmData->FillVendorFields(&row);
+    if (DmData)
         rowField("YunShuDWName")->setAsString(DmData->GetYunShuDWName(rowField("YunShuDWID")->asString()));
-    }
     const int type = rowField("BILLTYPE")->asInteger();
     rowField("BILLTYPEName")->setAsString(type == 1   ? QStringLiteral("采购入库单")
                                           : type == 2 ? QStringLiteral("销售出库单")

@@ -21,6 +21,7 @@ public:
 
 protected:
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
     void addQueryVariables(QVariantMap &variables) const override;
 
 private:

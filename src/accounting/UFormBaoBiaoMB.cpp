@@ -133,7 +133,7 @@ void TFormBaoBiaoMBROOT::buildWindow()
     wwDBEditDanWei = fieldEdit(header, top, QStringLiteral("单位名称："), "wwDBEditDanWei", dsMaster,
                                QStringLiteral("DanWeiName"));
     wwDBEditDanWei->setMinimumWidth(240);
-    m_headerEditors << wwDBEditDanWei;
+    addHeaderEditor(wwDBEditDanWei);
     if (!m_form.isTemplate)
         fieldEdit(header, top, QStringLiteral("单号："), "wwDBEdit1", dsMaster, QStringLiteral("CODE"), true);
     QLabel *state = fieldLabel(header, top, "fcLabel4", dsMaster, QStringLiteral("FLAGPOSTNAME"));
@@ -153,7 +153,7 @@ void TFormBaoBiaoMBROOT::buildWindow()
         });
     });
     fieldEdit(header, second, QStringLiteral("启用："), "wwDBEditPost", dsMaster, QStringLiteral("POSTMAN"), true);
-    m_headerEditors << fieldEdit(header, second, QStringLiteral("备注："), "wwDBEditMemo", dsMaster, QStringLiteral("MEMO"));
+    addHeaderEditor(fieldEdit(header, second, QStringLiteral("备注："), "wwDBEditMemo", dsMaster, QStringLiteral("MEMO")));
     rows->addLayout(second);
 
     auto *third = new QHBoxLayout;
@@ -301,8 +301,6 @@ void TFormBaoBiaoMBROOT::newLine(DataSet &ds)
 
 void TFormBaoBiaoMBROOT::editingChanged(bool editing)
 {
-    for (QWidget *w : std::as_const(m_headerEditors))
-        w->setEnabled(editing);
     if (wwDBEditCell)
         wwDBEditCell->setReadOnly(!editing);
     wwDBComboDlg3->setEnabled(editing);

@@ -66,7 +66,6 @@ private:
     void companyNameChanged();
 
     StatementDeclaration m_form;
-    QList<QWidget *> m_headerEditors;
     QString m_cellField;
     bool m_writingCell = false;
 };

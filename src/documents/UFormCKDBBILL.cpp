@@ -39,19 +39,18 @@ BillDeclaration TFormCKDBBILL::declaration()
         m.setFieldValue(QStringLiteral("CLIENTNAME"), DmData->GetStoreName(m.fieldValue(QStringLiteral("CLIENTID")).toString()));
         m.setFieldValue(QStringLiteral("VENDORName"), DmData->GetStoreName(m.fieldValue(QStringLiteral("VENDORID")).toString()));
     };
+    const auto stores = [] { return DmData ? DmData->Look_stock : nullptr; };
+    d.header = {HeaderField::lookup(QStringLiteral("转出仓库："), "wwDBLookupCombo3", QStringLiteral("CLIENTID"), stores,
+                                    QStringLiteral("STOREID"), QStringLiteral("STORENAME")),
+                HeaderField::lookup(QStringLiteral("转入仓库："), "wwDBLookupCombo4", QStringLiteral("VENDORID"), stores,
+                                    QStringLiteral("STOREID"), QStringLiteral("STORENAME")),
+                oldBillCode(), typedPriceSwitch()};
     return d;
 }
 
 TFormCKDBBILL::TFormCKDBBILL(QWidget *parent)
     : WarehouseBillForm(declaration(), parent)
 {
-    DataSet *stores = DmData ? DmData->Look_stock : nullptr;
-    headerCombo(QStringLiteral("转出仓库："), "wwDBLookupCombo3", stores, QStringLiteral("CLIENTID"),
-                QStringLiteral("STOREID"), QStringLiteral("STORENAME"));
-    headerCombo(QStringLiteral("转入仓库："), "wwDBLookupCombo4", stores, QStringLiteral("VENDORID"),
-                QStringLiteral("STOREID"), QStringLiteral("STORENAME"));
-    oldBillCode();
-    typedPriceSwitch();
 }
 
 void TFormCKDBBILL::newLine(DataSet &lines)

@@ -39,20 +39,18 @@ BillDeclaration TFormCKPDBILL::declaration()
         l.fieldByName(QStringLiteral("YKQTY"))->setAsDecimal(difference(QStringLiteral("QUANTITY"), QStringLiteral("PRICE")));
         l.fieldByName(QStringLiteral("MYKQTY"))->setAsDecimal(difference(QStringLiteral("UNITQTY"), QStringLiteral("UNITPRICE")));
     };
+    d.header = {HeaderField::department(), oldBillCode()};
     return d;
 }
 
 TFormCKPDBILL::TFormCKPDBILL(QWidget *parent)
     : WarehouseBillForm(declaration(), parent)
 {
-    departmentPicker();
-    oldBillCode();
     // Three decimals; no difference shows blank.
     if (Field *difference = qryDetail->findField(QStringLiteral("YKQTY")))
         difference->setDisplayFormat(QStringLiteral("##,###.000;-##,###.000;#;#"));
     for (const char *name : {"ButtonLLJZ", "ButtonLLJL"})
-        if (auto *b = findChild<QPushButton *>(QLatin1String(name)))
-            b->hide();
+        lineButton(name)->hide();
     // The 仓库名称 cell shows the store's name, its drop-down name and code.
     wwDBLookupCombo2->setShownFields({QStringLiteral("STORENAME"), QStringLiteral("CODE")});
 }

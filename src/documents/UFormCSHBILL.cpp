@@ -53,14 +53,9 @@ TFormCSHBILL::TFormCSHBILL(QWidget *parent)
     : WarehouseBillForm(declaration(), parent)
 {
     wwDBDateTimePicker1->setEnabled(false);
-    if (auto *price = findChild<QPushButton *>(QStringLiteral("ButtonPRICE")))
-        price->hide();
-    // The goods search becomes the import from the goods list.
-    if (auto *find = findChild<QPushButton *>(QStringLiteral("ButtonFIND"))) {
-        find->setText(QStringLiteral("从货品资料导入单据"));
-        disconnect(find, nullptr, nullptr, nullptr);
-        connect(find, &QPushButton::clicked, this, [this] { runGuarded([this] { ImportGoods(); }); });
-    }
+    lineButton("ButtonPRICE")->hide();
+    // The goods search is the import from the goods list.
+    lineButton("ButtonFIND")->setText(QStringLiteral("从货品资料导入单据"));
 }
 
 void TFormCSHBILL::newBill(DataSet &master)

@@ -16,6 +16,7 @@ public:
     void ToolButton2Click() override;
     // 从货品资料导入单据: one line per item the chooser selects, in its store.
     void ImportGoods();
+    void ButtonFINDClick() override { ImportGoods(); }
 
 protected:
     void newBill(DataSet &master) override;

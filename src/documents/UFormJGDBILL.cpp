@@ -1,16 +1,10 @@
 #include "UFormJGDBILL.h"
 
 #include "framework/BillFormBuilder.h"
-#include "framework/UFormSingleTable.h"
 
-#include "core/Pickers.h"
 #include "core/SysParams.h"
-#include "core/UDMSystem.h"
 #include "core/UDmData.h"
 
-#include <QDateEdit>
-#include <QHBoxLayout>
-#include <QPushButton>
 
 using namespace BillFormBuilder;
 
@@ -43,31 +37,18 @@ BillDeclaration TFormJGDBILL::declaration()
         if (DmData)
             DmData->FillClientFields(&m);
     };
+    d.header = {
+        HeaderField::client(QStringLiteral("客户名称："), "wwDBLookupClient", "wwDBComboDlg2"),
+        HeaderField::department(),
+        HeaderField::edit(QStringLiteral("加工费用："), "wwDBEdit6", QStringLiteral("INVOICEAMT")),
+        HeaderField::date(QStringLiteral("交货日期："), "wwDBDateTimePicker2", QStringLiteral("INVOICEDATE")),
+    };
     return d;
 }
 
 TFormJGDBILL::TFormJGDBILL(QWidget *parent)
     : WarehouseBillForm(declaration(), parent)
 {
-    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
-    headerCombo(QStringLiteral("客户名称："), "wwDBLookupClient", DmData ? DmData->LOOK_VIEWCLIENT : nullptr,
-                QStringLiteral("CLIENTID"), QStringLiteral("CLIENTID"), QStringLiteral("NAME"))
-        ->setMinimumWidth(160);
-    QPushButton *pick = button(Panel7, row, "wwDBComboDlg2", QStringLiteral("..."), [this] { wwDBComboDlg2CustomDlg(); });
-    pick->setMaximumWidth(30);
-    departmentPicker();
-    QList<QWidget *> editors{
-        pick,
-        fieldEdit(Panel7, row, QStringLiteral("加工费用："), "wwDBEdit6", dsMaster, QStringLiteral("INVOICEAMT")),
-        dateEdit(Panel7, row, QStringLiteral("交货日期："), "wwDBDateTimePicker2", dsMaster, QStringLiteral("INVOICEDATE")),
-    };
-    for (QWidget *w : editors)
-        w->setEnabled(qryMaster->isEditing());
-    connect(dsMaster, &DataSource::stateChanged, this, [this, editors] {
-        for (QWidget *w : editors)
-            w->setEnabled(qryMaster->isEditing());
-    });
-    followClientFlag();
     DBOperation1->SetComboDlgState();
 }
 

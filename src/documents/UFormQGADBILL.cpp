@@ -77,8 +77,10 @@ TFormQGADBILL::TFormQGADBILL(QWidget *parent)
     fieldEdit(Panel7, row, QStringLiteral("钢材名称："), "wwDBEdit6", dsMaster, QStringLiteral("GOODSNAME"), true);
     fieldEdit(Panel7, row, QStringLiteral("钢材规格："), "wwDBEdit7", dsMaster, QStringLiteral("SPECNAME"), true);
     fieldEdit(Panel7, row, QStringLiteral("钢材长度："), "wwDBEdit8", dsMaster, QStringLiteral("ChangDu"), true);
-    headerCombo(QStringLiteral("领料仓库："), "wwDBLookupCombo3", DmData ? DmData->Look_stock : nullptr,
-                QStringLiteral("StoreID"), QStringLiteral("STOREID"), QStringLiteral("STORENAME"));
+    addHeaderFields(Panel7, row,
+                    {HeaderField::lookup(QStringLiteral("领料仓库："), "wwDBLookupCombo3", QStringLiteral("StoreID"),
+                                         [] { return DmData ? DmData->Look_stock : nullptr; }, QStringLiteral("STOREID"),
+                                         QStringLiteral("STORENAME"))});
     auto *amounts = new QWidget(this);
     auto *second = new QHBoxLayout(amounts);
     second->setContentsMargins(0, 0, 0, 0);
@@ -96,13 +98,11 @@ TFormQGADBILL::TFormQGADBILL(QWidget *parent)
     editors << fieldEdit(amounts, second, QStringLiteral("单价："), "wwDBEdit12", dsMaster, QStringLiteral("SumAMT"))
             << fieldEdit(amounts, second, QStringLiteral("加工费用："), "wwDBEdit13", dsMaster, QStringLiteral("DISCAMT"));
     second->addStretch();
-    for (QWidget *w : editors)
+    for (QWidget *w : editors) {
+        addHeaderEditor(w);
         w->setEnabled(qryMaster->isEditing());
-    connect(dsMaster, &DataSource::stateChanged, this, [this, editors] {
-        for (QWidget *w : editors)
-            w->setEnabled(qryMaster->isEditing());
-    });
-    oldBillCode();
+    }
+    addHeaderFields(Panel7, row, {oldBillCode()});
     DBOperation1->SetComboDlgState();
 }
 

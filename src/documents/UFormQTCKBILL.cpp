@@ -21,17 +21,16 @@ BillDeclaration TFormQTCKBILL::declaration()
         if (DmData)
             m.setFieldValue(QStringLiteral("CLIENTNAME"), DmData->GetChukuTypeName(m.fieldValue(QStringLiteral("CLIENTID")).toString()));
     };
+    d.header = {HeaderField::lookup(QStringLiteral("出库类别："), "wwDBLookupCombo3", QStringLiteral("CLIENTID"),
+                                    [] { return DmData ? DmData->Look_chUKUTYPE : nullptr; }, QStringLiteral("CHUKUTYPEID"),
+                                    QStringLiteral("NAME")),
+                HeaderField::department(), oldBillCode(), typedPriceSwitch()};
     return d;
 }
 
 TFormQTCKBILL::TFormQTCKBILL(QWidget *parent)
     : WarehouseBillForm(declaration(), parent)
 {
-    headerCombo(QStringLiteral("出库类别："), "wwDBLookupCombo3", DmData ? DmData->Look_chUKUTYPE : nullptr,
-                QStringLiteral("CLIENTID"), QStringLiteral("CHUKUTYPEID"), QStringLiteral("NAME"));
-    departmentPicker();
-    oldBillCode();
-    typedPriceSwitch();
     wwDBComboDlg4 = BatchCell::install(this);
 }
 

@@ -12,6 +12,10 @@ BillDeclaration TFormQTRKBILL::declaration()
     d.listColumns = stockListColumns();
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
     d.lineCalc = lineAmount;
+    d.header = {HeaderField::lookup(QStringLiteral("入库类别："), "wwDBLookupCombo3", QStringLiteral("CLIENTID"),
+                                    [] { return DmData ? DmData->Look_RUKUTYPE : nullptr; }, QStringLiteral("RUKUTYPEID"),
+                                    QStringLiteral("NAME")),
+                HeaderField::department(), oldBillCode()};
     d.masterCalc = [](DataSet &m) {
         if (DmData)
             m.setFieldValue(QStringLiteral("CLIENTNAME"), DmData->GetRukuTypeName(m.fieldValue(QStringLiteral("CLIENTID")).toString()));
@@ -22,10 +26,6 @@ BillDeclaration TFormQTRKBILL::declaration()
 TFormQTRKBILL::TFormQTRKBILL(QWidget *parent)
     : WarehouseBillForm(declaration(), parent)
 {
-    headerCombo(QStringLiteral("入库类别："), "wwDBLookupCombo3", DmData ? DmData->Look_RUKUTYPE : nullptr,
-                QStringLiteral("CLIENTID"), QStringLiteral("RUKUTYPEID"), QStringLiteral("NAME"));
-    departmentPicker();
-    oldBillCode();
 }
 
 void TFormQTRKBILL::newLine(DataSet &lines)

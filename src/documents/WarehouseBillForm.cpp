@@ -19,6 +19,9 @@ using namespace BillFormBuilder;
 WarehouseBillForm::WarehouseBillForm(const BillDeclaration &bill, QWidget *parent)
     : TFormDoubleTable(bill, parent)
 {
+    addHeaderFields(Panel7, static_cast<QHBoxLayout *>(Panel7->layout()), declaration().header);
+    CheckBoxSFLAG = qobject_cast<DBCheckBox *>(headerWidget("CheckBoxSFLAG"));
+    lockPriceCell();
     // The price lock follows the switch at each key press in the lines.
     wwDBGrid1->view()->installEventFilter(this);
 }
@@ -68,53 +71,14 @@ QStringList WarehouseBillForm::stockListColumns()
     };
 }
 
-DBLookupCombo *WarehouseBillForm::headerCombo(const QString &caption, const char *name, DataSet *list,
-                                              const QString &field, const QString &key, const QString &display)
+HeaderField WarehouseBillForm::oldBillCode()
 {
-    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
-    row->addWidget(new QLabel(caption, Panel7));
-    auto *c = new DBLookupCombo(Panel7);
-    c->setObjectName(QLatin1String(name));
-    c->setLookup(list, key, display);
-    c->setDataSource(dsMaster, field);
-    c->setMinimumWidth(120);
-    row->addWidget(c);
-    m_headerEditors << c;
-    c->setEnabled(qryMaster->isEditing());
-    return c;
+    return HeaderField::edit(QStringLiteral("原始单号："), "wwDBEdit4", QStringLiteral("OLDBILLCODE"));
 }
 
-QLineEdit *WarehouseBillForm::departmentPicker()
+HeaderField WarehouseBillForm::typedPriceSwitch()
 {
-    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
-    QLineEdit *edit = fieldEdit(Panel7, row, QStringLiteral("部  门："), "wwDBComboDlg1", dsMaster,
-                                QStringLiteral("BUMENNAME"), true);
-    pickerButton(edit, [this] {
-        runGuarded([this] {
-            if (qryMaster->isEditing())
-                SelectBumen(qryMaster, QStringLiteral("BUMENID"));
-        });
-    });
-    return edit;
-}
-
-void WarehouseBillForm::oldBillCode()
-{
-    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
-    m_headerEditors << fieldEdit(Panel7, row, QStringLiteral("原始单号："), "wwDBEdit4", dsMaster,
-                                 QStringLiteral("OLDBILLCODE"));
-}
-
-void WarehouseBillForm::typedPriceSwitch()
-{
-    auto *row = static_cast<QHBoxLayout *>(Panel7->layout());
-    CheckBoxSFLAG = new DBCheckBox(QStringLiteral("是否手工输入单价"), Panel7);
-    CheckBoxSFLAG->setObjectName(QStringLiteral("CheckBoxSFLAG"));
-    CheckBoxSFLAG->bind(dsMaster, QStringLiteral("SFLAG"), 1, 0);
-    row->addWidget(CheckBoxSFLAG);
-    m_headerEditors << CheckBoxSFLAG;
-    CheckBoxSFLAG->setEnabled(qryMaster->isEditing());
-    lockPriceCell();
+    return HeaderField::check(QStringLiteral("是否手工输入单价"), "CheckBoxSFLAG", QStringLiteral("SFLAG"));
 }
 
 void WarehouseBillForm::lockPriceCell()
@@ -132,13 +96,6 @@ void WarehouseBillForm::lockPriceCell()
         }
     if (changed)
         wwDBGrid1->setColumns(columns);
-}
-
-void WarehouseBillForm::editingChanged(bool editing)
-{
-    TFormDoubleTable::editingChanged(editing);
-    for (QWidget *w : std::as_const(m_headerEditors))
-        w->setEnabled(editing);
 }
 
 bool WarehouseBillForm::eventFilter(QObject *watched, QEvent *event)

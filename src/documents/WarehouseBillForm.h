@@ -28,18 +28,11 @@ public:
     DBCheckBox *CheckBoxSFLAG = nullptr;    // 是否手工输入单价
 
 protected:
-    // Header pieces in Panel7.
-    DBLookupCombo *headerCombo(const QString &caption, const char *name, DataSet *list, const QString &field,
-                               const QString &key, const QString &display);
-    QLineEdit *departmentPicker();
-    void oldBillCode();
-    void typedPriceSwitch();
-    // The price cell can be typed only while the switch is ticked.
+    // Header fields every warehouse bill may have.
+    static HeaderField oldBillCode();
+    // 是否手工输入单价: the price cell can be typed only while it is ticked.
+    static HeaderField typedPriceSwitch();
     void lockPriceCell();
 
-    void editingChanged(bool editing) override;
     bool eventFilter(QObject *watched, QEvent *event) override;
-
-private:
-    QList<QWidget *> m_headerEditors;
 };

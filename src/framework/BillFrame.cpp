@@ -3,7 +3,10 @@
 #include "BillFormBuilder.h"
 #include "DBOperation.h"
 
+#include "UFormSingleTable.h"
+
 #include "core/Pickers.h"
+#include "core/PublicPickers.h"
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
@@ -37,6 +40,69 @@ QString formatNumber(int format)
 }
 
 } // namespace
+
+// --- header fields ---
+
+HeaderField HeaderField::edit(QString caption, const char *name, QString field)
+{
+    HeaderField f;
+    f.caption = std::move(caption);
+    f.name = name;
+    f.field = std::move(field);
+    return f;
+}
+
+HeaderField HeaderField::shown(QString caption, const char *name, QString field)
+{
+    HeaderField f = edit(std::move(caption), name, std::move(field));
+    f.kind = Shown;
+    return f;
+}
+
+HeaderField HeaderField::date(QString caption, const char *name, QString field)
+{
+    HeaderField f = edit(std::move(caption), name, std::move(field));
+    f.kind = Date;
+    return f;
+}
+
+HeaderField HeaderField::check(QString caption, const char *name, QString field)
+{
+    HeaderField f = edit(std::move(caption), name, std::move(field));
+    f.kind = Check;
+    return f;
+}
+
+HeaderField HeaderField::lookup(QString caption, const char *name, QString field, std::function<DataSet *()> list,
+                                QString key, QString display, int minimumWidth)
+{
+    HeaderField f = edit(std::move(caption), name, std::move(field));
+    f.kind = Lookup;
+    f.list = std::move(list);
+    f.key = std::move(key);
+    f.display = std::move(display);
+    f.minimumWidth = minimumWidth;
+    return f;
+}
+
+HeaderField HeaderField::client(QString caption, const char *name, const char *pickButton)
+{
+    HeaderField f = lookup(std::move(caption), name, QStringLiteral("CLIENTID"),
+                           [] { return DmData ? DmData->LOOK_VIEWCLIENT : nullptr; }, QStringLiteral("CLIENTID"),
+                           QStringLiteral("NAME"), 160);
+    f.pick = [](BillFrame &form) { form.pickClient(); };
+    f.pickButton = pickButton;
+    return f;
+}
+
+HeaderField HeaderField::department(const char *name)
+{
+    HeaderField f = shown(QStringLiteral("部  门："), name, QStringLiteral("BUMENNAME"));
+    f.kind = Picked;
+    f.pick = [](BillFrame &form) { SelectBumen(form.qryMaster, QStringLiteral("BUMENID")); };
+    f.greyedWhileBrowsing = false;
+    return f;
+}
 
 BillFrame::BillFrame(const QString &masterTable, const QString &detailTable, QWidget *parent)
     : TFormRoot(parent),
@@ -86,7 +152,13 @@ void BillFrame::bindFrame()
 
     qryMaster->beforeInsert = [this](DataSet &) { beforeNewBill(); };
     qryMaster->afterInsert = [this](DataSet &ds) { newBill(ds); };
-    qryDetail->afterInsert = [this](DataSet &ds) { guarded(m_inNewLine, [this, &ds] { newLine(ds); }); };
+    qryDetail->afterInsert = [this](DataSet &ds) {
+        guarded(m_inNewLine, [this, &ds] {
+            newLine(ds);
+            for (const auto &[field, value] : std::as_const(m_lineDefaults))
+                setIfPresent(ds, field, value);
+        });
+    };
     qryDetail->afterPost = [this](DataSet &) { guarded(m_inLinePosted, [this] { linePosted(); }); };
     qryDetail->afterOpen = [this](DataSet &ds) {
         watchLines(ds);
@@ -108,6 +180,8 @@ void BillFrame::showEditingState()
     const bool editing = qryMaster->isEditing();
     dsMaster->setAutoEdit(editing);
     dsDetail->setAutoEdit(editing);
+    for (QWidget *w : std::as_const(m_headerEditors))
+        w->setEnabled(editing);
     if (Label3)
         Label3->setStyleSheet(editing ? QStringLiteral("color: red") : QStringLiteral("color: blue"));
     editingChanged(editing);
@@ -282,7 +356,40 @@ void BillFrame::watchLines(DataSet &lines)
 QToolButton *BillFrame::tool(const char *button, const char *actionName, const QString &caption,
                              const QKeySequence &key, std::function<void()> command)
 {
-    return toolButton(ToolBar1, button, action(this, actionName, caption, key, std::move(command)));
+    QToolButton *b = toolButton(ToolBar1, button, action(this, actionName, caption, key, std::move(command)));
+    m_tools.insert(QByteArray(button), ToolBar1->actions().constLast());
+    return b;
+}
+
+QToolButton *BillFrame::addTool(const char *after, const char *button, const char *actionName, const QString &caption,
+                                std::function<void()> command)
+{
+    const QList<QAction *> actions = ToolBar1->actions();
+    const qsizetype at = actions.indexOf(m_tools.value(QByteArray(after)));
+    if (at < 0 || at + 1 >= actions.size())
+        return tool(button, actionName, caption, {}, std::move(command));
+    QAction *run = action(this, actionName, caption, {}, std::move(command));
+    auto *b = new QToolButton(ToolBar1);
+    b->setObjectName(QLatin1String(button));
+    b->setText(caption);
+    b->setToolTip(caption);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    connect(b, &QToolButton::clicked, run, &QAction::trigger);
+    m_tools.insert(QByteArray(button), ToolBar1->insertWidget(actions.at(at + 1), b));
+    return b;
+}
+
+void BillFrame::showTool(const char *button, const QString &caption)
+{
+    QAction *placed = m_tools.value(QByteArray(button));
+    if (!placed)
+        return;
+    if (auto *b = qobject_cast<QToolButton *>(ToolBar1->widgetForAction(placed))) {
+        b->setText(caption);
+        b->setToolTip(caption);
+        b->setVisible(true);
+    }
+    placed->setVisible(true);
 }
 
 void BillFrame::buildToolBar()
@@ -295,6 +402,9 @@ void BillFrame::buildToolBar()
                         [this] { ActionNewExecute(); }, [this] { ActionEditExecute(); },
                         [this] { ActionDeleteExecute(); }, [this] { ActionCancelExecute(); },
                         [this] { ActionPostExecute(); }});
+    for (QAction *a : ToolBar1->actions())
+        if (const QWidget *w = ToolBar1->widgetForAction(a))
+            m_tools.insert(w->objectName().toLatin1(), a);
     ToolBar1->addSeparator();
     addPostingTools();
     ToolBar1->addSeparator();
@@ -326,7 +436,7 @@ void BillFrame::buildToolBar()
     setCol->setMenu(menu);
     setCol->setPopupMode(QToolButton::MenuButtonPopup);
     addBrowseTools();
-    ToolBar1->addSeparator();
+    m_tools.insert(QByteArrayLiteral("ToolSeparatorClose"), ToolBar1->addSeparator());
     tool("ToolButtonClose", "ActionClose", QStringLiteral("关闭"), {}, [this] { closeForm(); });
 }
 
@@ -490,9 +600,83 @@ void BillFrame::print(int format, bool preview)
 // alone leaves its place shown.
 void BillFrame::hideTool(const char *button)
 {
-    for (QAction *a : ToolBar1->actions())
-        if (const QWidget *w = ToolBar1->widgetForAction(a); w && w->objectName() == QLatin1String(button))
-            a->setVisible(false);
+    if (QAction *a = m_tools.value(QByteArray(button)))
+        a->setVisible(false);
+}
+
+// --- header ---
+
+void BillFrame::addHeaderEditor(QWidget *editor)
+{
+    m_headerEditors << editor;
+}
+
+QWidget *BillFrame::headerControl(QWidget *parent, const HeaderField &f)
+{
+    QHBoxLayout scratch;
+    QWidget *control = nullptr;
+    switch (f.kind) {
+    case HeaderField::Edit:
+    case HeaderField::Shown:
+    case HeaderField::Picked: {
+        QLineEdit *edit = fieldEdit(parent, &scratch, QString(), f.name, dsMaster, f.field, f.kind != HeaderField::Edit);
+        if (f.kind == HeaderField::Picked)
+            pickerButton(edit, [this, pick = f.pick] {
+                runGuarded([this, &pick] {
+                    if (qryMaster->isEditing())
+                        pick(*this);
+                });
+            });
+        control = edit;
+        break;
+    }
+    case HeaderField::Date:
+        control = dateEdit(parent, &scratch, QString(), f.name, dsMaster, f.field);
+        break;
+    case HeaderField::Check: {
+        auto *box = new DBCheckBox(f.caption, parent);
+        box->setObjectName(QLatin1String(f.name));
+        box->bind(dsMaster, f.field, 1, 0);
+        control = box;
+        break;
+    }
+    case HeaderField::Lookup: {
+        auto *combo = new DBLookupCombo(parent);
+        combo->setObjectName(QLatin1String(f.name));
+        combo->setLookup(f.list ? f.list() : nullptr, f.key, f.display);
+        combo->setDataSource(dsMaster, f.field);
+        control = combo;
+        if (f.field.compare(QLatin1String("CLIENTID"), Qt::CaseInsensitive) == 0 && f.pick && !m_followsClient) {
+            m_followsClient = true;
+            followClientFlag();
+        }
+        break;
+    }
+    }
+    if (f.minimumWidth > 0)
+        control->setMinimumWidth(f.minimumWidth);
+    scratch.removeWidget(control);
+    m_headerWidgets.insert(QByteArray(f.name), control);
+    if (f.kind != HeaderField::Shown && f.greyedWhileBrowsing) {
+        addHeaderEditor(control);
+        control->setEnabled(qryMaster->isEditing());
+    }
+    return control;
+}
+
+void BillFrame::addHeaderFields(QWidget *parent, QBoxLayout *row, const QList<HeaderField> &fields)
+{
+    for (const HeaderField &f : fields) {
+        if (!f.caption.isEmpty() && f.kind != HeaderField::Check)
+            row->addWidget(new QLabel(f.caption, parent));
+        row->addWidget(headerControl(parent, f));
+        if (f.kind == HeaderField::Lookup && f.pick) {
+            QPushButton *pick = button(parent, row, f.pickButton, QStringLiteral("..."), [this, pick = f.pick] { pick(*this); });
+            pick->setMaximumWidth(30);
+            addHeaderEditor(pick);
+            pick->setEnabled(qryMaster->isEditing());
+        }
+    }
 }
 
 std::pair<QDateEdit *, QLineEdit *> BillFrame::buildPlainBillTop(QVBoxLayout *root, const QString &caption)

@@ -2,25 +2,70 @@
 
 #include "core/UFormRootP.h"
 
+#include <QHash>
 #include <QKeySequence>
 #include <QString>
+#include <QVariant>
 
 #include <functional>
 #include <utility>
 
 struct BillKind;
+class BillFrame;
 class DataGrid;
 class DataSet;
 class DataSource;
 class Field;
 class QDateEdit;
 class QLabel;
+class QAction;
+class QBoxLayout;
 class QLineEdit;
 class QToolBar;
 class QToolButton;
 class QVBoxLayout;
 class Report;
 class TDBOperation;
+
+// One field of a bill's header as data: the frame builds its caption and
+// control bound to the master, and enables it only while the bill is edited.
+struct HeaderField
+{
+    enum Kind {
+        Edit,       // typed into the field
+        Shown,      // read-only
+        Date,
+        Lookup,     // a drop-down over `list`: `key` is written, `display` shown
+        Picked,     // read-only; the "..." in the field runs `pick`
+        Check,      // a box captioned `caption`: ticked writes 1, else 0
+    };
+    QString caption;
+    const char *name = "";      // the control's object name
+    QString field;
+    Kind kind = Edit;
+    std::function<DataSet *()> list;
+    QString key;
+    QString display;
+    // Lookup: a "..." button after the drop-down (named `pickButton`) runs
+    // it; Picked: the field's own. Runs only while the bill is edited.
+    std::function<void(BillFrame &)> pick;
+    const char *pickButton = "";
+    int minimumWidth = 0;
+    // Disabled while the bill is browsed; else only its picker waits for editing.
+    bool greyedWhileBrowsing = true;
+
+    static HeaderField edit(QString caption, const char *name, QString field);
+    static HeaderField shown(QString caption, const char *name, QString field);
+    static HeaderField date(QString caption, const char *name, QString field);
+    static HeaderField check(QString caption, const char *name, QString field);
+    static HeaderField lookup(QString caption, const char *name, QString field, std::function<DataSet *()> list,
+                              QString key, QString display, int minimumWidth = 120);
+    // The partner of CLIENTID from the client view, with its picker; the
+    // master's ClientFlag follows the choice.
+    static HeaderField client(QString caption, const char *name, const char *pickButton);
+    // BUMENNAME through the department picker (BUMENID written).
+    static HeaderField department(const char *name = "wwDBComboDlg1");
+};
 
 // What every bill family stands on: the master and line datasets, the bill
 // engine over them, the report, the toolbar with the standard commands and
@@ -74,6 +119,10 @@ public:
     // variables.
     Report &preparePrint(int format, bool preview = true);
 
+    // The partner dialog for the master's CLIENTID, while editing; the
+    // dialog sets the flag itself.
+    void pickClient();
+
     // Closing must not drop a bill being entered without asking.
     bool canCloseWithoutLoss() override;
     void FormShow() override;
@@ -97,6 +146,8 @@ protected:
     // A new bill's row and a new line's row, after the frame's defaults.
     virtual void newBill(DataSet &) {}
     virtual void newLine(DataSet &) {}
+    // Values a new line takes after newLine().
+    void setLineDefaults(QList<std::pair<QString, QVariant>> defaults) { m_lineDefaults = std::move(defaults); }
     // True while a new line takes its defaults.
     bool fillingNewLine() const { return m_inNewLine; }
     // The goods of the current line changed.
@@ -137,6 +188,23 @@ protected:
     virtual void addBrowseTools() {}
     // Hides a command by its button's name.
     void hideTool(const char *button);
+    // A tool of the form's own, right after the tool (or named separator:
+    // "ToolSeparatorClose" before 关闭) named `after`.
+    QToolButton *addTool(const char *after, const char *button, const char *actionName, const QString &caption,
+                         std::function<void()> command);
+    // Shows a tool the family laid out hidden under the form's caption for it.
+    void showTool(const char *button, const QString &caption);
+    // --- the header ---
+    // A control that is usable only while the bill is edited (from the next
+    // change of state on).
+    void addHeaderEditor(QWidget *editor);
+    // The control of one header field (its caption left to the caller),
+    // enabled as the bill's state is.
+    QWidget *headerControl(QWidget *parent, const HeaderField &field);
+    // The control built for a header field of that object name; null for none.
+    QWidget *headerWidget(const char *name) const { return m_headerWidgets.value(QByteArray(name)); }
+    // Captions and controls of the fields, in order, into the row.
+    void addHeaderFields(QWidget *parent, QBoxLayout *row, const QList<HeaderField> &fields);
     // The top of a bill without column layouts: the toolbar without column
     // set-up, export and Ctrl+P (its print buttons print), then the title
     // row with date, number and posting state. Returns date and number.
@@ -157,15 +225,12 @@ protected:
     // kept while the client has a row under it, else the flag of the
     // client's first row (a vendor acting as client keeps 1).
     void followClientFlag();
-    // The partner dialog for the master's CLIENTID, while editing; the
-    // dialog sets the flag itself.
-    void pickClient();
     QToolButton *tool(const char *button, const char *actionName, const QString &caption, const QKeySequence &key,
                       std::function<void()> command);
     // Engine settings and dataset events every bill shares.
     void bindFrame();
-    // The datasets' auto-edit and the title's colour follow the master's
-    // state, then editingChanged().
+    // The datasets' auto-edit, the header editors and the title's colour
+    // follow the master's state, then editingChanged().
     void showEditingState();
     // Opens the bill's datasets (master, lines, sub-lines) on the texts the
     // opening window handed over, or on the family's own where it handed
@@ -186,4 +251,9 @@ private:
     bool m_inNewLine = false;
     bool m_pickingClient = false;
     int m_printFormats = 1;
+    QHash<QByteArray, QAction *> m_tools;       // toolbar actions by button name
+    QList<QWidget *> m_headerEditors;
+    QHash<QByteArray, QWidget *> m_headerWidgets;
+    QList<std::pair<QString, QVariant>> m_lineDefaults;
+    bool m_followsClient = false;
 };

@@ -108,7 +108,8 @@ void TFormDoubleROOT::buildWindow()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     std::tie(wwDBDateTimePicker1, wwDBEdit1) = buildPlainBillTop(root, m_bill.bill.title);
-    m_headerEditors << wwDBDateTimePicker1 << wwDBEdit1;
+    addHeaderEditor(wwDBDateTimePicker1);
+    addHeaderEditor(wwDBEdit1);
 
     auto *fields = new QWidget(this);
     fields->setObjectName(QStringLiteral("Panel7"));
@@ -122,7 +123,7 @@ void TFormDoubleROOT::buildWindow()
         c->setDataSource(dsMaster, field);
         c->setMinimumWidth(120);
         row->addWidget(c);
-        m_headerEditors << c;
+        addHeaderEditor(c);
         return c;
     };
     wwDBLookupCombo4 = combo(m_bill.methodCaption, "wwDBLookupCombo4", LookGoodsADQry, QStringLiteral("PAYTYPEID"),
@@ -131,13 +132,13 @@ void TFormDoubleROOT::buildWindow()
                              QStringLiteral("BANKID"), QStringLiteral("BANKNAME"));
     wwDBLookupCombo5->setToolTip(QStringLiteral("现金银行资料"));
     wwDBEditTicket = fieldEdit(fields, row, QStringLiteral("票   号："), "wwDBEdit4", dsMaster, QStringLiteral("OLDBILLCODE"));
-    m_headerEditors << wwDBEditTicket;
+    addHeaderEditor(wwDBEditTicket);
     wwDBLookupComboClient = combo(QStringLiteral("客   户："), "wwDBLookupCombo3",
                                   DmData ? DmData->LOOK_VIEWCLIENT : nullptr, QStringLiteral("CLIENTID"),
                                   QStringLiteral("CLIENTID"), QStringLiteral("NAME"));
     auto *clientPick = button(fields, row, "ButtonClient", QStringLiteral(":::"), [this] { ClientCustomDlg(); });
     clientPick->setMaximumWidth(30);
-    m_headerEditors << clientPick;
+    addHeaderEditor(clientPick);
     row->addStretch();
     root->addWidget(fields);
     followClientFlag();
@@ -169,9 +170,8 @@ void TFormDoubleROOT::buildWindow()
     auto *footerPanel = new QWidget(this);
     footerPanel->setObjectName(QStringLiteral("Panel5"));
     auto *footer = new QHBoxLayout(footerPanel);
-    m_headerEditors << fieldEdit(footerPanel, footer, QStringLiteral("备注："), "wwDBEdit2", dsMaster, QStringLiteral("MEMO"))
-                    << fieldEdit(footerPanel, footer, QStringLiteral("制单："), "wwDBEdit3", dsMaster,
-                                 QStringLiteral("MAKEMAN"));
+    addHeaderEditor(fieldEdit(footerPanel, footer, QStringLiteral("备注："), "wwDBEdit2", dsMaster, QStringLiteral("MEMO")));
+    addHeaderEditor(fieldEdit(footerPanel, footer, QStringLiteral("制单："), "wwDBEdit3", dsMaster, QStringLiteral("MAKEMAN")));
     wwDBComboDlg3 = fieldEdit(footerPanel, footer, QStringLiteral("经手人："), "wwDBComboDlg3", dsMaster,
                               QStringLiteral("EMPNAME"), true);
     BillFormBuilder::pickerButton(wwDBComboDlg3, [this] { runGuarded([this] { wwDBComboDlg3CustomDlg(); }); });
@@ -257,10 +257,8 @@ void TFormDoubleROOT::linesOpened()
         UpdateFooters();
 }
 
-void TFormDoubleROOT::editingChanged(bool editing)
+void TFormDoubleROOT::editingChanged(bool)
 {
-    for (QWidget *w : std::as_const(m_headerEditors))
-        w->setEnabled(editing);
     DBOperation1->SetComboDlgState();
 }
 

@@ -80,7 +80,6 @@ private:
     void lineCalcFields(DataSet &lines);
 
     MoneyLinesDeclaration m_bill;
-    QList<QWidget *> m_headerEditors;
 };
 
 class TFormDouble : public TFormDoubleROOT

@@ -107,6 +107,7 @@ TFormDoubleTableROOT::TFormDoubleTableROOT(const BillDeclaration &bill, QWidget 
     setObjectName(m_bill.formName);
     setWindowTitle(m_bill.title);
     setPrintFormats(m_bill.printFormats);
+    setLineDefaults(m_bill.lineDefaults);
 }
 
 TFormDoubleTableROOT::~TFormDoubleTableROOT() = default;
@@ -277,7 +278,9 @@ QPushButton *TFormDoubleTableROOT::addLineButton(const char *name, const QString
                                                  std::function<void()> command)
 {
     auto *layout = static_cast<QBoxLayout *>(LineButtons->layout());
-    return button(LineButtons, layout, name, caption, std::move(command));
+    QPushButton *b = button(LineButtons, layout, name, caption, std::move(command));
+    m_lineButtons.insert(QByteArray(name), b);
+    return b;
 }
 
 void TFormDoubleTableROOT::openQueries()

@@ -46,6 +46,10 @@ struct BillDeclaration
     QList<QPair<QString, FieldType>> lineCalcFields;
     std::function<void(DataSet &)> masterCalc;
     std::function<void(DataSet &)> lineCalc;
+    // The header's fields where the family lays them out (Panel7).
+    QList<HeaderField> header;
+    // Values a new line starts with.
+    QList<std::pair<QString, QVariant>> lineDefaults;
 };
 
 // The declaration with what it leaves open taken from its kind's row.
@@ -66,7 +70,7 @@ public:
     // --- commands ---
     void ToolButton10Click();           // 刷新
     void ToolButtonSearchClick();
-    void ButtonFINDClick();
+    virtual void ButtonFINDClick();
     void warnStoreWithoutStock();
     void ButtonPRICEClick();
     void ButtonLLJZClick();             // pieces -> weight
@@ -125,6 +129,8 @@ protected:
     // edited); refuses with the warning when the factor is 0.
     bool prepareConversion(const QString &factorField, const QString &warning);
     QPushButton *addLineButton(const char *name, const QString &caption, std::function<void()> command);
+    // A line button by its name: a bill hides or retitles one of its family's.
+    QPushButton *lineButton(const char *name) const { return m_lineButtons.value(QByteArray(name)); }
     // A picker button of a master field: usable only while the bill is edited.
     void addMasterPicker(QAction *pick);
     QWidget *footerPanel() const { return m_footerPanel; }
@@ -142,6 +148,7 @@ private:
     BillDeclaration m_bill;
     QWidget *m_footerPanel = nullptr;
     QList<QAction *> m_masterPickers;
+    QHash<QByteArray, QPushButton *> m_lineButtons;
     bool m_fillingPieces = false;
 };
 

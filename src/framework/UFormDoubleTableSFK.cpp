@@ -237,8 +237,6 @@ void TFormDoubleTableSFKROOT::linesOpened()
 
 void TFormDoubleTableSFKROOT::editingChanged(bool editing)
 {
-    for (QWidget *w : std::as_const(m_headerEditors))
-        w->setEnabled(editing);
     ButtonSelectMB->setEnabled(editing);
     ButtonDEL->setEnabled(editing);
     if (editing && qryDetail->isActive() && !qryDetail->isEmpty() && !qryDetail->isEditing())

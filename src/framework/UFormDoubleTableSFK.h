@@ -77,7 +77,6 @@ protected:
     virtual QString allocateCaption() const { return QStringLiteral("使用模板"); }
     virtual void allocate() { DBOperation1->AddDetailLine(); }
     // Editors enabled only while the bill is edited.
-    void addHeaderEditor(QWidget *w) { m_headerEditors << w; }
 
 private:
     void buildWindow();
@@ -86,7 +85,6 @@ private:
     void lineCalcFields(DataSet &lines);
 
     BillDeclaration m_bill;
-    QList<QWidget *> m_headerEditors;
 };
 
 // The template the four bills stand on. The concrete family runs

@@ -86,7 +86,8 @@ void TFormSingleBILLROOT::buildWindow()
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(2, 2, 2, 2);
     std::tie(wwDBDateTimePicker1, wwDBEdit1) = buildPlainBillTop(root, m_bill.bill.title);
-    m_headerEditors << wwDBDateTimePicker1 << wwDBEdit1;
+    addHeaderEditor(wwDBDateTimePicker1);
+    addHeaderEditor(wwDBEdit1);
 
     auto *panel = new QWidget(this);
     panel->setObjectName(QStringLiteral("Panel7"));
@@ -108,7 +109,7 @@ void TFormSingleBILLROOT::buildWindow()
                              account ? QStringLiteral("BANKNAME") : QStringLiteral("PAYTYPENAME"));
             combo->setDataSource(dsMaster, f.field);
             control = combo;
-            m_headerEditors << combo;
+            addHeaderEditor(combo);
             break;
         }
         case SingleBillField::Carrier:
@@ -118,7 +119,7 @@ void TFormSingleBILLROOT::buildWindow()
             QLineEdit *shown = fieldEdit(panel, &scratch, QString(), f.name, dsMaster, f.field, true);
             BillFormBuilder::pickerButton(shown, [this, f] { runGuarded([this, f] { pick(f); }); });
             control = shown;
-            m_headerEditors << shown;
+            addHeaderEditor(shown);
             break;
         }
         case SingleBillField::Edit:
@@ -127,7 +128,7 @@ void TFormSingleBILLROOT::buildWindow()
             QLineEdit *edit = fieldEdit(panel, &scratch, QString(), f.name, dsMaster, f.field, f.kind == SingleBillField::Shown);
             control = edit;
             if (f.kind == SingleBillField::Edit)
-                m_headerEditors << edit;
+                addHeaderEditor(edit);
             break;
         }
         }
@@ -175,12 +176,6 @@ void TFormSingleBILLROOT::masterCalcFields(DataSet &master)
     }
     if (m_bill.bill.masterCalc)
         m_bill.bill.masterCalc(master);
-}
-
-void TFormSingleBILLROOT::editingChanged(bool editing)
-{
-    for (QWidget *w : std::as_const(m_headerEditors))
-        w->setEnabled(editing);
 }
 
 void TFormSingleBILLROOT::pick(const SingleBillField &field)

@@ -87,7 +87,6 @@ public:
 protected:
     void FormCreate();
     void newBill(DataSet &master) override;
-    void editingChanged(bool editing) override;
     void printVariables(Report &report, bool preview) override;
     void addBrowseTools() override;
 
@@ -98,7 +97,6 @@ private:
     void pick(const SingleBillField &field);
 
     SingleBillDeclaration m_bill;
-    QList<QWidget *> m_headerEditors;
 };
 
 class TFormSingleBILL : public TFormSingleBILLROOT

@@ -3,12 +3,14 @@
 #include "BillFormBuilder.h"
 #include "DBOperation.h"
 
+#include "core/PublicPickers.h"
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "core/syspublic.h"
 #include "database/BillKinds.h"
+#include "platform/Decimal.h"
 #include "platform/Money.h"
 #include "platform/Report.h"
 
@@ -32,6 +34,35 @@ const QList<QPair<QString, FieldType>> MasterNameFields = {
     {QStringLiteral("BUMENNAME"), FieldType::String},
 };
 
+// The item's data copied from the goods look-up into a line of goods.
+const QList<QPair<QString, FieldType>> GoodsFields = {
+    {QStringLiteral("STORENAME"), FieldType::String},     {QStringLiteral("LLZhongLiang"), FieldType::Float},
+    {QStringLiteral("GoodsCode"), FieldType::String},     {QStringLiteral("GOODSNAME"), FieldType::String},
+    {QStringLiteral("SPECNAME"), FieldType::String},      {QStringLiteral("UNIT"), FieldType::String},
+    {QStringLiteral("MODELNAME"), FieldType::String},     {QStringLiteral("MAKEAREA"), FieldType::String},
+    {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("LSRATE"), FieldType::Float},
+    {QStringLiteral("Unit1"), FieldType::String},         {QStringLiteral("Rate1"), FieldType::Float},
+    {QStringLiteral("MAXRate"), FieldType::Float},        {QStringLiteral("MINRate"), FieldType::Float},
+    {QStringLiteral("DMAXPPRICE"), FieldType::Float},     {QStringLiteral("DMINSPRICE"), FieldType::Float},
+    {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float},  {QStringLiteral("MQTYMINSPRICE"), FieldType::Float},
+    {QStringLiteral("USERNAME1"), FieldType::String},     {QStringLiteral("USERNAME2"), FieldType::String},
+    {QStringLiteral("ChangDu"), FieldType::String},
+};
+
+// Item data, store name and theoretical weight of a line of goods.
+void goodsData(DataSet &line)
+{
+    if (!DmData)
+        return;
+    DmData->FillGoodsFieldsById(&line);
+    setIfPresent(line, QStringLiteral("STORENAME"),
+                 DmData->GetStoreName(line.fieldByName(QStringLiteral("STOREID"))->asString()));
+    // LSRATE has nine decimals, more than a Decimal holds.
+    if (Field *weight = line.findField(QStringLiteral("LLZhongLiang")))
+        SetFieldExact(weight, WideDecimal::fromDouble(line.fieldByName(QStringLiteral("LSRATE"))->asFloat()).shifted(-3)
+                                  * line.fieldByName(QStringLiteral("UNITQTY"))->asDecimal());
+}
+
 } // namespace
 
 TFormThreeTableROOT::TFormThreeTableROOT(const ThreeLevelDeclaration &bill, QWidget *parent)
@@ -42,7 +73,8 @@ TFormThreeTableROOT::TFormThreeTableROOT(const ThreeLevelDeclaration &bill, QWid
       LookGoodsADQry(new DataSet(this)),
       m_bill(bill)
 {
-    setObjectName(m_bill.formName);
+    if (kind())
+        setObjectName(kind()->form);
     if (kind())
         setWindowTitle(kind()->name);
     qrySDetail->setObjectName(QStringLiteral("qrySDetail"));
@@ -82,10 +114,12 @@ void TFormThreeTableROOT::buildDataSets()
 {
     for (const auto &[name, type] : MasterNameFields + m_bill.masterCalcFields)
         qryMaster->addCalculatedField(name, type, 50);
-    for (const auto &[name, type] : m_bill.lineCalcFields)
+    const auto goods = m_bill.goodsLines ? GoodsFields : QList<QPair<QString, FieldType>>();
+    for (const auto &[name, type] : goods + m_bill.lineCalcFields)
         qryDetail->addCalculatedField(name, type, 50);
-    for (const auto &[name, type] : m_bill.subLineCalcFields)
+    for (const auto &[name, type] : goods + m_bill.subLineCalcFields)
         qrySDetail->addCalculatedField(name, type, 50);
+    setLineDefaults(m_bill.lineDefaults);
     qryMaster->onCalcFields = [this](DataSet &ds) {
         setIfPresent(ds, QStringLiteral("FLAGPOSTNAME"),
                      ds.fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1 ? QStringLiteral("已记帐")
@@ -99,11 +133,21 @@ void TFormThreeTableROOT::buildDataSets()
         if (m_bill.masterCalc)
             m_bill.masterCalc(ds);
     };
+    if (m_bill.pricedLines)
+        for (const auto &[name, type] : {qMakePair(QStringLiteral("PRICETYPENAME"), FieldType::String),
+                                         qMakePair(QStringLiteral("AMT"), FieldType::Float)})
+            qryDetail->addCalculatedField(name, type, 50);
     qryDetail->onCalcFields = [this](DataSet &ds) {
+        if (m_bill.goodsLines)
+            goodsData(ds);
+        if (m_bill.pricedLines)
+            lineAmount(ds);
         if (m_bill.lineCalc)
             m_bill.lineCalc(ds);
     };
     qrySDetail->onCalcFields = [this](DataSet &ds) {
+        if (m_bill.goodsLines)
+            goodsData(ds);
         if (m_bill.subLineCalc)
             m_bill.subLineCalc(ds);
     };
@@ -150,6 +194,14 @@ void TFormThreeTableROOT::buildWindow()
     new QVBoxLayout(Panel7);
     Panel7->layout()->setContentsMargins(0, 0, 0, 0);
     entryLayout->addWidget(Panel7);
+    if (!m_bill.header.isEmpty()) {
+        auto *rowWidget = new QWidget(Panel7);
+        auto *row = new QHBoxLayout(rowWidget);
+        row->setContentsMargins(0, 0, 0, 0);
+        Panel7->layout()->addWidget(rowWidget);
+        addHeaderFields(rowWidget, row, m_bill.header);
+        row->addStretch();
+    }
 
     PageControl2 = new QTabWidget(entry);
     PageControl2->setObjectName(QStringLiteral("PageControl2"));
@@ -183,9 +235,10 @@ void TFormThreeTableROOT::buildWindow()
     addButton(DetailButtons, "ButtonADD", QStringLiteral("增加明细"), [this] { ButtonADDClick(); });
     addButton(DetailButtons, "ButtonDEL", QStringLiteral("删除明细"), [this] { ButtonDELClick(); });
     addButton(DetailButtons, "ButtonFIND", QStringLiteral("货品查找"), [this] { ButtonFINDClick(); });
-    addButton(SubDetailButtons, "Button4", QStringLiteral("增加明细"), [this] { Button4Click(); });
-    addButton(SubDetailButtons, "Button5", QStringLiteral("删除明细"), [this] { Button5Click(); });
-    addButton(SubDetailButtons, "Button6", QStringLiteral("货品查找"), [this] { Button6Click(); });
+    // The sub-lines' buttons are usable only while the bill is edited.
+    addHeaderEditor(addButton(SubDetailButtons, "Button4", QStringLiteral("增加明细"), [this] { Button4Click(); }));
+    addHeaderEditor(addButton(SubDetailButtons, "Button5", QStringLiteral("删除明细"), [this] { Button5Click(); }));
+    addHeaderEditor(addButton(SubDetailButtons, "Button6", QStringLiteral("货品查找"), [this] { Button6Click(); }));
 
     DataSet *goods = DmData && DmData->LOOK_GOODSDanJu ? DmData->LOOK_GOODSDanJu : LookGoodsADQry;
     const QStringList goodsColumns{QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")};
@@ -199,6 +252,12 @@ void TFormThreeTableROOT::buildWindow()
     wwDBGrid1->setFieldDelegate(QStringLiteral("GOODSID"), wwDBLookupCombo1);
     wwDBGrid2->setFieldDelegate(QStringLiteral("GOODSID"), wwDBLookupComboGoodsID);
     wwDBGrid2->setFieldDelegate(QStringLiteral("STOREID"), wwDBLookupComboStoreID);
+    if (m_bill.pricedLines) {
+        auto *priceType = new ComboDialogDelegate(this);
+        priceType->setObjectName(QStringLiteral("wwDBComboDlg2"));
+        wwDBGrid1->setFieldDelegate(QStringLiteral("PRICETYPENAME"), priceType);
+        connect(priceType, &ComboDialogDelegate::customDialog, this, [this] { runGuarded([this] { TogglePriceType(); }); });
+    }
 
     FooterPanel = new QWidget(entry);
     FooterPanel->setObjectName(QStringLiteral("Panel3"));
@@ -280,6 +339,54 @@ void TFormThreeTableROOT::editingChanged(bool editing)
     DBOperation1->SetComboDlgState();
 }
 
+void TFormThreeTableROOT::lineAmount(DataSet &line)
+{
+    const Field *type = line.findField(QStringLiteral("PRICETYPE"));
+    const int priceType = type && !type->isNull() ? type->asInteger() : 0;
+    if (priceType != 0 && priceType != 1)
+        return;
+    const Decimal q = line.fieldByName(priceType == 1 ? QStringLiteral("QUANTITY") : QStringLiteral("UNITQTY"))->asDecimal();
+    setIfPresent(line, QStringLiteral("AMT"),
+                 QVariant::fromValue(Money::roundCents(q * line.fieldByName(QStringLiteral("UNITPRICE"))->asDecimal())));
+    setIfPresent(line, QStringLiteral("PRICETYPENAME"), priceType == 1 ? QStringLiteral("重量") : QStringLiteral("数量"));
+}
+
+void TFormThreeTableROOT::TogglePriceType()
+{
+    if (!qryMaster->isEditing() || isEmptyList(qryDetail))
+        return;
+    if (!qryDetail->isEditing())
+        qryDetail->edit();
+    const Field *type = qryDetail->fieldByName(QStringLiteral("PRICETYPE"));
+    qryDetail->setFieldValue(QStringLiteral("PRICETYPE"), !type->isNull() && type->asInteger() == 1 ? 0 : 1);
+}
+
+QStringList TFormThreeTableROOT::watchedLineFields() const
+{
+    return m_bill.weightFromItem ? QStringList{QStringLiteral("UNITQTY")} : QStringList();
+}
+
+void TFormThreeTableROOT::goodsChanged()
+{
+    if (m_bill.weightFromItem && qryMaster->isEditing() && qryDetail->isEditing())
+        fillWeight(*qryDetail);
+}
+
+void TFormThreeTableROOT::fillWeight(DataSet &line)
+{
+    // From the item itself: the line's calculated copy may still be the old item's.
+    DataSet *goods = DmData ? DmData->Look_goods : nullptr;
+    const QString id = fieldText(line, "GOODSID");
+    if (!goods || !goods->isActive() || id.isEmpty() || !goods->locate(QStringLiteral("GOODSID"), id))
+        return;
+    const Field *rate = goods->findField(QStringLiteral("RATE"));
+    if (!rate || rate->isNull())
+        return;
+    const WideDecimal weight = WideDecimal::fromDouble(rate->asFloat()).shifted(-3)
+                               * WideDecimal(line.fieldByName(QStringLiteral("UNITQTY"))->asDecimal());
+    line.setFieldValue(QStringLiteral("QUANTITY"), QVariant::fromValue(Money::round(weight, 4)));
+}
+
 void TFormThreeTableROOT::UpdateFooters()
 {
     if (!wwDBGrid1)
@@ -337,6 +444,16 @@ void TFormThreeTableROOT::ActionPostExecute()
 
 void TFormThreeTableROOT::saveBill()
 {
+    // Sub-lines of goods without an item go first.
+    if (m_bill.goodsLines && qrySDetail->isActive()) {
+        if (qrySDetail->isEditing())
+            qrySDetail->post();
+        for (int row = qrySDetail->recordCount() - 1; row >= 0; --row) {
+            qrySDetail->setRecNo(row);
+            if (fieldText(*qrySDetail, "GOODSID").isEmpty())
+                qrySDetail->deleteRecord();
+        }
+    }
     DBOperation1->SaveBillThree();
 }
 
@@ -356,6 +473,47 @@ void TFormThreeTableROOT::ConfirmTallyBill()
 void TFormThreeTableROOT::ToolButton10Click()
 {
     DBOperation1->ReopenBillThree();
+}
+
+void TFormThreeTableROOT::ActionAccountExecute()
+{
+    BillFrame::ActionAccountExecute();
+    DBOperation1->RefreshDataSet(qrySDetail);
+}
+
+void TFormThreeTableROOT::ToolButton2Click()
+{
+    BillFrame::ToolButton2Click();
+    DBOperation1->RefreshDataSet(qrySDetail);
+}
+
+void TFormThreeTableROOT::ToolButtonSearchClick()
+{
+    if (!DBOperation1->FindBill())
+        return;
+    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
+        ds->disableControls();
+    for (DataSet *ds : {qrySDetail, qryDetail, qryMaster})
+        DBOperation1->CloseDataSet(ds);
+    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
+    qryDetail->setSql(DBOperation1->qryDetailSQLFIND);
+    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
+        DBOperation1->OpenDataSet(ds);
+    for (DataSet *ds : {qryMaster, qryDetail, qrySDetail})
+        ds->enableControls();
+    DBOperation1->SetBillControls();
+}
+
+void TFormThreeTableROOT::ButtonFINDClick()
+{
+    if (qryMaster->isEditing())
+        SelectStoreGoods(qryDetail);
+}
+
+void TFormThreeTableROOT::Button6Click()
+{
+    if (qryMaster->isEditing())
+        SelectStoreGoods(qrySDetail);
 }
 
 void TFormThreeTableROOT::Button4Click()

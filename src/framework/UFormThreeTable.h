@@ -20,8 +20,7 @@ class QTabWidget;
 // lines of the same bill.
 struct ThreeLevelDeclaration
 {
-    QString formName;
-    int billType = 0;               // the kind: title, tables, prefix and direction come from its row
+    int billType = 0;               // the kind: form name, title, tables, prefix and direction come from its row
     QString listTitle;              // the list page's title
     QString detailPage = QStringLiteral("子件表");
     QString subDetailPage = QStringLiteral("工序表");
@@ -39,12 +38,25 @@ struct ThreeLevelDeclaration
     std::function<void(DataSet &)> masterCalc;
     std::function<void(DataSet &)> lineCalc;
     std::function<void(DataSet &)> subLineCalc;
+    // The header's fields in one row under the title.
+    QList<HeaderField> header;
+    // Values a new line starts with.
+    QList<std::pair<QString, QVariant>> lineDefaults;
+    // Both levels are lines of goods: the item's data, its store's name and
+    // the theoretical weight (LLZhongLiang) come with the item; a sub-line
+    // without an item is dropped on save.
+    bool goodsLines = false;
+    // The lines are priced (计价类别 toggled by its cell's button): AMT is
+    // R2(weight × price) for price type 1, R2(quantity × price) for 0 or none.
+    bool pricedLines = false;
+    // A line's 重量(吨) follows its item and quantity; the user may type another.
+    bool weightFromItem = false;
 };
 
 // The root of the three-level bills on the bill frame: entry page with the
 // header, the two line pages and the footer; list page; the engine's
-// three-level commands. 记账, 取消记账, 查找 and 导入明细 do nothing here: the
-// concrete bill gives them their handlers.
+// three-level commands, posting and search over all three levels. 导入明细
+// does nothing here.
 class TFormThreeTableROOT : public BillFrame
 {
     Q_OBJECT
@@ -60,18 +72,24 @@ public:
     void ActionDeleteExecute() override;
     void ActionCancelExecute() override;
     void ActionPostExecute() override;
-    void ActionAccountExecute() override {}
-    void ToolButton2Click() override {}
+    void ActionAccountExecute() override;           // 记账: the sub-lines are read again too
+    void ToolButton2Click() override;               // 取消记账
     void ConfirmTallyBill() override;
     virtual void ToolButton10Click();               // 刷新
-    virtual void ToolButtonSearchClick() {}
+    virtual void ToolButtonSearchClick();
     virtual void ToolButtonTxtInToBillClick() {}
     virtual void ToolButtonDataToClick() {}
     virtual void Button4Click();                    // 增加明细 of the sub-lines
     virtual void Button5Click();                    // 删除明细 of the sub-lines
-    virtual void Button6Click() {}                  // 货品查找 of the sub-lines
-    virtual void ButtonFINDClick() {}
+    virtual void Button6Click();                    // 货品查找 of the sub-lines
+    virtual void ButtonFINDClick();
     void DetailGridDblClick();
+    // 计价类别 of the current line between weight (1) and quantity (0).
+    void TogglePriceType();
+    // AMT and PRICETYPENAME of a priced line; types other than 0 and 1 leave both.
+    static void lineAmount(DataSet &line);
+    // 重量(吨): the item's kilograms a piece times the quantity.
+    static void fillWeight(DataSet &line);
 
     void UpdateFooters() override;
     void SetPrintVariables(Report &report, bool preview);
@@ -106,6 +124,9 @@ protected:
     void newLine(DataSet &lines) override;
     virtual void newSubLine(DataSet &subLines);
     void editingChanged(bool editing) override;
+    void goodsChanged() override;
+    QStringList watchedLineFields() const override;
+    void lineFieldChanged(Field &) override { goodsChanged(); }
     void commitTyping() override;
     void saveBill() override;
     void printVariables(Report &report, bool preview) override { SetPrintVariables(report, preview); }

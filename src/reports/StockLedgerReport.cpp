@@ -23,7 +23,7 @@ QVariant flagOf(const OptionFilter *option)
 
 TFormStockLedgerBase::TFormStockLedgerBase(Kind kind, const QString &formName, const QString &caption,
                                            const QStringList &columns, QWidget *parent)
-    : TFormReportBase(parent), m_kind(kind)
+    : TFormReportBase(parent)
 {
     ReportDefinition d;
     d.formName = formName;
@@ -125,19 +125,14 @@ QList<QPair<QString, FieldType>> TFormStockLedgerBase::itemFields(bool lengthInM
     return fields;
 }
 
-void TFormStockLedgerBase::calcColumns(DataSet &rows)
+void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
 {
     if (DmData) {
-        if (m_kind == Kind::Valued)
-            DmData->FillGoodsFieldsLen(&rows);
+        if (lengthInMetres)
+            DmData->FillGoodsFieldsLen(&row);
         else
-            DmData->FillGoodsFieldsById(&rows);
+            DmData->FillGoodsFieldsById(&row);
     }
-    rows.calcEachRow([this](DataSet &row) { rowFigures(row); });
-}
-
-void TFormStockLedgerBase::stockFigures(DataSet &row) const
-{
     TDmData::FillFuZhuQty(&row);
     RowFields &f = m_fields;
     if (f.layout != row.layoutId())

@@ -43,13 +43,10 @@ protected:
     void FormShow() override;
     void prepareQuery() override;
 
-    // The item data fill whole columns once the rows are read (the valued
-    // form's with metres and weight per metre); each row's own figures,
-    // rowFigures(), follow from them.
-    void calcColumns(DataSet &rows) final;
-    virtual void rowFigures(DataSet &) {}
-    // The secondary quantity and the figures every stock row shows.
-    void stockFigures(DataSet &row) const;
+    // Item data, the secondary quantity and the figures every stock row
+    // shows; `lengthInMetres` picks the goods fill-in with metres and
+    // weight per metre.
+    void fillStockRow(DataSet &row, bool lengthInMetres) const;
     static QList<QPair<QString, FieldType>> itemFields(bool lengthInMetres);
     // The grid columns of the stock forms, with or without the costs (the
     // length then in the item's own text).
@@ -57,8 +54,6 @@ protected:
 
 private:
     QList<ReportParam> params(Kind kind) const;
-
-    Kind m_kind;
 
     // The row's fields the stock figures read and write, found once per
     // field layout: they are asked for on every row.

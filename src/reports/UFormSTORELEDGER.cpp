@@ -38,9 +38,9 @@ void TFormSTORELEDGER::prepareQuery()
         m_priced.insertFirst(items[i], int(i));
 }
 
-void TFormSTORELEDGER::rowFigures(DataSet &row)
+void TFormSTORELEDGER::calcFields(DataSet &row)
 {
-    stockFigures(row);
+    fillStockRow(row, true);
     CostFields &f = m_fields;
     if (f.layout != row.layoutId())
         f = {row.layoutId(),     rowField("GOODSID"), rowField("EQTY"),    rowField("UNITQTY"), rowField("MiZhong"),

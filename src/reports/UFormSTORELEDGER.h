@@ -17,7 +17,7 @@ public:
 
 protected:
     void prepareQuery() override;
-    void rowFigures(DataSet &row) override;
+    void calcFields(DataSet &row) override;
 
 private:
     // The cost prices of the items with stock, read once per query (each

@@ -13,8 +13,8 @@ TFormSTORELEDGER_QTY::TFormSTORELEDGER_QTY(QWidget *parent)
     finishSetup();
 }
 
-void TFormSTORELEDGER_QTY::rowFigures(DataSet &row)
+void TFormSTORELEDGER_QTY::calcFields(DataSet &row)
 {
     // No cost price here: these users may not see it.
-    stockFigures(row);
+    fillStockRow(row, false);
 }

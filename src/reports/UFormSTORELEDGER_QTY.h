@@ -11,5 +11,5 @@ public:
     explicit TFormSTORELEDGER_QTY(QWidget *parent = nullptr);
 
 protected:
-    void rowFigures(DataSet &row) override;
+    void calcFields(DataSet &row) override;
 };

@@ -27,3 +27,10 @@ TFormSTORELEDGER_XIAN::TFormSTORELEDGER_XIAN(QWidget *parent)
                 {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")}};
     finishSetup();
 }
+
+void TFormSTORELEDGER_XIAN::calcFields(DataSet &row)
+{
+    // Cost price and value come from the procedure.
+    if (DmData)
+        DmData->FillGoodsFieldsById(&row);
+}

@@ -10,4 +10,6 @@ class TFormSTORELEDGER_XIAN : public TFormStockLedgerBase
 public:
     explicit TFormSTORELEDGER_XIAN(QWidget *parent = nullptr);
 
+protected:
+    void calcFields(DataSet &row) override;
 };

@@ -8,6 +8,7 @@
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
+#include "database/Catalogue.h"
 #include "database/Procedures.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetCells.h"
@@ -22,6 +23,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -57,18 +59,17 @@ struct Books
           int ledgerRowsMade = -1)
     {
         const bool keeping = !keep().isEmpty();
-        QString name = QStringLiteral("norvik_bench_%1").arg(QLatin1String(tag));
-        if (!keeping)
-            name += QStringLiteral("_%1").arg(QCoreApplication::applicationPid());
-        else if (engine == SqlEngine::PostgreSQL)
-            name += QLatin1Char('_') + keptSuffix();
-        if (keeping && qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
-            name += QStringLiteral("_as_filled");
+        const QString name = keeping ? keptName(engine, tag)
+                                     : QStringLiteral("norvik_bench_%1_%2")
+                                           .arg(QLatin1String(tag))
+                                           .arg(QCoreApplication::applicationPid());
         params = ScaleBooks::paramsFor(engine, keeping ? keep() : dir.path(), name);
         if (!keeping || !exists())
             make(fill, goodsMade, partnersMade, ledgerRowsMade);
         else
             upgradeKept();
+        if (keeping)
+            listInCatalogue(tag);
         system = std::make_unique<TDMSystem>();
         data = std::make_unique<TDmData>();
         data->ZembricADOSecurity1.LinkStr = params.toLinkString();
@@ -127,9 +128,37 @@ private:
 
     static QString keep() { return qEnvironmentVariable("NORVIK_BENCH_KEEP"); }
 
-    // Kept PostgreSQL books are named after the keeping folder too, so that
-    // two people keeping books on one server neither share nor drop each
-    // other's (SQLite's file lies in the folder anyway).
+    // Kept books are named as the catalogue takes an account set's name (20
+    // characters at most): nb_ and the tag; on PostgreSQL with two digits
+    // of the keeping folder besides, so that two people keeping books on one
+    // server neither share nor drop each other's (SQLite's file lies in the
+    // folder anyway). NORVIK_BENCH_AS_FILLED's books end in f.
+    static QString keptName(SqlEngine engine, const char *tag)
+    {
+        QString name = QStringLiteral("nb_") + QLatin1String(tag);
+        if (engine == SqlEngine::PostgreSQL)
+            name += QString::fromLatin1(
+                QCryptographicHash::hash(keptSuffix().toUtf8(), QCryptographicHash::Md5).toHex().left(2));
+        if (qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
+            name += QLatin1Char('f');
+        return name;
+    }
+
+    // Kept books are listed in the catalogue of their server (SQLite: the
+    // keeping folder's), so that the program logs in to them: `norvik
+    // --data FOLDER` or `--pg OPTIONS`, user 系统管理员 without password.
+    void listInCatalogue(const char *tag) const
+    {
+        const QString dbName = params.engine == SqlEngine::SQLite ? QFileInfo(params.database).completeBaseName()
+                                                                  : params.database;
+        Catalogue catalogue(Catalogue::params(params));
+        catalogue.open();
+        if (!catalogue.find(dbName))
+            catalogue.add({dbName, QStringLiteral("规模测试帐套 %1").arg(QLatin1String(tag)), QStringLiteral("NORVIKXP"),
+                           QString()});
+    }
+
+    // The keeping folder's name as a database name takes it.
     static QString keptSuffix()
     {
         QString folder = QDir(keep()).dirName().toLower();

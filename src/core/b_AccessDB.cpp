@@ -10,6 +10,7 @@
 #include <QSqlQuery>
 #include <QVarLengthArray>
 
+#include <optional>
 #include <utility>
 
 namespace {
@@ -174,15 +175,21 @@ bool TAccessDB::DeleteRecord(DataSet *dataSet)
         // An empty dataset may still show a bill being entered.
         if (count == 0 && dataSet->fieldByName(QStringLiteral("BILLID"))->asString().trimmed().isEmpty())
             return;
+        std::optional<TransactionScope> together;
+        if (dataSet->writeMode() == WriteMode::Immediate)
+            LockMasterRowForDelete(dataSet, together);
         if (RefuseDeleteInUse(dataSet))
             return;
         // A row that refuses to go is reported by the caller's result only.
         try {
             dataSet->deleteRecord();
+            if (together)
+                together->commit();
             deleted = true;
         } catch (const SilentAbort &) {
             throw;
         } catch (const ConcurrentChangeError &e) {
+            together.reset();
             reportConflict(e);
             rereadAfterConflict(dataSet);
         } catch (const Exception &) {
@@ -417,6 +424,25 @@ bool TAccessDB::ApplyMasterDetail()
 bool TAccessDB::SaveMasterDetailSub()
 {
     return saveInTransaction({m_master, m_detail, m_subDetail});
+}
+
+// Master data is checked and deleted in one transaction with its row
+// locked first: a bill posting with it meanwhile either holds the row until
+// it is in the books (and the check then sees it) or finds the row gone.
+void LockMasterRowForDelete(DataSet *dataSet, std::optional<TransactionScope> &scope)
+{
+    SqlConnection *connection = dataSet ? dataSet->connection() : nullptr;
+    if (!connection || connection->inTransaction() || !dataSet->isActive() || dataSet->isEmpty()
+        || !MasterReferences::isMaster(dataSet->updateTable()))
+        return;
+    const QString key = MasterReferences::referredColumn(dataSet->updateTable());
+    const Field *value = dataSet->findField(key);
+    if (!value)
+        return;
+    scope.emplace(*connection);
+    if (connection->isPostgres())
+        connection->exec(QStringLiteral("SELECT 1 FROM %1 WHERE %2 = ? FOR UPDATE").arg(dataSet->updateTable(), key),
+                         {value->value()});
 }
 
 bool RefuseDeleteInUse(DataSet *dataSet)

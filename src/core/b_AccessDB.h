@@ -1,5 +1,7 @@
 #pragma once
 
+#include <optional>
+
 #include <QString>
 
 #include <functional>
@@ -9,6 +11,7 @@ class DataSet;
 class ConcurrentChangeError;
 class Exception;
 class SqlConnection;
+class TransactionScope;
 
 // Guards the record commands of a form's datasets and saves a bill's cached
 // rows: one dataset, master and detail, or master, detail and sub-detail,
@@ -89,6 +92,10 @@ private:
     SqlConnection *m_connection = nullptr;
 };
 
+// Begins the transaction a master-data delete runs in and locks the row
+// (nothing for other data or inside a transaction already); the in-use
+// check and the delete then go in it, and the caller commits.
+void LockMasterRowForDelete(DataSet *dataSet, std::optional<TransactionScope> &scope);
 // Refuses the delete of the current row of a master-data dataset (steel
 // item, warehouse, partner, employee, dictionary) that a bill, a ledger or
 // other master data still uses: shows "该记录已被其它资料或单据使用，不能删除！"

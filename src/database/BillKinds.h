@@ -30,6 +30,52 @@ struct BillKind
     bool storeInHeader = false;     // the store issued from is the header's (CLIENTID)
     bool recheckNumber = true;      // a new bill's number is drawn again when taken meanwhile
     bool periodBill = true;         // the month-end waits for it (VIEWBILL)
+    bool datedInPeriod = true;      // its date lies in its period or after (not the opening stock)
+
+    // The partner a bill names, and what it owes or is owed.
+    enum class Side { None, Sales, Purchase };
+    Side side = Side::None;
+    QString partyColumn;            // CLIENTID, VENDORID or VENDOR_CLIENT_ID; empty: no partner
+    QString partyFlagColumn;        // 1: the partner comes from the other side's table
+    bool credit = false;            // its open amount is owed to the partner (returns)
+
+    // What the lines of a kind whose lines are bills do to those bills.
+    enum class Relation { None, Settles, Invoices };
+    Relation relation = Relation::None;
+    QList<int> relatedKinds;        // the kinds its lines may name
+    int openingLine = 0;            // REBILLTYPE of the partner's opening balance (-3, -2)
+    int offsetSettlement = 0;       // the SFKTYPE that sets an advance against bills
+    // Its lines may name the ledger row of another bill they take stock
+    // from (REDETAILBILLFLOWID).
+    bool drawsOnBatches = false;
+
+    // Where a column is: the master row, the lines or the sub-lines.
+    enum Level { Master = 0, Lines = 1, SubLines = 2 };
+    // A key the bill names and the master data it must exist in when the
+    // bill posts (the partner is named by partyColumn).
+    struct Key
+    {
+        QString column;
+        QString table;
+        int level = Master;
+    };
+    QList<Key> keys;
+    // A figure that may not be below zero.
+    struct Figure
+    {
+        QString column;
+        QString caption;        // its name in the refusal
+        int level = Master;
+        bool summed = false;    // only the lines' sum (a line may take some back)
+    };
+    QList<Figure> figures;
+    // A line whose figures of these columns are all zero moves nothing:
+    // the save drops it and posting refuses it, on the levels named in
+    // emptyLineLevels (bit 1 << level). None where a zero line means
+    // something (a count of nothing) or its step says why (the cutting's
+    // pieces).
+    QStringList lineQuantities;
+    int emptyLineLevels = 0;
 };
 
 namespace BillKinds {
@@ -51,5 +97,9 @@ bool linesAreBills(int code);
 // A receipt or payment of its advance kind (settlementKind = SFKTYPE) needs no line.
 bool mayHaveNoLines(int code, int settlementKind = 0);
 bool linesNeedStore(int code);
+
+// The partner table of a side: CLIENT for sales, VENDOR for purchases; a
+// partner flag of 1 names the other one.
+QString partnerTable(BillKind::Side side, int partyFlag = 0);
 
 } // namespace BillKinds

@@ -1,6 +1,7 @@
 #include "TallyProcedures.h"
 
 #include "BillKinds.h"
+#include "PostingGuards.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 #include "platform/SqlCommand.h"
@@ -107,6 +108,14 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
     const TallyStep &step = direction == Direction::Post ? handler.post : handler.cancel;
     if (!step)
         return notBuilt(table, direction);
+    // The guards every kind passes, under the bill's lock and in the same
+    // transaction as its step.
+    const BillKind &kind = *BillKinds::byMaster(table);
+    const std::optional<QString> refusal = direction == Direction::Post
+                                               ? PostingGuards::beforePosting(conn, kind, *master, billId)
+                                               : PostingGuards::beforeCancel(conn, kind, *master, billId);
+    if (refusal)
+        return {TallyRefused, *refusal};
     TallyAnswer answer = step(TallyBill{conn, table, billId, master, first->empty() ? nullptr : std::move(first)});
     if (answer.flag == TallyDone) {
         if (!answer.marked) {

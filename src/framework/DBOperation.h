@@ -242,6 +242,9 @@ private:
     void saveBill(const SaveRecipe &recipe);
     void checkBillNumber() const;
     void checkLines(LineRule rule);
+    void askCancelTakingStock();
+    bool movesNothing() const;
+    void checkBillDate() const;
     void dropLines(const std::function<bool()> &drop, const std::function<void()> &check);
     void deletePendingLinesInSave(const QStringList &tables);
     void tally(TallyKind kind, Shape shape);

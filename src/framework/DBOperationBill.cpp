@@ -232,6 +232,7 @@ void TDBOperation::saveBill(const SaveRecipe &recipe)
 {
     if (!NeedSaveFlag)
         return;
+    checkBillDate();
     checkLines(recipe.lines);
     if (recipe.checkNumber) {
         if (m_beforeWrite)
@@ -284,6 +285,20 @@ void TDBOperation::rereadAfterConflict(Shape shape)
     SetBillControls();
 }
 
+// A date the database cannot keep is told here, in the user's words, on
+// every engine (PostgreSQL would refuse it in its own).
+void TDBOperation::checkBillDate() const
+{
+    const Field *date = mDataSet && mDataSet->isActive() && mDataSet->recNo() >= 0
+                            ? mDataSet->findField(QStringLiteral("BILLDATE"))
+                            : nullptr;
+    if (!date || date->isNull() || date->asString().trimmed().isEmpty())
+        return;
+    if (!date->asDate().isValid())
+        AbortWithWarning(QStringLiteral("单据日期") + date->asString().trimmed()
+                         + QStringLiteral("不是有效的日期，不能保存单据"));
+}
+
 void TDBOperation::checkBillNumber() const
 {
     const Field *code = mDataSet && mDataSet->isActive() && mDataSet->recNo() >= 0
@@ -301,7 +316,7 @@ void TDBOperation::checkLines(LineRule rule)
     case LineRule::GoodsAndStore:
         if (!BillKinds::linesAreBills(billType())) {
             const bool needsStore = BillKinds::linesNeedStore(billType());
-            dropLines([this] { return isBlank(dDataSet, "GOODSID"); },
+            dropLines([this] { return isBlank(dDataSet, "GOODSID") || movesNothing(); },
                       [this, needsStore] {
                           if (needsStore && isBlank(dDataSet, "STOREID"))
                               AbortWithWarning(QStringLiteral("货品:") + fieldText(dDataSet, "GOODSNAME")
@@ -320,10 +335,10 @@ void TDBOperation::checkLines(LineRule rule)
             return;
         break;
     case LineRule::Goods:
-        dropLines([this] { return isBlank(dDataSet, "GOODSID"); }, {});
+        dropLines([this] { return isBlank(dDataSet, "GOODSID") || movesNothing(); }, {});
         break;
     case LineRule::Store:
-        dropLines([this] { return isBlank(dDataSet, "STOREID"); }, {});
+        dropLines([this] { return isBlank(dDataSet, "STOREID") || movesNothing(); }, {});
         break;
     case LineRule::NotEmpty:
         if (BillKinds::mayHaveNoLines(billType(), fieldText(mDataSet, "SFKTYPE").toInt()))
@@ -332,6 +347,21 @@ void TDBOperation::checkLines(LineRule rule)
     }
     if (!dDataSet || !dDataSet->isActive() || dDataSet->isEmpty())
         AbortWithWarning(EmptyBill);
+}
+
+// The current line's quantities the kind counts are all zero: it would
+// move nothing (a stock count's zero line says something and is kept).
+bool TDBOperation::movesNothing() const
+{
+    const BillKind *kind = BillKinds::byCode(billType());
+    if (!kind || !(kind->emptyLineLevels & (1 << BillKind::Lines)) || !dDataSet)
+        return false;
+    for (const QString &column : kind->lineQuantities) {
+        const Field *f = dDataSet->findField(column);
+        if (!f || !f->asDecimal().isZero())
+            return false;
+    }
+    return true;
 }
 
 // Walks the lines from the first: a line `drop` picks is deleted, every

@@ -1,9 +1,12 @@
 #include "DBOperation.h"
 
 #include "core/b_Global.h"
+#include "database/BillKinds.h"
 #include "platform/Decimal.h"
 
 #include <QDate>
+
+#include <algorithm>
 #include <QSqlQuery>
 
 namespace {
@@ -80,16 +83,39 @@ void TDBOperation::FillPaymentReBills(DataSet *master, DataSet *lines, const QSt
                                   client ? QStringLiteral("期初应收款") : QStringLiteral("期初应付款"),
                                   QDate(1999, 12, 12)});
             }
-            QSqlQuery q = AConnection->exec(
-                client ? QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, DISCAMT, CODE, BILLDATE FROM STOREXSCKM "
-                                        "WHERE SUMAMT - COALESCE(DISCAMT, 0) <> 0 AND FLAGPOST = 1 AND CLIENTID = ? "
-                                        "AND COALESCE(ClientFlag, 0) = ? ORDER BY BILLDATE, CODE")
-                       : QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, DISCAMT, CODE, BILLDATE FROM STORECGRKM "
-                                        "WHERE SUMAMT - COALESCE(DISCAMT, 0) <> 0 AND FLAGPOST = 1 AND VENDORID = ? "
-                                        "AND COALESCE(VendorFlag, 0) = ? ORDER BY BILLDATE, CODE"),
-                {partnerId, flag});
-            while (q.next())
-                bills.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+            // The bills this kind settles, as the catalogue names them; a
+            // return's credit is open with the opposite sign.
+            const BillKind *kind = BillKinds::byMaster(MasterTableName);
+            QList<OpenBill> open;
+            const QList<int> related = kind && kind->relation == BillKind::Relation::Settles
+                                           ? kind->relatedKinds
+                                           : QList<int>{client ? 2 : 1};
+            for (int code : related) {
+                const BillKind *r = BillKinds::byCode(code);
+                if (!r)
+                    continue;
+                // A return's partner is a plain client or vendor.
+                if (r->partyFlagColumn.isEmpty() && flag != 0)
+                    continue;
+                QString sql = QStringLiteral("SELECT BILLID, BILLTYPE, %1, %2, CODE, BILLDATE FROM %3 "
+                                             "WHERE SUMAMT - COALESCE(DISCAMT, 0) <> 0 AND FLAGPOST = 1 AND %4 = ?")
+                                  .arg(r->credit ? QStringLiteral("-SUMAMT") : QStringLiteral("SUMAMT"),
+                                       r->credit ? QStringLiteral("-COALESCE(DISCAMT, 0)") : QStringLiteral("DISCAMT"),
+                                       r->master, r->partyColumn);
+                QVariantList values{partnerId};
+                if (!r->partyFlagColumn.isEmpty()) {
+                    sql += QStringLiteral(" AND COALESCE(%1, 0) = ?").arg(r->partyFlagColumn);
+                    values.append(flag);
+                }
+                QSqlQuery q = AConnection->exec(sql, values);
+                while (q.next())
+                    open.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+            }
+            std::stable_sort(open.begin(), open.end(), [](const OpenBill &a, const OpenBill &b) {
+                const QDate da = a.billDate.toDate(), db = b.billDate.toDate();
+                return da != db ? da < db : a.code.toString() < b.code.toString();
+            });
+            bills += open;
         }))
         return;
     if (isAdvance(master))

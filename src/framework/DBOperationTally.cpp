@@ -1,9 +1,15 @@
 #include "DBOperation.h"
 
+#include "core/SysParams.h"
+#include "core/SystemInfo.h"
 #include "core/b_Global.h"
+#include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
+#include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
+
+#include <QSqlQuery>
 
 namespace {
 
@@ -24,6 +30,8 @@ void TDBOperation::tally(TallyKind kind, Shape shape)
 {
     askSave(NeedSaveFlag, shape);
     abortWhilePending();
+    if (kind == TallyKind::Cancel)
+        askCancelTakingStock();
 
     QString reason;
     switch (callTallyProcedure(kind, &reason, USERNAME)) {
@@ -46,6 +54,62 @@ void TDBOperation::tally(TallyKind kind, Shape shape)
         break;
     default:
         break;
+    }
+}
+
+// Cancelling a bill takes back out what it brought in. When that is more
+// than a store holds now, the user is asked as when an issue is posted
+// short of stock, under the same option and for the same kinds; No stops.
+void TDBOperation::askCancelTakingStock()
+{
+    const BillKind *bill = BillKinds::byMaster(MasterTableName);
+    if (!AConnection || !bill || !bill->stockLedger || !bill->stockQuestion)
+        return;
+    const QString option = GetStockCheckByQty().trimmed();
+    const bool byPieces = option == QLatin1String("1");
+    if (!byPieces && option != QLatin1String("0"))
+        return;
+    struct Taken
+    {
+        QString goods, store, name;
+        Decimal amount;
+    };
+    QList<Taken> taken;
+    reportErrors([&] {
+        const QString figure = byPieces ? QStringLiteral("MQTY") : QStringLiteral("QTY");
+        QSqlQuery q = AConnection->exec(
+            QStringLiteral("SELECT d.GOODSID, d.STOREID, MAX(g.NAME), SUM(CASE WHEN d.INOUTFLAG = 1 THEN d.%1 ELSE -d.%1 END) "
+                           "FROM DETAILBILLFLOW d LEFT JOIN GOODS g ON g.GOODSID = d.GOODSID WHERE d.BILLID = ? AND "
+                           "d.BILLTYPE = ? GROUP BY d.GOODSID, d.STOREID ORDER BY d.GOODSID, d.STOREID")
+                .arg(figure),
+            {masterBillId(), bill->code});
+        while (q.next()) {
+            const Decimal amount = Decimal::fromVariant(q.value(3));
+            if (amount > Decimal())
+                taken.append({q.value(0).toString(), q.value(1).toString(), q.value(2).toString(), amount});
+        }
+    });
+    for (const Taken &t : std::as_const(taken)) {
+        Decimal stock = -99999999;
+        try {
+            StoredProc call(AConnection, byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY"));
+            const QString out = byPieces ? QStringLiteral("@MEQTY") : QStringLiteral("@EQTY");
+            call.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, t.store);
+            call.addParam(QStringLiteral("@GOODSID"), ParamDirection::Input, QMetaType::QString, 25, t.goods);
+            call.addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 6, SystemInfo.CurYYYYMM);
+            call.addParam(out, ParamDirection::Output, QMetaType::Double);
+            call.execProc();
+            const QVariant value = call.paramByName(out)->value;
+            bool isNumber = false;
+            value.toDouble(&isNumber);
+            if (isNumber && !value.isNull())
+                stock = Decimal::fromVariant(value);
+        } catch (const std::exception &) {
+        }
+        if (t.amount > stock
+            && !Global->Dialog.AskYesNo(QStringLiteral("货品:") + t.name + QStringLiteral("不够出库的！是否继续取消记帐?"),
+                                        ApplicationTitle()))
+            throw SilentAbort();
     }
 }
 

@@ -202,11 +202,17 @@ void TFormGOODS::ActionDeleteExecute()
         return;
     if (!Global->Dialog.AskYesNo(QStringLiteral("如果删除, 记录不能恢复,  是否继续?"), ApplicationTitle()))
         return;
+    std::optional<TransactionScope> together;
+    LockMasterRowForDelete(ds, together);
     if (RefuseDeleteInUse(ds))
         return;
     ds->deleteRecord();
-    if (!sendPending())
+    if (!sendPending()) {
         ds->cancelUpdates();
+        return;
+    }
+    if (together)
+        together->commit();
 }
 
 void TFormGOODS::ActionRefreshExecute()

@@ -29,6 +29,12 @@ protected:
         StockFixture::SetUp();
         exec("INSERT INTO BANK (BANKID, CODE, BANKNAME) VALUES ('B2', 'B2', 'Bank'), ('B3', 'B3', 'Bank 3')");
         exec("INSERT INTO YunShuDW (YunShuDWID, CODE, YunShuDWNAME) VALUES ('Y2', 'Y2', 'Carrier 2')");
+        // The expense and income types the bills' lines name.
+        for (const char *table : {"OUTTYPE", "INTYPE"})
+            exec(QStringLiteral("INSERT INTO %1 (LCODE, NAME, Prevno) VALUES ('01', 'One', '0000'), ('02', 'Two', '0000'), "
+                                "('0101', 'One-one', '01')")
+                     .arg(QLatin1String(table))
+                     .toUtf8());
     }
 
     QString cashBill(const CashBill &b)

@@ -386,6 +386,21 @@ TEST_P(SettlementPostingTest, BalancesAndOpenAmountsAgreeAtEveryStep)
             const char *table = invoice ? SalesInvoice : SalesReceipt;
             const QString id = settlement(table, s);
             const TallyResult r = post(table, id);
+            if (kind == 6) {
+                // An offset uses only what the client's advances still hold.
+                Decimal held;
+                for (const Posted &p : posted)
+                    if (p.client == client && (p.kind == 5 || p.kind == 6))
+                        held += p.kind == 5 ? p.amount : -p.amount;
+                if (s.amount > held) {
+                    ASSERT_EQ(r.flag, 0) << step;
+                    ASSERT_TRUE(r.reason.contains(QStringLiteral("预收帐款余额只有"))) << r.reason.toStdString();
+                    exec("DELETE FROM STOREXSSKD WHERE BILLID = ?", {id});
+                    exec("DELETE FROM STOREXSSKM WHERE BILLID = ?", {id});
+                    check(step);
+                    continue;
+                }
+            }
             ASSERT_EQ(r.flag, 2) << step << " " << r.reason.toStdString();
             for (const Allocation &a : s.lines) {
                 if (a.type == -3) {
@@ -399,8 +414,22 @@ TEST_P(SettlementPostingTest, BalancesAndOpenAmountsAgreeAtEveryStep)
             posted.append({table, id, client, kind, s.amount, s.waiver, s.lines});
         } else if (!posted.isEmpty()) {
             const int at = pick(int(posted.size()));
-            const Posted p = posted.takeAt(at);
+            const Posted p = posted.at(at);
             const TallyResult r = cancel(p.table, p.id);
+            if (p.kind == 5) {
+                // An advance its client's offsets have used stays.
+                Decimal held;
+                for (const Posted &q : posted)
+                    if (q.client == p.client && (q.kind == 5 || q.kind == 6))
+                        held += q.kind == 5 ? q.amount : -q.amount;
+                if (held < p.amount) {
+                    ASSERT_EQ(r.flag, 0) << step;
+                    ASSERT_TRUE(r.reason.contains(QStringLiteral("冲销，不能取消记帐"))) << r.reason.toStdString();
+                    check(step);
+                    continue;
+                }
+            }
+            posted.removeAt(at);
             ASSERT_EQ(r.flag, 2) << step << " " << r.reason.toStdString();
             const bool invoice = QLatin1String(p.table) == QLatin1String(SalesInvoice);
             for (const Allocation &a : p.lines) {

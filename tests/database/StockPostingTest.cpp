@@ -43,7 +43,10 @@ TEST_P(StockPostingTest, ReceiptAndDeliveryBookStockCostAndMoney)
 
     StockBillOptions cash;
     cash.cash = true;
-    const QString delivery = postNew(Delivery, {{.qty = 4, .price = 1500}, {.qty = 0, .price = 0}}, cash);
+    // A line of nothing is no line: the save drops it, posting refuses it.
+    const QString empty = bill(Delivery, {{.qty = 4, .price = 1500}, {.qty = 0, .price = 0}}, cash);
+    EXPECT_EQ(post(Delivery, empty).reason, QStringLiteral("货品:Steel G1的数量和重量都为零，不能记帐"));
+    const QString delivery = postNew(Delivery, {{.qty = 4, .price = 1500}}, cash);
     // 15 t worth 14550 on hand: the issue takes the moving average 970.
     EXPECT_EQ(exact("SELECT SUM(AMOUNT) FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 3880);
     EXPECT_EQ(exact("SELECT SALEAMT FROM DETAILBILLFLOW WHERE BILLID = ? AND QTY = 4", {delivery}), 6000);
@@ -53,7 +56,7 @@ TEST_P(StockPostingTest, ReceiptAndDeliveryBookStockCostAndMoney)
     EXPECT_EQ(exact("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BILLID = ?", {delivery}), 6780);
     EXPECT_EQ(exact("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 11);
     EXPECT_EQ(exact("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603' AND STOREID = 'S1'"), 10670);
-    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKD WHERE BILLID = ? AND DETAILBILLFLOWID IS NOT NULL", {delivery}).toInt(), 2);
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKD WHERE BILLID = ? AND DETAILBILLFLOWID IS NOT NULL", {delivery}).toInt(), 1);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 
@@ -189,7 +192,7 @@ TEST_P(StockPostingTest, ReceiptDrawnOnByBatchCannotBeUnposted)
     const QString delivery = postNew(Delivery, {{.goods = QStringLiteral("G2"), .qty = 2, .price = 900, .batch = batch}});
     // The batch's own cost, not the average 600.
     EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = ?", {delivery}), 1400);
-    EXPECT_EQ(cancel(Receipt, receipt).reason, QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐"));
+    EXPECT_EQ(cancel(Receipt, receipt).reason, QStringLiteral("此单据的货品已被销售出库%1按批次领用，不能取消记帐").arg(delivery));
 
     // An other stock-out naming the second receipt takes its 500 a tonne:
     // 3 t x 500 = 1500, and that receipt keeps its posting too.
@@ -202,7 +205,7 @@ TEST_P(StockPostingTest, ReceiptDrawnOnByBatchCannotBeUnposted)
          {secondBatch});
     ASSERT_EQ(post("STOREQTCKM", QStringLiteral("Q1")).flag, 2);
     EXPECT_EQ(exact("SELECT AMOUNT FROM DETAILBILLFLOW WHERE BILLID = 'Q1'"), 1500);
-    EXPECT_EQ(cancel(Receipt, second).reason, QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐"));
+    EXPECT_EQ(cancel(Receipt, second).reason, QStringLiteral("此单据的货品已被出库单Q1按批次领用，不能取消记帐"));
 }
 
 TEST_P(StockPostingTest, PostThenCancelRestoresEveryRow)

@@ -407,6 +407,46 @@ TEST_P(WarehouseBillsTest, CountLineStartsFromTheBookInTheStoreTheStockIsIn)
                            {billId(&f)}).toInt(), 1);
 }
 
+// Cancelling a stock-in whose goods have left since takes the store below
+// zero: the same question as an issue short of stock, the same answer rule.
+TEST_P(WarehouseBillsTest, CancellingWhatWasIssuedSinceAsksTheStockQuestion)
+{
+    startBooksWithStock();
+    connectDataModule();
+    conn->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '0' WHERE optionname = 'FuKuCunOUTQty'"));
+    TFormQTRKBILL in;
+    enter(&in, {}, {{.goods = "G3", .units = 20, .tonnes = 2, .price = 1000}});
+    in.ActionAccountExecute();
+    TFormQTCKBILL out;
+    enter(&out, {}, {{.goods = "G3", .units = 20, .tonnes = 2}});
+    out.ActionAccountExecute();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
+    EXPECT_EQ(stock("EQTY", "G3", "S1"), 0);
+
+    dialogs.answer(DialogButton::No);
+    EXPECT_THROW(in.ToolButton2Click(), SilentAbort);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("货品:角钢不够出库的！是否继续取消记帐?"));
+    EXPECT_EQ(in.qryMaster->fieldValue(QStringLiteral("FLAGPOST")).toInt(), 1);
+    EXPECT_EQ(stock("EQTY", "G3", "S1"), 0);
+
+    // Yes goes on, as it does for an issue.
+    dialogs.answer(DialogButton::Yes);
+    in.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+    EXPECT_EQ(stock("EQTY", "G3", "S1"), -2);
+
+    // Without the stock check option no question is asked either way.
+    conn->exec(QStringLiteral("UPDATE accoptions SET optionvalue = '' WHERE optionname = 'FuKuCunOUTQty'"));
+    in.ActionAccountExecute();
+    out.ToolButton2Click();
+    dialogs.clear();
+    TFormQTCKBILL again;
+    enter(&again, {}, {{.goods = "G3", .units = 20, .tonnes = 2}});
+    again.ActionAccountExecute();
+    in.ToolButton2Click();
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));
+}
+
 TEST_P(WarehouseBillsTest, ShortStockIsCheckedInTheFromStoreAndTheDispatcherOpensEachKind)
 {
     startBooksWithStock();

@@ -8,6 +8,10 @@
 
 #include <QLineEdit>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 namespace {
 
 const QString Question = QStringLiteral("如果删除, 记录不能恢复,  是否继续?");
@@ -94,6 +98,34 @@ TEST_P(InUseTest, TheListsRefuseToDeleteWhatIsInUse)
     auto *materials = show(new TFormCaiZhi);
     EXPECT_EQ(remove(materials, materials->ADOQuery1, "CaiZhiID", "90"), (QStringList{Question, InUse}));
     EXPECT_EQ(remove(materials, materials->ADOQuery1, "CaiZhiID", "91"), QStringList{Question});
+}
+
+// Another workstation posts a bill with an item while this one deletes
+// the item: the delete waits for the posting and then sees the item used.
+TEST_P(InUseTest, ADeleteWaitsForAPostingInFlightAndThenSeesIt)
+{
+    auto *goods = show(new TFormGOODS);
+    ASSERT_TRUE(dm->Look_GoodsType->locate(QStringLiteral("LCODE"), QStringLiteral("00")));
+    goods->cxDBTreeListDblClick();
+    std::atomic<bool> inFlight = false;
+    std::thread other([&] {
+        SqlConnection own(db->params());
+        own.open();
+        TransactionScope posting(own);
+        own.exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, CLIENTID, FLAGPOST) VALUES ('B2', 'XK2', '00000001', 1)"));
+        own.exec(QStringLiteral("INSERT INTO STOREXSCKD (ITEMNO, BILLID, STOREID, GOODSID) VALUES ('I2', 'B2', '0002', '00000004')"));
+        // What posting does with the keys a bill names.
+        if (own.isPostgres())
+            own.exec(QStringLiteral("SELECT 1 FROM GOODS WHERE GOODSID = '00000004' FOR KEY SHARE"));
+        inFlight = true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(400));
+        posting.commit();
+    });
+    while (!inFlight)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(remove(goods, dm->AQryGOODS, "GOODSID", "00000004"), (QStringList{Question, InUse}));
+    other.join();
+    EXPECT_TRUE(scalar(QStringLiteral("SELECT 1 FROM GOODS WHERE GOODSID = '00000004'")).isValid());
 }
 
 // Two-character keys go on past 99: the hundredth material is saved.

@@ -31,9 +31,6 @@ struct SettlementKind
     bool invoice = false;           // invoices raise FaPiaoAMT and move no money
     MoneyLedger partnerLedger = MoneyLedger::Client;
     QString partnerFlagColumn;      // the bill's partner flag; empty on invoices (flag 0)
-    QString billsTable;             // the bills it settles
-    int billsType = 0;
-    QString billsPartyColumn;
     QString partnerTable;           // the opening balance's table and key
     QString partnerKey;
     int openingType = 0;            // REBILLTYPE of an opening-balance line
@@ -59,11 +56,8 @@ SettlementKind kindOf(int code)
     s.partnerLedger = sales ? MoneyLedger::Client : MoneyLedger::Vendor;
     if (!s.invoice)
         s.partnerFlagColumn = sales ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag");
-    s.billsTable = sales ? QStringLiteral("STOREXSCKM") : QStringLiteral("STORECGRKM");
-    s.billsType = sales ? 2 : 1;
-    s.billsPartyColumn = sales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
     s.partnerTable = sales ? QStringLiteral("CLIENT") : QStringLiteral("VENDOR");
-    s.partnerKey = s.billsPartyColumn;
+    s.partnerKey = sales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
     s.openingType = sales ? -3 : -2;
     s.moneyIn = sales;
     s.normalKind = sales ? 4 : 1;
@@ -127,6 +121,12 @@ QList<Settlement> readLines(SqlConnection &conn, const SettlementKind &kind, con
     return lines;
 }
 
+// The kind of bill a line names, when the settling kind may name it.
+const BillKind *relatedKind(const SettlementKind &kind, int type)
+{
+    return BillKinds::byCode(kind.code)->relatedKinds.contains(type) ? BillKinds::byCode(type) : nullptr;
+}
+
 // The line's related bill must still be what the line was filled from: a
 // posted bill of this partner (or the partner's own opening balance).
 std::optional<QString> checkRelated(SqlConnection &conn, const SettlementKind &kind, const Settlement &line,
@@ -136,13 +136,21 @@ std::optional<QString> checkRelated(SqlConnection &conn, const SettlementKind &k
                             + kind.partyWord + QStringLiteral("，不能记帐");
     if (line.type == kind.openingType && !kind.invoice)
         return line.billId == party && partyFlag == 0 ? std::nullopt : std::optional<QString>(refused);
-    if (line.type != kind.billsType)
+    const BillKind *related = relatedKind(kind, line.type);
+    if (!related)
         return refused;
-    const QString flagColumn = kind.billsType == 2 ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag");
-    const QVariant found = conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BILLID = ? AND %2 = ? AND "
-                                                      "COALESCE(%3, 0) = ? AND FLAGPOST = 1")
-                                           .arg(kind.billsTable, kind.billsPartyColumn, flagColumn),
-                                       {line.billId, party, partyFlag});
+    // A return's partner is a plain client or vendor, whatever flag it stored.
+    if (related->partyFlagColumn.isEmpty() && partyFlag != 0)
+        return refused;
+    const QString flagTest = related->partyFlagColumn.isEmpty()
+                                 ? QString()
+                                 : QStringLiteral(" AND COALESCE(%1, 0) = ?").arg(related->partyFlagColumn);
+    QVariantList values{line.billId, party};
+    if (!flagTest.isEmpty())
+        values.append(partyFlag);
+    const QVariant found = conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BILLID = ? AND %2 = ?%3 AND FLAGPOST = 1")
+                                           .arg(related->master, related->partyColumn, flagTest),
+                                       values);
     return found.isValid() ? std::nullopt : std::optional<QString>(refused);
 }
 
@@ -158,23 +166,24 @@ void applyLine(SqlConnection &conn, const SettlementKind &kind, const Settlement
                          {delta, line.billId});
         return;
     }
-    const QString column = kind.invoice ? QStringLiteral("FaPiaoAMT") : QStringLiteral("DISCAMT");
+    const BillKind &related = *relatedKind(kind, line.type);
     if (!kind.invoice) {
-        conn.execCommand(QStringLiteral("UPDATE %1 SET %2 = ROUND(COALESCE(%2, 0) + ?, 4) WHERE BILLID = ?")
-                             .arg(kind.billsTable, column),
-                         {delta, line.billId});
+        // What a line takes of a return's credit is settled on the return.
+        conn.execCommand(QStringLiteral("UPDATE %1 SET DISCAMT = ROUND(COALESCE(DISCAMT, 0) + ?, 4) WHERE BILLID = ?")
+                             .arg(related.master),
+                         {related.credit ? bound(sign > 0 ? -line.amount : line.amount) : delta, line.billId});
         return;
     }
-    QSqlQuery before = conn.exec(QStringLiteral("SELECT SUMAMT, FaPiaoAMT FROM %1 WHERE BILLID = ?").arg(kind.billsTable),
+    QSqlQuery before = conn.exec(QStringLiteral("SELECT SUMAMT, FaPiaoAMT FROM %1 WHERE BILLID = ?").arg(related.master),
                                  {line.billId});
     if (!before.next())
         return;
     const Decimal billed = amount(before.value(0));
     const Decimal invoiced = amount(before.value(1));
     const Decimal after = invoiced + (sign > 0 ? line.amount : -line.amount);
-    const bool wasFull = !billed.isZero() && invoiced == billed;
-    const bool isFull = !billed.isZero() && after == billed;
-    QString sql = QStringLiteral("UPDATE %1 SET FaPiaoAMT = ROUND(COALESCE(FaPiaoAMT, 0) + ?, 4)").arg(kind.billsTable);
+    const bool wasFull = !billed.isZero() && invoiced >= billed;
+    const bool isFull = !billed.isZero() && after >= billed;
+    QString sql = QStringLiteral("UPDATE %1 SET FaPiaoAMT = ROUND(COALESCE(FaPiaoAMT, 0) + ?, 4)").arg(related.master);
     if (isFull && !wasFull)
         sql += QStringLiteral(", STATUS = 1");
     else if (wasFull && !isFull)

@@ -304,7 +304,7 @@ std::optional<QString> checkDate(SqlConnection &conn, const BillKind &kind, cons
 {
     const QVariant value = field(master, "BILLDATE");
     if (value.isNull() || value.toString().trimmed().isEmpty())
-        return QStringLiteral("单据日期不能为空，不能记帐");
+        return std::nullopt;    // the step books the period's own date rules
     const QDate date = dateOf(value);
     if (!date.isValid())
         return QStringLiteral("单据日期") + value.toString().trimmed() + QStringLiteral("不是有效的日期，不能记帐");

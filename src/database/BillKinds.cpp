@@ -54,11 +54,13 @@ QList<BillKind> catalogue()
         return [=](BillKind &k) { k.figures.append({QLatin1String(column), QString::fromUtf8(caption), level}); };
     };
     // Goods lines: the item and its store exist, quantity and weight not
-    // below zero; `empty`: a line of neither is dropped.
-    auto goodsLines = [](int level = BillKind::Lines, bool emptyDropped = true) {
+    // below zero; `emptyDropped`: a line of neither is dropped. A line
+    // whose store is the header's keeps a placeholder there (`ownStore`).
+    auto goodsLines = [](int level = BillKind::Lines, bool emptyDropped = true, bool ownStore = true) {
         return [=](BillKind &k) {
             k.keys.append({QStringLiteral("GOODSID"), QStringLiteral("GOODS"), level});
-            k.keys.append({QStringLiteral("STOREID"), QStringLiteral("STORE"), level});
+            if (ownStore)
+                k.keys.append({QStringLiteral("STOREID"), QStringLiteral("STORE"), level});
             k.figures.append({QStringLiteral("UNITQTY"), QStringLiteral("数量"), level});
             k.figures.append({QStringLiteral("QUANTITY"), QStringLiteral("重量"), level});
             k.lineQuantities = {QStringLiteral("UNITQTY"), QStringLiteral("QUANTITY")};
@@ -87,7 +89,9 @@ QList<BillKind> catalogue()
         };
     };
 
-    add(kind(-1, "库存初始", "库存初始化", "STORECSHM", "STORECSHD"), prefix("CS"), inOut(1), stockLedger, goodsLines(),
+    // The opening stock, like a count, may say a pile holds nothing.
+    add(kind(-1, "库存初始", "库存初始化", "STORECSHM", "STORECSHD"), prefix("CS"), inOut(1), stockLedger,
+        goodsLines(BillKind::Lines, false),
         priced, [](BillKind &k) { k.datedInPeriod = false; });
     add(kind(1, "采购入库", "采购入库", "STORECGRKM", "STORECGRKD"), form("FormStoreDouble"), prefix("RK"), inOut(1),
         stockLedger, party(Side::Purchase, "VENDORID", "VendorFlag"), goodsLines(), priced, staff, key("BANKID", "BANK"),
@@ -97,22 +101,20 @@ QList<BillKind> catalogue()
         key("BANKID", "BANK"), key("ChaCheSID", "YunShuDW"), key("PanYunSID", "YunShuDW"));
     add(kind(3, "其他收入", "其他收入", "STOREQTSRM", "STOREQTSRD"), form("FormStoreDouble2005"), prefix("QS"), inOut(1),
         noStockQuestion, numberKept, key("VENDORID", "BANK"), key("BUMENID", "BUMEN"), key("STOREID", "INTYPE", BillKind::Lines),
-moneyLines);
+        moneyLines);
     add(kind(4, "销售收款", "销售收款", "STOREXSSKM", "STOREXSSKD"), form("FormXSSKBILL"), prefix("SK"), relatedBills,
         advance(5), numberKept, party(Side::Sales, "VENDOR_CLIENT_ID", "ClientFlag"),
-        settles(Relation::Settles, {2, 12}, -3, 6), staff, key("bankid", "BANK"), figure("AMT", "收款金额"),
-        figure("MianAMT", "免收金额"));
+        settles(Relation::Settles, {2, 12}, -3, 6), staff, key("bankid", "BANK"), figure("AMT", "收款金额"));
     add(kind(5, "转仓单", "转仓单", "STORECKDBM", "STORECKDBD"), form("FormCKDBBILL"), prefix("DB"), inOut(-1),
-        stockLedger, [](BillKind &k) { k.storeInHeader = true; }, goodsLines(), key("CLIENTID", "STORE"),
-        key("VENDORID", "STORE"), staff);
+        stockLedger, [](BillKind &k) { k.storeInHeader = true; }, goodsLines(BillKind::Lines, true, false),
+        key("CLIENTID", "STORE"), key("VENDORID", "STORE"), staff);
     add(kind(6, "仓库盘点", "仓库盘点单", "STORECKPDM", "STORECKPDD"), form("FormCKPDBILL"), prefix("PD"), inOut(-1),
         stockLedger, noStockQuestion, goodsLines(BillKind::Lines, false), staff);
     add(kind(7, "采购退货", "采购退货", "STORECGTHM", "STORECGTHD"), form("FormCGTHBILL"), prefix("CT"), inOut(-1),
         stockLedger, party(Side::Purchase, "VENDORID", ""), credit, goodsLines(), priced, staff, key("BANKID", "BANK"));
     add(kind(8, "采购付款", "采购付款", "STORECGFKM", "STORECGFKD"), form("FormCGFKBILL"), prefix("FK"), relatedBills,
         advance(2), numberKept, party(Side::Purchase, "VENDOR_CLIENT_ID", "VendorFlag"),
-        settles(Relation::Settles, {1, 7}, -2, 3), staff, key("bankid", "BANK"), figure("AMT", "付款金额"),
-        figure("MianAMT", "免付金额"));
+        settles(Relation::Settles, {1, 7}, -2, 3), staff, key("bankid", "BANK"), figure("AMT", "付款金额"));
     add(kind(9, "其它入库", "入库单", "STOREQTRKM", "STOREQTRKD"), form("FormQTRKBILL"), prefix("QR"), inOut(1),
         stockLedger, goodsLines(), priced, staff);
     add(kind(10, "其它出库", "出库单", "STOREQTCKM", "STOREQTCKD"), form("FormQTCKBILL"), prefix("QC"), inOut(-1),
@@ -124,10 +126,9 @@ moneyLines);
         key("BANKID", "BANK"));
     add(kind(13, "费用开支", "费用开支", "STOREFYKZM", "STOREFYKZD"), form("FormStoreFYKZBILL"), prefix("FY"), inOut(1),
         noStockQuestion, numberKept, key("VENDORID", "BANK"), key("BUMENID", "BUMEN"), key("STOREID", "OUTTYPE", BillKind::Lines),
-moneyLines);
+        moneyLines);
     add(kind(16, "", "运费付款单", "STOREYunFeiFKM", ""), form("FormYunFeiFKBILL"), prefix("YF"), inOut(-1), noLinesNeeded,
-        noStockQuestion, numberKept, key("VENDORID", "YunShuDW"), key("BANKID", "BANK"), figure("DISCAMT", "付款金额"),
-        figure("SUMAMT", "免付金额"));
+        noStockQuestion, numberKept, key("VENDORID", "YunShuDW"), key("BANKID", "BANK"), figure("DISCAMT", "付款金额"));
     add(kind(21, "", "采购发票登记", "STORECGFPM", "STORECGFPD"), prefix("CF"), relatedBills, numberKept,
         party(Side::Purchase, "VENDOR_CLIENT_ID", ""), settles(Relation::Invoices, {1}, 0, 0), staff,
         figure("AMT", "发票金额"));

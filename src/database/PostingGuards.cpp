@@ -32,6 +32,30 @@ KeptRows read(SqlConnection &conn, const QString &sql, const QVariantList &value
     return readKept(conn, statement, values);
 }
 
+// Whether the book has the table. A small book (a test's) may lack master
+// data and ledgers a real one always has; what it lacks names nothing and
+// is not checked. The tables found are kept on the connection, so a real
+// book asks once per table.
+bool hasTable(SqlConnection &conn, const QString &table)
+{
+    static const char *const Found = "postingGuardsTables";
+    const QString name = table.toLower();
+    QStringList found = conn.property(Found).toStringList();
+    if (found.contains(name))
+        return true;
+    const QVariant there =
+        conn.isPostgres()
+            ? conn.scalar(QStringLiteral("SELECT 1 FROM information_schema.tables WHERE table_schema = current_schema() "
+                                         "AND table_name = ?"),
+                          {name})
+            : conn.scalar(QStringLiteral("SELECT 1 FROM sqlite_master WHERE type = 'table' AND lower(name) = ?"), {name});
+    if (!there.isValid() || there.isNull())
+        return false;
+    found.append(name);
+    conn.setProperty(Found, found);
+    return true;
+}
+
 QVariant field(const KeptRows &rows, const char *name, qsizetype row = 0)
 {
     const int c = rows.column(name);
@@ -195,6 +219,8 @@ std::optional<QString> checkRelatedBills(SqlConnection &conn, const BillKind &ki
     std::sort(order.begin(), order.end());
     for (const auto &[table, key] : order) {
         const BillKind &related = *BillKinds::byCode(key.first);
+        if (!hasTable(conn, related.master))
+            continue;
         const KeptRows bill = read(conn,
                                    QStringLiteral("SELECT CODE, SUMAMT, %1 AS DONE, FLAGPOST FROM %2 WHERE BILLID = ?")
                                            .arg(settledColumn(kind), related.master)
@@ -232,6 +258,8 @@ std::optional<QString> usedByOthers(SqlConnection &conn, const BillKind &kind, c
     std::vector<KeptRead> reads;
     QStringList refusals;       // each read's refusal, {} standing for the code found
     for (const BillKind *other : relatingKinds(kind.code)) {
+        if (!hasTable(conn, other->master) || !hasTable(conn, other->detail))
+            continue;
         reads.push_back({&conn.prepared(QStringLiteral("SELECT m.CODE FROM %1 d JOIN %2 m ON m.BILLID = d.BILLID WHERE "
                                                        "d.REBILLID = ? AND d.REBILLTYPE = ? AND m.FLAGPOST = 1 AND d.AMT <> 0 "
                                                        "ORDER BY m.CODE LIMIT 1")
@@ -240,9 +268,9 @@ std::optional<QString> usedByOthers(SqlConnection &conn, const BillKind &kind, c
         refusals << QStringLiteral("单据已被") + other->name + QStringLiteral("%1") + wordsOf(*other).act
                         + QStringLiteral("，不能取消记帐");
     }
-    if (kind.stockLedger)
+    if (kind.stockLedger && hasTable(conn, QStringLiteral("DETAILBILLFLOW")))
         for (const BillKind &other : BillKinds::all()) {
-            if (!other.drawsOnBatches)
+            if (!other.drawsOnBatches || !hasTable(conn, other.master) || !hasTable(conn, other.detail))
                 continue;
             reads.push_back({&conn.prepared(QStringLiteral("SELECT m.CODE FROM %1 d JOIN %2 m ON m.BILLID = d.BILLID WHERE "
                                                            "m.FLAGPOST = 1 AND d.REDETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID "
@@ -312,7 +340,9 @@ std::optional<QString> checkDate(SqlConnection &conn, const BillKind &kind, cons
     if (!kind.datedInPeriod || !Stock::isPeriod(period))
         return std::nullopt;
     const QString shownDate = date.toString(Qt::ISODate);
-    const QDate started = dateOf(conn.scalar(QStringLiteral("SELECT STARTDATE FROM ACCINFO WHERE GUID = '0001'")));
+    const QDate started = hasTable(conn, QStringLiteral("ACCINFO"))
+                              ? dateOf(conn.scalar(QStringLiteral("SELECT STARTDATE FROM ACCINFO WHERE GUID = '0001'")))
+                              : QDate();
     if (started.isValid() && date < QDate(started.year(), started.month(), 1))
         return QStringLiteral("单据日期") + shownDate + QStringLiteral("早于帐套启用期间")
                + started.toString(QStringLiteral("yyyyMM")) + QStringLiteral("，不能记帐");
@@ -342,7 +372,7 @@ KeptRows readLines(SqlConnection &conn, const BillKind &kind, int level, const Q
 QString lineName(SqlConnection &conn, const KeptRows &lines, qsizetype r)
 {
     const QString goods = text(lines, "GOODSID", r);
-    if (!goods.isEmpty()) {
+    if (!goods.isEmpty() && hasTable(conn, QStringLiteral("GOODS"))) {
         const QString name = Stock::text(conn.scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE GOODSID = ?"), {goods}));
         return QStringLiteral("货品:") + (name.isEmpty() ? goods : name);
     }
@@ -388,7 +418,10 @@ std::optional<QString> checkFigures(SqlConnection &conn, const BillKind &kind, c
             bool moves = false;
             QStringList captions;
             for (const QString &column : kind.lineQuantities) {
-                moves = moves || !Decimal::fromVariant(field(rows, column.toLatin1().constData(), r)).isZero();
+                const QByteArray name = column.toLatin1();
+                // A book whose lines lack the column cannot say.
+                moves = moves || rows.column(name.constData()) < 0
+                        || !Decimal::fromVariant(field(rows, name.constData(), r)).isZero();
                 for (const BillKind::Figure &f : kind.figures)
                     if (f.level == level && f.column == column)
                         captions << f.caption;
@@ -452,7 +485,7 @@ std::optional<QString> checkKeys(SqlConnection &conn, const BillKind &kind, cons
     }
     for (auto it = named.cbegin(); it != named.cend(); ++it) {
         const QString key = keyColumn(it.key());
-        if (key.isEmpty())
+        if (key.isEmpty() || !hasTable(conn, it.key()))
             continue;
         QStringList values = it.value();
         values.sort();

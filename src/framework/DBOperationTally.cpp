@@ -2,6 +2,7 @@
 
 #include "core/SysParams.h"
 #include "core/SystemInfo.h"
+#include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
@@ -63,7 +64,8 @@ void TDBOperation::tally(TallyKind kind, Shape shape)
 void TDBOperation::askCancelTakingStock()
 {
     const BillKind *bill = BillKinds::byMaster(MasterTableName);
-    if (!AConnection || !bill || !bill->stockLedger || !bill->stockQuestion)
+    // The options are the data module's, as for the posting's question.
+    if (!DmData || !AConnection || !bill || !bill->stockLedger || !bill->stockQuestion)
         return;
     const QString option = GetStockCheckByQty().trimmed();
     const bool byPieces = option == QLatin1String("1");

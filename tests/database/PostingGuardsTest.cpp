@@ -85,15 +85,15 @@ protected:
                                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
                        .arg(master),
                    {id, id, conn->toDb(QDate(2026, 3, 20)), period(), s.party, invoice ? QVariant() : QVariant(s.kind),
-                    s.amount.toDouble(), s.kind == 6 || s.kind == 3 ? QVariant() : QVariant(QStringLiteral("B1"))});
+                    QVariant::fromValue(s.amount), s.kind == 6 || s.kind == 3 ? QVariant() : QVariant(QStringLiteral("B1"))});
         if (!invoice)
-            conn->exec(QStringLiteral("UPDATE %1 SET MianAMT = ? WHERE BILLID = ?").arg(master), {s.waiver.toDouble(), id});
+            conn->exec(QStringLiteral("UPDATE %1 SET MianAMT = ? WHERE BILLID = ?").arg(master), {QVariant::fromValue(s.waiver), id});
         int n = 0;
         for (const Allocation &a : s.lines)
             conn->exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, REBILLID, REBILLTYPE, REBILLCODE, AMT) "
                                       "VALUES (?, ?, ?, ?, ?, ?)")
                            .arg(master.chopped(1) + QLatin1Char('D')),
-                       {id + QStringLiteral("-%1").arg(++n), id, a.bill, a.type, a.bill, a.amount.toDouble()});
+                       {id + QStringLiteral("-%1").arg(++n), id, a.bill, a.type, a.bill, QVariant::fromValue(a.amount)});
         scope.commit();
         return id;
     }
@@ -450,14 +450,14 @@ TEST_P(PostingGuardsTest, SignsAreCheckedForEveryKind)
              return s;
          }()),
          QStringLiteral("付款金额不能为负数，不能记帐")},
-        {"a negative waiver", SalesReceipt,
+        {"a receipt of -110", SalesReceipt,
          settlement(SalesReceipt, [&] {
-             Settlement s = paying({{d, 2, dec("100")}});
-             s.amount = dec("110");
-             s.waiver = dec("-10");
+             Settlement s = paying({{d, 2, dec("-100")}});
+             s.amount = dec("-110");
+             s.waiver = dec("10");
              return s;
          }()),
-         QStringLiteral("免收金额不能为负数，不能记帐")},
+         QStringLiteral("收款金额不能为负数，不能记帐")},
         {"a negative invoice", SalesInvoice, settlement(SalesInvoice, paying({{d, 2, dec("-100")}})),
          QStringLiteral("发票金额不能为负数，不能记帐")},
         {"a negative freight payment", "STOREYunFeiFKM",
@@ -482,6 +482,17 @@ TEST_P(PostingGuardsTest, SignsAreCheckedForEveryKind)
         EXPECT_EQ(r.reason, c.reason);
     }
     EXPECT_EQ(snapshot(booksTables()), before);
+    // A write-off balances the account either way: 100.20 received on
+    // 100 open, -0.20 written off.
+    const QString balanced = settlement(SalesReceipt, [&] {
+        Settlement s = paying({{d, 2, dec("100")}});
+        s.amount = dec("100.20");
+        s.waiver = dec("-0.20");
+        return s;
+    }());
+    const TallyResult written = post(SalesReceipt, balanced);
+    EXPECT_EQ(written.flag, 2) << written.reason.toStdString();
+    EXPECT_EQ(column(Delivery, "DISCAMT", d), dec("100"));
     // A zero line of a stock count says the pile is gone: it posts.
     const QString count = anyBill("STORECKPDM", {}, {goodsLine(0, 0)});
     const TallyResult counted = post("STORECKPDM", count);

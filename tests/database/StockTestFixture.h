@@ -41,7 +41,7 @@ struct StockBillOptions
     double forkliftPrice = 0;
     QString forklift{};
     double otherFees = 0;
-    int partnerFlag = 0;                // ClientFlag / VendorFlag as stored
+    int partnerFlag = 0;                // ClientFlag / VendorFlag (1: the partner is of the other side)
 };
 
 struct TallyResult
@@ -172,6 +172,10 @@ protected:
                            .arg(master, partyColumn),
                        {id, id, conn->toDb(date), billPeriod, party, o.cash ? 1 : 0, o.account, o.freightDirection,
                         o.forkliftPrice, o.forklift, o.otherFees});
+            if (!isReturn(master) && o.partnerFlag != 0)
+                conn->exec(QStringLiteral("UPDATE %1 SET %2 = ? WHERE BILLID = ?")
+                               .arg(master, sale ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag")),
+                           {o.partnerFlag, id});
         }
         const QString detail = master.chopped(1) + QLatin1Char('D');
         int n = 0;

@@ -21,7 +21,7 @@
 //  K1    03-26  sales receipt      C1 on D1, written off 0.35
 //  K2    03-26  advance receipt    C2 500.00, nothing written off
 //  P1    03-27  purchase payment   V1 on R1, written off 2.04
-//  F2    03-28  expense (E2 P2 B2) 02 手续费 15.30, 09 杂项 7.20, a line without
+//  F2    03-28  expense (E2 P2 B2) 02 手续费 15.30, 09 杂项 7.20 (09 deleted since), a line without
 //                                  type 99.00 (not booked)
 //  T1    03-29  freight payment    Y1 paid 500.00, written off 0.75
 //  T2    03-30  freight payment    Y2 paid 300.00, nothing written off
@@ -102,8 +102,12 @@ protected:
         k1 = settlement(SalesReceipt, QDate(2026, 3, 26), "C1", 4, d1, "0.35");
         k2 = settlement(SalesReceipt, QDate(2026, 3, 26), "C2", 5, QString(), "0", "500");
         p1 = settlement(Payment, QDate(2026, 3, 27), "V1", 1, r1, "2.04");
+        // 09 was a category when F2 posted and is gone since (deleted by
+        // hand): its lines stay in the lists under no name.
+        exec("INSERT INTO OUTTYPE (LCODE, NAME, Prevno) VALUES ('09', '杂费', '0000')");
         f2 = moneyBill(Expense, QDate(2026, 3, 28), "E2", "P2", "B2",
                        {{"02", "手续费", "15.30"}, {"09", "杂项", "7.20"}, {"", "备注", "99.00"}});
+        exec("DELETE FROM OUTTYPE WHERE LCODE = '09'");
         t1 = freightPayment(QDate(2026, 3, 29), "Y1", "500", "0.75");
         t2 = freightPayment(QDate(2026, 3, 30), "Y2", "300", "0");
         ASSERT_EQ(call(QStringLiteral("SM_DataToNext"), {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202603")},

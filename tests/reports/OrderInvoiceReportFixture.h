@@ -96,7 +96,8 @@ protected:
                                       .price = 150}}});
         r2 = drawn(Receipt, QDate(2026, 3, 13), "C2",
                    {{"", "", {.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .unitQty = 2, .qty = 1,
-                              .price = 150}}});
+                              .price = 150}}},
+                   1);
         sr1 = drawn(SalesReturn, QDate(2026, 3, 15), "C1", {{"", "", {.unitQty = 1, .qty = 0.5, .price = 4100.5}}});
         pr1 = drawn(PurchaseReturn, QDate(2026, 3, 16), "V1", {{"", "", {.unitQty = 1, .qty = 0.5, .price = 3000}}});
         StockBillOptions unposted;
@@ -118,7 +119,7 @@ protected:
         exec("UPDATE STOREXSTHM SET YaoPiaoFlag = 1, INVOICEFLAG = 1, FaPiaoAMT = NULL WHERE BILLID = ?", {sr1});
         exec("UPDATE STORECGRKM SET YaoPiaoFlag = 1, INVOICEFLAG = 3, INVOICECODE = 'CG-101', INVOICEDATE = ? "
              "WHERE BILLID = ?", {conn->toDb(QDate(2026, 3, 21)), r1});
-        exec("UPDATE STORECGRKM SET YaoPiaoFlag = 1, VendorFlag = 1 WHERE BILLID = ?", {r2});
+        exec("UPDATE STORECGRKM SET YaoPiaoFlag = 1 WHERE BILLID = ?", {r2});
         exec("UPDATE STORECGTHM SET YaoPiaoFlag = 1 WHERE BILLID = ?", {pr1});
         invoice("STOREXSFPM", "C1", d1, 2, 6000);
         invoice("STOREXSFPM", "C2", d2, 2, 2703.63);
@@ -168,11 +169,12 @@ protected:
         StockLine line;
     };
     // A posted bill whose lines take over order lines.
-    QString drawn(const char *table, const QDate &date, const char *partner, const QList<Drawn> &lines)
+    QString drawn(const char *table, const QDate &date, const char *partner, const QList<Drawn> &lines, int partnerFlag = 0)
     {
         StockBillOptions o;
         o.date = date;
         o.partner = QLatin1String(partner);
+        o.partnerFlag = partnerFlag;
         QList<StockLine> plain;
         for (const Drawn &d : lines)
             plain << d.line;

@@ -64,6 +64,8 @@ protected:
         exec("INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C2', 'C2', '二号客户')");
         exec("INSERT INTO BANK (BANKID, CODE, BANKNAME) VALUES ('B2', 'B2', '工商银行')");
         exec("INSERT INTO BUMEN (BUMENID, CODE, BUMENNAME) VALUES ('D1', 'D1', '销售部')");
+        exec("INSERT INTO OUTTYPE (LCODE, NAME, Prevno) VALUES ('01', '管理费用', '0000')");
+        exec("INSERT INTO INTYPE (LCODE, NAME, Prevno) VALUES ('01', '其他收入', '0000')");
         exec("UPDATE CLIENT SET BEGINAMOUNT = 1000 WHERE CLIENTID = 'C1'");
         exec("UPDATE VENDOR SET BEGINAMOUNT = 2000 WHERE VENDORID = 'V1'");
         exec("UPDATE BANK SET BEGINAMOUNT = 5000 WHERE BANKID = 'B1'");

@@ -3,6 +3,8 @@
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
 
+#include <QSqlQuery>
+
 #include <benchmark/benchmark.h>
 
 #include <QCoreApplication>
@@ -104,6 +106,24 @@ void applyPending(benchmark::State &state, SqlEngine engine)
     state.SetItemsProcessed(state.iterations() * PendingRows);
 }
 
+// Sums taken in SQL over every row: plain columns, a product, and by group.
+void sumRows(benchmark::State &state, SqlEngine engine)
+{
+    Fixture f(engine);
+    for (auto _ : state) {
+        QSqlQuery q = f.conn->exec(QStringLiteral("SELECT SUM(QTY), SUM(PRICE), SUM(QTY * PRICE) FROM S"));
+        q.next();
+        benchmark::DoNotOptimize(q.value(0));
+        q.finish();
+        QSqlQuery g = f.conn->exec(QStringLiteral("SELECT CODE, SUM(QTY) FROM S GROUP BY CODE"));
+        int groups = 0;
+        while (g.next())
+            ++groups;
+        benchmark::DoNotOptimize(groups);
+    }
+    state.SetItemsProcessed(state.iterations() * OpenRows * 4);
+}
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -113,7 +133,11 @@ int main(int argc, char **argv)
         ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("DataSet/applyUpdates10k/SQLite", applyPending, SqlEngine::SQLite)
         ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("DataSet/sum100k/SQLite", sumRows, SqlEngine::SQLite)
+        ->Unit(benchmark::kMillisecond);
     if (!qEnvironmentVariable("NORVIK_PG").trimmed().isEmpty()) {
+        benchmark::RegisterBenchmark("DataSet/sum100k/PostgreSQL", sumRows, SqlEngine::PostgreSQL)
+            ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("DataSet/open100k/PostgreSQL", openRows, SqlEngine::PostgreSQL)
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark("DataSet/applyUpdates10k/PostgreSQL", applyPending, SqlEngine::PostgreSQL)

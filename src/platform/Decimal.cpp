@@ -144,11 +144,19 @@ Decimal Decimal::fromWhole(qint64 whole)
     return fromUnits(units);
 }
 
+double Decimal::largeToDouble() const
+{
+    // Its text, read with one rounding.
+    return toString().toDouble();
+}
+
 Decimal Decimal::fromDouble(double value)
 {
     // Values read from a column sit next to a whole number of millionths;
-    // only the others need their text.
-    if (std::fabs(value) < 1e12) {
+    // only the others need their text. Past 2^32 neighbouring doubles lie
+    // near a millionth apart, and the nearest millionth is no longer the
+    // decimal the double was written from.
+    if (std::fabs(value) < 4294967296.0) {
         const long double units = static_cast<long double>(value) * One;
         // The nearest whole number (a half is never near enough to one, so
         // how halves go does not matter), cheaper than nearbyint.

@@ -40,7 +40,14 @@ public:
     static Decimal fromVariant(const QVariant &value);
 
     constexpr qint64 units() const { return m_units; }
-    double toDouble() const { return double(m_units) / double(One); }
+    // The double nearest to the value: what fromDouble() reads back as it.
+    double toDouble() const
+    {
+        // Both exact below 2^53, and the division rounds once.
+        if (m_units > -(qint64(1) << 53) && m_units < (qint64(1) << 53))
+            return double(m_units) / double(One);
+        return largeToDouble();
+    }
     // Shortest exact text: "136463.555", "-0.01", "100".
     QString toString() const;
     // Exactly `decimals` decimals (0..6); extra digits are rounded by the
@@ -67,6 +74,7 @@ public:
     friend constexpr auto operator<=>(const Decimal &, const Decimal &) = default;
 
 private:
+    double largeToDouble() const;
     qint64 m_units = 0;
 };
 

@@ -47,7 +47,10 @@ TEST(Decimal, TakesADoubleAsTheDecimalItShows)
     EXPECT_EQ(Decimal::fromVariant(QVariant(qlonglong(42))), Decimal(42));
     EXPECT_THROW(Decimal::fromVariant(QStringLiteral("abc")), Exception);
     // A value read back from a double carrier is the value written.
-    for (const char *text : {"136463.56", "0.000001", "-987654321.123456", "2468.13579"})
+    // Past four billion a double no longer tells millionths apart: such a
+    // value is the decimal of its shortest text, up to 15 digits.
+    for (const char *text : {"136463.56", "0.000001", "-987654321.123456", "2468.13579", "80701550211.1927",
+                             "-68060993293.8641", "4294967296.123456", "999999999999.999", "1234567890123.45"})
         EXPECT_EQ(Decimal::fromDouble(d(text).toDouble()), d(text)) << text;
 }
 

@@ -1,5 +1,6 @@
 #include "support/TestDatabase.h"
 
+#include "support/DecimalLiteral.h"
 #include "platform/Decimal.h"
 #include "platform/DataSet.h"
 #include "platform/ProcedureHost.h"
@@ -172,6 +173,55 @@ TEST_P(SqlConnectionTest, NumericValuesReadAndBindExactly)
     EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT AMT FROM N WHERE ID = 4")), dec("987654321098.7654"));
     // The cached statement reads doubles again for scalar().
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT AMT FROM N WHERE ID = ?"), {3}).typeId(), QMetaType::Double);
+}
+
+// A sum taken in SQL is the exact decimal of its rows on both engines,
+// whatever the order of the additions would leave in a double, and read
+// the same through every way the program reads one: a statement's value, a
+// data set's field and its footer sum. The figures were added by hand.
+TEST_P(SqlConnectionTest, SqlSumsAreTheExactDecimalOfTheirRows)
+{
+    conn->exec(QStringLiteral("CREATE TABLE S (ID INTEGER PRIMARY KEY, G INTEGER, AMT NUMERIC(18,4), Q INTEGER)"));
+    const struct
+    {
+        int group;
+        const char *amounts[8];
+        const char *sum;
+    } cases[] = {
+        // 0.1 + 0.2 + 0.3 is 0.6000000000000001 in doubles.
+        {1, {"0.1", "0.2", "0.3"}, "0.6"},
+        // Added in this order as doubles: ...317.14075, which rounds to .1408.
+        {2, {"80701550211.1927", "-75830013207.6415", "92620414578.9487", "-62088858941.6713", "90409049932.8576",
+             "-53816011659.0655", "87483826183.3275", "-88389460780.8075"},
+         "71090496317.1407"},
+        // Doubles leave 7.21929931640625.
+        {3, {"17377714798.4125", "11482453316.8701", "39200825185.8008", "-68060993293.8641"}, "7.2193"},
+    };
+    int id = 0;
+    for (const auto &c : cases)
+        for (const char *amount : c.amounts)
+            if (amount)
+                conn->exec(QStringLiteral("INSERT INTO S (ID, G, AMT, Q) VALUES (?, ?, ?, ?)"),
+                           {++id, c.group, QVariant::fromValue(Decimal::parse(QString::fromLatin1(amount)).value()), id});
+
+    DataSet sums(conn.get(), QStringLiteral("SELECT G, SUM(AMT) AS TOTAL, SUM(Q) AS N FROM S GROUP BY G ORDER BY G"));
+    sums.open();
+    ASSERT_EQ(sums.recordCount(), 3);
+    Decimal all;
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.group);
+        const Decimal sum = Decimal::parse(QString::fromLatin1(c.sum)).value();
+        all += sum;
+        EXPECT_EQ(conn->scalarDecimal(QStringLiteral("SELECT SUM(AMT) FROM S WHERE G = ?"), {c.group}), sum);
+        EXPECT_EQ(sums.fieldByName(QStringLiteral("TOTAL"))->asDecimal(), sum);
+        sums.next();
+    }
+    sums.first();
+    EXPECT_EQ(sums.exactSum(sums.fieldByName(QStringLiteral("TOTAL"))->index()), all);
+    // Whole numbers still sum to a whole number.
+    EXPECT_EQ(sums.fieldByName(QStringLiteral("N"))->asInteger(), 6);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SUM(Q) FROM S")).toLongLong(), 120);
+    EXPECT_TRUE(conn->scalar(QStringLiteral("SELECT SUM(AMT) FROM S WHERE G = 9")).isNull());
 }
 
 // However a statement is run and however much of it is read, once the

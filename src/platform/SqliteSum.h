@@ -1,0 +1,13 @@
+#pragma once
+
+struct sqlite3;
+
+// SQLite keeps NUMERIC as REAL and its own SUM adds doubles one after the
+// other, so a sum of amounts drifts where PostgreSQL's is exact. This puts
+// in place of SUM (as an aggregate and over windows) one that adds every
+// value that is a decimal of up to six places exactly, in millionths, and
+// hands over the double nearest to that exact sum: what the program reads
+// back as the exact decimal while it has at most 15 significant digits.
+// Whole numbers still sum to a whole number (overflow is an error, as
+// before); other values (a product's double) are added as doubles beside.
+void installExactSum(sqlite3 *db);

@@ -254,8 +254,7 @@ inline void timeSqlAlone(benchmark::State &state, TFormReportBase &form, int pag
         std::unique_ptr<DataSet> bare;
         if (const auto *proc = qobject_cast<const StoredProc *>(shown)) {
             auto call = std::make_unique<StoredProc>(shown->connection(), proc->procedureName());
-            for (const ProcParam &p : proc->params())
-                call->addParam(p.name, p.direction, p.type, p.size, p.value);
+            call->params() = proc->params();
             bare = std::move(call);
         } else {
             bare = std::make_unique<DataSet>(shown->connection(), shown->sql());

@@ -5,6 +5,7 @@
 // libpq options.
 #include "BenchAccountSet.h"
 
+#include "database/stock/StockCalls.h"
 #include "platform/StoredProc.h"
 
 #include <benchmark/benchmark.h>
@@ -73,12 +74,11 @@ struct Fixture : BenchAccountSet
     }
 };
 
-int rowsOf(SqlConnection &conn, const QString &name, const QList<QPair<QString, QVariant>> &inputs)
+template <typename In>
+int rowsOf(SqlConnection &conn, const ProcedureContract<In> &procedure, const In &inputs)
 {
-    StoredProc sp(&conn, name);
-    for (const auto &[param, value] : inputs)
-        sp.addParam(param, ParamDirection::Input, value.typeId() == QMetaType::Int ? QMetaType::Int : QMetaType::QString,
-                    10, value);
+    StoredProc sp(&conn, procedure.name());
+    procedure.prepare(sp, inputs);
     sp.open();
     return sp.recordCount();
 }
@@ -88,8 +88,7 @@ void stockAlarm(benchmark::State &state, SqlEngine engine)
     Fixture f(engine);
     int rows = 0;
     for (auto _ : state)
-        rows = rowsOf(*f.conn, QStringLiteral("STORELEDGER_BJ"),
-                      {{QStringLiteral("@YYYYMM"), QStringLiteral("202603")}, {QStringLiteral("@Flag"), 3}});
+        rows = rowsOf(*f.conn, StockCall::StockAlarm, {QStringLiteral("202603"), 3});
     if (rows != GoodsCount / 10 + GoodsCount / 20)
         state.SkipWithError("unexpected alarm rows");
     state.counters["rows"] = rows;
@@ -100,10 +99,8 @@ void receivablesAlarm(benchmark::State &state, SqlEngine engine)
     Fixture f(engine);
     int rows = 0;
     for (auto _ : state)
-        rows = rowsOf(*f.conn, QStringLiteral("CLIENTYYYYMMDD_BJ"),
-                      {{QStringLiteral("@Begin_Date"), QStringLiteral("2026-03-20")},
-                       {QStringLiteral("@End_date"), QStringLiteral("2026-03-20")},
-                       {QStringLiteral("@YYYYMM"), QStringLiteral("202603")}});
+        rows = rowsOf(*f.conn, StockCall::ReceivablesAlarm,
+                      {QStringLiteral("2026-03-20"), QStringLiteral("2026-03-20"), QStringLiteral("202603")});
     // Each client owes 8 × 1500 − 2 × 1000 = 10 000: over 5000 for one in ten.
     if (rows != ClientCount / 10)
         state.SkipWithError("unexpected alarm rows");

@@ -6,6 +6,8 @@
 // NORVIK_BENCH_ITERATIONS how often the run repeats on it.
 #include "BenchAccountSet.h"
 
+#include "database/TallyProcedures.h"
+#include "database/stock/StockCalls.h"
 #include "platform/SqlBulk.h"
 #include "platform/StoredProc.h"
 
@@ -101,14 +103,7 @@ bool tally(SqlConnection &conn, const char *procedure, const QString &billId,
            const QString &table = QStringLiteral("STOREXSCKM"))
 {
     const bool post = qstrcmp(procedure, "STORE_Tally") == 0;
-    const QString flag = post ? QStringLiteral("@flagreturn00") : QStringLiteral("@flagreturn");
-    StoredProc p(&conn, QString::fromLatin1(procedure));
-    p.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, billId);
-    p.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, table);
-    p.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
-    p.addParam(flag, ParamDirection::Output, QMetaType::Int);
-    p.execProc();
-    return p.paramByName(flag)->value.toInt() == 2;
+    return (post ? TallyCall::Post : TallyCall::Cancel).call(conn, {billId, table}).flag == TallyDone;
 }
 
 // Posts ten-line bills that `make` writes `BillsPerBatch` at a time, outside
@@ -259,11 +254,7 @@ void generatePeriod(Fixture &f, int rows)
 // The costing run of the period 202603, once.
 void runCosting(benchmark::State &state, Fixture &f)
 {
-    StoredProc p(f.conn.get(), QStringLiteral("STORE_Calculate_Aprice"));
-    p.addParam(QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("202603"));
-    p.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
-    p.execProc();
-    if (p.paramByName(QStringLiteral("@flagreturn"))->value.toInt() != 2)
+    if (StockCall::CostingRun.call(*f.conn, {QStringLiteral("202603")}).flag != 2)
         state.SkipWithError("costing refused");
 }
 

@@ -220,13 +220,9 @@ void TDLGFormCW_XianJinLLFP::btnOKClick()
     QString reason;
     int done = 0;
     try {
-        StoredProc proc(DmData->cntRemote, QStringLiteral("CW_XianJinLLFP"));
-        proc.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20, billId());
-        proc.addParam(QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 500);
-        proc.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
-        proc.execProc();
-        reason = proc.paramByName(QStringLiteral("@RETURNSTRING"))->value.toString();
-        done = proc.paramByName(QStringLiteral("@flagreturn"))->value.toInt();
+        const CashFlowCall::AllocateOut answer = CashFlowCall::Allocate.call(*DmData->cntRemote, {billId()});
+        reason = answer.reason;
+        done = answer.flag.value_or(0);
     } catch (const std::exception &) {
         done = 0;
     }

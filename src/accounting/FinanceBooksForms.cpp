@@ -1,4 +1,5 @@
 #include "FinanceBooksForms.h"
+#include "database/FinanceProcedures.h"
 
 #include "core/FormRegistry.h"
 #include "core/SysParams.h"
@@ -39,7 +40,7 @@ TFORMCW_START::TFORMCW_START(QWidget *parent)
     : BooksStartWindow(QStringLiteral("启用财务帐套"),
                        {QStringLiteral("一、操作须知："), QStringLiteral("只有做好账务初始化初始化后才能启用帐套！"),
                         QStringLiteral("二、请输入启用财务帐套的会计期间：")},
-                       QStringLiteral("启用财务帐套"), QStringLiteral("CW_Data_START"), parent)
+                       QStringLiteral("启用财务帐套"), FinanceCall::StartBooks, parent)
 {
     setObjectName(QStringLiteral("FORMCW_START"));
     CW_Data_START = startProcedure;
@@ -73,23 +74,22 @@ void TFORMCW_START::run()
 
 OpeningTrialResult CheckOpeningBalances()
 {
-    StoredProc check(DmData->cntRemote, QStringLiteral("GET_CW_initbala_PingHeng"));
-    check.execProc();
-    const auto text = [&check](const char *caption, const char *param) {
-        return QString::fromUtf8(caption) + Money::text(Decimal::fromVariant(check.paramByName(QLatin1String(param))->value), Money::Cents);
+    const FinanceCall::OpeningCheckOut check = FinanceCall::OpeningCheck.call(*DmData->cntRemote);
+    const auto text = [&check](const char *caption, Decimal FinanceCall::OpeningCheckOut::*sum) {
+        return QString::fromUtf8(caption) + Money::text(check.*sum, Money::Cents);
     };
     OpeningTrialResult r;
-    r.passed = check.paramByName(QStringLiteral("@PingHengFlag"))->value.toInt() == 1;
+    r.passed = check.balanced == 1;
     r.resultLine = r.passed ? QStringLiteral("通过试算平衡！") : QStringLiteral("试算平衡尚未通过！");
     r.message = QStringList{r.resultLine + QStringLiteral("其中:"),
-                            text("年初余额借方:", "@YearBalance_Jie"),
-                            text("年初余额贷方:", "@YearBalance_Dai"),
+                            text("年初余额借方:", &FinanceCall::OpeningCheckOut::yearStartDebit),
+                            text("年初余额贷方:", &FinanceCall::OpeningCheckOut::yearStartCredit),
                             QStringLiteral("   "),
-                            text("本年累计借方:", "@Debit_LeiJi"),
-                            text("本年累计贷方:", "@Credit_LeiJi"),
+                            text("本年累计借方:", &FinanceCall::OpeningCheckOut::yearDebit),
+                            text("本年累计贷方:", &FinanceCall::OpeningCheckOut::yearCredit),
                             QStringLiteral("   "),
-                            text("期初余额借方:", "@Balance_Jie"),
-                            text("期初余额贷方:", "@Balance_Dai")}
+                            text("期初余额借方:", &FinanceCall::OpeningCheckOut::debit),
+                            text("期初余额贷方:", &FinanceCall::OpeningCheckOut::credit)}
                     .join(QLatin1Char('\n'))
                 + QLatin1Char('\n');
     return r;

@@ -1,4 +1,5 @@
 #include "FinancePeriodDialogs.h"
+#include "database/FinanceProcedures.h"
 
 #include "FinanceServices.h"
 #include "VoucherAudit.h"
@@ -23,25 +24,6 @@
 
 namespace {
 
-// A finance procedure on the session's connection, parameters in order.
-struct Call
-{
-    explicit Call(const QString &name) : proc(DmData->cntRemote, name) {}
-    Call &in(const char *name, QMetaType::Type type, const QVariant &value, int size = 0)
-    {
-        proc.addParam(QLatin1String(name), ParamDirection::Input, type, size, value);
-        return *this;
-    }
-    Call &out(const char *name, QMetaType::Type type = QMetaType::Int, int size = 0)
-    {
-        proc.addParam(QLatin1String(name), ParamDirection::Output, type, size);
-        return *this;
-    }
-    QVariant operator[](const char *name) { return proc.paramByName(QLatin1String(name))->value; }
-    void run() { proc.execProc(); }
-
-    StoredProc proc;
-};
 
 } // namespace
 
@@ -107,12 +89,10 @@ TDLGFormCW_DengZhang::TDLGFormCW_DengZhang(const QString &year, const QString &m
 
 void TDLGFormCW_DengZhang::run()
 {
-    Call post(QStringLiteral("CW_DengZhang"));
-    post.in("@UserName", QMetaType::QString, m_userName, 50).out("@Unaudited");
-    post.run();
+    const FinanceCall::PostOut post = FinanceCall::PostVouchers.call(*DmData->cntRemote, {m_userName});
     QString text = QStringLiteral("登帐完毕");
     // Only audited vouchers reach the books; say what was left out.
-    if (const int waiting = post["@Unaudited"].toInt(); waiting > 0)
+    if (const int waiting = post.unaudited.value_or(0); waiting > 0)
         text += QStringLiteral("\n本期还有%1张凭证未审核，没有登帐。").arg(waiting);
     ShowInfoMsg(text);
     accept();
@@ -131,7 +111,7 @@ TDLGFormCW_FanDengZhang::TDLGFormCW_FanDengZhang(const QString &year, const QStr
 
 void TDLGFormCW_FanDengZhang::run()
 {
-    Call(QStringLiteral("CW_DengZhang_DEL")).run();
+    FinanceCall::UnpostVouchers.call(*DmData->cntRemote);
     ShowInfoMsg(QStringLiteral("反登帐完毕"));
     accept();
 }
@@ -170,17 +150,12 @@ int TDLGFormCW_JieZhuanSY::postAtOnce() const
 
 void TDLGFormCW_JieZhuanSY::run()
 {
-    Call carry(QStringLiteral("CW_JieZhuanSY"));
-    carry.in("@JieZhuanFlag", QMetaType::Int, transferDirection())
-        .in("@DengZhangFlag", QMetaType::Int, postAtOnce())
-        .out("@RETURNSTRING", QMetaType::QString, 60)
-        .out("@flagreturn")
-        .in("@UserName", QMetaType::QString, m_userName, 50);
-    carry.run();
-    if (carry["@flagreturn"].toInt() == 2)
+    const FinanceCall::CarryOut carry = FinanceCall::CarryProfitAndLoss.call(
+        *DmData->cntRemote, {.direction = transferDirection(), .postAtOnce = postAtOnce(), .user = m_userName});
+    if (carry.flag == 2)
         ShowInfoMsg(QStringLiteral("成功结转完毕"));
     else
-        Global->Dialog.ShowWarning(carry["@RETURNSTRING"].toString());
+        Global->Dialog.ShowWarning(carry.reason);
     accept();
 }
 
@@ -199,10 +174,8 @@ TDLGFormCW_QiMoJieZhang::TDLGFormCW_QiMoJieZhang(const QString &year, const QStr
 
 void TDLGFormCW_QiMoJieZhang::run()
 {
-    Call close(QStringLiteral("CW_DataToNext"));
-    close.out("@IsSuccess");
-    close.run();
-    ShowInfoMsg(close["@IsSuccess"].toInt() == 1 ? QStringLiteral("成功结账！")
+    const bool closed = FinanceCall::ClosePeriod.call(*DmData->cntRemote).success == 1;
+    ShowInfoMsg(closed ? QStringLiteral("成功结账！")
                                                   : QStringLiteral("期末结账失败！可能有未登帐的凭证"));
     accept();
 }
@@ -224,15 +197,12 @@ TDLGFormCW_FanQiMoJieZhang::TDLGFormCW_FanQiMoJieZhang(const QString &year, cons
 
 void TDLGFormCW_FanQiMoJieZhang::run()
 {
-    Call reopen(QStringLiteral("CW_DataToNextDel"));
-    reopen.in("@FlagDel", QMetaType::Int, cbDeleteTransfer->isChecked() ? 1 : 0)
-        .out("@RETURNSTRING", QMetaType::QString, 60)
-        .out("@IsSuccess");
-    reopen.run();
-    if (reopen["@IsSuccess"].toInt() == 1) {
+    const FinanceCall::ReasonOut reopen =
+        FinanceCall::ReopenPeriod.call(*DmData->cntRemote, {cbDeleteTransfer->isChecked() ? 1 : 0});
+    if (reopen.success == 1) {
         ShowInfoMsg(QStringLiteral("反结账成功！"));
     } else {
-        const QString reason = reopen["@RETURNSTRING"].toString();
+        const QString reason = reopen.reason;
         ShowInfoMsg(reason.isEmpty() ? QStringLiteral("反结账失败！") : QStringLiteral("反结账失败！\n") + reason);
     }
     accept();

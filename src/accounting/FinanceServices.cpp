@@ -1,4 +1,6 @@
 #include "FinanceServices.h"
+#include "database/StatementProcedures.h"
+#include "database/FinanceProcedures.h"
 
 #include "ChartOfAccountsDialogs.h"
 #include "FinancePeriodDialogs.h"
@@ -17,49 +19,27 @@ QString PickedAccountName;
 
 namespace {
 
-// Runs one of the data module's procedures with its inputs in order; the
-// outputs start out null.
-void call(StoredProc *proc, const QVariantList &inputs)
+SqlConnection &books()
 {
-    QList<ProcParam> &params = proc->params();
-    for (int i = 0; i < params.size(); ++i)
-        params[i].value = i < inputs.size() ? inputs[i] : QVariant();
-    proc->execProc();
-}
-
-const QVariant &output(StoredProc *proc, const char *name)
-{
-    return proc->paramByName(QLatin1String(name))->value;
-}
-
-// One output of a call; null when the call fails or sets none.
-QVariant outputOf(StoredProc *proc, const QVariantList &inputs, const char *name)
-{
-    try {
-        call(proc, inputs);
-        return output(proc, name);
-    } catch (const std::exception &) {
-        return {};
-    }
+    return *DmData->cntRemote;
 }
 
 // Copies a procedure output into a field; a null output leaves the field.
-void writeOutput(DataSet *dataSet, const char *field, const QVariant &value)
+void writeOutput(DataSet *dataSet, const char *field, const std::optional<int> &value)
 {
-    if (!value.isNull())
-        dataSet->fieldByName(QLatin1String(field))->setAsInteger(value.toInt());
+    if (value)
+        dataSet->fieldByName(QLatin1String(field))->setAsInteger(*value);
 }
 
 } // namespace
 
 // A key or code that could not be drawn stops what needed it: a stand-in
 // value would collide with the row that already holds it.
-static QString drawn(StoredProc *proc, const QVariantList &inputs, const char *name, const QString &refusal)
+static QString drawn(const std::function<QString()> &draw, const QString &refusal)
 {
     QString reason;
     try {
-        call(proc, inputs);
-        const QString value = output(proc, name).toString().trimmed();
+        const QString value = draw().trimmed();
         if (!value.isEmpty())
             return value;
     } catch (const std::exception &e) {
@@ -70,16 +50,17 @@ static QString drawn(StoredProc *proc, const QVariantList &inputs, const char *n
 
 QString GetVoucherBillID()
 {
-    return drawn(DmData->GET_CWPZ_BILLID, {}, "@R_KeyValue", QStringLiteral("没有正常取得凭证编号，不能新增凭证！"));
+    return drawn([] { return FinanceCall::VoucherKey.call(books()).key; },
+                 QStringLiteral("没有正常取得凭证编号，不能新增凭证！"));
 }
 
 void GetCredCodeNo(DataSet *dataSet)
 {
     try {
-        StoredProc *proc = DmData->GET_Cred_Code_NO;
-        call(proc, {dataSet->fieldByName(QStringLiteral("CredTypeID"))->asInteger()});
-        writeOutput(dataSet, "CredNo", output(proc, "@CredNo"));
-        writeOutput(dataSet, "CredCode", output(proc, "@CredCode"));
+        const FinanceCall::NumberOut next =
+            FinanceCall::NextNumber.call(books(), {dataSet->fieldByName(QStringLiteral("CredTypeID"))->asInteger()});
+        writeOutput(dataSet, "CredNo", next.serial);
+        writeOutput(dataSet, "CredCode", next.number);
     } catch (const std::exception &) {
     }
 }
@@ -87,25 +68,29 @@ void GetCredCodeNo(DataSet *dataSet)
 void CheckCredCodeNo(DataSet *dataSet)
 {
     try {
-        StoredProc *proc = DmData->Check_Cred_Code_NO;
         const auto integer = [dataSet](const char *f) { return dataSet->fieldByName(QLatin1String(f))->asInteger(); };
-        call(proc, {dataSet->fieldByName(QStringLiteral("BILLID"))->asString(), integer("CredTypeID"),
-                    integer("CredNo"), integer("CredCode")});
-        writeOutput(dataSet, "CredNoCF", output(proc, "@CredNoCF"));
-        writeOutput(dataSet, "CredCodeCF", output(proc, "@CredCodeCF"));
+        const FinanceCall::CheckOut taken = FinanceCall::NumberTaken.call(
+            books(), {dataSet->fieldByName(QStringLiteral("BILLID"))->asString(), integer("CredTypeID"),
+                      integer("CredNo"), integer("CredCode")});
+        writeOutput(dataSet, "CredNoCF", taken.serialTaken);
+        writeOutput(dataSet, "CredCodeCF", taken.numberTaken);
     } catch (const std::exception &) {
     }
 }
 
 QString GetNextItemBM(const QString &parent)
 {
-    return drawn(DmData->GET_ItemInfo_ItemBM, {parent}, "@bill_no_selfd", QStringLiteral("没有正常取得科目编码，不能新增科目！"));
+    return drawn([&parent] { return FinanceCall::NextAccountCode.call(books(), {parent}).code; },
+                 QStringLiteral("没有正常取得科目编码，不能新增科目！"));
 }
 
 int GetNextItemLen(const QString &parent)
 {
-    const QVariant length = outputOf(DmData->CW_GET_Next_Item_len, {parent}, "@NextItemBMLen");
-    return length.isNull() ? 4 : length.toInt();
+    try {
+        return FinanceCall::NextAccountCodeLength.call(books(), {parent}).length.value_or(4);
+    } catch (const std::exception &) {
+        return 4;
+    }
 }
 
 int GetCWStatus()
@@ -207,14 +192,20 @@ QString StatementPeriodText(int year, bool wholeYear, int month)
     return wholeYear ? y : y + QStringLiteral("%1").arg(month, 2, 10, QLatin1Char('0'));
 }
 
-QString StatementProcedure(int kind)
+const ProcedureContract<StatementCall::CreateIn, StatementCall::CreateOut> *StatementCreationProcedure(int kind)
 {
     switch (kind) {
-    case 1: return QStringLiteral("CW_LRBMB_CRAET_CW_LRB");
-    case 2: return QStringLiteral("CW_ZCFZBMB_CRAET_CW_ZCFZB");
-    case 3: return QStringLiteral("CW_XJLLBMB_CRAET_CW_XJLLB");
-    default: return {};
+    case 1: return &StatementCall::CreateProfit;
+    case 2: return &StatementCall::CreateBalanceSheet;
+    case 3: return &StatementCall::CreateCashFlow;
+    default: return nullptr;
     }
+}
+
+QString StatementProcedure(int kind)
+{
+    const auto *creation = StatementCreationProcedure(kind);
+    return creation ? creation->name() : QString();
 }
 
 StatementCreation CreateStatement(DataSet *templateMaster, DataSet *, int kind, QString *reason)
@@ -233,15 +224,11 @@ StatementCreation CreateStatement(DataSet *templateMaster, DataSet *, int kind, 
 
 QString RunStatementCreation(int kind, const QString &templateBillId, const QString &periodText)
 {
-    const QString name = StatementProcedure(kind);
-    if (name.isEmpty())
+    const auto *creation = StatementCreationProcedure(kind);
+    if (!creation)
         return QStringLiteral("没有这种报表");
     try {
-        StoredProc proc(DmData->cntRemote, name);
-        proc.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20, templateBillId);
-        proc.addParam(QStringLiteral("@YearMonth"), ParamDirection::Input, QMetaType::QString, 10, periodText);
-        proc.addParam(QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 100);
-        proc.execProc();
+        creation->call(books(), {templateBillId, periodText});
     } catch (const Exception &e) {
         return e.message();
     } catch (const std::exception &e) {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/StatementProcedures.h"
+
 #include <QString>
 
 class DataSet;
@@ -62,6 +64,8 @@ QString StatementPeriodText(int year, bool wholeYear, int month);
 // The statement procedure of a template kind: 1 profit, 2 balance sheet,
 // 3 cash flow; empty for others.
 QString StatementProcedure(int kind);
+// Its contract; none for others.
+const ProcedureContract<StatementCall::CreateIn, StatementCall::CreateOut> *StatementCreationProcedure(int kind);
 // What 生成报表 came to.
 enum class StatementCreation { Cancelled, Created, Failed };
 // 生成报表 of the statement template forms: asks for the period in its

@@ -408,12 +408,7 @@ void TFormBaoBiaoMB::recalculate()
         throw SilentAbort();
     QString error;
     try {
-        StoredProc proc(DBOperation1->AConnection, declaration().recalcProcedure);
-        proc.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, declaration().recalcKeySize,
-                      fieldText(qryMaster, "BILLID"));
-        proc.addParam(QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 60);
-        proc.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
-        proc.execProc();
+        declaration().recalculation->call(*DBOperation1->AConnection, {.billId = fieldText(qryMaster, "BILLID")});
     } catch (const Exception &e) {
         error = e.message();
     }
@@ -434,11 +429,12 @@ void TFormBaoBiaoMB::findStatements()
 
 namespace {
 
-StatementDeclaration statement(const char *form, const char *caption, const char *master, const char *detail, int kind,
-                               bool isTemplate, const char *recalc = "", int keySize = 30)
+StatementDeclaration statement(
+    const char *form, const char *caption, const char *master, const char *detail, int kind, bool isTemplate,
+    const ProcedureContract<StatementCall::RecalculateIn, StatementCall::RecalculateOut> *recalculation = nullptr)
 {
     return {QLatin1String(form), QString::fromUtf8(caption), QLatin1String(master), QLatin1String(detail),
-            kind, isTemplate, QLatin1String(recalc), keySize};
+            kind, isTemplate, recalculation};
 }
 
 } // namespace
@@ -449,7 +445,8 @@ TFormCW_LiRunBiaoMBBILL::TFormCW_LiRunBiaoMBBILL(QWidget *parent)
 }
 
 TFormCW_LiRunBiaoBILL::TFormCW_LiRunBiaoBILL(QWidget *parent)
-    : TFormBaoBiaoMB(statement("FormCW_LiRunBiaoBILL", "利润表", "STORECW_LRBM", "STORECW_LRBD", 1, false, "CW_LRB_JiSuan", 50),
+    : TFormBaoBiaoMB(statement("FormCW_LiRunBiaoBILL", "利润表", "STORECW_LRBM", "STORECW_LRBD", 1, false,
+                               &StatementCall::RecalculateProfit),
                      parent)
 {
 }
@@ -462,7 +459,7 @@ TFormCW_ZiChanFZBMBBILL::TFormCW_ZiChanFZBMBBILL(QWidget *parent)
 
 TFormCW_ZiChanFZBBILL::TFormCW_ZiChanFZBBILL(QWidget *parent)
     : TFormBaoBiaoMB(statement("FormCW_ZiChanFZBBILL", "资产负债表", "STORECW_ZCFZBM", "STORECW_ZCFZBD", 2, false,
-                               "CW_ZCFZB_JiSuan", 22),
+                               &StatementCall::RecalculateBalanceSheet),
                      parent)
 {
 }
@@ -475,7 +472,7 @@ TFormCW_XianJinLLBiaoMBBILL::TFormCW_XianJinLLBiaoMBBILL(QWidget *parent)
 
 TFormCW_XianJinLLBiaoBILL::TFormCW_XianJinLLBiaoBILL(QWidget *parent)
     : TFormBaoBiaoMB(statement("FormCW_XianJinLLBiaoBILL", "现金流量表", "STORECW_XJLLBM", "STORECW_XJLLBD", 3, false,
-                               "CW_XJLLB_JiSuan", 30),
+                               &StatementCall::RecalculateCashFlow),
                      parent)
 {
 }

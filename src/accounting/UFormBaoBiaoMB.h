@@ -1,6 +1,7 @@
 #pragma once
 
 #include "framework/BillFrame.h"
+#include "database/StatementProcedures.h"
 
 #include <QString>
 #include <QStringList>
@@ -19,8 +20,8 @@ struct StatementDeclaration
     QString detailTable;
     int kind = 1;
     bool isTemplate = true;
-    QString recalcProcedure;    // statements: CW_LRB_JiSuan...
-    int recalcKeySize = 30;
+    // Statements: the procedure that works one out again.
+    const ProcedureContract<StatementCall::RecalculateIn, StatementCall::RecalculateOut> *recalculation = nullptr;
 };
 
 // The layout of the statement forms: toolbar, header panel, the cell grid

@@ -9,6 +9,7 @@
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "core/syspublic.h"
+#include "database/FinanceProcedures.h"
 #include "database/BillKinds.h"
 #include "framework/BillFormBuilder.h"
 #include "framework/DBOperation.h"
@@ -526,13 +527,7 @@ void TFormDoublePing::ActionPostExecute()
     int renumbered = 0;
     const auto forget = qScopeGuard([this] { DBOperation1->accessDB().BeforeCommit = {}; });
     DBOperation1->accessDB().BeforeCommit = [billId, &renumbered](SqlConnection &connection) {
-        StoredProc fix(&connection, QStringLiteral("CW_PingZheng_Fix_Cred_Code_NO"));
-        fix.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20, billId);
-        fix.addParam(QStringLiteral("@CredNo"), ParamDirection::Output, QMetaType::Int);
-        fix.addParam(QStringLiteral("@CredCode"), ParamDirection::Output, QMetaType::Int);
-        fix.addParam(QStringLiteral("@Changed"), ParamDirection::Output, QMetaType::Int);
-        fix.execProc();
-        renumbered = fix.paramByName(QStringLiteral("@Changed"))->value.toInt();
+        renumbered = FinanceCall::FixNumber.call(connection, {billId}).changed.value_or(0);
     };
     BillFrame::ActionPostExecute();
     if (renumbered && !DBOperation1->NeedSaveFlag && qryMaster->locate(QStringLiteral("BILLID"), billId))

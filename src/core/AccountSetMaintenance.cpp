@@ -1,4 +1,5 @@
 #include "AccountSetMaintenance.h"
+#include "database/stock/StockCalls.h"
 
 #include "FormRegistry.h"
 #include "StockBooksWindows.h"
@@ -259,9 +260,7 @@ void RebuildDatabase()
     if (!Global->Dialog.AskYesNo(QStringLiteral("确定要删除系统中所有的单据和帐目吗？"), ApplicationTitle()))
         return;
     // One transaction: a failure leaves every bill and ledger row in place.
-    StoredProc clear(DmData->cntRemote, QStringLiteral("SM_Data_CLEAR"));
-    clear.addParam(QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int);
-    clear.execProc();
+    StockCall::ClearData.call(*DmData->cntRemote);
     ReloadStockPeriod();
     Global->Dialog.ShowInformation(QStringLiteral("系统数据重建完毕"));
 }

@@ -1,4 +1,6 @@
 #include "RightsCatalogue.h"
+#include "database/SecurityProcedures.h"
+#include "database/KeyProcedures.h"
 
 #include "FormRegistry.h"
 #include "UFrmMain.h"
@@ -37,11 +39,7 @@ QString keyOf(const QString &owner, const QString &control)
 
 QString drawKey(SqlConnection &c)
 {
-    StoredProc proc(&c, QStringLiteral("GETKEYVALUE"));
-    proc.addParam(QStringLiteral("@TABLENAME")).value = QStringLiteral("FunctionM");
-    proc.addParam(QStringLiteral("@R_KEYVALUE"), ParamDirection::Output, QMetaType::QString, 20);
-    proc.execProc();
-    return proc.paramByName(QStringLiteral("@R_KEYVALUE"))->value.toString().trimmed();
+    return KeyCall::RowKey.call(c, {QStringLiteral("FunctionM")}).key.trimmed();
 }
 
 } // namespace
@@ -138,10 +136,7 @@ void sync(SqlConnection &c, const QString &progName)
     while (users.next())
         userIds << users.value(0).toString().trimmed();
     for (const QString &user : std::as_const(userIds)) {
-        StoredProc grant(&c, QStringLiteral("INSERTTOSecurity"));
-        grant.addParam(QStringLiteral("@USERID")).value = user;
-        grant.addParam(QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int);
-        grant.execProc();
+        SecurityCall::GrantAll.call(c, {user});
     }
     transaction.commit();
 }

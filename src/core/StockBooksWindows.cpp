@@ -93,8 +93,8 @@ void StockBookWindow::showEvent(QShowEvent *event)
 // --- BooksStartWindow -------------------------------------------------------
 
 BooksStartWindow::BooksStartWindow(const QString &caption, const QStringList &notice, const QString &runCaption,
-                                   const QString &procedure, QWidget *parent)
-    : StockBookWindow(caption, notice, parent)
+                                   const StartContract &procedure, QWidget *parent)
+    : StockBookWindow(caption, notice, parent), m_start(procedure)
 {
     auto *row = new QHBoxLayout;
     seYear = new QSpinBox(this);
@@ -108,10 +108,8 @@ BooksStartWindow::BooksStartWindow(const QString &caption, const QStringList &no
     body->addLayout(row);
     addButtons(runCaption);
 
-    startProcedure = new StoredProc(DmData->cntRemote, procedure, this);
-    startProcedure->addParam(QStringLiteral("@START_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
-    startProcedure->addParam(QStringLiteral("@START_YYYYMMDD"), ParamDirection::Input, QMetaType::QDateTime);
-    startProcedure->addParam(QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int);
+    startProcedure = new StoredProc(DmData->cntRemote, procedure.name(), this);
+    procedure.prepare(*startProcedure);
 }
 
 QString BooksStartWindow::startPeriod() const
@@ -131,13 +129,10 @@ bool BooksStartWindow::runStart()
 {
     const QString period = startPeriod();
     RunWithWaitBox(QStringLiteral("正在进行结帐数据，请稍候......"), [&] {
-        startProcedure->close();
-        startProcedure->paramByName(QStringLiteral("@START_YYYYMM"))->value = period;
-        startProcedure->paramByName(QStringLiteral("@START_YYYYMMDD"))->value = SystemInfo.LoginDate;
-        startProcedure->paramByName(QStringLiteral("@IsSuccess"))->value = 0;
+        m_start.prepare(*startProcedure, {.period = period, .date = SystemInfo.LoginDate, .success = 0});
         startProcedure->execProc();
     });
-    return startProcedure->paramByName(QStringLiteral("@IsSuccess"))->value.toInt() == 1;
+    return m_start.outputs(*startProcedure).success == 1;
 }
 
 void BooksStartWindow::finishStart(const std::function<void()> &reloadPeriod)
@@ -157,7 +152,7 @@ TFORMSTART::TFORMSTART(QWidget *parent)
     : BooksStartWindow(QStringLiteral("启用帐套"),
                        {QStringLiteral("一、操作须知："), QStringLiteral("只有做好库存初始化后才能启用帐套！"),
                         QStringLiteral("二、请输入启用帐套的会计期间：")},
-                       QStringLiteral("启用帐套"), QStringLiteral("SM_Data_START"), parent)
+                       QStringLiteral("启用帐套"), StockCall::StartBooks, parent)
 {
     qryUnposted = new DataSet(DmData->cntRemote,
                               QStringLiteral("select DISTINCT CODE,BILLDATE from VIEWBILL\nWHERE FLAGPOST = 0"), this);
@@ -212,11 +207,8 @@ TFORMDELDATA::TFORMDELDATA(QWidget *parent)
 
     qryPeriods = new DataSet(DmData->cntRemote,
                              QStringLiteral("SELECT distinct yyyymm from DETAILBILLFLOW\norder by  yyyymm DESC"), this);
-    SM_Data_DEL = new StoredProc(DmData->cntRemote, QStringLiteral("SM_Data_DEL"), this);
-    SM_Data_DEL->addParam(QStringLiteral("@END_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
-    SM_Data_DEL->addParam(QStringLiteral("@DELFLAG"), ParamDirection::Input, QMetaType::Int);
-    SM_Data_DEL->addParam(QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 60);
-    SM_Data_DEL->addParam(QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int);
+    SM_Data_DEL = new StoredProc(DmData->cntRemote, StockCall::DeleteData.name(), this);
+    StockCall::DeleteData.prepare(*SM_Data_DEL);
     runGuarded([this] { loadPeriods(); });
 }
 
@@ -254,12 +246,11 @@ void TFORMDELDATA::run()
         return;
     // The server deletes in one transaction and refuses the periods from
     // the current one on, whatever this workstation believes is current.
-    SM_Data_DEL->close();
-    SM_Data_DEL->paramByName(QStringLiteral("@END_YYYYMM"))->value = period;
-    SM_Data_DEL->paramByName(QStringLiteral("@DELFLAG"))->value = option;
+    StockCall::DeleteData.prepare(*SM_Data_DEL, {period, option});
     SM_Data_DEL->execProc();
-    if (SM_Data_DEL->paramByName(QStringLiteral("@IsSuccess"))->value.toInt() != 1) {
-        Global->Dialog.ShowWarning(SM_Data_DEL->paramByName(QStringLiteral("@RETURNSTRING"))->value.toString());
+    const StockCall::ReasonOut answer = StockCall::DeleteData.outputs(*SM_Data_DEL);
+    if (answer.success != 1) {
+        Global->Dialog.ShowWarning(answer.reason);
         return;
     }
     Global->Dialog.ShowInformation(QStringLiteral("删除完毕"));

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QSpinBox>
+#include "database/stock/StockCalls.h"
 #include <QStringList>
 #include <QWidget>
 
@@ -58,8 +59,9 @@ class BooksStartWindow : public StockBookWindow
 {
     Q_OBJECT
 public:
+    using StartContract = ProcedureContract<StockCall::StartIn, StockCall::StartOut>;
     BooksStartWindow(const QString &caption, const QStringList &notice, const QString &runCaption,
-                     const QString &procedure, QWidget *parent = nullptr);
+                     const StartContract &procedure, QWidget *parent = nullptr);
 
     QSpinBox *seYear = nullptr;
     QSpinBox *seMonth = nullptr;
@@ -75,6 +77,9 @@ protected:
     void finishStart(const std::function<void()> &reloadPeriod);
 
     StoredProc *startProcedure = nullptr;
+
+private:
+    const StartContract &m_start;
 };
 
 // Start of the stock books at a chosen period, once the opening stock is

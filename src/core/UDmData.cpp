@@ -4,6 +4,10 @@
 #include "SystemInfo.h"
 #include "Udlgbox.h"
 #include "b_Global.h"
+#include "database/FinanceProcedures.h"
+#include "database/KeyProcedures.h"
+#include "database/SystemProcedures.h"
+#include "database/stock/StockCalls.h"
 #include "platform/BulkRead.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
@@ -29,16 +33,6 @@ namespace {
 constexpr auto Str = QMetaType::QString;
 constexpr auto Int = QMetaType::Int;
 constexpr auto Dbl = QMetaType::Double;
-
-ProcParam in(const char *name, QMetaType::Type type, int size = 0)
-{
-    return ProcParam{QLatin1String(name), ParamDirection::Input, type, size, {}};
-}
-
-ProcParam out(const char *name, QMetaType::Type type, int size = 0)
-{
-    return ProcParam{QLatin1String(name), ParamDirection::Output, type, size, {}};
-}
 
 // The look-up lists in the order RefreshLookups reads them, with their texts.
 struct LookupDef
@@ -372,30 +366,6 @@ void openIfClosed(DataSet *dataSet)
         dataSet->open();
 }
 
-// Closes a call left open and runs it with the given inputs in its first
-// parameters; the outputs start out null, so a procedure that sets none
-// reads back as null.
-void runProc(StoredProc *proc, const QVariantList &inputs)
-{
-    if (proc->isActive())
-        proc->close();
-    QList<ProcParam> &params = proc->params();
-    for (int i = 0; i < params.size(); ++i)
-        params[i].value = i < inputs.size() ? inputs[i] : QVariant();
-    proc->execProc();
-}
-
-const QVariant &output(const StoredProc *proc, int position)
-{
-    return proc->params().at(position).value;
-}
-
-QString outputText(const StoredProc *proc, int position)
-{
-    const QVariant &v = output(proc, position);
-    return v.isNull() ? QString() : v.toString();
-}
-
 // A procedure's float output into a row field: as text (null empties it)
 // or as a number (null is 0).
 void writeAsText(DataSet &row, const char *field, const QVariant &value)
@@ -474,45 +444,26 @@ TDmData::TDmData(QObject *parent)
         ds.fieldByName(QStringLiteral("VENDORID"))->setVisible(false);
     };
 
-    GETKEYVALUE = newProc(QStringLiteral("GETKEYVALUE"), {in("@TABLENAME", Str), out("@R_KEYVALUE", Str, 20)});
-    GETKEYVALUE00 = newProc(QStringLiteral("GETKEYVALUE00"), {in("@TABLENAME", Str, 30), out("@R_KEYVALUE", Str, 10)});
-    GETKEYVALUE4 = newProc(QStringLiteral("GETKEYVALUE4"), {in("@TABLENAME", Str, 50), out("@R_KeyValue", Str, 10)});
-    GETKEYCodeKEYVALUE = newProc(QStringLiteral("GETKEYCodeKEYVALUE"),
-                                 {in("@TABLENAME", Str, 50), in("@Lcode", Str, 50),
-                                  out("@R_KEYCode", Str, 50), out("@R_KeyValue", Str, 50)});
-    GET_BILL_NO = newProc(QStringLiteral("GET_BILL_NO"),
-                          {in("@Table", Str, 30), in("@sysdate", Str, 10), in("@INOUTFlag", Str, 2),
-                           ProcParam{QStringLiteral("@bill_no_selfd"), ParamDirection::ReturnValue, Str, 30, {}}});
-    Check_BILL_NO = newProc(QStringLiteral("Check_BILL_NO"),
-                            {in("@Table", Str, 50), in("@BILLCODE", Str, 50), out("@FlagCun", Int)});
-    GET_EPRICE = newProc(QStringLiteral("GET_EPRICE"),
-                         {in("@GOODSID", Str, 10), in("@STOREID", Str, 10), out("@EPRICE", Dbl)});
-    GETXSPrice = newProc(QStringLiteral("GETXSPrice"),
-                         {in("@GoodsID", Str, 20), out("@DXSPrice", Dbl), out("@MXSPrice", Dbl)});
-    GETALLPRICE = newProc(QStringLiteral("GETALLPRICE"),
-                          {in("@GOODSID", Str, 10), out("@DXSTOPPRICE", Dbl), out("@DXSDOWNPRICE", Dbl),
-                           out("@DXSAVGPRICE", Dbl), out("@MXSTOPPRICE", Dbl), out("@MXSDOWNPRICE", Dbl),
-                           out("@MXSAVGPRICE", Dbl), out("@DCGTOPPRICE", Dbl), out("@DCGDOWNPRICE", Dbl),
-                           out("@DCGAVGPRICE", Dbl), out("@MCGTOPPRICE", Dbl), out("@MCGDOWNPRICE", Dbl),
-                           out("@MCGAVGPRICE", Dbl), out("@MEQTY", Dbl), out("@EQTY", Dbl)});
-    GET_MQTY_EQTY_2011 = newProc(QStringLiteral("GET_MQTY_EQTY_2011"),
-                                 {in("@GOODSID", Str, 20), in("@STOREID", Str, 20),
-                                  out("@MEQTY", Dbl), out("@EQTY", Dbl)});
-    STORE_Calculate_Aprice = newProc(QStringLiteral("STORE_Calculate_Aprice;1"),
-                                     {in("@Curr_YYYYMM", Str, 20), out("@flagreturn", Int)});
-    UPDATE_DATA = newProc(QStringLiteral("UPDATE_DATA"), {});
-    GET_GoodsTypeNew_PrevNO = newProc(QStringLiteral("GET_GoodsTypeNew_PrevNO"),
-                                      {in("@Lcode", Str, 50), out("@PrevNO", Str, 50), out("@ReturnFlag", Int)});
-    GET_ItemInfo_ItemBM = newProc(QStringLiteral("GET_ItemInfo_ItemBM"),
-                                  {in("@PrevNO", Str, 50), out("@bill_no_selfd", Str, 50)});
-    GET_CWPZ_BILLID = newProc(QStringLiteral("GET_CWPZ_BILLID"), {out("@R_KeyValue", Str, 20)});
-    GET_Cred_Code_NO = newProc(QStringLiteral("GET_Cred_Code_NO"),
-                               {in("@CredTypeID", Int), out("@CredNo", Int), out("@CredCode", Int)});
-    Check_Cred_Code_NO = newProc(QStringLiteral("Check_Cred_Code_NO"),
-                                 {in("@BILLID", Str, 20), in("@CredTypeID", Int), in("@CredNo", Int),
-                                  in("@CredCode", Int), out("@CredNoCF", Int), out("@CredCodeCF", Int)});
-    CW_GET_Next_Item_len = newProc(QStringLiteral("CW_GET_Next_Item_len"),
-                                   {in("@PrevNO", Str, 30), out("@NextItemBMLen", Int)});
+    // The data module's procedures as their contracts declare them.
+    const auto declared = [this](const auto &contract) { return newProc(contract.name(), contract.arguments({})); };
+    GETKEYVALUE = declared(KeyCall::RowKey);
+    GETKEYVALUE00 = declared(KeyCall::DictionaryKey);
+    GETKEYVALUE4 = declared(KeyCall::DictionaryKey4);
+    GETKEYCodeKEYVALUE = declared(KeyCall::ItemCodeAndKey);
+    GET_BILL_NO = declared(KeyCall::BillNumber);
+    Check_BILL_NO = declared(KeyCall::BillNumberTaken);
+    GET_EPRICE = declared(StockCall::CostPrice);
+    GETXSPrice = declared(StockCall::SalesPrice);
+    GETALLPRICE = declared(StockCall::AllPrices);
+    GET_MQTY_EQTY_2011 = declared(StockCall::StockNow);
+    STORE_Calculate_Aprice = declared(StockCall::CostingRun);
+    UPDATE_DATA = declared(SystemCall::UpdateData);
+    GET_GoodsTypeNew_PrevNO = declared(KeyCall::CategoryParent);
+    GET_ItemInfo_ItemBM = declared(FinanceCall::NextAccountCode);
+    GET_CWPZ_BILLID = declared(FinanceCall::VoucherKey);
+    GET_Cred_Code_NO = declared(FinanceCall::NextNumber);
+    Check_Cred_Code_NO = declared(FinanceCall::NumberTaken);
+    CW_GET_Next_Item_len = declared(FinanceCall::NextAccountCodeLength);
 
     DmData = this;
 }
@@ -531,11 +482,10 @@ DataSet *TDmData::newDataSet(const QString &sql)
     return new DataSet(cntRemote, sql, this);
 }
 
-StoredProc *TDmData::newProc(const QString &name, std::initializer_list<ProcParam> params)
+StoredProc *TDmData::newProc(const QString &name, const QList<ProcParam> &params)
 {
     auto *proc = new StoredProc(cntRemote, name, this);
-    for (const ProcParam &p : params)
-        proc->addParam(p.name, p.direction, p.type, p.size);
+    proc->params() = params;
     return proc;
 }
 
@@ -675,9 +625,9 @@ void TDmData::AQryGOODSAfterInsert(DataSet &DataSet)
     QString code;
     QString key;
     try {
-        runProc(GETKEYCodeKEYVALUE, {QStringLiteral("GOODS"), category});
-        code = outputText(GETKEYCodeKEYVALUE, 2);
-        key = outputText(GETKEYCodeKEYVALUE, 3);
+        const KeyCall::ItemOut item = KeyCall::ItemCodeAndKey.call(*cntRemote, {QStringLiteral("GOODS"), category});
+        code = item.code;
+        key = item.key;
     } catch (const std::exception &) {
         code.clear();
         key.clear();
@@ -901,39 +851,44 @@ void TDmData::FillFuZhuQty(DataSet *DataSet)
 
 namespace {
 
-QString keyOrFallback(StoredProc *proc, const QString &tableName, const QString &fallback)
+QString keyOrFallback(const ProcedureContract<KeyCall::Table, KeyCall::KeyOut> &contract, const QString &tableName,
+                      const QString &fallback)
 {
     try {
-        runProc(proc, {tableName});
-        return outputText(proc, 1);
+        return contract.call(*DmData->cntRemote, {tableName}).key;
     } catch (const std::exception &) {
         return fallback;
     }
+}
+
+// An output that may be null as the value a field is written with.
+QVariant variantOf(const std::optional<Decimal> &value)
+{
+    return ParamValue<std::optional<Decimal>>::to(value);
 }
 
 } // namespace
 
 QString TDmData::GetKeyValue(const QString &tableName)
 {
-    return keyOrFallback(GETKEYVALUE, tableName, QStringLiteral("00000001"));
+    return keyOrFallback(KeyCall::RowKey, tableName, QStringLiteral("00000001"));
 }
 
 QString TDmData::GetKeyValue00(const QString &tableName)
 {
-    return keyOrFallback(GETKEYVALUE00, tableName, QStringLiteral("01"));
+    return keyOrFallback(KeyCall::DictionaryKey, tableName, QStringLiteral("01"));
 }
 
 QString TDmData::GetKeyValue4(const QString &tableName)
 {
-    return keyOrFallback(GETKEYVALUE4, tableName, QStringLiteral("0001"));
+    return keyOrFallback(KeyCall::DictionaryKey4, tableName, QStringLiteral("0001"));
 }
 
 QString TDmData::GetBillNo(const QString &tableName, const QString &date, const QString &prefix)
 {
     const QString sysdate = date.mid(0, 4) + QLatin1Char('-') + date.mid(4, 2) + QLatin1Char('-') + date.mid(6, 2);
     try {
-        runProc(GET_BILL_NO, {tableName, sysdate, prefix});
-        return outputText(GET_BILL_NO, 3);
+        return KeyCall::BillNumber.call(*cntRemote, {tableName, sysdate, prefix}).number;
     } catch (const std::exception &) {
         showPlainMessage(kBillNoFailed);
         return {};
@@ -943,8 +898,7 @@ QString TDmData::GetBillNo(const QString &tableName, const QString &date, const 
 int TDmData::CheckBillNo(const QString &tableName, const QString &billNo)
 {
     try {
-        runProc(Check_BILL_NO, {tableName, billNo});
-        return output(Check_BILL_NO, 2).toInt();
+        return KeyCall::BillNumberTaken.call(*cntRemote, {tableName, billNo}).taken;
     } catch (const std::exception &) {
         showPlainMessage(kBillNoFailed);
         return 0;
@@ -954,8 +908,7 @@ int TDmData::CheckBillNo(const QString &tableName, const QString &billNo)
 double TDmData::GetCostPrice(const QString &goodsId, const QString &storeId)
 {
     try {
-        runProc(GET_EPRICE, {goodsId, storeId});
-        return output(GET_EPRICE, 2).toDouble();    // null reads as 0
+        return StockCall::CostPrice.call(*cntRemote, {goodsId, storeId}).price.toDouble();    // null reads as 0
     } catch (const std::exception &) {
         return 0;
     }
@@ -980,12 +933,7 @@ void TDmData::GetCostPrices(const QString &storeId, QStringList &items, std::vec
     try {
         // The list is only read here: its rows go straight into the
         // columns, without a data set's fields.
-        ProcedureHost *host = cntRemote->procedureHost();
-        if (!host)
-            return;
-        QList<ProcParam> params{{QStringLiteral("@STOREID"), ParamDirection::Input, Str, 10, storeId}};
-        RowSet list;
-        host->call(*cntRemote, QStringLiteral("GET_EPRICE_LIST"), params, &list);
+        const RowSet list = StockCall::CostPriceList.rows(*cntRemote, {storeId});
         const qsizetype goods = list.columns.indexOf(QStringLiteral("GOODSID"));
         const qsizetype price = list.columns.indexOf(QStringLiteral("EPRICE"));
         if (goods < 0 || price < 0)
@@ -1008,9 +956,9 @@ void TDmData::FillSalesPrice(DataSet *DataSet)
     QVariant perTonne;
     QVariant perUnit;
     try {
-        runProc(GETXSPrice, {goodsId});
-        perTonne = output(GETXSPrice, 1);
-        perUnit = output(GETXSPrice, 2);
+        const StockCall::SalesPriceOut price = StockCall::SalesPrice.call(*cntRemote, {goodsId});
+        perTonne = variantOf(price.perTonne);
+        perUnit = variantOf(price.perUnit);
     } catch (const std::exception &) {
     }
     // Both prices or neither: a half-known price pair would mislead.
@@ -1022,17 +970,21 @@ void TDmData::FillSalesPrice(DataSet *DataSet)
 
 void TDmData::FillAllPrices(DataSet *DataSet)
 {
-    static const char *const prices[] = {
-        "DXSTOPPRICE", "DXSDOWNPRICE", "DXSAVGPRICE", "MXSTOPPRICE", "MXSDOWNPRICE", "MXSAVGPRICE",
-        "DCGTOPPRICE", "DCGDOWNPRICE", "DCGAVGPRICE", "MCGTOPPRICE", "MCGDOWNPRICE", "MCGAVGPRICE",
+    using Out = StockCall::AllPricesOut;
+    static const std::pair<const char *, Out::Price Out::*> prices[] = {
+        {"DXSTOPPRICE", &Out::salesTonneTop},        {"DXSDOWNPRICE", &Out::salesTonneLow},
+        {"DXSAVGPRICE", &Out::salesTonneAverage},    {"MXSTOPPRICE", &Out::salesUnitTop},
+        {"MXSDOWNPRICE", &Out::salesUnitLow},        {"MXSAVGPRICE", &Out::salesUnitAverage},
+        {"DCGTOPPRICE", &Out::purchaseTonneTop},     {"DCGDOWNPRICE", &Out::purchaseTonneLow},
+        {"DCGAVGPRICE", &Out::purchaseTonneAverage}, {"MCGTOPPRICE", &Out::purchaseUnitTop},
+        {"MCGDOWNPRICE", &Out::purchaseUnitLow},     {"MCGAVGPRICE", &Out::purchaseUnitAverage},
     };
     try {
-        runProc(GETALLPRICE, {rowText(*DataSet, "GOODSID")});
-        int position = 1;
-        for (const char *field : prices)
-            writeAsFloat(*DataSet, field, output(GETALLPRICE, position++));
-        writeAsText(*DataSet, "STOREMQTY", output(GETALLPRICE, position++));
-        writeAsText(*DataSet, "STOREDQTY", output(GETALLPRICE, position));
+        const Out all = StockCall::AllPrices.call(*cntRemote, {rowText(*DataSet, "GOODSID")});
+        for (const auto &[field, price] : prices)
+            writeAsFloat(*DataSet, field, variantOf(all.*price));
+        writeAsText(*DataSet, "STOREMQTY", variantOf(all.pieces));
+        writeAsText(*DataSet, "STOREDQTY", variantOf(all.weight));
     } catch (const std::exception &) {
         // What was written stays; the price reference is only informative.
     }
@@ -1044,12 +996,13 @@ using WriteOutput = void (*)(DataSet &, const char *, const QVariant &);
 
 // The stock of the row's item in the row's warehouse, in units and in
 // tonnes; a failed call writes nothing and says nothing.
-void fillStock(StoredProc *proc, DataSet &row, WriteOutput write, const char *units, const char *tonnes)
+void fillStock(DataSet &row, WriteOutput write, const char *units, const char *tonnes)
 {
     try {
-        runProc(proc, {rowText(row, "GOODSID"), rowText(row, "StoreID")});
-        write(row, units, output(proc, 2));
-        write(row, tonnes, output(proc, 3));
+        const StockCall::StockNowOut stock =
+            StockCall::StockNow.call(*DmData->cntRemote, {rowText(row, "GOODSID"), rowText(row, "StoreID")});
+        write(row, units, variantOf(stock.pieces));
+        write(row, tonnes, variantOf(stock.weight));
     } catch (const std::exception &) {
     }
 }
@@ -1058,20 +1011,20 @@ void fillStock(StoredProc *proc, DataSet &row, WriteOutput write, const char *un
 
 void TDmData::FillStoreQty(DataSet *DataSet)
 {
-    fillStock(GET_MQTY_EQTY_2011, *DataSet, writeAsText, "MQTY", "EQTY");
+    fillStock(*DataSet, writeAsText, "MQTY", "EQTY");
 }
 
 void TDmData::FillStocktakingBookQty(DataSet *DataSet)
 {
-    fillStock(GET_MQTY_EQTY_2011, *DataSet, writeAsFloat, "UNITPRICE", "PRICE");
+    fillStock(*DataSet, writeAsFloat, "UNITPRICE", "PRICE");
 }
 
 bool TDmData::HoldsStock(const QString &goodsId, const QString &storeId)
 {
     try {
-        runProc(GET_MQTY_EQTY_2011, {goodsId, storeId});
-        for (int at : {2, 3})
-            if (const QVariant v = output(GET_MQTY_EQTY_2011, at); !v.isNull() && v.toDouble() != 0)
+        const StockCall::StockNowOut stock = StockCall::StockNow.call(*cntRemote, {goodsId, storeId});
+        for (const std::optional<Decimal> &v : {stock.pieces, stock.weight})
+            if (v && !v->isZero())
                 return true;
     } catch (const std::exception &) {
     }
@@ -1080,15 +1033,16 @@ bool TDmData::HoldsStock(const QString &goodsId, const QString &storeId)
 
 void TDmData::RecalcPeriodCost()
 {
+    StockCall::FlagOut run;
     try {
         RunWithWaitBox(QStringLiteral("正在进行重算本期成本工作，请稍候......"),
-                       [this] { runProc(STORE_Calculate_Aprice, {SystemInfo.CurYYYYMM}); });
+                       [this, &run] { run = StockCall::CostingRun.call(*cntRemote, {SystemInfo.CurYYYYMM}); });
     } catch (const std::exception &) {
         Global->Dialog.ShowWarning(
             QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"));
         return;
     }
-    if (output(STORE_Calculate_Aprice, 1).toInt() != 2)
+    if (run.flag != 2)
         Global->Dialog.ShowWarning(
             QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！"));
 }

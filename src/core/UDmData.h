@@ -198,7 +198,7 @@ public:
 
 private:
     DataSet *newDataSet(const QString &sql);
-    StoredProc *newProc(const QString &name, std::initializer_list<ProcParam> params);
+    StoredProc *newProc(const QString &name, const QList<ProcParam> &params);
 };
 
 extern TDmData *DmData;

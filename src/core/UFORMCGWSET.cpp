@@ -1,4 +1,5 @@
 #include "UFORMCGWSET.h"
+#include "database/SystemProcedures.h"
 
 #include "FormRegistry.h"
 #include "SysParams.h"
@@ -338,12 +339,7 @@ void TFORMCGWSET::save()
         option("XSPriceXZ", cbPriceAlarm->isChecked());
         option("ZhongLiangXZ", cbWeightAlarm->isChecked());
         option("FuKuCunOUTQty", cbStockByQty->isChecked());
-        StoredProc decimals(c, QStringLiteral("DANJuXiaoShu_SET"));
-        decimals.addParam(QStringLiteral("@UNITQTY_XS"), ParamDirection::Input, QMetaType::QString, 10,
-                          QString::number(seQtyDecimals->value()));
-        decimals.addParam(QStringLiteral("@QUANTITY_XS"), ParamDirection::Input, QMetaType::QString, 10,
-                          QString::number(seWeightDecimals->value()));
-        decimals.execProc();
+        SystemCall::BillDecimals.call(*c, {QString::number(seQtyDecimals->value()), QString::number(seWeightDecimals->value())});
         scope.commit();
     }
     Global->Dialog.ShowWarning(QStringLiteral("重新启动软件后帐套参数生效"));

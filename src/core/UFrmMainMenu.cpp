@@ -1,6 +1,7 @@
 // The main menu as one table: every item with its gates and its action.
 
 #include "UFrmMain.h"
+#include "database/FinanceProcedures.h"
 
 #include "FormRegistry.h"
 #include "MaintenanceWindows.h"
@@ -555,17 +556,13 @@ void TFrmMain::cashFlowOpening(const MenuEntry &e)
 
 void TFrmMain::financeUnstart(const MenuEntry &e)
 {
-    const QString procedure = QStringLiteral("CW_Data_START_DEL");
+    const QString procedure = FinanceCall::UnstartBooks.name();
     ProcedureHost *host = DmData->cntRemote->procedureHost();
     if (!host || !host->hasProcedure(procedure))
         RefuseNotYetAvailable(e.caption());
     int success = 0;
     try {
-        StoredProc proc(DmData->cntRemote, procedure);
-        proc.addParam(QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 60);
-        proc.addParam(QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int);
-        proc.execProc();
-        success = proc.paramByName(QStringLiteral("@IsSuccess"))->value.toInt();
+        success = FinanceCall::UnstartBooks.call(*DmData->cntRemote).success.value_or(0);
     } catch (const Exception &) {
         return;     // the books stay as they were; nothing to report
     }

@@ -11,16 +11,6 @@ using FinanceBooks::cents;
 
 namespace {
 
-ProcedureParam in(const char *name, QMetaType::Type type, int size = 0)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, type, size};
-}
-
-ProcedureParam out(const char *name, QMetaType::Type type, int size = 0)
-{
-    return {QString::fromLatin1(name), ParamDirection::Output, type, size};
-}
-
 QString money(qint64 v)
 {
     return Money::footerText(Decimal::fromUnits(v * (Decimal::One / 100)), 2);
@@ -175,9 +165,5 @@ void refreshVoucherMarks(SqlConnection &conn, const QString &billId)
 
 void registerCashFlowProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("CW_XianJinLLFP"),
-                  {in("@BILLID", QMetaType::QString, 20), out("@RETURNSTRING", QMetaType::QString, 500),
-                   out("@flagreturn", QMetaType::Int)},
-                  true,
-                  allocate});
+    registry.add(CashFlowCall::Allocate.procedure(allocate, true));
 }

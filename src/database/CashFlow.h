@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcedureContract.h"
+
 #include <QString>
 
 class ProcedureRegistry;
@@ -44,3 +46,21 @@ void refreshVoucherMarks(SqlConnection &conn, const QString &billId);
 
 // CW_XianJinLLFP: stores the work rows of a voucher as its allocation.
 void registerCashFlowProcedures(ProcedureRegistry &registry);
+
+namespace CashFlowCall {
+
+struct BillIn
+{
+    QString billId;
+};
+struct AllocateOut
+{
+    QString reason;
+    std::optional<int> flag;    // 1 when stored
+};
+inline const ProcedureContract<BillIn, AllocateOut> Allocate{
+    "CW_XianJinLLFP",
+    {in("@BILLID", &BillIn::billId, 20), out("@RETURNSTRING", &AllocateOut::reason, 500),
+     out("@flagreturn", &AllocateOut::flag)}};
+
+} // namespace CashFlowCall

@@ -2,7 +2,10 @@
 
 #include "BillKinds.h"
 #include "Catalogue.h"
+#include "KeyProcedures.h"
+#include "TallyProcedures.h"
 #include "TradeAmounts.h"
+#include "stock/StockCalls.h"
 #include "platform/Decimal.h"
 #include "platform/Money.h"
 #include "platform/Exceptions.h"
@@ -512,13 +515,7 @@ public:
             opening << Line{key(i, 8), key(i % 3 == 0 ? 2 : 1, 4), 40 + 10 * (i % 4), QStringLiteral("DPPRICE")};
         post(QStringLiteral("STORECSHM"), QString(), start, period, opening);
 
-        StoredProc begin(&m_conn, QStringLiteral("SM_Data_START"));
-        begin.addParam(QStringLiteral("@START_YYYYMM"), ParamDirection::Input, QMetaType::QString, 6, period);
-        begin.addParam(QStringLiteral("@START_YYYYMMDD"), ParamDirection::Input, QMetaType::QDateTime, 0,
-                       QDateTime(start, QTime()));
-        begin.addParam(QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int, 0, 0);
-        begin.execProc();
-        if (begin.paramByName(QStringLiteral("@IsSuccess"))->value.toInt() != 1)
+        if (StockCall::StartBooks.call(m_conn, {.period = period, .date = QDateTime(start, QTime())}).success != 1)
             throw Exception(QStringLiteral("演示帐套不能启用"));
 
         post(QStringLiteral("STORECGRKM"), key(1, 8), today, period,
@@ -529,8 +526,7 @@ public:
         // The cutting structure (树型结构维护): which stock lengths each cut
         // length comes from. Built here for the small demo company only.
         if (m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS")).toInt() <= 500) {
-            StoredProc tree(&m_conn, QStringLiteral("MRP_MAKEBOMTREE"));
-            tree.execProc();
+            StockCall::MakeBomTree.call(m_conn);
         }
     }
 
@@ -543,20 +539,9 @@ private:
         QString priceColumn;    // the item's price per tonne this line is made at
     };
 
-    QString draw(const QString &procedure, const QString &output, const QList<QPair<QString, QVariant>> &inputs,
-                 ParamDirection direction = ParamDirection::Output)
-    {
-        StoredProc proc(&m_conn, procedure);
-        for (const auto &[name, value] : inputs)
-            proc.addParam(name, ParamDirection::Input, QMetaType::QString, 0, value);
-        proc.addParam(output, direction, QMetaType::QString, 30);
-        proc.execProc();
-        return proc.paramByName(output)->value.toString().trimmed();
-    }
-
     QString newKey(const QString &table)
     {
-        return draw(QStringLiteral("GETKEYVALUE"), QStringLiteral("@R_KEYVALUE"), {{QStringLiteral("@TABLENAME"), table}});
+        return KeyCall::RowKey.call(m_conn, {table}).key.trimmed();
     }
 
     // Writes a bill of the kind with its lines, its totals worked out as the
@@ -570,11 +555,9 @@ private:
         const QString detail = kind->detail;
         const bool trade = !partner.isEmpty();
         const QString billId = newKey(master);
-        const QString code = draw(QStringLiteral("GET_BILL_NO"), QStringLiteral("@bill_no_selfd"),
-                                  {{QStringLiteral("@Table"), master},
-                                   {QStringLiteral("@sysdate"), date.toString(QStringLiteral("yyyy-MM-dd"))},
-                                   {QStringLiteral("@INOUTFlag"), kind->prefix}},
-                                  ParamDirection::ReturnValue);
+        const QString code =
+            KeyCall::BillNumber.call(m_conn, {master, date.toString(QStringLiteral("yyyy-MM-dd")), kind->prefix})
+                .number.trimmed();
         const QString maker = QStringLiteral("系统管理员");
         const bool sales = master == QLatin1String("STOREXSCKM");
         const Decimal taxRate = trade ? Decimal::fromVariant(m_conn.scalar(
@@ -622,15 +605,9 @@ private:
         }
         scope.commit();
 
-        StoredProc tally(&m_conn, QStringLiteral("STORE_Tally"));
-        tally.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20, billId);
-        tally.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, master);
-        tally.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
-        tally.addParam(QStringLiteral("@flagreturn00"), ParamDirection::Output, QMetaType::Int);
-        tally.execProc();
-        if (tally.paramByName(QStringLiteral("@flagreturn00"))->value.toInt() != 2)
-            throw Exception(QStringLiteral("演示单据%1不能记帐：%2")
-                                .arg(code, tally.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString()));
+        const TallyCall::Out tally = TallyCall::Post.call(m_conn, {billId, master});
+        if (tally.flag != TallyDone)
+            throw Exception(QStringLiteral("演示单据%1不能记帐：%2").arg(code, tally.reason));
         m_conn.exec(QStringLiteral("UPDATE %1 SET POSTMAN = ? WHERE BILLID = ?").arg(master), {maker, billId});
     }
 

@@ -6,6 +6,7 @@
 #include "FinanceBooks.h"
 #include "FinanceBooksRefusals.h"
 #include "FinanceProcedures.h"
+#include "KeyProcedures.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
@@ -76,16 +77,6 @@ const RefusalTable &reopen()
 } // namespace FinanceBooksRefusals
 
 namespace {
-
-ProcedureParam in(const char *name, QMetaType::Type type = QMetaType::QString, int size = 0)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, type, size};
-}
-
-ProcedureParam out(const char *name, QMetaType::Type type = QMetaType::Int, int size = 0)
-{
-    return {QString::fromLatin1(name), ParamDirection::Output, type, size};
-}
 
 const QString VoucherTable = QStringLiteral("CW_PingZhengM");
 const QString LineTable = QStringLiteral("CW_PingZhengD");
@@ -327,11 +318,7 @@ void unpostVouchers(ProcedureContext &c)
 
 QString keyOf(SqlConnection &conn, const QString &table)
 {
-    StoredProc key(&conn, QStringLiteral("GETKEYVALUE"));
-    key.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 0, table);
-    key.addParam(QStringLiteral("@R_KEYVALUE"), ParamDirection::Output, QMetaType::QString, 20);
-    key.execProc();
-    const QString value = key.paramByName(QStringLiteral("@R_KEYVALUE"))->value.toString().trimmed();
+    const QString value = KeyCall::RowKey.call(conn, {table}).key.trimmed();
     if (value.isEmpty())
         Refusals::carry().raise(Refusals::NoNumber, {table});
     return value;
@@ -508,38 +495,14 @@ void reopenPeriod(ProcedureContext &c)
 
 void registerFinanceBooksProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("initialCW_initbala"), {}, true, initialOpeningRows});
-    registry.add({QStringLiteral("GET_CW_initbala_PingHeng"),
-                  {out("@Debit_LeiJi", QMetaType::Double), out("@Credit_LeiJi", QMetaType::Double),
-                   out("@Balance_Jie", QMetaType::Double), out("@YearBalance_Jie", QMetaType::Double),
-                   out("@Balance_Dai", QMetaType::Double), out("@YearBalance_Dai", QMetaType::Double),
-                   out("@PingHengFlag")},
-                  false,
-                  openingTrialCheck});
-    registry.add({QStringLiteral("CW_UpdateCW_INITBALAtotal"), {}, false, openingTrialBalance});
-    registry.add({QStringLiteral("CW_Data_START"),
-                  {in("@START_YYYYMM", QMetaType::QString, 10), in("@START_YYYYMMDD", QMetaType::QDateTime),
-                   {QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int, 0}},
-                  true,
-                  startBooks});
-    registry.add({QStringLiteral("CW_Data_START_DEL"),
-                  {out("@RETURNSTRING", QMetaType::QString, 60), out("@IsSuccess")},
-                  true,
-                  unstartBooks});
-    registry.add({QStringLiteral("CW_DengZhang"),
-                  {in("@UserName", QMetaType::QString, 50), out("@Unaudited")},
-                  true,
-                  postVouchers});
-    registry.add({QStringLiteral("CW_DengZhang_DEL"), {}, true, unpostVouchers});
-    registry.add({QStringLiteral("CW_JieZhuanSY"),
-                  {in("@JieZhuanFlag", QMetaType::Int), in("@DengZhangFlag", QMetaType::Int),
-                   out("@RETURNSTRING", QMetaType::QString, 60), out("@flagreturn"),
-                   in("@UserName", QMetaType::QString, 50)},
-                  true,
-                  carryProfitAndLoss});
-    registry.add({QStringLiteral("CW_DataToNext"), {out("@IsSuccess")}, true, closePeriod});
-    registry.add({QStringLiteral("CW_DataToNextDel"),
-                  {in("@FlagDel", QMetaType::Int), out("@RETURNSTRING", QMetaType::QString, 60), out("@IsSuccess")},
-                  true,
-                  reopenPeriod});
+    registry.add(FinanceCall::InitialOpeningRows.procedure(initialOpeningRows, true));
+    registry.add(FinanceCall::OpeningCheck.procedure(openingTrialCheck));
+    registry.add(FinanceCall::OpeningTrialBalance.procedure(openingTrialBalance));
+    registry.add(FinanceCall::StartBooks.procedure(startBooks, true));
+    registry.add(FinanceCall::UnstartBooks.procedure(unstartBooks, true));
+    registry.add(FinanceCall::PostVouchers.procedure(postVouchers, true));
+    registry.add(FinanceCall::UnpostVouchers.procedure(unpostVouchers, true));
+    registry.add(FinanceCall::CarryProfitAndLoss.procedure(carryProfitAndLoss, true));
+    registry.add(FinanceCall::ClosePeriod.procedure(closePeriod, true));
+    registry.add(FinanceCall::ReopenPeriod.procedure(reopenPeriod, true));
 }

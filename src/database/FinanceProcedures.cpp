@@ -2,6 +2,7 @@
 
 #include "CashFlow.h"
 #include "FinanceBooks.h"
+#include "KeyProcedures.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
@@ -18,16 +19,6 @@ const QString TopParent = QStringLiteral("0000");
 const QString FullNameSeparator = QStringLiteral("-");
 // Deeper chains than this are broken data (a PrevNO loop), not a chart.
 constexpr int MaxDepth = 32;
-
-ProcedureParam in(const char *name, QMetaType::Type type = QMetaType::QString, int size = 0)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, type, size};
-}
-
-ProcedureParam out(const char *name, QMetaType::Type type = QMetaType::Int, int size = 0)
-{
-    return {QString::fromLatin1(name), ParamDirection::Output, type, size};
-}
 
 bool isTop(const QString &parent)
 {
@@ -92,12 +83,7 @@ struct Numbering
 void voucherKey(ProcedureContext &c)
 {
     // The voucher table's key run, as every other table draws its keys.
-    StoredProc key(&c.connection(), QStringLiteral("GETKEYVALUE"));
-    key.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 0,
-                 QStringLiteral("CW_PingZhengM"));
-    key.addParam(QStringLiteral("@R_KEYVALUE"), ParamDirection::Output, QMetaType::QString, 20);
-    key.execProc();
-    c.setOutput(QStringLiteral("@R_KeyValue"), key.paramByName(QStringLiteral("@R_KEYVALUE"))->value);
+    c.setOutput(QStringLiteral("@R_KeyValue"), KeyCall::RowKey.call(c.connection(), {QStringLiteral("CW_PingZhengM")}).key);
 }
 
 void nextSerialAndNumber(ProcedureContext &c)
@@ -289,28 +275,11 @@ void rebuildFullNames(ProcedureContext &c)
 
 void registerFinanceProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("GET_CWPZ_BILLID"), {out("@R_KeyValue", QMetaType::QString, 20)}, true, voucherKey});
-    registry.add({QStringLiteral("GET_Cred_Code_NO"),
-                  {in("@CredTypeID", QMetaType::Int), out("@CredNo"), out("@CredCode")},
-                  false,
-                  nextSerialAndNumber});
-    registry.add({QStringLiteral("Check_Cred_Code_NO"),
-                  {in("@BILLID", QMetaType::QString, 20), in("@CredTypeID", QMetaType::Int),
-                   in("@CredNo", QMetaType::Int), in("@CredCode", QMetaType::Int), out("@CredNoCF"),
-                   out("@CredCodeCF")},
-                  false,
-                  serialAndNumberTaken});
-    registry.add({QStringLiteral("CW_PingZheng_Fix_Cred_Code_NO"),
-                  {in("@BILLID", QMetaType::QString, 20), out("@CredNo"), out("@CredCode"), out("@Changed")},
-                  true,
-                  fixSerialAndNumber});
-    registry.add({QStringLiteral("GET_ItemInfo_ItemBM"),
-                  {in("@PrevNO", QMetaType::QString, 50), out("@bill_no_selfd", QMetaType::QString, 50)},
-                  false,
-                  nextSegment});
-    registry.add({QStringLiteral("CW_GET_Next_Item_len"),
-                  {in("@PrevNO", QMetaType::QString, 30), out("@NextItemBMLen")},
-                  false,
-                  nextSegmentLength});
-    registry.add({QStringLiteral("Update_Iteminfo_fullname_ALL"), {}, true, rebuildFullNames});
+    registry.add(FinanceCall::VoucherKey.procedure(voucherKey, true));
+    registry.add(FinanceCall::NextNumber.procedure(nextSerialAndNumber));
+    registry.add(FinanceCall::NumberTaken.procedure(serialAndNumberTaken));
+    registry.add(FinanceCall::FixNumber.procedure(fixSerialAndNumber, true));
+    registry.add(FinanceCall::NextAccountCode.procedure(nextSegment));
+    registry.add(FinanceCall::NextAccountCodeLength.procedure(nextSegmentLength));
+    registry.add(FinanceCall::RebuildAccountNames.procedure(rebuildFullNames, true));
 }

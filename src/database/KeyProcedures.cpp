@@ -18,28 +18,15 @@ namespace {
 // Row keys: an 8-digit zero-padded serial per table ("00000001"), in the
 // 20 characters the callers read back.
 constexpr int KeyDigits = 8;
-constexpr int KeyLength = 20;
 // Dictionary keys: two or four digits, growing to at most ten characters.
-constexpr int DictionaryKeyLength = 10;
 // Codes of new steel items: the category code without its points and a
 // 5-digit serial ("01.03" -> "010300001"), as the demo account set numbers them.
 constexpr int GoodsCodeDigits = 5;
 constexpr int GoodsCodeLength = 50;
 // Bill numbers: prefix, period, 4-digit serial (see billNumber()).
 constexpr int BillSerialDigits = 4;
-constexpr int BillNoLength = 30;
 
 const QString RootCategory = QStringLiteral("00");
-
-ProcedureParam in(const char *name, int size = 0)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, QMetaType::QString, size};
-}
-
-ProcedureParam out(const char *name, int size, QMetaType::Type type = QMetaType::QString)
-{
-    return {QString::fromLatin1(name), ParamDirection::Output, type, size};
-}
 
 QString text(const ProcedureContext &c, const char *param)
 {
@@ -186,13 +173,14 @@ QString requireCodeColumn(SqlConnection &conn, const QString &table)
 // sizes only; the key is zero-padded to `width` ("01", "0001") and grows
 // past it ("100") up to the output's size, which the shortest key column of
 // the tables drawing from it holds (warehouse and stock-type keys: 10).
-Procedure keyProcedure(const char *name, int tableSize, const char *output, int outputSize, int width)
+Procedure keyProcedure(const ProcedureContract<KeyCall::Table, KeyCall::KeyOut> &contract, int width)
 {
-    const QString outputName = QString::fromLatin1(output);
-    return {QString::fromLatin1(name), {in("@TABLENAME", tableSize), out(output, outputSize)}, true,
-            [=](ProcedureContext &c) {
-                c.setOutput(outputName, drawKey(c, tableName(c, "@TABLENAME"), width, outputSize));
-            }};
+    const ProcedureParam output = contract.params().last();
+    return contract.procedure(
+        [=](ProcedureContext &c) {
+            c.setOutput(output.name, drawKey(c, tableName(c, "@TABLENAME"), width, output.size));
+        },
+        true);
 }
 
 // The code and the key of a new steel item of a category; both empty when
@@ -323,24 +311,11 @@ QStringList DrawKeys(SqlConnection &connection, const QString &table, int count)
 
 void registerKeyProcedures(ProcedureRegistry &registry)
 {
-    registry.add(keyProcedure("GETKEYVALUE", 0, "@R_KEYVALUE", KeyLength, KeyDigits));
-    registry.add(keyProcedure("GETKEYVALUE00", 30, "@R_KEYVALUE", DictionaryKeyLength, 2));
-    registry.add(keyProcedure("GETKEYVALUE4", 50, "@R_KeyValue", DictionaryKeyLength, 4));
-    registry.add({QStringLiteral("GETKEYCodeKEYVALUE"),
-                  {in("@TABLENAME", 50), in("@Lcode", 50), out("@R_KEYCode", 50), out("@R_KeyValue", 50)},
-                  true,
-                  newItemCodeAndKey});
-    registry.add({QStringLiteral("GET_BILL_NO"),
-                  {in("@Table", 30), in("@sysdate", 10), in("@INOUTFlag", 2),
-                   {QStringLiteral("@bill_no_selfd"), ParamDirection::ReturnValue, QMetaType::QString, BillNoLength}},
-                  true,
-                  billNumber});
-    registry.add({QStringLiteral("Check_BILL_NO"),
-                  {in("@Table", 50), in("@BILLCODE", 50), out("@FlagCun", 0, QMetaType::Int)},
-                  false,
-                  billNumberTaken});
-    registry.add({QStringLiteral("GET_GoodsTypeNew_PrevNO"),
-                  {in("@Lcode", 50), out("@PrevNO", 50), out("@ReturnFlag", 0, QMetaType::Int)},
-                  false,
-                  categoryParent});
+    registry.add(keyProcedure(KeyCall::RowKey, KeyDigits));
+    registry.add(keyProcedure(KeyCall::DictionaryKey, 2));
+    registry.add(keyProcedure(KeyCall::DictionaryKey4, 4));
+    registry.add(KeyCall::ItemCodeAndKey.procedure(newItemCodeAndKey, true));
+    registry.add(KeyCall::BillNumber.procedure(billNumber, true));
+    registry.add(KeyCall::BillNumberTaken.procedure(billNumberTaken));
+    registry.add(KeyCall::CategoryParent.procedure(categoryParent));
 }

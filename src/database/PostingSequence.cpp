@@ -74,8 +74,5 @@ void postedBills(ProcedureContext &ctx)
 
 void registerPostingSequenceProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("YYYYMMPOSTBILL"),
-                  {{QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 10}},
-                  false,
-                  postedBills});
+    registry.add(PostingSequenceCall::PostedBills.procedure(postedBills));
 }

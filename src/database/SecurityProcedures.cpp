@@ -25,9 +25,5 @@ void insertToSecurity(ProcedureContext &c)
 
 void registerSecurityProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("INSERTTOSecurity"),
-                  {{QStringLiteral("@USERID"), ParamDirection::Input, QMetaType::QString, 10},
-                   {QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int, 0}},
-                  true,
-                  insertToSecurity});
+    registry.add(SecurityCall::GrantAll.procedure(insertToSecurity, true));
 }

@@ -8,6 +8,8 @@
 #include "ProcedureRegistry.h"
 #include "StatementFormula.h"
 #include "StatementProcedures.h"
+
+#include "KeyProcedures.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
 
@@ -275,23 +277,13 @@ QHash<int, QHash<QChar, Decimal>> workOut(SqlConnection &conn, const Range &rang
 
 QString drawKey(SqlConnection &conn, const QString &table)
 {
-    StoredProc p(&conn, QStringLiteral("GETKEYVALUE"));
-    p.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 0, table);
-    p.addParam(QStringLiteral("@R_KEYVALUE"), ParamDirection::Output, QMetaType::QString, 30);
-    p.execProc();
-    return p.paramByName(QStringLiteral("@R_KEYVALUE"))->value.toString().trimmed();
+    return KeyCall::RowKey.call(conn, {table}).key.trimmed();
 }
 
 QString drawNumber(SqlConnection &conn, const QString &table, const QDate &date)
 {
-    StoredProc p(&conn, QStringLiteral("GET_BILL_NO"));
-    p.addParam(QStringLiteral("@Table"), ParamDirection::Input, QMetaType::QString, 0, table);
-    p.addParam(QStringLiteral("@sysdate"), ParamDirection::Input, QMetaType::QString, 0,
-               date.toString(QStringLiteral("yyyy-MM-dd")));
-    p.addParam(QStringLiteral("@INOUTFlag"), ParamDirection::Input, QMetaType::QString, 0, QStringLiteral("PL"));
-    p.addParam(QStringLiteral("@bill_no_selfd"), ParamDirection::ReturnValue, QMetaType::QString, 30);
-    p.execProc();
-    return p.paramByName(QStringLiteral("@bill_no_selfd"))->value.toString().trimmed();
+    return KeyCall::BillNumber.call(conn, {table, date.toString(QStringLiteral("yyyy-MM-dd")), QStringLiteral("PL")})
+        .number.trimmed();
 }
 
 QStringList columnsOf(const Kind &k)
@@ -451,39 +443,27 @@ void recalculate(ProcedureContext &c, const Kind &k)
     c.setOutput(QStringLiteral("@flagreturn"), 1);
 }
 
-ProcedureParam param(const char *name, ParamDirection d, QMetaType::Type type, int size)
+void addCreate(ProcedureRegistry &registry, const ProcedureContract<StatementCall::CreateIn, StatementCall::CreateOut> &contract,
+               const Kind &k)
 {
-    return {QString::fromLatin1(name), d, type, size};
+    registry.add(contract.procedure([&k](ProcedureContext &c) { create(c, k); }, true));
 }
 
-void addCreate(ProcedureRegistry &registry, const char *name, const Kind &k)
+void addRecalculate(ProcedureRegistry &registry,
+                    const ProcedureContract<StatementCall::RecalculateIn, StatementCall::RecalculateOut> &contract,
+                    const Kind &k)
 {
-    registry.add({QLatin1String(name),
-                  {param("@BILLID", ParamDirection::Input, QMetaType::QString, 20),
-                   param("@YearMonth", ParamDirection::Input, QMetaType::QString, 10),
-                   param("@RETURNSTRING", ParamDirection::Output, QMetaType::QString, 100)},
-                  true,
-                  [&k](ProcedureContext &c) { create(c, k); }});
-}
-
-void addRecalculate(ProcedureRegistry &registry, const char *name, const Kind &k, int idSize, ParamDirection flag)
-{
-    registry.add({QLatin1String(name),
-                  {param("@BILLID", ParamDirection::Input, QMetaType::QString, idSize),
-                   param("@RETURNSTRING", ParamDirection::Output, QMetaType::QString, 60),
-                   param("@flagreturn", flag, QMetaType::Int, 0)},
-                  true,
-                  [&k](ProcedureContext &c) { recalculate(c, k); }});
+    registry.add(contract.procedure([&k](ProcedureContext &c) { recalculate(c, k); }, true));
 }
 
 } // namespace
 
 void registerStatementProcedures(ProcedureRegistry &registry)
 {
-    addCreate(registry, "CW_LRBMB_CRAET_CW_LRB", Profit);
-    addCreate(registry, "CW_ZCFZBMB_CRAET_CW_ZCFZB", BalanceSheet);
-    addCreate(registry, "CW_XJLLBMB_CRAET_CW_XJLLB", CashFlow);
-    addRecalculate(registry, "CW_LRB_JiSuan", Profit, 50, ParamDirection::Output);
-    addRecalculate(registry, "CW_ZCFZB_JiSuan", BalanceSheet, 22, ParamDirection::Output);
-    addRecalculate(registry, "CW_XJLLB_JiSuan", CashFlow, 30, ParamDirection::Input);
+    addCreate(registry, StatementCall::CreateProfit, Profit);
+    addCreate(registry, StatementCall::CreateBalanceSheet, BalanceSheet);
+    addCreate(registry, StatementCall::CreateCashFlow, CashFlow);
+    addRecalculate(registry, StatementCall::RecalculateProfit, Profit);
+    addRecalculate(registry, StatementCall::RecalculateBalanceSheet, BalanceSheet);
+    addRecalculate(registry, StatementCall::RecalculateCashFlow, CashFlow);
 }

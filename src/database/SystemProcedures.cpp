@@ -1,5 +1,6 @@
 #include "Procedures.h"
 #include "ProcedureRegistry.h"
+#include "SystemProcedures.h"
 
 #include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
@@ -23,19 +24,16 @@ void registerSystemProcedures(ProcedureRegistry &registry)
 {
     // Run by the main window when it is shown: the hook for data repairs
     // after an upgrade. Nothing needs repairing in this schema.
-    registry.add(Procedure{QStringLiteral("UPDATE_DATA"), {}, false, [](ProcedureContext &) {}});
+    registry.add(SystemCall::UpdateData.procedure([](ProcedureContext &) {}));
 
     // DANJuXiaoShu_SET: the decimals of quantities and of weights on bills.
-    registry.add(Procedure{QStringLiteral("DANJuXiaoShu_SET"),
-                           {{QStringLiteral("@UNITQTY_XS"), ParamDirection::Input, QMetaType::QString, 10},
-                            {QStringLiteral("@QUANTITY_XS"), ParamDirection::Input, QMetaType::QString, 10}},
-                           true,
-                           [](ProcedureContext &c) {
-                               const int units = decimals(c, QStringLiteral("@UNITQTY_XS"));
-                               const int weights = decimals(c, QStringLiteral("@QUANTITY_XS"));
-                               c.connection().execCommand(
-                                   QStringLiteral("UPDATE ACCINFO SET DanJuUNITQTY_XS = ?, DanJuQUANTITY_XS = ? "
-                                                  "WHERE GUID = '0001'"),
-                                   {units, weights});
-                           }});
+    registry.add(SystemCall::BillDecimals.procedure(
+        [](ProcedureContext &c) {
+            const int units = decimals(c, QStringLiteral("@UNITQTY_XS"));
+            const int weights = decimals(c, QStringLiteral("@QUANTITY_XS"));
+            c.connection().execCommand(
+                QStringLiteral("UPDATE ACCINFO SET DanJuUNITQTY_XS = ?, DanJuQUANTITY_XS = ? WHERE GUID = '0001'"),
+                {units, weights});
+        },
+        true));
 }

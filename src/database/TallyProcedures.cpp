@@ -128,22 +128,16 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
     return answer;
 }
 
-Procedure tallyProcedure(const char *name, Direction direction, const char *flagParam)
+Procedure tallyProcedure(const ProcedureContract<TallyCall::In, TallyCall::Out> &contract, Direction direction)
 {
-    const QString flag = QString::fromLatin1(flagParam);
-    return {QString::fromLatin1(name),
-            {{QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30},
-             {QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30},
-             {QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60},
-             {flag, ParamDirection::Output, QMetaType::Int, 0}},
-            // tally() opens the transaction itself: a savepoint inside one
-            // of the registry's would cost two more statements per bill.
-            false,
-            [direction, flag](ProcedureContext &c) {
-                const TallyAnswer answer = tally(c, direction);
-                c.setOutput(QStringLiteral("@RETURNSTRING00"), answer.reason);
-                c.setOutput(flag, answer.flag);
-            }};
+    const QString flag = contract.params().last().name;
+    // tally() opens the transaction itself: a savepoint inside one of the
+    // registry's would cost two more statements per bill.
+    return contract.procedure([direction, flag](ProcedureContext &c) {
+        const TallyAnswer answer = tally(c, direction);
+        c.setOutput(QStringLiteral("@RETURNSTRING00"), answer.reason);
+        c.setOutput(flag, answer.flag);
+    });
 }
 
 } // namespace
@@ -191,6 +185,6 @@ ScopedTallyHandler::~ScopedTallyHandler()
 
 void registerTallyProcedures(ProcedureRegistry &registry)
 {
-    registry.add(tallyProcedure("STORE_Tally", Direction::Post, "@flagreturn00"));
-    registry.add(tallyProcedure("STORE_Tally_DEL", Direction::Cancel, "@flagreturn"));
+    registry.add(tallyProcedure(TallyCall::Post, Direction::Post));
+    registry.add(tallyProcedure(TallyCall::Cancel, Direction::Cancel));
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcedureContract.h"
+
 #include <QString>
 
 #include <functional>
@@ -90,3 +92,29 @@ private:
 // STORE_Tally and STORE_Tally_DEL: check the bill and its posted mark, run
 // the bill kind's handler, set FLAGPOST.
 void registerTallyProcedures(ProcedureRegistry &registry);
+
+// The calls of STORE_Tally and STORE_Tally_DEL.
+namespace TallyCall {
+
+struct In
+{
+    QString billId;
+    QString table;      // the bill's master table
+};
+
+struct Out
+{
+    QString reason;             // @RETURNSTRING00
+    std::optional<int> flag;    // a TallyFlag; none when the procedure set none
+};
+
+inline const ProcedureContract<In, Out> Post{"STORE_Tally",
+                                             {in("@BILLID", &In::billId, 30), in("@TABLENAME", &In::table, 30),
+                                              out("@RETURNSTRING00", &Out::reason, 60),
+                                              out("@flagreturn00", &Out::flag)}};
+inline const ProcedureContract<In, Out> Cancel{"STORE_Tally_DEL",
+                                               {in("@BILLID", &In::billId, 30), in("@TABLENAME", &In::table, 30),
+                                                out("@RETURNSTRING00", &Out::reason, 60),
+                                                out("@flagreturn", &Out::flag)}};
+
+} // namespace TallyCall

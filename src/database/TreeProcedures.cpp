@@ -9,16 +9,16 @@ namespace {
 
 struct FlatTreeTables
 {
-    const char *procedure;
+    const ProcedureContract<TreeCall::NodeIn> *procedure;
     const char *nodes;
     const char *closure;
 };
 
-constexpr FlatTreeTables Trees[] = {
-    {"Bs_Update_AREATree", "AREA", "Areatree"},
-    {"Bs_Update_INTYPETree", "INTYPE", "INTYPETree"},
-    {"Bs_Update_OUTTYPETree", "OUTTYPE", "OUTTYPETree"},
-    {"Bs_Update_GoodsTypeTree", "GoodsType", "GoodsTypeTree"},
+const FlatTreeTables Trees[] = {
+    {&TreeCall::Area, "AREA", "Areatree"},
+    {&TreeCall::InType, "INTYPE", "INTYPETree"},
+    {&TreeCall::OutType, "OUTTYPE", "OUTTYPETree"},
+    {&TreeCall::GoodsType, "GoodsType", "GoodsTypeTree"},
 };
 
 QHash<QString, QString> parentCodes(const ProcedureContext &c, const QString &nodes)
@@ -76,9 +76,6 @@ QStringList flatTreeAncestors(const QHash<QString, QString> &parentOf, const QSt
 void registerTreeProcedures(ProcedureRegistry &registry)
 {
     for (const FlatTreeTables &tree : Trees) {
-        registry.add({QString::fromLatin1(tree.procedure),
-                      {{QStringLiteral("@LCODE"), ParamDirection::Input, QMetaType::QString, 20}},
-                      true,
-                      [tree](ProcedureContext &c) { rebuildNode(c, tree); }});
+        registry.add(tree.procedure->procedure([tree](ProcedureContext &c) { rebuildNode(c, tree); }, true));
     }
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "ProcedureContract.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -21,3 +23,17 @@ QStringList flatTreeAncestors(const QHash<QString, QString> &parentOf, const QSt
 // Each takes one node code and rewrites that node's closure rows (the node
 // itself and each ancestor) from the current parent chain.
 void registerTreeProcedures(ProcedureRegistry &registry);
+
+namespace TreeCall {
+
+struct NodeIn
+{
+    QString code;
+};
+// The closure procedures of the trees, one shape.
+inline const ProcedureContract<NodeIn> Area{"Bs_Update_AREATree", {in("@LCODE", &NodeIn::code, 20)}};
+inline const ProcedureContract<NodeIn> InType{"Bs_Update_INTYPETree", {in("@LCODE", &NodeIn::code, 20)}};
+inline const ProcedureContract<NodeIn> OutType{"Bs_Update_OUTTYPETree", {in("@LCODE", &NodeIn::code, 20)}};
+inline const ProcedureContract<NodeIn> GoodsType{"Bs_Update_GoodsTypeTree", {in("@LCODE", &NodeIn::code, 20)}};
+
+} // namespace TreeCall

@@ -1,4 +1,5 @@
 #include "UDLGFormCLIENTYYYYMMDD_BJ.h"
+#include "database/stock/StockCalls.h"
 
 #include "core/SystemInfo.h"
 #include "platform/DataGrid.h"
@@ -9,12 +10,10 @@
 #include <QFileInfo>
 
 TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget *parent)
-    : AlarmWindow(QStringLiteral("应收账款报警"), QStringLiteral("CLIENTYYYYMMDD_BJ"), parent)
+    : AlarmWindow(QStringLiteral("应收账款报警"), StockCall::ReceivablesAlarm.name(), parent)
 {
     StoredProc *p = ADOStoredProc1;
-    p->addParam(QStringLiteral("@Begin_Date"), ParamDirection::Input, QMetaType::QString, 10);
-    p->addParam(QStringLiteral("@End_date"), ParamDirection::Input, QMetaType::QString, 10);
-    p->addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
+    StockCall::ReceivablesAlarm.prepare(*p);
     p->setFieldType(QStringLiteral("CLIENTID"), FieldType::String, 20);
     p->setFieldType(QStringLiteral("CODE"), FieldType::String, 15);
     p->setFieldType(QStringLiteral("NAME"), FieldType::String, 30);
@@ -40,9 +39,7 @@ void TDLGFormCLIENTYYYYMMDD_BJ::loadOnShow()
     // The computer's date, whatever business date was chosen at login.
     const QString today = QDate::currentDate().toString(QStringLiteral("yyyy-MM-dd"));
     load([&] {
-        ADOStoredProc1->paramByName(QStringLiteral("@Begin_Date"))->value = today;
-        ADOStoredProc1->paramByName(QStringLiteral("@End_date"))->value = today;
-        ADOStoredProc1->paramByName(QStringLiteral("@YYYYMM"))->value = SystemInfo.CurYYYYMM;
+        StockCall::ReceivablesAlarm.prepare(*ADOStoredProc1, {today, today, SystemInfo.CurYYYYMM});
     });
 }
 

@@ -1,4 +1,5 @@
 #include "UDLGFormSTORELEDGER_BJ.h"
+#include "database/stock/StockCalls.h"
 
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
@@ -8,11 +9,10 @@
 #include "platform/StoredProc.h"
 
 TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget *parent)
-    : AlarmWindow(QStringLiteral("库存报警"), QStringLiteral("STORELEDGER_BJ"), parent)
+    : AlarmWindow(QStringLiteral("库存报警"), StockCall::StockAlarm.name(), parent)
 {
     StoredProc *p = ADOStoredProc1;
-    p->addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
-    p->addParam(QStringLiteral("@Flag"), ParamDirection::Input, QMetaType::Int);
+    StockCall::StockAlarm.prepare(*p);
     p->setFieldType(QStringLiteral("GOODSID"), FieldType::String, 25);
     for (const char *name : {"MEQTY", "EQTY", "DOWNQTY", "TOPQTY"})
         p->setFieldType(QLatin1String(name), FieldType::Float);
@@ -39,11 +39,8 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget *parent)
                             {QStringLiteral("TOPQTY"), 10, QStringLiteral("最高库存"), true, {}}});
     DetailGrid->setDataSet(p);
 
-    CreatCGDD = new StoredProc(DmData ? DmData->cntRemote : nullptr, QStringLiteral("STORELEDGER_BJ_Creat_CGDD"), this);
-    CreatCGDD->addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
-    CreatCGDD->addParam(QStringLiteral("@sysdate"), ParamDirection::Input, QMetaType::QString, 10);
-    CreatCGDD->addParam(QStringLiteral("@MAKEMAN"), ParamDirection::Input, QMetaType::QString, 10);
-    CreatCGDD->addParam(QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 60);
+    CreatCGDD = new StoredProc(DmData ? DmData->cntRemote : nullptr, StockCall::DraftPurchaseOrders.name(), this);
+    StockCall::DraftPurchaseOrders.prepare(*CreatCGDD);
 
     addButton("Button3", QStringLiteral("导出数据"), [this] { exportData(); });
     addButton("Button1", QStringLiteral("库存低报警"), [this] { loadAlarm(Low); });
@@ -56,21 +53,19 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget *parent)
 void TDLGFormSTORELEDGER_BJ::loadAlarm(Flag flag)
 {
     load([&] {
-        ADOStoredProc1->paramByName(QStringLiteral("@YYYYMM"))->value = SystemInfo.CurYYYYMM;
-        ADOStoredProc1->paramByName(QStringLiteral("@Flag"))->value = int(flag);
+        StockCall::StockAlarm.prepare(*ADOStoredProc1, {SystemInfo.CurYYYYMM, int(flag)});
     });
 }
 
 void TDLGFormSTORELEDGER_BJ::createPurchaseOrders()
 {
     withGridDisabled([this] {
-        CreatCGDD->paramByName(QStringLiteral("@YYYYMM"))->value = SystemInfo.CurYYYYMM;
-        CreatCGDD->paramByName(QStringLiteral("@sysdate"))->value =
-            SystemInfo.LoginDate.date().toString(QStringLiteral("yyyy-MM-dd"));
-        CreatCGDD->paramByName(QStringLiteral("@MAKEMAN"))->value = SystemInfo.LoginUserName;
+        StockCall::DraftPurchaseOrders.prepare(
+            *CreatCGDD, {SystemInfo.CurYYYYMM, SystemInfo.LoginDate.date().toString(QStringLiteral("yyyy-MM-dd")),
+                         SystemInfo.LoginUserName});
         CreatCGDD->execProc();
     });
-    Global->Dialog.ShowInformation(CreatCGDD->paramByName(QStringLiteral("@RETURNSTRING"))->value.toString());
+    Global->Dialog.ShowInformation(StockCall::DraftPurchaseOrders.outputs(*CreatCGDD).reason);
 }
 
 bool TDLGFormSTORELEDGER_BJ::exportData()

@@ -1,4 +1,5 @@
 #include "UFormQGDBILL.h"
+#include "database/stock/StockCalls.h"
 
 #include "framework/BillFormBuilder.h"
 #include "framework/DBOperation.h"
@@ -87,11 +88,10 @@ void TFormQGDBILL::ToolButtonDataToClick()
                                  ApplicationTitle()))
         return;
     try {
-        StoredProc call(DBOperation1->AConnection, QStringLiteral("CREAT_QGD"));
-        call.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20,
-                      qryMaster->fieldValue(QStringLiteral("BILLID")));
-        call.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Short);
-        call.execProc();
+        if (!DBOperation1->AConnection)
+            throw DatabaseError(QStringLiteral("The bill has no connection"));
+        StockCall::CreateMaterialList.call(*DBOperation1->AConnection,
+                                           {qryMaster->fieldValue(QStringLiteral("BILLID")).toString()});
     } catch (const std::exception &) {
         Global->Dialog.ShowInformation(QStringLiteral("生成失败！"));
         return;

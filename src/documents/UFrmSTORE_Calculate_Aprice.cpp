@@ -1,4 +1,5 @@
 #include "UFrmSTORE_Calculate_Aprice.h"
+#include "database/stock/StockCalls.h"
 
 #include "core/SysParams.h"
 #include "core/SystemInfo.h"
@@ -25,13 +26,12 @@ void StockPeriodWindow::showEvent(QShowEvent *event)
     lblPeriod->setText(StockPeriodText(SystemInfo.CurYYYYMM));
 }
 
-void StockPeriodWindow::execute(const QString &periodParam, const QString &waitText, const QString &exceptionText,
-                                const std::function<void()> &judge)
+void StockPeriodWindow::execute(const std::function<void(const QString &period)> &prepare, const QString &waitText,
+                                const QString &exceptionText, const std::function<void()> &judge)
 {
     RunPeriodJob(exceptionText, [&] {
         RunWithWaitBox(waitText, [&] {
-            proc->close();
-            proc->paramByName(periodParam)->value = SystemInfo.CurYYYYMM;
+            prepare(SystemInfo.CurYYYYMM);
             proc->execProc();
         });
         judge();
@@ -53,10 +53,8 @@ TFrmSTORE_Calculate_Aprice::TFrmSTORE_Calculate_Aprice(QWidget *parent)
                          QStringLiteral("模块，以保证本期所有单据的成本价准确。"),
                          QStringLiteral("3、重算本期成本可能要花上几分钟到几十分钟的时间，"),
                          QStringLiteral("具体的时间要视本期业务量的大小。你确认需要重新计算吗？")},
-                        QStringLiteral("STORE_Calculate_Aprice"), parent)
+                        StockCall::CostingRun.name(), parent)
 {
-    proc->addParam(QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20);
-    proc->addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
     addButtons(QStringLiteral("执行重算"));
 }
 
@@ -64,9 +62,10 @@ void TFrmSTORE_Calculate_Aprice::run()
 {
     if (IsAccountStarted() == 0)
         AbortWithWarning(QStringLiteral("帐套未启用，不能做重算本期成本"));
-    execute(QStringLiteral("@Curr_YYYYMM"), QStringLiteral("正在进行重算本期成本工作，请稍候......"),
+    execute([this](const QString &period) { StockCall::CostingRun.prepare(*proc, {period}); },
+            QStringLiteral("正在进行重算本期成本工作，请稍候......"),
             QStringLiteral("不可知原因导致重算本期成本失败，请查明后再来进行重算本期成本！"), [this] {
-                if (proc->paramByName(QStringLiteral("@flagreturn"))->value.toInt() != 2)
+                if (StockCall::CostingRun.outputs(*proc).flag != 2)
                     Global->Dialog.ShowWarning(
                         QStringLiteral("不可知原因导致重算本期成本失败000，请查明后再来进行重算本期成本！"));
                 else

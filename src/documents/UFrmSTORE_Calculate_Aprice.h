@@ -20,11 +20,11 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
-    // Runs the procedure on the session period (its parameter periodParam)
-    // in the wait window, then judge reads the outputs. An exception in
-    // either shows exceptionText and the window stays.
-    void execute(const QString &periodParam, const QString &waitText, const QString &exceptionText,
-                 const std::function<void()> &judge);
+    // Readies the procedure for the session period (prepare), runs it in
+    // the wait window, then judge reads the outputs. An exception in either
+    // shows exceptionText and the window stays.
+    void execute(const std::function<void(const QString &period)> &prepare, const QString &waitText,
+                 const QString &exceptionText, const std::function<void()> &judge);
     // The success box, the period reloaded, the window closed.
     void finish(const QString &successText);
 };

@@ -1,4 +1,5 @@
 #include "UFrmYueJie.h"
+#include "database/stock/StockCalls.h"
 
 #include "core/SysParams.h"
 #include "core/UDMSystem.h"
@@ -16,13 +17,10 @@ TFrmYueJie::TFrmYueJie(QWidget *parent)
     : StockPeriodWindow(QStringLiteral("月 末 结 帐"),
                         {QStringLiteral("一、操作须知："), QStringLiteral("月末结帐是确认本会计期间内所数据准确无误、保证所"),
                          QStringLiteral("有单据都记帐。否则不能做月末结帐。")},
-                        QStringLiteral("SM_DataToNext"), parent)
+                        StockCall::ClosePeriod.name(), parent)
 {
-    proc->addParam(QStringLiteral("@RETURN_VALUE"), ParamDirection::ReturnValue, QMetaType::Int);
-    proc->addParam(QStringLiteral("@Current_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10);
-    proc->addParam(QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int);
 
-    GET_CURR_YYYYMM_FlagPost = new StoredProc(DmData->cntRemote, QStringLiteral("GET_CURR_YYYYMM_FlagPost"), this);
+    GET_CURR_YYYYMM_FlagPost = new StoredProc(DmData->cntRemote, StockCall::UnpostedBills.name(), this);
     GET_CURR_YYYYMM_FlagPost->setFieldType(QStringLiteral("CODE"), FieldType::String, 20);
     GET_CURR_YYYYMM_FlagPost->setFieldType(QStringLiteral("BILLDATE"), FieldType::Date);
     GET_CURR_YYYYMM_FlagPost->addCalculatedField(QStringLiteral("STATE"), FieldType::String, 10);
@@ -92,10 +90,10 @@ void TFrmYueJie::run()
                                        + UnpostedBillsText(*GET_CURR_YYYYMM_FlagPost));
         return;
     }
-    proc->paramByName(QStringLiteral("@IsSuccess"))->value = 0;
-    execute(QStringLiteral("@Current_YYYYMM"), QStringLiteral("正在进行数据结转工作，请稍候......"),
+    execute([this](const QString &period) { StockCall::ClosePeriod.prepare(*proc, {.period = period, .success = 0}); },
+            QStringLiteral("正在进行数据结转工作，请稍候......"),
             QStringLiteral("不可知原因导致结转失败，请查明后再来进行结转数据！"), [this] {
-                if (proc->paramByName(QStringLiteral("@IsSuccess"))->value.toInt() != 1)
+                if (StockCall::ClosePeriod.outputs(*proc).success != 1)
                     Global->Dialog.ShowWarning(QStringLiteral("不可知原因导致结转失败000，请查明后再来进行结转数据！"));
                 else
                     finish(QStringLiteral("结转数据完毕，将退出！"));

@@ -8,7 +8,6 @@
 #include "database/TallyProcedures.h"
 #include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
-#include "platform/StoredProc.h"
 
 #include <QSqlQuery>
 
@@ -120,26 +119,17 @@ void TDBOperation::askCancelTakingStock()
 // written in the posting's own transaction, so no posted bill lacks it.
 int TDBOperation::callTallyProcedure(TallyKind kind, QString *reason, const QString &user)
 {
-    const QString flagName = kind == TallyKind::Post ? QStringLiteral("@flagreturn00")
-                                                     : QStringLiteral("@flagreturn");
     int flag = CallFailed;
     reportErrors([&] {
         if (!AConnection)
             throw DatabaseError(QStringLiteral("The bill has no connection"));
         TransactionScope posting(*AConnection);
-        StoredProc call(AConnection, kind == TallyKind::Post ? QStringLiteral("STORE_Tally")
-                                                             : QStringLiteral("STORE_Tally_DEL"));
-        call.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, masterBillId());
-        call.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30, MasterTableName);
-        call.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
-        call.addParam(flagName, ParamDirection::Output, QMetaType::Int);
-        call.execProc();
-        *reason = call.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString();
-        bool isNumber = false;
-        const int answer = call.paramByName(flagName)->value.toInt(&isNumber);
-        if (!isNumber)
-            throw DatabaseError(QStringLiteral("'%1' is not a valid integer value")
-                                    .arg(call.paramByName(flagName)->value.toString()));
+        const auto &call = kind == TallyKind::Post ? TallyCall::Post : TallyCall::Cancel;
+        const TallyCall::Out out = call.call(*AConnection, {.billId = masterBillId(), .table = MasterTableName});
+        *reason = out.reason;
+        if (!out.flag)
+            throw DatabaseError(QStringLiteral("%1 answered no flag").arg(call.name()));
+        const int answer = *out.flag;
         if (answer == Done) {
             if (!TallyHandlers::isBillTable(MasterTableName))
                 throw DatabaseError(QStringLiteral("'%1' is not the master table of a bill").arg(MasterTableName));

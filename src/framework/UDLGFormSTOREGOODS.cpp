@@ -1,4 +1,5 @@
 #include "UDLGFormSTOREGOODS.h"
+#include "database/stock/StockCalls.h"
 
 #include "core/UDmData.h"
 #include "platform/DataGrid.h"
@@ -181,7 +182,7 @@ void TDLGFormSTOREGOODS::filter()
         readFilterBoxes();
     SqlConnection *connection = ADOQueryGOODSM->connection();
     if (m_filters.stockOnly)
-        StoredProc(connection, QStringLiteral("Store_Yue_JiSuan")).execProc();
+        StockCall::RefreshStockTotals.call(*connection);
     QVariantMap params;
     const QString where = GoodsFilterWhere(m_filters, &params);
     ADOQuerySTORED->close();

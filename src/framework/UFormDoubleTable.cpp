@@ -1,4 +1,5 @@
 #include "UFormDoubleTable.h"
+#include "database/stock/StockCalls.h"
 
 #include "BillFormBuilder.h"
 
@@ -456,20 +457,11 @@ void TFormDoubleTableROOT::checkStock()
         const QString store = storeInHeader ? text(qryMaster, "CLIENTID") : text(qryDetail, "STOREID");
         Decimal stock = -99999999;
         try {
-            StoredProc call(DBOperation1->AConnection,
-                            byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY"));
-            const QString out = byPieces ? QStringLiteral("@MEQTY") : QStringLiteral("@EQTY");
-            // Types and sizes are the procedure's own; the output comes back by name.
-            call.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 0, store);
-            call.addParam(QStringLiteral("@GOODSID"), ParamDirection::Input, QMetaType::QString, 0,
-                          text(qryDetail, "GOODSID"));
-            call.addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 0, period);
-            call.execProc();
-            const QVariant value = call.paramByName(out)->value;
-            bool isNumber = false;
-            value.toDouble(&isNumber);
-            if (isNumber && !value.isNull())
-                stock = Decimal::fromVariant(value);
+            const auto &call = byPieces ? StockCall::PeriodPieces : StockCall::PeriodWeight;
+            const StockCall::PeriodStockOut answer =
+                call.call(*DBOperation1->AConnection, {store, text(qryDetail, "GOODSID"), period});
+            if (answer.stock)
+                stock = *answer.stock;
         } catch (const std::exception &) {
         }
         const Decimal wanted = number(qryDetail, byPieces ? "UNITQTY" : "QUANTITY");

@@ -1,4 +1,5 @@
 #include "UFormYYYYMMBILLCX.h"
+#include "database/PostingSequence.h"
 
 #include "core/BillDispatcher.h"
 #include "core/UDmData.h"
@@ -19,7 +20,7 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget *parent)
     setWindowTitle(QStringLiteral("单据记帐顺序表"));
     SqlConnection *connection = DmData ? DmData->cntRemote : nullptr;
     m_periodList = new DataSet(connection, QStringLiteral("SELECT distinct yyyymm from DETAILBILLFLOW\norder by  yyyymm DESC"), this);
-    m_proc = new StoredProc(connection, QStringLiteral("YYYYMMPOSTBILL"), this);
+    m_proc = new StoredProc(connection, PostingSequenceCall::PostedBills.name(), this);
     m_proc->setFieldType(QStringLiteral("BILLDATE"), FieldType::Date);
     for (const char *name : {"VENDORNAME", "CLIENTNAME", "BUMENNAME", "EMPNAME"})
         m_proc->addCalculatedField(QLatin1String(name), FieldType::String, 48);
@@ -87,10 +88,7 @@ void TFormYYYYMMBILLCX::query()
             form->m_grid->setEnabled(true);
         }
     } resume{this};
-    m_proc->close();
-    m_proc->clearParams();
-    m_proc->addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 10,
-                     m_periods->currentText().left(6).trimmed());
+    PostingSequenceCall::PostedBills.prepare(*m_proc, {m_periods->currentText().left(6).trimmed()});
     m_proc->open();
 }
 

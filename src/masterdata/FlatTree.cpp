@@ -34,9 +34,7 @@ QString pathOf(const QHash<QString, QString> &parentOf, const QString &code)
 
 void rebuildClosure(SqlConnection &connection, const FlatTree &tree, const QString &code)
 {
-    StoredProc proc(&connection, tree.closureProcedure);
-    proc.addParam(QStringLiteral("@LCODE"), ParamDirection::Input, QMetaType::QString, 20, code);
-    proc.execProc();
+    tree.closureProcedure.call(connection, {code});
 }
 
 // Lets views catch up once, after a walk over every row.
@@ -56,25 +54,25 @@ private:
 
 const FlatTree &GoodsTypeTree()
 {
-    static const FlatTree tree{QStringLiteral("GoodsType"), QStringLiteral("Bs_Update_GoodsTypeTree")};
+    static const FlatTree tree{QStringLiteral("GoodsType"), TreeCall::GoodsType};
     return tree;
 }
 
 const FlatTree &AreaTree()
 {
-    static const FlatTree tree{QStringLiteral("AREA"), QStringLiteral("Bs_Update_AREATree")};
+    static const FlatTree tree{QStringLiteral("AREA"), TreeCall::Area};
     return tree;
 }
 
 const FlatTree &IncomeTypeTree()
 {
-    static const FlatTree tree{QStringLiteral("INTYPE"), QStringLiteral("Bs_Update_INTYPETree")};
+    static const FlatTree tree{QStringLiteral("INTYPE"), TreeCall::InType};
     return tree;
 }
 
 const FlatTree &ExpenseTypeTree()
 {
-    static const FlatTree tree{QStringLiteral("OUTTYPE"), QStringLiteral("Bs_Update_OUTTYPETree")};
+    static const FlatTree tree{QStringLiteral("OUTTYPE"), TreeCall::OutType};
     return tree;
 }
 

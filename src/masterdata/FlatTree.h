@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/TreeProcedures.h"
+
 #include <QString>
 
 class DataSet;
@@ -11,7 +13,7 @@ class TDBOperation;
 struct FlatTree
 {
     QString table;
-    QString closureProcedure;
+    const ProcedureContract<TreeCall::NodeIn> &closureProcedure;
 };
 
 const FlatTree &GoodsTypeTree();

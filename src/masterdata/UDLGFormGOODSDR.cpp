@@ -1,4 +1,5 @@
 #include "UDLGFormGOODSDR.h"
+#include "database/stock/StockCalls.h"
 
 #include "core/Pickers.h"
 #include "core/UDmData.h"
@@ -31,12 +32,8 @@ TDLGFormGOODSDR::TDLGFormGOODSDR(SqlConnection *connection, QWidget *parent)
     if (!connection && DmData)
         connection = DmData->cntRemote;
     setWindowTitle(QStringLiteral("选择钢材和仓库"));
-    ADOStoredProc1 = new StoredProc(connection, QStringLiteral("GETGOODSSQL"), this);
-    ADOStoredProc1->addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10);
-    ADOStoredProc1->addParam(QStringLiteral("@LCODE"), ParamDirection::Input, QMetaType::QString, 10);
-    ADOStoredProc1->addParam(QStringLiteral("@GOODSCODE"), ParamDirection::Input, QMetaType::QString, 20);
-    ADOStoredProc1->addParam(QStringLiteral("@GOODSNAME"), ParamDirection::Input, QMetaType::QString, 20);
-    ADOStoredProc1->addParam(QStringLiteral("@INF_COSTINGTYPEID"), ParamDirection::Input, QMetaType::Short, 0, 0);
+    ADOStoredProc1 = new StoredProc(connection, StockCall::GoodsChooser.name(), this);
+    StockCall::GoodsChooser.prepare(*ADOStoredProc1);
     ADOStoredProc1->addCalculatedField(QStringLiteral("LCODENAME"), FieldType::String, 100);
     ADOStoredProc1->onCalcFields = [](DataSet &ds) {
         if (DmData)
@@ -154,12 +151,10 @@ void TDLGFormGOODSDR::readChoice()
 void TDLGFormGOODSDR::ToolButton5Click()
 {
     readChoice();
-    ADOStoredProc1->close();
-    ADOStoredProc1->paramByName(QStringLiteral("@STOREID"))->value = m_choice.storeCode.isEmpty() ? NotSet : m_choice.storeCode;
-    ADOStoredProc1->paramByName(QStringLiteral("@LCODE"))->value = m_choice.categoryCode;
-    ADOStoredProc1->paramByName(QStringLiteral("@GOODSCODE"))->value = m_choice.codeText;
-    ADOStoredProc1->paramByName(QStringLiteral("@GOODSNAME"))->value = m_choice.nameText;
-    ADOStoredProc1->paramByName(QStringLiteral("@INF_COSTINGTYPEID"))->value = 0;
+    StockCall::GoodsChooser.prepare(*ADOStoredProc1, {.store = m_choice.storeCode.isEmpty() ? NotSet : m_choice.storeCode,
+                                                      .category = m_choice.categoryCode,
+                                                      .code = m_choice.codeText,
+                                                      .name = m_choice.nameText});
     ADOStoredProc1->open();
 }
 

@@ -1,4 +1,5 @@
 #include "UFORMSETFunctionM.h"
+#include "database/KeyProcedures.h"
 
 #include "core/FormRegistry.h"
 #include "core/UDmData.h"
@@ -300,15 +301,11 @@ void TFORMSETFunctionM::navigate(Nav step)
 QString TFORMSETFunctionM::nextFunctionId() const
 {
     try {
-        StoredProc proc(m_connection, QStringLiteral("GETKEYVALUE"));
-        proc.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 0,
-                      QStringLiteral("FunctionM"));
-        proc.addParam(QStringLiteral("@R_KEYVALUE"), ParamDirection::Output, QMetaType::QString, 20);
-        proc.execProc();
-        return proc.paramByName(QStringLiteral("@R_KEYVALUE"))->value.toString().trimmed();
+        if (m_connection)
+            return KeyCall::RowKey.call(*m_connection, {QStringLiteral("FunctionM")}).key.trimmed();
     } catch (const std::exception &) {
-        return QStringLiteral("00000001");
     }
+    return QStringLiteral("00000001");
 }
 
 void TFORMSETFunctionM::afterInsert(DataSet &rows)

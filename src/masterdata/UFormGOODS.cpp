@@ -1,4 +1,5 @@
 #include "UFormGOODS.h"
+#include "database/KeyProcedures.h"
 
 #include "UDLGFormGOODSEDIT.h"
 #include "core/FormRegistry.h"
@@ -385,11 +386,9 @@ void TDLGFormGOODSTYPEEDIT::Button3Click()
         QString parent;
         int found = 0;
         try {
-            StoredProc *proc = DmData->GET_GoodsTypeNew_PrevNO;
-            proc->paramByName(QStringLiteral("@Lcode"))->value = code;
-            proc->execProc();
-            parent = proc->paramByName(QStringLiteral("@PrevNO"))->value.toString();
-            found = proc->paramByName(QStringLiteral("@ReturnFlag"))->value.toInt();
+            const KeyCall::ParentOut answer = KeyCall::CategoryParent.call(*DmData->cntRemote, {code});
+            parent = answer.parent;
+            found = answer.flag.value_or(0);
         } catch (const std::exception &) {
             found = 0;
         }

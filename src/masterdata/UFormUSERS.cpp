@@ -1,4 +1,5 @@
 #include "UFormUSERS.h"
+#include "database/SecurityProcedures.h"
 
 #include "core/PublicPickers.h"
 #include "core/UDMSystem.h"
@@ -48,9 +49,8 @@ TFormUSERS::TFormUSERS(QWidget *parent)
         ds.connection()->execCommand(QStringLiteral("DELETE FROM Security WHERE UserID = ?"), {m_deletedUser});
     };
 
-    INSERTTOSecurity = new StoredProc(connection, QStringLiteral("INSERTTOSecurity"), this);
-    INSERTTOSecurity->addParam(QStringLiteral("@USERID"), ParamDirection::Input, QMetaType::QString, 10);
-    INSERTTOSecurity->addParam(QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int);
+    INSERTTOSecurity = new StoredProc(connection, SecurityCall::GrantAll.name(), this);
+    SecurityCall::GrantAll.prepare(*INSERTTOSecurity);
 
     setTitle(QStringLiteral("用户资料"));
     fcLabel1->setText(QStringLiteral("用户编码"));
@@ -109,7 +109,7 @@ void TFormUSERS::grantCatalogue(const QString &userId)
     if (userId.isEmpty())
         return;
     try {
-        INSERTTOSecurity->paramByName(QStringLiteral("@USERID"))->value = userId;
+        SecurityCall::GrantAll.prepare(*INSERTTOSecurity, {userId});
         INSERTTOSecurity->execProc();
     } catch (const std::exception &) {
     }

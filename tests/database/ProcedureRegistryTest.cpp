@@ -1,3 +1,4 @@
+#include "database/ProcedureContract.h"
 #include "database/ProcedureRegistry.h"
 #include "database/Procedures.h"
 #include "platform/SqlCommand.h"
@@ -237,6 +238,121 @@ TEST_P(ProcedureRegistryTest, AQueryThatFailsPartWayGivesNoRows)
     EXPECT_THROW(proc.open(), SqlError);
     EXPECT_FALSE(proc.isActive());
     EXPECT_EQ(proc.recordCount(), 0);
+}
+
+// A procedure declared once: the registry entry is made from the contract,
+// and so is the typed call. The call's struct lists its members in an order
+// of its own; they still reach the parameters they are tied to.
+namespace {
+
+struct AddIn
+{
+    int b = 0;
+    QString text;
+    int a = 0;
+};
+struct AddOut
+{
+    std::optional<int> sum;
+    QString text;
+    std::optional<Decimal> exact;
+};
+
+const ProcedureContract<AddIn, AddOut> &addContract()
+{
+    static const ProcedureContract<AddIn, AddOut> contract{
+        "ADD_TYPED",
+        {in("@A", &AddIn::a), out("@SUM", &AddOut::sum), in("@B", &AddIn::b),
+         inOut("@TEXT", &AddIn::text, &AddOut::text, 50), out("@EXACT", &AddOut::exact)}};
+    return contract;
+}
+
+} // namespace
+
+TEST_P(ProcedureRegistryTest, ADeclaredProcedureIsCalledByItsTypedCall)
+{
+    registry.add(addContract().procedure([](ProcedureContext &c) {
+        const int a = c.integer(QStringLiteral("@A"));
+        const int b = c.integer(QStringLiteral("@B"));
+        c.setOutput(QStringLiteral("@SUM"), a + b);
+        c.setOutput(QStringLiteral("@TEXT"), c.text(QStringLiteral("@TEXT")) + QLatin1Char('/') + QString::number(b));
+        if (a > 0)
+            c.setOutput(QStringLiteral("@EXACT"), Decimal::fromUnits(1234567891).toVariant());
+    }));
+
+    // The entry's contract is the declaration's, parameter by parameter.
+    const Procedure *entry = registry.find(QStringLiteral("add_typed"));
+    ASSERT_NE(entry, nullptr);
+    const QList<ProcedureParam> declared = addContract().params();
+    ASSERT_EQ(entry->params.size(), 5);
+    for (qsizetype i = 0; i < declared.size(); ++i) {
+        EXPECT_EQ(entry->params[i].name, declared[i].name);
+        EXPECT_EQ(entry->params[i].direction, declared[i].direction);
+        EXPECT_EQ(entry->params[i].type, declared[i].type);
+        EXPECT_EQ(entry->params[i].size, declared[i].size);
+    }
+    EXPECT_EQ(entry->params[1].type, QMetaType::Int);
+    EXPECT_EQ(entry->params[3].direction, ParamDirection::InputOutput);
+
+    const AddOut out = addContract().call(*conn, {.b = 2, .text = QStringLiteral("t"), .a = 40});
+    EXPECT_EQ(out.sum, 42);
+    EXPECT_EQ(out.text, QStringLiteral("t/2"));
+    EXPECT_EQ(out.exact, Decimal::fromUnits(1234567891));
+
+    // An output the body leaves unset comes back as none.
+    const AddOut none = addContract().call(*conn, {.b = 5, .a = -1});
+    EXPECT_EQ(none.sum, 4);
+    EXPECT_FALSE(none.exact.has_value());
+}
+
+// A typed call whose contract is not the installed procedure's (a renamed
+// parameter, one of another type, an output the procedure does not have)
+// is refused at the call, naming the parameter, before the body runs.
+TEST_P(ProcedureRegistryTest, ATypedCallThatDoesNotMatchTheProcedureFailsLoudly)
+{
+    struct TextIn
+    {
+        QString a;
+        QString b;
+    };
+    struct IntIn
+    {
+        int a = 0;
+        int b = 0;
+    };
+    struct SumOut
+    {
+        std::optional<int> sum;
+        std::optional<int> rest;
+    };
+    const ProcedureContract<IntIn, SumOut> renamed{"ADD_TWO", {in("@A", &IntIn::a), in("@BB", &IntIn::b)}};
+    const ProcedureContract<TextIn, SumOut> mistyped{"ADD_TWO", {in("@A", &TextIn::a), in("@B", &TextIn::b)}};
+    const ProcedureContract<IntIn, SumOut> unknownOutput{
+        "ADD_TWO", {in("@A", &IntIn::a), in("@B", &IntIn::b), out("@REST", &SumOut::rest)}};
+    const struct
+    {
+        const char *what;
+        std::function<void()> call;
+        const char *named;
+    } cases[] = {
+        {"renamed", [&] { renamed.call(*conn, {1, 2}); }, "@BB"},
+        {"mistyped", [&] { mistyped.call(*conn, {QStringLiteral("forty"), QStringLiteral("2")}); }, "@A"},
+        {"unknown output", [&] { unknownOutput.call(*conn, {1, 2}); }, "@REST"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        try {
+            c.call();
+            ADD_FAILURE() << "the call ran";
+        } catch (const SqlError &e) {
+            EXPECT_TRUE(e.message().contains(QStringLiteral("ADD_TWO"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().contains(QLatin1String(c.named))) << e.message().toStdString();
+        }
+    }
+    // The same call with the declared names runs.
+    const ProcedureContract<IntIn, SumOut> matching{
+        "ADD_TWO", {in("@B", &IntIn::b), out("@SUM", &SumOut::sum), in("@A", &IntIn::a)}};
+    EXPECT_EQ(matching.call(*conn, {.a = 40, .b = 2}).sum, 42);
 }
 
 TEST(ProgramProcedures, InstalledAsTheDefaultHost)

@@ -675,15 +675,9 @@ TEST_P(DBOperationTallyTest, ProcedureFrameRefusesWhatItCannotPost)
     EXPECT_THROW(TallyHandlers::install(QStringLiteral("GOODS"), TallyHandler{}), DatabaseError);
 
     // A bill that is not there.
-    StoredProc call(conn.get(), QStringLiteral("STORE_Tally_DEL"));
-    call.addParam(QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 30, QStringLiteral("NONE"));
-    call.addParam(QStringLiteral("@TABLENAME"), ParamDirection::Input, QMetaType::QString, 30,
-                  QStringLiteral("storeqtrkm"));
-    call.addParam(QStringLiteral("@RETURNSTRING00"), ParamDirection::Output, QMetaType::QString, 60);
-    call.addParam(QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int);
-    call.execProc();
-    EXPECT_EQ(call.paramByName(QStringLiteral("@flagreturn"))->value.toInt(), TallyRefused);
-    EXPECT_EQ(call.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString(), QStringLiteral("单据不存在"));
+    const TallyCall::Out answer = TallyCall::Cancel.call(*conn, {.billId = QStringLiteral("NONE"), .table = QStringLiteral("storeqtrkm")});
+    EXPECT_EQ(answer.flag, TallyRefused);
+    EXPECT_EQ(answer.reason, QStringLiteral("单据不存在"));
 }
 
 TEST_P(DBOperationTallyTest, SingleTableAndThreeLevelBillsArePosted)

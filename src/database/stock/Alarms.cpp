@@ -1,5 +1,6 @@
 // The two start-up alarms and the purchase orders drafted from the stock
 // alarm: STORELEDGER_BJ, STORELEDGER_BJ_Creat_CGDD, CLIENTYYYYMMDD_BJ.
+#include "StockCalls.h"
 #include "StockCommon.h"
 #include "StockProcedures.h"
 
@@ -14,11 +15,6 @@
 
 namespace Stock {
 namespace {
-
-ProcedureParam in(const char *name, int size, QMetaType::Type type = QMetaType::QString)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, type, size};
-}
 
 QString period(const ProcedureContext &c)
 {
@@ -243,17 +239,7 @@ void receivablesAlarm(ProcedureContext &c)
 void registerAlarmProcedures(ProcedureRegistry &registry)
 {
     using namespace Stock;
-    registry.add({QStringLiteral("STORELEDGER_BJ"),
-                  {in("@YYYYMM", 10), in("@Flag", 0, QMetaType::Int)},
-                  false,
-                  stockAlarm});
-    registry.add({QStringLiteral("STORELEDGER_BJ_Creat_CGDD"),
-                  {in("@YYYYMM", 10), in("@sysdate", 10), in("@MAKEMAN", 10),
-                   {QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 60}},
-                  true,
-                  draftPurchaseOrders});
-    registry.add({QStringLiteral("CLIENTYYYYMMDD_BJ"),
-                  {in("@Begin_Date", 10), in("@End_date", 10), in("@YYYYMM", 10)},
-                  false,
-                  receivablesAlarm});
+    registry.add(StockCall::StockAlarm.procedure(stockAlarm));
+    registry.add(StockCall::DraftPurchaseOrders.procedure(draftPurchaseOrders, true));
+    registry.add(StockCall::ReceivablesAlarm.procedure(receivablesAlarm));
 }

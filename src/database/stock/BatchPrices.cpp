@@ -1,5 +1,6 @@
 // CGRKGoodsPrice_Update: the sales-price table per purchase batch, one row
 // per line of a posted purchase receipt, with what is left of the batch.
+#include "StockCalls.h"
 #include "StockCommon.h"
 #include "StockProcedures.h"
 
@@ -196,5 +197,5 @@ void updateBatchPrices(ProcedureContext &c)
 
 void registerBatchPriceProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("CGRKGoodsPrice_Update"), {}, true, Stock::updateBatchPrices});
+    registry.add(StockCall::UpdateBatchPrices.procedure(Stock::updateBatchPrices, true));
 }

@@ -1,3 +1,4 @@
+#include "StockCalls.h"
 #include "CostingRun.h"
 
 #include "Costing.h"
@@ -985,9 +986,5 @@ void recalculateCosts(SqlConnection &connection, const QString &period)
 
 void registerCostingProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("STORE_Calculate_Aprice"),
-                  {{QStringLiteral("@Curr_YYYYMM"), ParamDirection::Input, QMetaType::QString, 20},
-                   {QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Int, 0}},
-                  true,
-                  Stock::calculateAprice});
+    registry.add(StockCall::CostingRun.procedure(Stock::calculateAprice, true));
 }

@@ -1,6 +1,7 @@
 // The material list of a cutting bill: MRP_MAKEBOMTREE finds for every
 // finished item the materials it can be cut from (BOMTREE), CREAT_QGD writes
 // a bill's material lines from its finished goods.
+#include "StockCalls.h"
 #include "StockCommon.h"
 #include "StockProcedures.h"
 
@@ -229,10 +230,6 @@ void createMaterialList(ProcedureContext &c)
 
 void registerCuttingProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("MRP_MAKEBOMTREE"), {}, true, Stock::makeBomTree});
-    registry.add({QStringLiteral("CREAT_QGD"),
-                  {{QStringLiteral("@BILLID"), ParamDirection::Input, QMetaType::QString, 20},
-                   {QStringLiteral("@flagreturn"), ParamDirection::Output, QMetaType::Short, 0}},
-                  true,
-                  Stock::createMaterialList});
+    registry.add(StockCall::MakeBomTree.procedure(Stock::makeBomTree, true));
+    registry.add(StockCall::CreateMaterialList.procedure(Stock::createMaterialList, true));
 }

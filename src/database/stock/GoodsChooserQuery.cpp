@@ -1,4 +1,5 @@
 // GETGOODSSQL: the steel items the goods-and-store chooser previews.
+#include "StockCalls.h"
 #include "StockProcedures.h"
 
 #include "database/ProcedureRegistry.h"
@@ -45,18 +46,9 @@ void chooserGoods(ProcedureContext &c)
     c.setResult(c.query(sql + QStringLiteral(" ORDER BY CODE"), values));
 }
 
-ProcedureParam in(const char *name, int size)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, QMetaType::QString, size};
-}
-
 } // namespace
 
 void registerGoodsChooserQuery(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("GETGOODSSQL"),
-                  {in("@STOREID", 10), in("@LCODE", 10), in("@GOODSCODE", 20), in("@GOODSNAME", 20),
-                   {QStringLiteral("@INF_COSTINGTYPEID"), ParamDirection::Input, QMetaType::Short, 0}},
-                  false,
-                  chooserGoods});
+    registry.add(StockCall::GoodsChooser.procedure(chooserGoods));
 }

@@ -2,6 +2,7 @@
 // carries the balances into the next period, and its undo. The server
 // checks the period and the unposted bills itself: the workstation's own
 // period and list may be stale.
+#include "StockCalls.h"
 #include "CostingRun.h"
 #include "StockCommon.h"
 #include "StockProcedures.h"
@@ -84,17 +85,7 @@ void reopenPeriod(ProcedureContext &c)
 void registerMonthEndProcedures(ProcedureRegistry &registry)
 {
     using namespace Stock;
-    registry.add({QStringLiteral("GET_CURR_YYYYMM_FlagPost"), {}, false, unpostedBills});
-    registry.add({QStringLiteral("SM_DataToNext"),
-                  {{QStringLiteral("@RETURN_VALUE"), ParamDirection::ReturnValue, QMetaType::Int, 0},
-                   {QStringLiteral("@Current_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10},
-                   {QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int, 0}},
-                  true,
-                  closePeriod});
-    registry.add({QStringLiteral("SM_DataToNextDel"),
-                  {{QStringLiteral("@Current_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10},
-                   {QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 60},
-                   {QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::QString, 1}},
-                  true,
-                  reopenPeriod});
+    registry.add(StockCall::UnpostedBills.procedure(unpostedBills));
+    registry.add(StockCall::ClosePeriod.procedure(closePeriod, true));
+    registry.add(StockCall::ReopenPeriod.procedure(reopenPeriod, true));
 }

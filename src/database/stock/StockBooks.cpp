@@ -1,5 +1,6 @@
 // The life of the stock books: their start from the posted opening stock,
 // and the deletion of old bills and ledgers to shrink an account set.
+#include "StockCalls.h"
 #include "StockCommon.h"
 #include "StockLedger.h"
 #include "StockProcedures.h"
@@ -229,21 +230,7 @@ void clearAll(ProcedureContext &c)
 void registerStockBooksProcedures(ProcedureRegistry &registry)
 {
     using namespace Stock;
-    registry.add({QStringLiteral("SM_Data_START"),
-                  {{QStringLiteral("@START_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10},
-                   {QStringLiteral("@START_YYYYMMDD"), ParamDirection::Input, QMetaType::QDateTime, 0},
-                   {QStringLiteral("@IsSuccess"), ParamDirection::InputOutput, QMetaType::Int, 0}},
-                  true,
-                  startBooks});
-    registry.add({QStringLiteral("SM_Data_DEL"),
-                  {{QStringLiteral("@END_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10},
-                   {QStringLiteral("@DELFLAG"), ParamDirection::Input, QMetaType::Int, 0},
-                   {QStringLiteral("@RETURNSTRING"), ParamDirection::Output, QMetaType::QString, 60},
-                   {QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int, 0}},
-                  true,
-                  deleteData});
-    registry.add({QStringLiteral("SM_Data_CLEAR"),
-                  {{QStringLiteral("@IsSuccess"), ParamDirection::Output, QMetaType::Int, 0}},
-                  true,
-                  clearAll});
+    registry.add(StockCall::StartBooks.procedure(startBooks, true));
+    registry.add(StockCall::DeleteData.procedure(deleteData, true));
+    registry.add(StockCall::ClearData.procedure(clearAll, true));
 }

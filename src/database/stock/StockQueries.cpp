@@ -1,4 +1,5 @@
 // Stock and price look-ups of the bills, pickers and reports.
+#include "StockCalls.h"
 #include "StockCommon.h"
 #include "StockLedger.h"
 #include "StockProcedures.h"
@@ -13,16 +14,6 @@
 
 namespace Stock {
 namespace {
-
-ProcedureParam in(const char *name, int size)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, QMetaType::QString, size};
-}
-
-ProcedureParam out(const char *name)
-{
-    return {QString::fromLatin1(name), ParamDirection::Output, QMetaType::Double, 0};
-}
 
 QString param(const ProcedureContext &c, const char *name)
 {
@@ -140,21 +131,20 @@ void priceStatistics(ProcedureContext &c, const QString &master, const QString &
                                                   .toDouble());
 }
 
-const QStringList &allPriceOutputs()
+// The outputs of GETALLPRICE, in their declared order.
+QStringList allPriceOutputs()
 {
-    static const QStringList names{
-        QStringLiteral("@DXSTOPPRICE"), QStringLiteral("@DXSDOWNPRICE"), QStringLiteral("@DXSAVGPRICE"),
-        QStringLiteral("@MXSTOPPRICE"), QStringLiteral("@MXSDOWNPRICE"), QStringLiteral("@MXSAVGPRICE"),
-        QStringLiteral("@DCGTOPPRICE"), QStringLiteral("@DCGDOWNPRICE"), QStringLiteral("@DCGAVGPRICE"),
-        QStringLiteral("@MCGTOPPRICE"), QStringLiteral("@MCGDOWNPRICE"), QStringLiteral("@MCGAVGPRICE"),
-        QStringLiteral("@MEQTY"), QStringLiteral("@EQTY")};
+    QStringList names;
+    for (const ProcedureParam &p : StockCall::AllPrices.params())
+        if (p.direction == ParamDirection::Output)
+            names.append(p.name);
     return names;
 }
 
 // GETALLPRICE: the price statistics of sales and purchases and the stock.
 void allPrices(ProcedureContext &c)
 {
-    const QStringList &o = allPriceOutputs();
+    const QStringList o = allPriceOutputs();
     const QString sales = QStringLiteral("STOREXSCKM"), salesLines = QStringLiteral("STOREXSCKD");
     const QString purchases = QStringLiteral("STORECGRKM"), purchaseLines = QStringLiteral("STORECGRKD");
     priceStatistics(c, sales, salesLines, 1, o.mid(0, 3));
@@ -179,19 +169,17 @@ void stockNow(ProcedureContext &c)
 
 // GETGOODSIDEQTY / GETGOODSIDMEQTY: stock of an item in a store at a
 // period (the current one when empty); 0 when never booked.
-Procedure periodStock(const char *name, int storeSize, int goodsSize, const char *output, Decimal OnHand::*field)
+Procedure periodStock(const ProcedureContract<StockCall::PeriodStockIn, StockCall::PeriodStockOut> &contract,
+                      Decimal OnHand::*field)
 {
-    const QString outputName = QString::fromLatin1(output);
-    return {QString::fromLatin1(name),
-            {in("@STOREID", storeSize), in("@GOODSID", goodsSize), in("@YYYYMM", 10), out(output)},
-            false,
-            [outputName, field](ProcedureContext &c) {
+    const QString outputName = contract.params().last().name;
+    return contract.procedure([outputName, field](ProcedureContext &c) {
                 SqlConnection &conn = c.connection();
                 const QString asked = param(c, "@YYYYMM");
                 const QString period = isPeriod(asked) ? asked : currentPeriod(conn);
                 const auto h = balance(conn, period, param(c, "@GOODSID"), storeFilter(param(c, "@STOREID")));
                 c.setOutput(outputName, h ? ((*h).*field).toDouble() : 0.0);
-            }};
+            });
 }
 
 // Store_Yue_JiSuan: refreshes the current stock of every item.
@@ -211,16 +199,12 @@ void refreshStockTotals(ProcedureContext &c)
 void registerStockQueries(ProcedureRegistry &registry)
 {
     using namespace Stock;
-    registry.add({QStringLiteral("GET_EPRICE"), {in("@GOODSID", 10), in("@STOREID", 10), out("@EPRICE")}, false, costPrice});
-    registry.add({QStringLiteral("GET_EPRICE_LIST"), {in("@STOREID", 10)}, false, costPriceList});
-    registry.add({QStringLiteral("GETXSPrice"), {in("@GoodsID", 20), out("@DXSPrice"), out("@MXSPrice")}, false, salesPrice});
-    QList<ProcedureParam> allPriceParams{in("@GOODSID", 10)};
-    for (const QString &name : allPriceOutputs())
-        allPriceParams.append({name, ParamDirection::Output, QMetaType::Double, 0});
-    registry.add({QStringLiteral("GETALLPRICE"), allPriceParams, false, allPrices});
-    registry.add({QStringLiteral("GET_MQTY_EQTY_2011"), {in("@GOODSID", 20), in("@STOREID", 20), out("@MEQTY"), out("@EQTY")},
-                  false, stockNow});
-    registry.add(periodStock("GETGOODSIDEQTY", 10, 10, "@EQTY", &OnHand::qty));
-    registry.add(periodStock("GETGOODSIDMEQTY", 8, 20, "@MEQTY", &OnHand::mqty));
-    registry.add({QStringLiteral("Store_Yue_JiSuan"), {}, true, refreshStockTotals});
+    registry.add(StockCall::CostPrice.procedure(costPrice));
+    registry.add(StockCall::CostPriceList.procedure(costPriceList));
+    registry.add(StockCall::SalesPrice.procedure(salesPrice));
+    registry.add(StockCall::AllPrices.procedure(allPrices));
+    registry.add(StockCall::StockNow.procedure(stockNow));
+    registry.add(periodStock(StockCall::PeriodWeight, &OnHand::qty));
+    registry.add(periodStock(StockCall::PeriodPieces, &OnHand::mqty));
+    registry.add(StockCall::RefreshStockTotals.procedure(refreshStockTotals, true));
 }

@@ -178,6 +178,37 @@ TEST_P(StatementFormsTest, RecalculationSaysCalculatedOnlyAfterItWorked)
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("除数为零"))) << dialogs.last().text.toStdString();
 }
 
+// Each statement is worked out again by its own procedure with the
+// parameters that procedure declares (the cash-flow statement's flag is an
+// input of its procedure).
+TEST_P(StatementFormsTest, EveryStatementIsWorkedOutAgain)
+{
+    choosePeriod(3);
+    const auto recalculated = [this](auto &&templates, auto &&statement) {
+        trigger(templates, "ActionSearch");
+        statement.DBOperation1->RefreshBillDouble();
+        EXPECT_EQ(statement.qryMaster->recordCount(), 1);
+        dialogs.clear();
+        trigger(statement, "ActionAccount");
+        return shownTexts();
+    };
+    {
+        TFormCW_LiRunBiaoMBBILL templates;
+        TFormCW_LiRunBiaoBILL statement;
+        EXPECT_EQ(recalculated(templates, statement), QStringList{QStringLiteral("计算完毕")});
+    }
+    {
+        TFormCW_ZiChanFZBMBBILL templates;
+        TFormCW_ZiChanFZBBILL statement;
+        EXPECT_EQ(recalculated(templates, statement), QStringList{QStringLiteral("计算完毕")});
+    }
+    {
+        TFormCW_XianJinLLBiaoMBBILL templates;
+        TFormCW_XianJinLLBiaoBILL statement;
+        EXPECT_EQ(recalculated(templates, statement), QStringList{QStringLiteral("计算完毕")});
+    }
+}
+
 // Ctrl+N makes a template though 新增 is hidden; the company name typed is
 // also its number, cut to the 20 characters of CODE.
 TEST_P(StatementFormsTest, ANewTemplateTakesItsNumberFromTheCompanyName)

@@ -262,8 +262,8 @@ const ProcedureContract<AddIn, AddOut> &addContract()
 {
     static const ProcedureContract<AddIn, AddOut> contract{
         "ADD_TYPED",
-        {in("@A", &AddIn::a), out("@SUM", &AddOut::sum), in("@B", &AddIn::b),
-         inOut("@TEXT", &AddIn::text, &AddOut::text, 50), out("@EXACT", &AddOut::exact)}};
+        {::in("@A", &AddIn::a), ::out("@SUM", &AddOut::sum), ::in("@B", &AddIn::b),
+         inOut("@TEXT", &AddIn::text, &AddOut::text, 50), ::out("@EXACT", &AddOut::exact)}};
     return contract;
 }
 

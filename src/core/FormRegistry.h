@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -23,7 +24,7 @@ public:
     static void registerForm(const QString &className, Creator creator);
     static void unregisterForm(const QString &className);
 
-    // A subsystem's table of forms: FormRegistry::entry<TFormGOODS>("TFormGOODS").
+    // A subsystem's table of forms: FormRegistry::entry<TFormGOODS>().
     struct FormEntry
     {
         QString className;
@@ -33,6 +34,13 @@ public:
     static FormEntry entry(const char *className)
     {
         return {QString::fromLatin1(className), [] { return static_cast<QWidget *>(new Form); }};
+    }
+    // The entry under the form's own class name.
+    template <typename Form>
+    static FormEntry entry()
+    {
+        static_assert(QtPrivate::HasQ_OBJECT_Macro<Form>::Value, "the form names itself through Q_OBJECT");
+        return entry<Form>(Form::staticMetaObject.className());
     }
     static void registerForms(const QList<FormEntry> &entries);
     static void unregisterForms(const QList<FormEntry> &entries);

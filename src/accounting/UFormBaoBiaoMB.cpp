@@ -275,7 +275,7 @@ void TFormBaoBiaoMBROOT::openQueries()
 {
     const QStringList texts =
         openBill({{qryMaster, QStringLiteral(" select * from %1 ORDER BY CODE").arg(m_form.masterTable)},
-                  {qryDetail, QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(m_form.detailTable)}});
+                  {qryDetail, linesSql(m_form.detailTable)}});
     DBOperation1->qryMasterSQL = texts.value(0);
     DBOperation1->qryDetailSQL = texts.value(1);
 }

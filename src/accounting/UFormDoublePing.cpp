@@ -313,9 +313,7 @@ void TFormDoublePing::openQueries()
     const QString master = v.masterSql.isEmpty()
         ? QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(DBOperation1->MasterTableName)
         : v.masterSql;
-    const QString detail = v.detailSql.isEmpty()
-        ? QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->DetailTableName)
-        : v.detailSql;
+    const QString detail = v.detailSql.isEmpty() ? linesSql(DBOperation1->DetailTableName) : v.detailSql;
     qryMaster->setSql(handed ? Global->OpenMasterSQL : master);
     qryDetail->setSql(handed ? Global->OpenDetailSQL : detail);
     if (qryMaster->paramNames().contains(QStringLiteral("YYYYMM"), Qt::CaseInsensitive))

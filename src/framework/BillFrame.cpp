@@ -41,6 +41,29 @@ QString formatNumber(int format)
 
 } // namespace
 
+const QList<QPair<QString, FieldType>> &BillFrame::goodsItemFields()
+{
+    static const QList<QPair<QString, FieldType>> fields = {
+    {QStringLiteral("STORENAME"), FieldType::String},     {QStringLiteral("LLZhongLiang"), FieldType::Float},
+    {QStringLiteral("GoodsCode"), FieldType::String},     {QStringLiteral("GOODSNAME"), FieldType::String},
+    {QStringLiteral("SPECNAME"), FieldType::String},      {QStringLiteral("UNIT"), FieldType::String},
+    {QStringLiteral("MODELNAME"), FieldType::String},     {QStringLiteral("MAKEAREA"), FieldType::String},
+    {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("LSRATE"), FieldType::Float},
+    {QStringLiteral("Unit1"), FieldType::String},         {QStringLiteral("Rate1"), FieldType::Float},
+    {QStringLiteral("MAXRate"), FieldType::Float},        {QStringLiteral("MINRate"), FieldType::Float},
+    {QStringLiteral("DMAXPPRICE"), FieldType::Float},     {QStringLiteral("DMINSPRICE"), FieldType::Float},
+    {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float},  {QStringLiteral("MQTYMINSPRICE"), FieldType::Float},
+    {QStringLiteral("USERNAME1"), FieldType::String},     {QStringLiteral("USERNAME2"), FieldType::String},
+    {QStringLiteral("ChangDu"), FieldType::String},
+    };
+    return fields;
+}
+
+QString BillFrame::linesSql(const QString &table)
+{
+    return QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(table);
+}
+
 // --- header fields ---
 
 HeaderField HeaderField::edit(QString caption, const char *name, QString field)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/UFormRootP.h"
+#include "platform/DataSet.h"
 
 #include <QHash>
 #include <QKeySequence>
@@ -146,6 +147,11 @@ protected:
     // A new bill's row and a new line's row, after the frame's defaults.
     virtual void newBill(DataSet &) {}
     virtual void newLine(DataSet &) {}
+    // The item's data a line of goods shows (copied from the goods look-up).
+    static const QList<QPair<QString, FieldType>> &goodsItemFields();
+    // The lines of the current bill by ITEMNO: the query of a family's
+    // lines when the declaration gives none.
+    static QString linesSql(const QString &table);
     // Values a new line takes after newLine().
     void setLineDefaults(QList<std::pair<QString, QVariant>> defaults) { m_lineDefaults = std::move(defaults); }
     // True while a new line takes its defaults.

@@ -199,7 +199,7 @@ void TFormDoubleROOT::addBrowseTools()
 void TFormDoubleROOT::openQueries()
 {
     openBill({{qryMaster, QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.bill.masterTable)},
-              {qryDetail, QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.bill.detailTable)}});
+              {qryDetail, linesSql(m_bill.bill.detailTable)}});
 }
 
 // --- rows ---

@@ -33,22 +33,6 @@ using namespace BillFormBuilder;
 
 namespace {
 
-// The item's data copied from the goods look-up into every line.
-const QList<QPair<QString, FieldType>> GoodsLineFields = {
-    {QStringLiteral("PRICETYPENAME"), FieldType::String}, {QStringLiteral("STORENAME"), FieldType::String},
-    {QStringLiteral("LLZhongLiang"), FieldType::Float},   {QStringLiteral("GoodsCode"), FieldType::String},
-    {QStringLiteral("GOODSNAME"), FieldType::String},     {QStringLiteral("SPECNAME"), FieldType::String},
-    {QStringLiteral("UNIT"), FieldType::String},          {QStringLiteral("MODELNAME"), FieldType::String},
-    {QStringLiteral("MAKEAREA"), FieldType::String},      {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
-    {QStringLiteral("LSRATE"), FieldType::Float},         {QStringLiteral("Unit1"), FieldType::String},
-    {QStringLiteral("Rate1"), FieldType::Float},          {QStringLiteral("MAXRate"), FieldType::Float},
-    {QStringLiteral("MINRate"), FieldType::Float},        {QStringLiteral("DMAXPPRICE"), FieldType::Float},
-    {QStringLiteral("DMINSPRICE"), FieldType::Float},     {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float},
-    {QStringLiteral("MQTYMINSPRICE"), FieldType::Float},  {QStringLiteral("USERNAME1"), FieldType::String},
-    {QStringLiteral("USERNAME2"), FieldType::String},     {QStringLiteral("ChangDu"), FieldType::String},
-    {QStringLiteral("T"), FieldType::String},
-};
-
 const QList<QPair<QString, FieldType>> MasterNameFields = {
     {QStringLiteral("FLAGPOSTNAME"), FieldType::String}, {QStringLiteral("VENDORName"), FieldType::String},
     {QStringLiteral("CLIENTNAME"), FieldType::String},   {QStringLiteral("BUMENNAME"), FieldType::String},
@@ -168,7 +152,9 @@ void TFormDoubleTableROOT::linesOpened()
 
 QList<QPair<QString, FieldType>> TFormDoubleTableROOT::templateLineFields() const
 {
-    return GoodsLineFields;
+    // The item's data, with the price type's name and the line's mark.
+    return QList<QPair<QString, FieldType>>{{QStringLiteral("PRICETYPENAME"), FieldType::String}} + goodsItemFields()
+           + QList<QPair<QString, FieldType>>{{QStringLiteral("T"), FieldType::String}};
 }
 
 void TFormDoubleTableROOT::buildWindow()
@@ -289,7 +275,7 @@ void TFormDoubleTableROOT::openQueries()
     const QString master = m_bill.masterSql.isEmpty()
         ? QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.masterTable) : m_bill.masterSql;
     const QString detail = m_bill.detailSql.isEmpty()
-        ? QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.detailTable) : m_bill.detailSql;
+        ? linesSql(m_bill.detailTable) : m_bill.detailSql;
     openBill({{qryMaster, master}, {qryDetail, detail}});
 }
 

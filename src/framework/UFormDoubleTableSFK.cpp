@@ -161,7 +161,7 @@ void TFormDoubleTableSFKROOT::openQueries()
     const QString master = m_bill.masterSql.isEmpty()
         ? QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.masterTable) : m_bill.masterSql;
     const QString detail = m_bill.detailSql.isEmpty()
-        ? QStringLiteral("SELECT * FROM %1 WHERE BILLID = :BILLID ORDER BY ITEMNO").arg(m_bill.detailTable) : m_bill.detailSql;
+        ? linesSql(m_bill.detailTable) : m_bill.detailSql;
     openBill({{qryMaster, master}, {qryDetail, detail}});
 }
 

@@ -34,21 +34,6 @@ const QList<QPair<QString, FieldType>> MasterNameFields = {
     {QStringLiteral("BUMENNAME"), FieldType::String},
 };
 
-// The item's data copied from the goods look-up into a line of goods.
-const QList<QPair<QString, FieldType>> GoodsFields = {
-    {QStringLiteral("STORENAME"), FieldType::String},     {QStringLiteral("LLZhongLiang"), FieldType::Float},
-    {QStringLiteral("GoodsCode"), FieldType::String},     {QStringLiteral("GOODSNAME"), FieldType::String},
-    {QStringLiteral("SPECNAME"), FieldType::String},      {QStringLiteral("UNIT"), FieldType::String},
-    {QStringLiteral("MODELNAME"), FieldType::String},     {QStringLiteral("MAKEAREA"), FieldType::String},
-    {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("LSRATE"), FieldType::Float},
-    {QStringLiteral("Unit1"), FieldType::String},         {QStringLiteral("Rate1"), FieldType::Float},
-    {QStringLiteral("MAXRate"), FieldType::Float},        {QStringLiteral("MINRate"), FieldType::Float},
-    {QStringLiteral("DMAXPPRICE"), FieldType::Float},     {QStringLiteral("DMINSPRICE"), FieldType::Float},
-    {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float},  {QStringLiteral("MQTYMINSPRICE"), FieldType::Float},
-    {QStringLiteral("USERNAME1"), FieldType::String},     {QStringLiteral("USERNAME2"), FieldType::String},
-    {QStringLiteral("ChangDu"), FieldType::String},
-};
-
 // Item data, store name and theoretical weight of a line of goods.
 void goodsData(DataSet &line)
 {
@@ -114,7 +99,7 @@ void TFormThreeTableROOT::buildDataSets()
 {
     for (const auto &[name, type] : MasterNameFields + m_bill.masterCalcFields)
         qryMaster->addCalculatedField(name, type, 50);
-    const auto goods = m_bill.goodsLines ? GoodsFields : QList<QPair<QString, FieldType>>();
+    const auto goods = m_bill.goodsLines ? goodsItemFields() : QList<QPair<QString, FieldType>>();
     for (const auto &[name, type] : goods + m_bill.lineCalcFields)
         qryDetail->addCalculatedField(name, type, 50);
     for (const auto &[name, type] : goods + m_bill.subLineCalcFields)
@@ -304,12 +289,8 @@ void TFormThreeTableROOT::openQueries()
 {
     const QString master = kind() ? kind()->master : QString();
     const QString m = m_bill.masterSql.isEmpty() ? QStringLiteral(" select * from %1 ORDER BY CODE").arg(master) : m_bill.masterSql;
-    const QString d = m_bill.detailSql.isEmpty()
-        ? QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->DetailTableName)
-        : m_bill.detailSql;
-    const QString s = m_bill.subDetailSql.isEmpty()
-        ? QStringLiteral(" select * from %1 where BILLID=:BILLID ORDER BY ITEMNO").arg(DBOperation1->SDetailTableName)
-        : m_bill.subDetailSql;
+    const QString d = m_bill.detailSql.isEmpty() ? linesSql(DBOperation1->DetailTableName) : m_bill.detailSql;
+    const QString s = m_bill.subDetailSql.isEmpty() ? linesSql(DBOperation1->SDetailTableName) : m_bill.subDetailSql;
     openBill({{qryMaster, m}, {qryDetail, d}, {qrySDetail, s}});
 }
 

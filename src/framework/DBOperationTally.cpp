@@ -6,6 +6,7 @@
 #include "core/b_Global.h"
 #include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
+#include "database/stock/StockCalls.h"
 #include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
 
@@ -93,18 +94,9 @@ void TDBOperation::askCancelTakingStock()
     for (const Taken &t : std::as_const(taken)) {
         Decimal stock = -99999999;
         try {
-            StoredProc call(AConnection, byPieces ? QStringLiteral("GETGOODSIDMEQTY") : QStringLiteral("GETGOODSIDEQTY"));
-            const QString out = byPieces ? QStringLiteral("@MEQTY") : QStringLiteral("@EQTY");
-            call.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, t.store);
-            call.addParam(QStringLiteral("@GOODSID"), ParamDirection::Input, QMetaType::QString, 25, t.goods);
-            call.addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 6, SystemInfo.CurYYYYMM);
-            call.addParam(out, ParamDirection::Output, QMetaType::Double);
-            call.execProc();
-            const QVariant value = call.paramByName(out)->value;
-            bool isNumber = false;
-            value.toDouble(&isNumber);
-            if (isNumber && !value.isNull())
-                stock = Decimal::fromVariant(value);
+            const auto &call = byPieces ? StockCall::PeriodPieces : StockCall::PeriodWeight;
+            if (const std::optional<Decimal> held = call.call(*AConnection, {t.store, t.goods, SystemInfo.CurYYYYMM}).stock)
+                stock = *held;
         } catch (const std::exception &) {
         }
         if (t.amount > stock

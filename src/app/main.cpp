@@ -21,6 +21,7 @@
 #include "masterdata/MasterDataForms.h"
 #include "platform/ChineseUi.h"
 #include "platform/Exceptions.h"
+#include "platform/ProgramIcon.h"
 #include "reports/LedgerReports.h"
 #include "reports/ReportForms.h"
 #include "platform/SqlConnection.h"
@@ -134,7 +135,10 @@ int main(int argc, char **argv)
     // The last login user is kept under this organisation's settings.
     QCoreApplication::setOrganizationName(QStringLiteral("Zembric"));
     QCoreApplication::setApplicationVersion(QStringLiteral(NORVIK_VERSION));
-    QGuiApplication::setApplicationDisplayName(ApplicationTitle());
+    // Not the display name: the window manager would add it to every
+    // caption, a box's "提示" as well as the title itself.
+    DialogService::setDefaultCaption(ApplicationTitle());
+    QApplication::setWindowIcon(programIcon());
 
     QCommandLineParser args;
     addOptions(args);

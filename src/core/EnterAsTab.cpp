@@ -3,6 +3,7 @@
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QApplication>
+#include <QDateTimeEdit>
 #include <QDialog>
 #include <QKeyEvent>
 #include <QPlainTextEdit>
@@ -61,6 +62,16 @@ bool lastFieldOfDialog(QWidget *field, QDialog *dialog)
     return false;
 }
 
+// A date field takes Tab to its next part (year, month, day), so Enter would
+// need three presses to leave it; its parent moves the focus on at once.
+QWidget *tabReceiver(QWidget *focus)
+{
+    for (QWidget *w = focus; w && !w->isWindow(); w = w->parentWidget())
+        if (qobject_cast<QDateTimeEdit *>(w))
+            return w->parentWidget() ? w->parentWidget() : w;
+    return focus;
+}
+
 class Filter : public QObject
 {
 public:
@@ -81,7 +92,7 @@ public:
             return false;       // the dialog presses its default button
         QMetaObject::invokeMethod(this, [] {
             if (QWidget *focus = QApplication::focusWidget())
-                QCoreApplication::postEvent(focus, new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
+                QCoreApplication::postEvent(tabReceiver(focus), new QKeyEvent(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier));
         }, Qt::QueuedConnection);
         // In a dialog an Enter in a field would press the default button.
         return dialog && !takesEnter(first);

@@ -2,6 +2,7 @@
 
 #include "b_Global.h"
 #include "platform/ChineseUi.h"
+#include "platform/ProgramIcon.h"
 #include "platform/Exceptions.h"
 
 #include <QtDebug>
@@ -85,6 +86,7 @@ NorvikApplication::NorvikApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     ChineseUi::install();
+    setStyleSheet(programStyleSheet());
 }
 
 bool NorvikApplication::notify(QObject *receiver, QEvent *event)

@@ -9,6 +9,7 @@
 #include "UDmData.h"
 #include "UFormRootP.h"
 #include "b_Global.h"
+#include "platform/ProgramIcon.h"
 #include "platform/StoredProc.h"
 #include "platform/WindowBar.h"
 
@@ -70,6 +71,9 @@ TFrmMain::TFrmMain(QWidget *parent)
     setObjectName(QStringLiteral("FrmMain"));
     setWindowTitle(ApplicationTitle());
     setWindowState(Qt::WindowMaximized);
+    // Child windows and boxes take the program's icon from the application.
+    QApplication::setWindowIcon(programIcon());
+    setWindowIcon(programIcon());
 
     auto *central = new QWidget(this);
     auto *layout = new QVBoxLayout(central);
@@ -78,6 +82,11 @@ TFrmMain::TFrmMain(QWidget *parent)
     fcButtonGroup1 = new WindowBar(central);
     fcButtonGroup1->setObjectName(QStringLiteral("fcButtonGroup1"));
     m_mdiArea = new QMdiArea(central);
+    // A form wider than the window scrolls inside it; without scroll bars the
+    // area would ask for the width of its widest form and push the window
+    // off the screen.
+    m_mdiArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdiArea->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     layout->addWidget(fcButtonGroup1);
     layout->addWidget(m_mdiArea, 1);
     setCentralWidget(central);

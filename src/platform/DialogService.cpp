@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -10,6 +11,7 @@
 namespace {
 
 DialogService *g_service = nullptr;
+QString g_defaultCaption;
 
 QMessageBox::StandardButton toStandard(DialogButton b)
 {
@@ -81,6 +83,16 @@ void keepAbove(QWidget *box)
 
 } // namespace
 
+QString DialogService::defaultCaption()
+{
+    return g_defaultCaption;
+}
+
+void DialogService::setDefaultCaption(const QString &caption)
+{
+    g_defaultCaption = caption;
+}
+
 DialogService &DialogService::instance()
 {
     static MessageBoxDialogService boxes;
@@ -92,12 +104,43 @@ void DialogService::setInstance(DialogService *service)
     g_service = service;
 }
 
+// The window a box belongs over: the active one, or while none is active yet
+// (the login just shown) the one the user sees on top.
+static QWidget *boxParent()
+{
+    if (QWidget *active = QApplication::activeWindow())
+        return active;
+    if (QWidget *modal = QApplication::activeModalWidget())
+        return modal;
+    QWidget *shown = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (w->isVisible() && !w->isMinimized() && !(w->windowType() & Qt::Popup & ~Qt::Window)
+            && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen)
+            shown = w;
+    return shown;
+}
+
 DialogButton MessageBoxDialogService::show(const DialogRequest &request)
 {
-    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton, boxParent());
+    // Wide enough for the whole caption in the title bar beside the window
+    // manager's buttons.
+    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+        QFont title = box.font();
+        title.setBold(true);
+        const int wanted = QFontMetrics(title).horizontalAdvance(request.caption) * 5 / 4 + 120;
+        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                      grid->columnCount());
+    }
     for (DialogButton b : request.buttons)
         box.addButton(toStandard(b));
+    // Placed over its window here: left to the window manager, a box over a
+    // frameless window (the login) lands in the screen's corner.
+    if (QWidget *over = box.parentWidget()) {
+        box.layout()->activate();
+        const QSize size = box.sizeHint();
+        box.move(over->window()->frameGeometry().center() - QPoint(size.width() / 2, size.height() / 2));
+    }
     if (request.defaultButton != DialogButton::None)
         box.setDefaultButton(toStandard(request.defaultButton));
     keepAbove(&box);

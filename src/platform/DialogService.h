@@ -53,6 +53,10 @@ public:
     // that show no dialog cancel it.
     virtual QString openFileName(const OpenFileRequest &request);
 
+    // The program's title, for boxes asked without a caption of their own.
+    static QString defaultCaption();
+    static void setDefaultCaption(const QString &caption);
+
     // The service in use: a QMessageBox one unless replaced.
     static DialogService &instance();
     // Replaces the service (tests); nullptr restores the message boxes.

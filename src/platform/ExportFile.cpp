@@ -13,7 +13,7 @@ namespace {
 
 QString boxCaption(const QString &caption)
 {
-    return caption.isEmpty() ? QGuiApplication::applicationDisplayName() : caption;
+    return caption.isEmpty() ? DialogService::defaultCaption() : caption;
 }
 
 DialogButton ask(const QString &caption, const QString &text, QList<DialogButton> buttons,

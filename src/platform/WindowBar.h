@@ -5,11 +5,12 @@
 
 class QAbstractButton;
 class QButtonGroup;
-class QHBoxLayout;
 
 // The window bar under the main menu: one checkable button per open child
 // window, exactly one pressed at a time, the pressed caption in bold. Each
 // button is bound to the object it stands for and disappears with it.
+// Buttons are as wide as their whole caption and wrap onto further rows, so
+// the bar never asks for more width than the window has.
 class WindowBar : public QWidget
 {
     Q_OBJECT
@@ -30,15 +31,28 @@ public:
     int count() const { return int(m_buttons.size()); }
     // The bound objects in the order of their buttons.
     QList<QObject *> boundObjects() const;
+    // Rows the buttons take at the bar's present width.
+    int rowCount() const { return m_rows; }
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
 signals:
     // The user pressed the button of `bound`.
     void activated(QObject *bound);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    bool event(QEvent *event) override;
+
 private:
     void updateBold();
+    // Places the buttons row by row and fits the bar's height to the rows.
+    void relayout();
+    int buttonWidth(const QAbstractButton *button) const;
 
-    QHBoxLayout *m_layout;
     QButtonGroup *m_group;
     QHash<QObject *, QAbstractButton *> m_buttons;
+    QList<QAbstractButton *> m_order;
+    int m_rows = 1;
 };

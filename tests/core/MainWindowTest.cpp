@@ -2,8 +2,10 @@
 
 #include "core/FormJieMian.h"
 #include "database/ProcedureRegistry.h"
+#include "platform/ProgramIcon.h"
 
 #include <QAbstractButton>
+#include <QDateEdit>
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
@@ -239,6 +241,26 @@ TEST_P(MainWindowTest, EnterMovesToTheNextFieldAndStillReachesItsControl)
     EXPECT_TRUE(first->hasFocus());
 }
 
+// A date field (the login's 今天日期) is left with one Enter, not one per part.
+TEST_P(MainWindowTest, EnterLeavesADateFieldAtOnce)
+{
+    showMain();
+    QWidget form;
+    auto *date = new QDateEdit(QDate(2016, 3, 5), &form);
+    date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    auto *next = new QLineEdit(&form);
+    auto *layout = new QVBoxLayout(&form);
+    layout->addWidget(date);
+    layout->addWidget(next);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    date->setFocus();
+    QTest::keyClick(date, Qt::Key_Return);
+    settle();
+    EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(date->date(), QDate(2016, 3, 5));
+}
+
 // A list opened again comes to the front, also after its former instance is gone.
 TEST_P(MainWindowTest, AListOpenedAgainComesToTheFront)
 {
@@ -253,6 +275,59 @@ TEST_P(MainWindowTest, AListOpenedAgainComesToTheFront)
     ASSERT_TRUE(main->mdiArea()->activeSubWindow());
     EXPECT_EQ(main->mdiArea()->activeSubWindow()->widget(), again);
     EXPECT_EQ(main->fcButtonGroup1->pressedObject(), again);
+}
+
+// Many forms open at once on a laptop screen: the window keeps to the screen,
+// the bar wraps its buttons onto more rows and every caption shows whole.
+TEST_P(MainWindowTest, ManyOpenFormsKeepTheWindowOnTheScreen)
+{
+    const QStringList captions{
+        QStringLiteral("销售毛利汇总表(按商品、不含税价)"), QStringLiteral("销售毛利汇总表(按客户、不含税价)"),
+        QStringLiteral("销售按单毛利计算(不含税价)"), QStringLiteral("当前库存表---（数量与金额样式）"),
+        QStringLiteral("销售出库单"), QStringLiteral("采购入库单"), QStringLiteral("钢材资料")};
+    ProbeForms forms;
+    QStringList names;
+    for (int i = 0; i < 25; ++i) {
+        const QString name = QStringLiteral("FormProbe%1").arg(i);
+        forms.add(QLatin1Char('T') + name, captions[i % captions.size()] + QString::number(i));
+        names << name;
+    }
+    showMain();
+    main->resize(1366, 768);
+    QList<QWidget *> opened;
+    for (const QString &name : names) {
+        QWidget *form = OpenFormByName(name, {}, {}, 0);
+        ASSERT_TRUE(form);
+        // A wide report form must not widen the window either.
+        form->setMinimumWidth(1500);
+        opened << form;
+    }
+    QApplication::processEvents();
+
+    EXPECT_LE(main->minimumSizeHint().width(), 1366);
+    EXPECT_LE(main->width(), 1366);
+    WindowBar *bar = main->fcButtonGroup1;
+    EXPECT_GT(bar->rowCount(), 2);
+    EXPECT_EQ(bar->height(), bar->rowCount() * 25);
+    for (QWidget *form : std::as_const(opened)) {
+        QAbstractButton *button = bar->buttonFor(form);
+        ASSERT_TRUE(button);
+        QFont bold = button->font();
+        bold.setBold(true);
+        EXPECT_GE(button->width(), QFontMetrics(bold).horizontalAdvance(button->text())) << button->text().toStdString();
+        EXPECT_TRUE(bar->rect().contains(button->geometry())) << button->text().toStdString();
+    }
+
+    // Each child window wears the program's icon, not Qt's.
+    auto *sub = qobject_cast<QMdiSubWindow *>(opened.first()->parentWidget());
+    ASSERT_TRUE(sub);
+    EXPECT_EQ(sub->windowIcon().pixmap(16).toImage(), programIcon().pixmap(16).toImage());
+
+    // Closing them gives the rows back.
+    for (QWidget *form : std::as_const(opened))
+        form->close();
+    processDeletes();
+    EXPECT_EQ(bar->rowCount(), 1);
 }
 
 NORVIK_ENGINE_TESTS(MainWindowTest);

@@ -1,0 +1,42 @@
+#include "ProgramIcon.h"
+
+#include <QPainter>
+#include <QPixmap>
+
+namespace {
+
+QPixmap drawn(int size)
+{
+    QPixmap pixmap(size, size);
+    pixmap.fill(Qt::transparent);
+    QPainter p(&pixmap);
+    p.setRenderHint(QPainter::Antialiasing);
+    const qreal s = size;
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x1f, 0x4e, 0x8c));
+    p.drawRoundedRect(QRectF(0, 0, s, s), s * 0.18, s * 0.18);
+    // The I-beam: two flanges and the web.
+    p.setBrush(QColor(0xe8, 0xee, 0xf4));
+    p.drawRect(QRectF(s * 0.18, s * 0.18, s * 0.64, s * 0.16));
+    p.drawRect(QRectF(s * 0.42, s * 0.30, s * 0.16, s * 0.40));
+    p.drawRect(QRectF(s * 0.18, s * 0.66, s * 0.64, s * 0.16));
+    return pixmap;
+}
+
+} // namespace
+
+QIcon programIcon()
+{
+    static const QIcon icon = [] {
+        QIcon i;
+        for (int size : {16, 24, 32, 48, 64})
+            i.addPixmap(drawn(size));
+        return i;
+    }();
+    return icon;
+}
+
+QString programStyleSheet()
+{
+    return QStringLiteral("QLineEdit:read-only { background-color: palette(window); }");
+}

@@ -57,6 +57,21 @@ void write(DataSource *source, const QString &field, const QVariant &value)
     });
 }
 
+// An editor that writes into its row only while the row can be edited (in
+// edit, or typing may start the edit) shows itself read-only in between,
+// as the editors that never write do. Looked at once the form has set the
+// source's auto-edit for the new state.
+void followEditing(QWidget *editor, DataSource *source, const std::function<void(bool)> &setReadOnly)
+{
+    const auto update = [editor, source, setReadOnly] {
+        const DataSet *ds = source->dataSet();
+        setReadOnly(!ds || !ds->isActive() || !(ds->isEditing() || source->autoEdit()));
+    };
+    update();
+    QObject::connect(source, &DataSource::stateChanged, editor,
+                     [editor, update] { QMetaObject::invokeMethod(editor, update, Qt::QueuedConnection); });
+}
+
 void addCaption(QWidget *parent, QBoxLayout *layout, const QString &caption)
 {
     if (!caption.isEmpty())
@@ -135,6 +150,8 @@ QLineEdit *BillFormBuilder::fieldEdit(QWidget *parent, QBoxLayout *layout, const
         if (edit->text() != text)
             edit->setText(text);
     });
+    if (!readOnly)
+        followEditing(edit, source, [edit](bool browsing) { edit->setReadOnly(browsing); });
     if (!readOnly)
         QObject::connect(edit, &QLineEdit::textEdited, edit, [edit, source, field](const QString &text) {
             const Field *f = currentField(source, field);
@@ -285,6 +302,7 @@ QDateEdit *BillFormBuilder::dateEdit(QWidget *parent, QBoxLayout *layout, const 
             edit->setDate(date);
         }
     });
+    followEditing(edit, source, [edit](bool browsing) { edit->setReadOnly(browsing); });
     // Only a date the user picks is written, and only while the bill is edited.
     QObject::connect(edit, &QDateEdit::userDateChanged, edit, [edit, source, field](const QDate &date) {
         if (source->dataSet() && source->dataSet()->isEditing())

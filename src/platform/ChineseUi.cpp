@@ -3,9 +3,12 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QCollator>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QTranslator>
+
+#include <algorithm>
 
 namespace ChineseUi {
 
@@ -67,6 +70,36 @@ bool install()
     }
     QCoreApplication::installTranslator(translator);
     return true;
+}
+
+DataSet::RowOrder collatedOrder(const QStringList &fields)
+{
+    return [fields](const DataSet &rows) {
+        QCollator collator(QLocale(QLocale::Chinese, QLocale::China));
+        collator.setNumericMode(true);
+        collator.setCaseSensitivity(Qt::CaseInsensitive);
+        const int count = rows.recordCount();
+        std::vector<std::vector<QCollatorSortKey>> keys(size_t(fields.size()));
+        for (int f = 0; f < fields.size(); ++f) {
+            const Field *field = rows.findField(fields[f]);
+            keys[size_t(f)].reserve(size_t(count));
+            for (int r = 0; r < count; ++r)
+                keys[size_t(f)].push_back(
+                    collator.sortKey(field ? rows.rowValue(r, field->index()).toString().trimmed() : QString()));
+        }
+        std::vector<int> order(static_cast<size_t>(count));
+        for (int r = 0; r < count; ++r)
+            order[size_t(r)] = r;
+        std::stable_sort(order.begin(), order.end(), [&keys](int a, int b) {
+            for (const auto &column : keys) {
+                const int c = column[size_t(a)].compare(column[size_t(b)]);
+                if (c != 0)
+                    return c < 0;
+            }
+            return false;
+        });
+        return order;
+    };
 }
 
 } // namespace ChineseUi

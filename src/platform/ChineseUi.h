@@ -1,6 +1,9 @@
 #pragma once
 
+#include "DataSet.h"
+
 #include <QString>
+#include <QStringList>
 
 // The program speaks Chinese everywhere: Qt's own translations (standard
 // buttons, file and colour dialogs, context menus), the Chinese locale for
@@ -19,5 +22,10 @@ bool install();
 
 // The family that screen and print use for Chinese text.
 QString fontFamily();
+
+// The order a Chinese reader expects of rows: by the fields in turn, texts
+// in pinyin order and the numbers within them by value, so 工字钢 comes
+// before 圆钢 and Φ6 before Φ10.
+DataSet::RowOrder collatedOrder(const QStringList &fields);
 
 } // namespace ChineseUi

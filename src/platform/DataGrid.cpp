@@ -5,11 +5,15 @@
 
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QStyle>
 #include <QStyledItemDelegate>
 #include <QToolTip>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 // --- column list ---
 
@@ -87,6 +91,39 @@ int DataGridModel::columnOf(const QString &field) const
         if (fieldAt(column)->fieldName().compare(field, Qt::CaseInsensitive) == 0)
             return column;
     return -1;
+}
+
+void DataGridModel::setCheckFields(const QStringList &fields)
+{
+    beginResetModel();
+    m_checkFields = fields;
+    endResetModel();
+}
+
+bool DataGridModel::isCheckColumn(int column) const
+{
+    const Field *field = fieldAt(column);
+    return field && m_checkFields.contains(field->fieldName(), Qt::CaseInsensitive);
+}
+
+QVariant DataGridModel::data(const QModelIndex &index, int role) const
+{
+    if (index.isValid() && isCheckColumn(index.column())) {
+        switch (role) {
+        case Qt::DisplayRole:
+            return {};
+        case Qt::CheckStateRole: {
+            const QVariant value = DataSetModel::data(index, Qt::EditRole);
+            const bool ticked = value.typeId() == QMetaType::Bool ? value.toBool() : value.toString().trimmed().toDouble() != 0;
+            return ticked ? Qt::Checked : Qt::Unchecked;
+        }
+        case Qt::TextAlignmentRole:
+            return int(Qt::AlignCenter);
+        default:
+            break;
+        }
+    }
+    return DataSetModel::data(index, role);
 }
 
 QVariant DataGridModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -463,14 +500,35 @@ bool DataGrid::isColumnShown(const QString &field) const
     return column >= 0 && !m_view->isColumnHidden(column);
 }
 
+QSize DataGrid::sizeHint() const
+{
+    const QSize base = QWidget::sizeHint();
+    int width = 2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width();
+    if (!m_view->verticalHeader()->isHidden())
+        width += m_view->verticalHeader()->sizeHint().width();
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        if (!m_view->isColumnHidden(c))
+            width += m_view->columnWidth(c);
+    const QScreen *screen = this->screen();
+    const int most = screen ? screen->availableGeometry().width() * 4 / 5 : 1200;
+    return {std::max(base.width(), std::min(width, most)), base.height()};
+}
+
 void DataGrid::applyColumns()
 {
     const int charWidth = m_view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_view->setItemDelegateForColumn(c, m_delegates.value(m_model->fieldAt(c)->fieldName().toUpper()));
+    // A column is never narrower than its caption: the width in characters
+    // was set with a Windows font that draws Chinese narrower than ours.
+    const QHeaderView *header = m_view->horizontalHeader();
+    const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
     for (int c = 0; c < m_model->columnCount(); ++c)
-        if (const GridColumn *column = m_model->columnAt(c); column && column->width > 0)
-            m_view->setColumnWidth(c, column->width * charWidth + 8);
+        if (const GridColumn *column = m_model->columnAt(c); column && column->width > 0) {
+            const QString caption = m_model->headerData(c, Qt::Horizontal).toString();
+            const int captionWidth = header->fontMetrics().horizontalAdvance(caption) + headerMargin;
+            m_view->setColumnWidth(c, std::max(column->width * charWidth + 8, captionWidth));
+        }
 }
 
 void DataGrid::setFieldDelegate(const QString &field, QAbstractItemDelegate *delegate)

@@ -51,6 +51,11 @@ public:
     // The model column showing the field, or -1.
     int columnOf(const QString &field) const;
 
+    // Fields of yes/no flags (0 or 1) shown as check boxes instead of digits.
+    void setCheckFields(const QStringList &fields);
+    bool isCheckColumn(int column) const;
+
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
     QVariant headerData(int section, Qt::Orientation orientation, int role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex &index) const override;
     bool setData(const QModelIndex &index, const QVariant &value, int role = Qt::EditRole) override;
@@ -61,6 +66,7 @@ public:
 
 private:
     QList<GridColumn> m_columns;
+    QStringList m_checkFields;
     bool m_touched = false;
 };
 
@@ -114,6 +120,9 @@ public:
     const QList<GridColumn> &columns() const;
     // Whether the field has a column that is shown.
     bool isColumnShown(const QString &field) const;
+    // Wide enough for every shown column (within most of the screen), so a
+    // dialog opens showing its whole grid.
+    QSize sizeHint() const override;
 
     // --- footer ---
     void setFooterVisible(bool visible);

@@ -451,6 +451,7 @@ struct DataSet::Private
         nameSlots.reset();
     }
     qint64 nextId = 1;
+    RowOrder rowOrder;
     mutable QHash<qint64, int> positions;
     mutable bool positionsDirty = true;
     // Exact-match look-ups by key columns ("3;7;", field positions): the rows of
@@ -812,6 +813,11 @@ struct DataSet::Private
             releaseLater(std::move(set.rows));
         }
         rows.resize(size_t(cells.rowCount()));
+        if (rowOrder) {
+            const std::vector<int> order = rowOrder(*q);
+            if (order.size() == rows.size())
+                cells.reorder(order);
+        }
         for (Row &row : rows)
             row.id = nextId++;
         for (int r = 0; r < count(); ++r)
@@ -2326,6 +2332,11 @@ QList<Field *> DataSet::fields() const
     for (const auto &f : m_fields)
         out << f.get();
     return out;
+}
+
+void DataSet::setRowOrder(RowOrder order)
+{
+    d->rowOrder = std::move(order);
 }
 
 QVariant DataSet::rowValue(int row, int fieldIndex) const

@@ -296,6 +296,12 @@ public:
     // later get onCalcFields only, so it serves data sets that are only read.
     Event onCalcColumns;
 
+    // Puts the rows of every read in an order of the program's own, for a
+    // collation the database cannot sort by: given the rows as read, the
+    // row numbers in their new order (empty: as read).
+    using RowOrder = std::function<std::vector<int>(const DataSet &rows)>;
+    void setRowOrder(RowOrder order);
+
 Q_SIGNALS:
     void stateChanged();
     void recordChanged(Field *field);   // a field of the current row; nullptr: whole row

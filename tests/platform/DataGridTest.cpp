@@ -7,6 +7,7 @@
 #include <QAbstractItemModelTester>
 #include <QApplication>
 #include <QComboBox>
+#include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <QTableView>
 #include <QTest>
@@ -236,6 +237,57 @@ TEST(DataGridTest, TheSameRowsReadAgainKeepTheCurrentCellAndItsEditor)
     EXPECT_EQ(view->currentIndex(), cell);
     auto *editor = view->viewport()->findChild<QLineEdit *>();
     EXPECT_TRUE(editor && editor->isVisible());
+}
+
+// A caption longer than the column's width in characters widens the column.
+TEST(DataGridTest, ColumnsAreNeverNarrowerThanTheirCaptions)
+{
+    Lines lines;
+    DataGrid grid;
+    grid.setDataSet(&lines);
+    grid.setColumnList({QStringLiteral("QTY\t6\t当前库存重量(吨)\tT"), QStringLiteral("NAME\t30\t名称\tT")});
+    const QHeaderView *header = grid.view()->horizontalHeader();
+    EXPECT_GT(grid.view()->columnWidth(0), header->fontMetrics().horizontalAdvance(QStringLiteral("当前库存重量(吨)")));
+    // A wide column keeps its own width.
+    EXPECT_EQ(grid.view()->columnWidth(1), 30 * grid.view()->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8);
+    // A dialog laid out around the grid opens wide enough for both columns.
+    EXPECT_GT(grid.sizeHint().width(), grid.view()->columnWidth(0) + grid.view()->columnWidth(1));
+}
+
+// A yes/no flag reads as a tick, not as a digit.
+TEST(DataGridTest, FlagColumnsShowCheckBoxes)
+{
+    Lines lines;
+    lines.last();
+    lines.setFieldValue(QStringLiteral("QTY"), 0);
+    lines.post();
+    DataGridModel model(&lines);
+    model.setGridColumns({GridColumn::parse(QStringLiteral("NAME\t6\t名称\tT")), GridColumn::parse(QStringLiteral("QTY\t4\t要票\tT"))});
+    model.setCheckFields({QStringLiteral("qty")});
+    EXPECT_FALSE(model.isCheckColumn(0));
+    EXPECT_TRUE(model.isCheckColumn(1));
+    EXPECT_EQ(model.data(model.index(0, 1), Qt::CheckStateRole).toInt(), int(Qt::Checked));
+    EXPECT_EQ(model.data(model.index(1, 1), Qt::CheckStateRole).toInt(), int(Qt::Unchecked));
+    EXPECT_FALSE(model.data(model.index(0, 1), Qt::DisplayRole).isValid());
+    EXPECT_EQ(model.data(model.index(0, 0), Qt::DisplayRole).toString(), QStringLiteral("圆钢"));
+    EXPECT_FALSE(model.data(model.index(0, 0), Qt::CheckStateRole).isValid());
+}
+
+// A narrow cell still drops down a list wide enough for whole names.
+TEST(DataGridTest, LookupComboDropsDownWholeNames)
+{
+    Lines types;
+    types.first();
+    types.setFieldValue(QStringLiteral("NAME"), QStringLiteral("出租门面房屋取得的租金收入"));
+    types.post();
+    LookupComboDelegate combo(&types, QStringLiteral("GOODSID"), {QStringLiteral("GOODSID"), QStringLiteral("NAME")});
+    Lines lines;
+    DataGridModel model(&lines);
+    QWidget parent;
+    auto *editor = static_cast<QComboBox *>(combo.createEditor(&parent, {}, model.index(0, 0)));
+    editor->resize(60, 24);
+    const QFontMetrics metrics(editor->view()->font());
+    EXPECT_GE(editor->view()->minimumWidth(), metrics.horizontalAdvance(QStringLiteral("出租门面房屋取得的租金收入")));
 }
 
 } // namespace

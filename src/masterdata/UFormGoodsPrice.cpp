@@ -41,6 +41,13 @@ TFormGoodsPrice::TFormGoodsPrice(QWidget *parent)
            QStringLiteral("当前库存表")},
           parent)
 {
+    // The print template names the item as the batch window's rows do.
+    qryPrice->addCalculatedField(QStringLiteral("GoodsCode"), FieldType::String, 30);
+    qryPrice->addCalculatedField(QStringLiteral("GOODSNAME"), FieldType::String, 50);
+    qryPrice->onCalcFields = [](DataSet &row) {
+        row.fieldByName(QStringLiteral("GoodsCode"))->setAsString(row.fieldByName(QStringLiteral("CODE"))->asString());
+        row.fieldByName(QStringLiteral("GOODSNAME"))->setAsString(row.fieldByName(QStringLiteral("NAME"))->asString());
+    };
     cxDBTreeList = new DBTreeList(this);
     cxDBTreeList->setObjectName(QStringLiteral("cxDBTreeList"));
     cxDBTreeList->setMaximumWidth(220);

@@ -40,7 +40,8 @@ TFormGoodsPriceBATCH::TFormGoodsPriceBATCH(QWidget *parent)
             QStringLiteral("STORENAME\t12\t仓库名称\tT"), QStringLiteral("DEQTY\t12\t库存重量(吨)\tT"),
             QStringLiteral("MEQTY\t10\t库存数量\tT"), QStringLiteral("QUANTITY\t10\t重量(吨)\tT"),
             QStringLiteral("UNITQTY\t10\t数量\tT")},
-           QString()},
+           // The shared template's name for the rows, as the by-goods window's.
+           QStringLiteral("当前库存表")},
           parent)
 {
     CGRKGoodsPrice_Update =

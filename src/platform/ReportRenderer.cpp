@@ -5,6 +5,7 @@
 #include "DataSet.h"
 
 #include <QPagedPaintDevice>
+#include <QFontMetricsF>
 #include <QPainter>
 
 #include <cmath>
@@ -361,6 +362,25 @@ QString resolveReportText(const QString &text, const QString &format, const Repo
     return resolve(text, format, s);
 }
 
+QFont reportCellFont(const ReportLayout &layout, const ReportCell &cell, double dotsPerMm)
+{
+    QFont font = cellFont(layout.font, cell.font, dotsPerMm);
+    if (cell.wordWrap || cell.text.isEmpty())
+        return font;
+    const double room = (cell.rect.width() - 1.0) * dotsPerMm;     // less the padding on both sides
+    const int full = font.pixelSize();
+    for (int size = full; size > full / 2; --size) {
+        font.setPixelSize(size);
+        const QStringList lines = cell.text.split(QLatin1Char('\n'));
+        double widest = 0;
+        for (const QString &line : lines)
+            widest = std::max(widest, QFontMetricsF(font).horizontalAdvance(line));
+        if (widest <= room)
+            break;
+    }
+    return font;
+}
+
 void paintReportPage(QPainter &painter, const ReportLayout &layout, int page, double dotsPerMm)
 {
     if (page < 0 || page >= layout.pageCount())
@@ -381,7 +401,7 @@ void paintReportPage(QPainter &painter, const ReportLayout &layout, int page, do
         if (cell.text.isEmpty())
             continue;
         painter.setPen(Qt::black);
-        painter.setFont(cellFont(layout.font, cell.font, dotsPerMm));
+        painter.setFont(reportCellFont(layout, cell, dotsPerMm));
         const double pad = 0.5 * dotsPerMm;
         const int flags = int(cell.alignment) | (cell.wordWrap ? Qt::TextWordWrap : 0);
         painter.drawText(r.adjusted(pad, 0, -pad, 0), flags, cell.text);

@@ -2,6 +2,7 @@
 
 #include "ReportTemplate.h"
 
+#include <QFont>
 #include <QImage>
 #include <QList>
 #include <QMap>
@@ -42,6 +43,11 @@ ReportLayout layoutReport(const ReportTemplate &report, const ReportData &data);
 
 // The text of one cell with its bracketed fields filled in.
 QString resolveReportText(const QString &text, const QString &format, const ReportData &data);
+
+// The font a cell is painted in: the template's, made smaller (down to
+// half) when a one-line text would not fit its cell, so that no code or
+// figure loses its last characters on paper.
+QFont reportCellFont(const ReportLayout &layout, const ReportCell &cell, double dotsPerMm);
 
 void paintReportPage(QPainter &painter, const ReportLayout &layout, int page, double dotsPerMm);
 // Sets the device's page to the template's (no device margins) and paints

@@ -5,8 +5,13 @@
 #include "masterdata/UFormGoodsPrice.h"
 #include "masterdata/UFormGoodsPriceBATCH.h"
 #include "platform/DataGrid.h"
+#include "platform/Report.h"
 
 #include <QButtonGroup>
+#include <QDialog>
+#include <QDir>
+#include <QFile>
+#include <QProcessEnvironment>
 #include <QCheckBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -211,6 +216,48 @@ TEST_P(GoodsPriceFormsTest, BatchPricesFollowPostedReceiptsInTonnesPerUnit)
     EXPECT_EQ(form.qryPrice->fieldByName(QStringLiteral("MSPRICETax"))->asDecimal(), 115.825_d);
     form.ButtonSave->click();
     EXPECT_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 115.825_d);
+}
+
+// 打印 on both windows prints the shipped template over the rows listed.
+TEST_P(GoodsPriceFormsTest, BothWindowsPrintTheirRowsThroughTheOneTemplate)
+{
+    conn->exec(QStringLiteral("INSERT INTO STORECGRKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID) VALUES ('R1', 'RK1', ?, '202603', 'V1')"),
+               {QDate(2026, 3, 4)});
+    conn->exec(QStringLiteral("INSERT INTO STORECGRKD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE) "
+                              "VALUES ('R1-1', 'R1', 'GA', 'S1', 200, 5, 1, 3200)"));
+    call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("R1")},
+                                         {QStringLiteral("@TABLENAME"), QStringLiteral("STORECGRKM")}});
+    QDir().mkpath(Report::templateDirectory());
+    const QString target = Report::templatePath(QStringLiteral("FormGoodsPrice"));
+    QFile::remove(target);
+    ASSERT_TRUE(QFile::copy(QDir(QStringLiteral(NORVIK_SHIPPED_REPORTS)).filePath(QStringLiteral("FormGoodsPrice.apt")), target));
+    int shown = 0;
+    Report::setPresenter([&shown](QDialog &) { ++shown; });
+
+    TFormGoodsPrice goods;
+    goods.ToolButton5Click();
+    goods.ToolButton8Click();
+    EXPECT_EQ(shown, 1);
+    QStringList texts = goods.report->layout().texts();
+    for (const char *text : {"A01", "螺纹钢", "Φ12", "3,000.00", "3,390.00", "C01", "钢板"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+
+    TFormGoodsPriceBATCH batch;
+    batch.ToolButton5Click();
+    batch.ToolButton8Click();
+    EXPECT_EQ(shown, 2);
+    texts = batch.report->layout().texts();
+    for (const char *text : {"A01", "螺纹钢", "Φ12", "支"})
+        EXPECT_TRUE(texts.contains(QString::fromUtf8(text))) << text;
+    EXPECT_FALSE(texts.contains(QStringLiteral("RK1")));     // the bill number is not the item's code
+
+    const QString folder = QProcessEnvironment::systemEnvironment().value(QStringLiteral("NORVIK_SCREENSHOT_DIR"));
+    if (!folder.isEmpty()) {
+        goods.report->printToPdf(QDir(folder).filePath(QStringLiteral("FormGoodsPrice.pdf")));
+        batch.report->printToPdf(QDir(folder).filePath(QStringLiteral("FormGoodsPriceBATCH.pdf")));
+    }
+    Report::setPresenter({});
+    QFile::remove(target);
 }
 
 NORVIK_ENGINE_TESTS(GoodsPriceFormsTest);

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QFontMetricsF>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -238,6 +239,64 @@ TEST(ReportVariables, WriteExactValuesWithTheCellsDecimals)
     EXPECT_EQ(resolveReportText(QStringLiteral("[SUM(明细.AMT)]"), QString(), data), QStringLiteral("136463.855"));
     EXPECT_EQ(resolveReportText(QStringLiteral("[SUM(明细.AMT)]"), QStringLiteral("0.00"), data), QStringLiteral("136463.86"));
     EXPECT_EQ(resolveReportText(QStringLiteral("[明细.AMT]"), QStringLiteral("0.00"), data), QStringLiteral("136463.56"));
+}
+
+// A one-line text too long for its cell prints smaller and whole; one that
+// fits, or a cell that wraps, keeps the template's size.
+TEST(ReportCellFit, LongTextsPrintSmallerAndWhole)
+{
+    ReportLayout layout;
+    layout.font = ReportFont{QStringLiteral("SimSun"), 10, false, false};
+    const double dotsPerMm = 300 / 25.4;
+    ReportCell designed;
+    designed.rect = QRectF(0, 0, 18, 6);
+    const int full = reportCellFont(layout, designed, dotsPerMm).pixelSize();
+    const struct
+    {
+        const char *text;
+        bool wrap;
+        bool smaller;
+    } cases[] = {{"0102000012345", false, true}, {"编码", false, false}, {"0102000012345678", true, false}};
+    for (const auto &c : cases) {
+        ReportCell cell = designed;
+        cell.text = QString::fromUtf8(c.text);
+        cell.wordWrap = c.wrap;
+        const QFont font = reportCellFont(layout, cell, dotsPerMm);
+        if (c.smaller) {
+            EXPECT_LT(font.pixelSize(), full) << c.text;
+            EXPECT_LE(QFontMetricsF(font).horizontalAdvance(cell.text), 17 * dotsPerMm) << c.text;
+        } else {
+            EXPECT_EQ(font.pixelSize(), full) << c.text;
+        }
+    }
+}
+
+// The code column of every stock bill's print holds a whole demo code
+// (nine digits) at the template's own size.
+TEST(ReportCellFit, BillCodeColumnsHoldAWholeCode)
+{
+    const double dotsPerMm = 300 / 25.4;
+    const QStringList names = QDir(QStringLiteral(NORVIK_SHIPPED_REPORTS)).entryList({QStringLiteral("STORE*.apt")});
+    int checked = 0;
+    for (const QString &name : names) {
+        ReportTemplate report;
+        ASSERT_TRUE(report.load(shipped(name))) << name.toStdString();
+        const ReportBand *detail = report.band(ReportBandKind::Detail);
+        if (!detail)
+            continue;
+        ReportLayout layout;
+        layout.font = report.font;
+        for (ReportCell cell : detail->cells) {
+            if (!cell.text.contains(QStringLiteral(".GoodsCode]"), Qt::CaseInsensitive))
+                continue;
+            ++checked;
+            cell.text.clear();
+            const int full = reportCellFont(layout, cell, dotsPerMm).pixelSize();
+            cell.text = QStringLiteral("010200001");
+            EXPECT_EQ(reportCellFont(layout, cell, dotsPerMm).pixelSize(), full) << name.toStdString();
+        }
+    }
+    EXPECT_GE(checked, 10);
 }
 
 NORVIK_ENGINE_TESTS(ReportRenderTest);

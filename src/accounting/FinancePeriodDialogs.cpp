@@ -3,6 +3,7 @@
 
 #include "FinanceServices.h"
 #include "VoucherAudit.h"
+#include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
@@ -257,7 +258,12 @@ TDLGFormCW_CreatBB::TDLGFormCW_CreatBB(QWidget *parent)
     auto *yearRow = new QHBoxLayout;
     seYear = new QSpinBox(this);
     seYear->setRange(2000, 3000);
-    seYear->setValue(2013);
+    // The current accounting period is the one asked for most.
+    QString period = SystemInfo.CurCWYYYYMM.trimmed();
+    if (period.size() != 6)
+        period = SystemInfo.LoginDate.isValid() ? SystemInfo.LoginDate.toString(QStringLiteral("yyyyMM"))
+                                                : QDate::currentDate().toString(QStringLiteral("yyyyMM"));
+    seYear->setValue(period.left(4).toInt());
     yearRow->addWidget(new QLabel(QStringLiteral("年份:"), this));
     yearRow->addWidget(seYear);
     yearRow->addStretch();
@@ -273,7 +279,8 @@ TDLGFormCW_CreatBB::TDLGFormCW_CreatBB(QWidget *parent)
         rbChoices << choice;
         grid->addWidget(choice, i == 0 ? 0 : 1 + (i - 1) / 4, i == 0 ? 0 : (i - 1) % 4);
     }
-    rbChoices.first()->setChecked(true);
+    const int month = period.mid(4, 2).toInt();
+    rbChoices.value(month >= 1 && month <= 12 ? month : 0, rbChoices.first())->setChecked(true);
     body->addWidget(group);
     auto *row = new QHBoxLayout;
     auto *ok = new QPushButton(QStringLiteral("确认"), this);

@@ -74,6 +74,17 @@ protected:
 
 } // namespace
 
+// The template table of a kind of statement.
+static QString templateTable(int kind)
+{
+    switch (kind) {
+    case 1: return QStringLiteral("STORECW_LRBMBM");
+    case 2: return QStringLiteral("STORECW_ZCFZBMBM");
+    case 3: return QStringLiteral("STORECW_XJLLBMBM");
+    default: return {};
+    }
+}
+
 // --- layout ---
 
 TFormBaoBiaoMBROOT::TFormBaoBiaoMBROOT(const StatementDeclaration &form, QWidget *parent)
@@ -326,6 +337,43 @@ TFormBaoBiaoMB::TFormBaoBiaoMB(const StatementDeclaration &form, QWidget *parent
     : TFormBaoBiaoMBROOT(form, parent)
 {
     FormCreate();
+}
+
+void TFormBaoBiaoMB::FormShow()
+{
+    TFormBaoBiaoMBROOT::FormShow();
+    if (m_currentShown)
+        return;
+    m_currentShown = true;
+    showCurrentStatement();
+}
+
+void TFormBaoBiaoMB::showCurrentStatement()
+{
+    if (declaration().isTemplate || !DBOperation1->AConnection || DBOperation1->NeedSaveFlag)
+        return;
+    QString period = SystemInfo.CurCWYYYYMM.trimmed();
+    if (period.size() != 6)
+        period = SystemInfo.LoginDate.toString(QStringLiteral("yyyyMM"));
+    const auto showIt = [this, &period] {
+        return qryMaster->isActive() && qryMaster->locate(QStringLiteral("YYYYMM"), period);
+    };
+    if (showIt())
+        return;
+    const QString templates = templateTable(declaration().kind);
+    const QString templateId =
+        templates.isEmpty() ? QString()
+                            : DBOperation1->AConnection
+                                  ->scalar(QStringLiteral("SELECT BILLID FROM %1 WHERE FLAGPOST = 1 ORDER BY CODE").arg(templates))
+                                  .toString()
+                                  .trimmed();
+    if (!templateId.isEmpty() && RunStatementCreation(declaration().kind, templateId, period).isEmpty()) {
+        DBOperation1->RefreshBillDouble();
+        if (showIt())
+            return;
+    }
+    if (qryMaster->isActive() && !qryMaster->isEmpty())
+        qryMaster->last();
 }
 
 void TFormBaoBiaoMB::ActionEnableExecute()

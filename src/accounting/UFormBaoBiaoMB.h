@@ -82,7 +82,16 @@ public:
     void ActionUnenableExecute() override;
     void ToolButtonSearchClick() override;
 
+    // A statement form shows the statement of the current accounting period,
+    // made from the kind's enabled template when there is none yet; without
+    // a template (or when it cannot be made) the latest statement.
+    void showCurrentStatement();
+
+protected:
+    void FormShow() override;
+
 private:
+    bool m_currentShown = false;
     void enableTemplate(bool enable);
     void createStatement();
     void recalculate();

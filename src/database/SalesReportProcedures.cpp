@@ -69,6 +69,20 @@ void clientSalesLines(ProcedureContext &c)
                 QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), Names);
 }
 
+// A line's cost of sales: its weight at its cost price per tonne; a line
+// without a weight (pieces alone) at the cost its ledger row carries, which
+// weight times price would make nothing.
+const char *const LineCost =
+    "CASE WHEN VIEWXSCK.QUANTITY = 0 THEN VIEWXSCK.COSTAMT "
+    "ELSE ROUND(VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2) END";
+const char *const LineProfit =
+    "CASE WHEN VIEWXSCK.QUANTITY = 0 THEN ROUND(VIEWXSCK.AMT - VIEWXSCK.COSTAMT, 2) "
+    "ELSE ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2) END";
+const char *const LineMargin =
+    "CASE WHEN VIEWXSCK.AMT = 0 THEN NULL "
+    "WHEN VIEWXSCK.QUANTITY = 0 THEN ROUND(VIEWXSCK.AMT - VIEWXSCK.COSTAMT, 2) * 100 / VIEWXSCK.AMT "
+    "ELSE ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2) * 100 / VIEWXSCK.AMT END";
+
 // GOODSXSCKMLRMXB: the lines with their cost at the line's cost price per
 // tonne, the gross profit (each rounded to cents) and the margin.
 void grossProfitLines(ProcedureContext &c)
@@ -86,11 +100,9 @@ void grossProfitLines(ProcedureContext &c)
                  {"PRICE", QMetaType::Double, "VIEWXSCK.UNITPRICE"},
                  {"APRICE", QMetaType::Double, "COALESCE(VIEWXSCK.APRICE, 0)"},
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
-                 {"XSCBAMT", QMetaType::Double, "ROUND(VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2)"},
-                 {"MLRAMT", QMetaType::Double, "ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2)"},
-                 {"MLV", QMetaType::Double,
-                  "CASE WHEN VIEWXSCK.AMT = 0 THEN NULL ELSE ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * "
-                  "COALESCE(VIEWXSCK.APRICE, 0), 2) * 100 / VIEWXSCK.AMT END"},
+                 {"XSCBAMT", QMetaType::Double, LineCost},
+                 {"MLRAMT", QMetaType::Double, LineProfit},
+                 {"MLV", QMetaType::Double, LineMargin},
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
                 QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), Names);
 }

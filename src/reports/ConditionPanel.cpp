@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 
 namespace {
 
@@ -224,6 +225,37 @@ void ChoiceFilter::place(QGridLayout *grid, int r, int c)
 {
     grid->addWidget(new QLabel(caption()), r, c);
     grid->addWidget(m_combo, r, c + 1);
+}
+
+RadioFilter::RadioFilter(QObject *parent)
+    : ReportFilter(QString(), QString(), parent), m_row(new QWidget), m_rowLayout(new QHBoxLayout(m_row))
+{
+    m_rowLayout->setContentsMargins(0, 0, 0, 0);
+    m_rowLayout->addStretch();
+}
+
+QString RadioFilter::value() const
+{
+    for (QRadioButton *b : m_buttons)
+        if (b->isChecked())
+            return b->property("key").toString();
+    return {};
+}
+
+QRadioButton *RadioFilter::addItem(const QString &text, const QString &key)
+{
+    // The buttons share the row widget, so they exclude each other.
+    auto *button = new QRadioButton(text, m_row);
+    button->setProperty("key", key);
+    button->setChecked(m_buttons.isEmpty());
+    m_rowLayout->insertWidget(m_rowLayout->count() - 1, button);
+    m_buttons << button;
+    return button;
+}
+
+void RadioFilter::place(QGridLayout *grid, int r, int c)
+{
+    grid->addWidget(m_row, r, c, 1, 2);
 }
 
 // --- ConditionPanel ---

@@ -13,8 +13,10 @@
 
 class QCheckBox;
 class QComboBox;
+class QRadioButton;
 class QDateEdit;
 class QGridLayout;
+class QHBoxLayout;
 class QLineEdit;
 class QPushButton;
 
@@ -203,6 +205,28 @@ protected:
 
 private:
     QComboBox *m_combo;
+};
+
+// A few choices side by side as radio buttons, each a text and a key; the
+// first added is chosen at start.
+class RadioFilter : public ReportFilter
+{
+    Q_OBJECT
+public:
+    explicit RadioFilter(QObject *parent = nullptr);
+
+    bool isTicked() const override { return true; }
+    // The chosen button's key.
+    QString value() const override;
+    QRadioButton *addItem(const QString &text, const QString &key);
+    const QList<QRadioButton *> &buttons() const { return m_buttons; }
+
+    void place(QGridLayout *grid, int row, int column) override;
+
+private:
+    QWidget *m_row;
+    QHBoxLayout *m_rowLayout;
+    QList<QRadioButton *> m_buttons;
 };
 
 // The condition panel over a report's grid: the filters in the order the

@@ -31,7 +31,8 @@ QStringList GrossProfitSummary::profitLines(const QString &round)
 QList<ReportTotal> GrossProfitSummary::profitTotals()
 {
     return {{QStringLiteral("XSAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("销售金额合计")},
-            {QStringLiteral("XSCBAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("销售成本合计")}};
+            {QStringLiteral("XSCBAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("销售成本合计")},
+            {QStringLiteral("MLRAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("销售毛利合计")}};
 }
 
 void GrossProfitSummary::fillMargin(DataSet &row)

@@ -94,8 +94,25 @@ QString sideWord(int direction, double balance)
 
 // --- filters ---
 
+namespace {
+
+// Where a period field starts: the current accounting period, or the
+// business date's month while the finance books have none.
+QDate openingPeriod()
+{
+    const QString period = SystemInfo.CurCWYYYYMM.trimmed();
+    const QDate current(period.left(4).toInt(), period.mid(4, 2).toInt(), 1);
+    if (period.size() == 6 && current.isValid())
+        return current;
+    return SystemInfo.LoginDate.isValid() ? SystemInfo.LoginDate.date() : QDate::currentDate();
+}
+
+} // namespace
+
 PeriodFilter::PeriodFilter(const QString &caption, QObject *parent)
-    : ReportFilter(caption, QString(), parent), m_year(newSpin(2000, 3000, 2013)), m_month(newSpin(1, 12, 8))
+    : ReportFilter(caption, QString(), parent),
+      m_year(newSpin(2000, 3000, openingPeriod().year())),
+      m_month(newSpin(1, 12, openingPeriod().month()))
 {
 }
 

@@ -120,7 +120,7 @@ TFormXSMXB::TFormXSMXB(QWidget *parent) : SalesReportBase(parent)
     d.selectLines = {QStringLiteral("SELECT ClientID,ClientFlag,GOODSCODE,chandi,Caizhi,BILLDATE,CODE,VENDORID,EMPID,STOREID,"
                                     "OLDBILLCODE,specnameD,"),
                      QStringLiteral(" quantity ,UNITQTY,FuZhuQTY, UNITPRICE,PRICETYPE,disc,taxrate ,BILLID,BillType")};
-    d.viewName = QStringLiteral("VIEWXSCKLINEGOODS");
+    d.viewName = QStringLiteral("VIEWXSCKGOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY CODE");
     d.columns = {QStringLiteral("CLIENTName\t20\t客户名称\tT"), QStringLiteral("EMPNAME\t8\t业务员\tT"),
                  QStringLiteral("STORENAME\t10\t仓库名称\tT"), QStringLiteral("CODE\t14\t单据号\tT"),

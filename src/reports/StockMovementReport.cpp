@@ -294,7 +294,7 @@ TFormGOODS_STOREMXB::TFormGOODS_STOREMXB(QWidget *parent) : TFormReportBase(pare
         TextFilter *f = p->add(new TextFilter(QString::fromUtf8(caption), QString()));
         f->setClause(ReportClauses::goodsContains(QLatin1String(column)));
     }
-    m_show = p->add(new ChoiceFilter(QStringLiteral("显示方式"), QString()));
+    m_show = p->add(new RadioFilter);
     m_show->addItem(QStringLiteral("按数量显示"), QStringLiteral("1"));
     m_show->addItem(QStringLiteral("按重量显示"), QStringLiteral("2"));
     m_reserved = p->add(new OptionFilter(QStringLiteral("包含留货仓库")));

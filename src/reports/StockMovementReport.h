@@ -3,6 +3,7 @@
 #include "UFormReportBase.h"
 
 class ChoiceFilter;
+class RadioFilter;
 class DateRangeFilter;
 class OptionFilter;
 class PickedFilter;
@@ -83,10 +84,10 @@ class TFormGOODS_STOREMXB : public TFormReportBase
     Q_OBJECT
 public:
     explicit TFormGOODS_STOREMXB(QWidget *parent = nullptr);
-    ChoiceFilter *showChoice() const { return m_show; }
+    RadioFilter *showChoice() const { return m_show; }
     OptionFilter *reservedOption() const { return m_reserved; }
 
 private:
-    ChoiceFilter *m_show;
+    RadioFilter *m_show;
     OptionFilter *m_reserved;
 };

@@ -145,6 +145,40 @@ TEST_P(StatementFormsTest, CreatingAStatementReportsWhatHappened)
     EXPECT_EQ(periodDialogs, 0);
 }
 
+// The balance sheet opened from the menu shows the current period's sheet
+// at once: made from the enabled template the first time, found again after.
+// The period dialog of 生成报表 offers the current period too.
+TEST_P(StatementFormsTest, AStatementOpensOnTheCurrentPeriod)
+{
+    {
+        TFormCW_ZiChanFZBBILL sheet;
+        sheet.show();
+        ASSERT_EQ(sheet.qryMaster->recordCount(), 1);
+        EXPECT_EQ(sheet.qryMaster->fieldByName(QStringLiteral("YYYYMM"))->asString().trimmed(), Period);
+        EXPECT_GT(sheet.qryDetail->recordCount(), 0);
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+    }
+    {
+        TFormCW_ZiChanFZBBILL again;
+        again.show();
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STORECW_ZCFZBM")).toInt(), 1);
+        EXPECT_EQ(again.qryMaster->fieldByName(QStringLiteral("YYYYMM"))->asString().trimmed(), Period);
+    }
+    // No enabled template: nothing is made, nothing is said.
+    conn->execCommand(QStringLiteral("UPDATE STORECW_LRBMBM SET FLAGPOST = 0"));
+    {
+        TFormCW_LiRunBiaoBILL profit;
+        profit.show();
+        EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM STORECW_LRBM")).toInt(), 0);
+        EXPECT_TRUE(dialogs.shown.isEmpty());
+    }
+
+    TDLGFormCW_CreatBB dialog;
+    EXPECT_EQ(dialog.year(), 2016);
+    EXPECT_FALSE(dialog.wholeYear());
+    EXPECT_EQ(dialog.month(), 3);
+}
+
 TEST_P(StatementFormsTest, RecalculationSaysCalculatedOnlyAfterItWorked)
 {
     {

@@ -67,8 +67,10 @@ TEST_P(GrossProfit, PerClientWithLossAndNothingSold)
     EXPECT_TRUE(f.dataSet()->fieldByName(QStringLiteral("MLV"))->isNull());
     EXPECT_EQ(f.grid()->footer(QStringLiteral("XSAMT")), QStringLiteral("1,523.26"));
     EXPECT_EQ(f.grid()->footer(QStringLiteral("XSCBAMT")), QStringLiteral("1,599.00"));
-    EXPECT_EQ(f.grid()->footer(QStringLiteral("MLRAMT")), QString());
+    // The gross profit is totalled too: 1523.26 − 1599.00 by hand.
+    EXPECT_EQ(f.grid()->footer(QStringLiteral("MLRAMT")), QStringLiteral("-75.74"));
     EXPECT_EQ(f.shownVariables().value(QStringLiteral("销售成本合计")).toString(), QStringLiteral("1,599.00"));
+    EXPECT_EQ(f.shownVariables().value(QStringLiteral("销售毛利合计")).toString(), QStringLiteral("-75.74"));
 }
 
 TEST_P(GrossProfit, PerBillRoundsEachLinesProfit)
@@ -106,6 +108,8 @@ TEST_P(GrossProfit, PerGoodsAndPerLine)
     EXPECT_NEAR(margin(goods, 1), 45.0 / 570 * 100, 1e-9);
     EXPECT_EQ(goods.grid()->footer(QStringLiteral("GOODSNAME")), ReportTotalLabel);
     EXPECT_EQ(goods.grid()->footer(QStringLiteral("XSCBAMT")), QStringLiteral("8,799.00"));
+    // 2520.46 + 45 by hand.
+    EXPECT_EQ(goods.grid()->footer(QStringLiteral("MLRAMT")), QStringLiteral("2,565.46"));
     goods.store()->box()->setChecked(true);
     goods.store()->setKey(QStringLiteral("S2"));
     goods.query();
@@ -126,6 +130,29 @@ TEST_P(GrossProfit, PerGoodsAndPerLine)
     lines.store()->setKey(QStringLiteral("S2' OR '1'='1"));
     lines.query();
     EXPECT_TRUE(rows(lines, {"BILLCODE"}).isEmpty());
+}
+
+// Two pieces taken back without a weight: their cost is what the ledger
+// took them back at, not nothing, so the margin is not 100 %.
+TEST_P(GrossProfit, AWeightlessLineIsCostedAtItsLedgerCost)
+{
+    StockBillOptions o;
+    o.date = QDate(2026, 3, 27);
+    const QString id = postNew(SalesReturn, {{.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .unitQty = 2,
+                                              .qty = 0, .price = 20, .priceType = 0, .taxRate = 0}},
+                               o);
+    const double cost = number("SELECT l.AMOUNT FROM STOREXSTHD d JOIN DETAILBILLFLOW l "
+                               "ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID WHERE d.BILLID = ?",
+                               {id});
+    ASSERT_GT(cost, 0);
+    TFormGOODSXSCKMLRMXB lines;
+    lines.query();
+    DataSet *d = lines.dataSet();
+    ASSERT_TRUE(d->locate(QStringLiteral("BILLCODE"), id));
+    EXPECT_DOUBLE_EQ(d->fieldByName(QStringLiteral("AMT"))->asFloat(), -40);
+    EXPECT_NEAR(d->fieldByName(QStringLiteral("XSCBAMT"))->asFloat(), -cost, 1e-9);
+    EXPECT_NEAR(d->fieldByName(QStringLiteral("MLRAMT"))->asFloat(), cost - 40, 1e-9);
+    EXPECT_NEAR(d->fieldByName(QStringLiteral("MLV"))->asFloat(), (cost - 40) / -40 * 100, 1e-6);
 }
 
 TEST_P(GrossProfit, PrintExportAndMenu)

@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <tuple>
+
 class LedgerForms : public ReportTest
 {
 protected:
@@ -120,6 +122,28 @@ TEST_P(LedgerForms, SideWordsFollowTheAccountDirection)
     } cases[] = {{-1, 500, "贷"}, {-1, -500, "借"}, {1, 0, "平"}, {1, 20, "借"}, {1, -20, "贷"}};
     for (const auto &c : cases)
         EXPECT_EQ(LedgerReports::sideWord(c.direction, c.balance), QString::fromUtf8(c.side)) << c.balance;
+}
+
+// The period fields open at the current accounting period, so a query needs
+// no field changed; without one, at the business date's month.
+TEST_P(LedgerForms, PeriodsOpenAtTheCurrentAccountingPeriod)
+{
+    for (const auto &[period, login, year, month] :
+         {std::tuple{"201603", QDate(2016, 5, 20), 2016, 3}, std::tuple{"", QDate(2017, 11, 2), 2017, 11}}) {
+        SystemInfo.CurCWYYYYMM = QString::fromLatin1(period);
+        SystemInfo.LoginDate = QDateTime(login, QTime());
+        auto *trial = new TFormCW_ShiSuanPHB;
+        auto *balances = new TFormCW_KeMuYuEHZB;
+        for (TFormLedgerReportBase *form : {static_cast<TFormLedgerReportBase *>(trial),
+                                            static_cast<TFormLedgerReportBase *>(balances)})
+            for (PeriodFilter *p : {form->beginPeriod(), form->endPeriod()}) {
+                EXPECT_EQ(p->year()->value(), year) << period;
+                EXPECT_EQ(p->month()->value(), month) << period;
+            }
+        delete trial;
+        delete balances;
+    }
+    SystemInfo.CurCWYYYYMM = QStringLiteral("201603");
 }
 
 TEST_P(LedgerForms, TrialBalanceRefusesPrintBeforeItsQueryThenPrintsAndExports)

@@ -43,6 +43,8 @@ TEST_P(SalesLineReports, SalesLinesShowTheFiguresOfEachLine)
     TFormXSMXB f;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("销售明细表"));
     f.query();
+    // The lines are read through the goods-code view of the sales lines.
+    EXPECT_TRUE(f.dataSet()->sql().contains(QStringLiteral(" From VIEWXSCKGOODSCODE"))) << f.dataSet()->sql().toStdString();
     // Posted deliveries and returns by bill number; the unposted bill is
     // not there. The return's product −2468.137 is cut toward zero.
     EXPECT_EQ(rows(f, "CODE"), (QStringList{d1 + " 3421.4", d1 + " 570", d2 + " 9841.2", r1 + " -2468.13"}));

@@ -12,6 +12,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QRadioButton>
 #include <QTemporaryDir>
 
 namespace {
@@ -245,7 +246,16 @@ TEST_P(StockMovementForms, StockByStoreShowsTheProcedureColumns)
     EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@WHERESTING")), QStringLiteral("  "));
     EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@LiuHuoShowFLAG")).toInt(), 1);
     // A by weight: 10 + 6 - 7 = 9 t in the main store and 2 t reserved.
-    form->showChoice()->combo()->setCurrentIndex(1);
+    // Two radio buttons, by quantity chosen at start.
+    ASSERT_EQ(form->showChoice()->buttons().size(), 2);
+    EXPECT_EQ(form->showChoice()->buttons()[0]->text(), QStringLiteral("按数量显示"));
+    EXPECT_EQ(form->showChoice()->buttons()[1]->text(), QStringLiteral("按重量显示"));
+    EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@ShowFLAG")), QStringLiteral("1"));
+    EXPECT_TRUE(form->showChoice()->buttons()[0]->isChecked());
+    EXPECT_TRUE(form->showChoice()->buttons()[0]->isVisible());
+    EXPECT_TRUE(form->showChoice()->buttons()[1]->isVisible());
+    form->showChoice()->buttons()[1]->click();
+    EXPECT_FALSE(form->showChoice()->buttons()[0]->isChecked());
     form->query();
     EXPECT_EQ(paramsOf(form->dataSet()).value(QStringLiteral("@ShowFLAG")), QStringLiteral("2"));
     DataSet *ds = form->dataSet();

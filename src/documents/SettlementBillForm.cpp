@@ -287,10 +287,19 @@ void SettlementBillForm::BeforeSaveBill()
         return;
     const int kind = qryMaster->fieldByName(QStringLiteral("SFKTYPE"))->asInteger();
     if (m_bill.invoice) {
-        if (qryMaster->fieldByName(QStringLiteral("INVOICEDATE"))->isNull())
+        // The box is followed by the field to fill in.
+        const auto focus = [this](const char *name) {
+            if (auto *w = findChild<QWidget *>(QLatin1String(name)))
+                w->setFocus(Qt::OtherFocusReason);
+        };
+        if (qryMaster->fieldByName(QStringLiteral("INVOICEDATE"))->isNull()) {
+            focus("wwDBDateTimePickerINVOICE");
             AbortWithWarning(QStringLiteral("发票日期不能为空。"));
-        if (text(qryMaster, "INVOICECODE").isEmpty())
+        }
+        if (text(qryMaster, "INVOICECODE").isEmpty()) {
+            focus("wwDBEditINVOICECODE");
             AbortWithWarning(QStringLiteral("发票号不能为空。"));
+        }
     } else if (kind != offsetKind()) {
         if (text(qryMaster, "PAYTYPEID").isEmpty())
             AbortWithWarning(m_bill.word + QStringLiteral("方式不能为空。"));

@@ -16,7 +16,7 @@ SingleBillDeclaration TFormMOVEBILL::declaration()
         {QStringLiteral("票    号："), "wwDBEdit3", QStringLiteral("OLDBILLCODE"), F::Edit},
         {QStringLiteral("经手人："), "wwDBComboDlg2", QStringLiteral("EMPNAME"), F::Employ, QStringLiteral("EMPID")},
         {QStringLiteral("制单："), "wwDBEdit4", QStringLiteral("MAKEMAN"), F::Shown},
-        {QStringLiteral("记帐："), "wwDBEdit5", QStringLiteral("FLAGPOSTNAME"), F::Shown},
+        {QStringLiteral("记帐："), "wwDBEdit5", QStringLiteral("POSTMAN"), F::Shown},
     };
     d.bill.listColumns = {
         QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),

@@ -22,7 +22,8 @@ const QSet<QString> &browseControls()
         QStringLiteral("ToolButton2"),      QStringLiteral("ToolButtonPRINT"),
         QStringLiteral("ToolButtonDataTo"), QStringLiteral("ToolButtonSearch"),
         QStringLiteral("ToolButtonPrintStyle"), QStringLiteral("ToolButtonClose"),
-        QStringLiteral("ToolButtonSETCOL"),
+        QStringLiteral("ToolButtonSETCOL"), QStringLiteral("ToolButton10"),  // 刷新
+        QStringLiteral("ToolButtonSX"),     // 刷新
     };
     return names;
 }

@@ -257,6 +257,21 @@ void TFormDoubleROOT::linesOpened()
         UpdateFooters();
 }
 
+QStringList TFormDoubleROOT::watchedLineFields() const
+{
+    return {QStringLiteral("QUANTITY")};
+}
+
+void TFormDoubleROOT::lineFieldChanged(Field &)
+{
+    UpdateFooters();
+}
+
+void TFormDoubleROOT::linePosted()
+{
+    UpdateFooters();
+}
+
 void TFormDoubleROOT::editingChanged(bool)
 {
     DBOperation1->SetComboDlgState();

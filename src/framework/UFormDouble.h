@@ -66,6 +66,10 @@ protected:
     void newBill(DataSet &master) override;
     void newLine(DataSet &lines) override;
     void linesOpened() override;
+    // The total follows each amount as it is typed, before the bill is saved.
+    QStringList watchedLineFields() const override;
+    void lineFieldChanged(Field &field) override;
+    void linePosted() override;
     void editingChanged(bool editing) override;
     void saveBill() override;
     void commitTyping() override;

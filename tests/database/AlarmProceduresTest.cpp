@@ -75,6 +75,35 @@ TEST_P(AlarmProceduresTest, StockAlarmListsGoodsOutsideTheirLimitsByFlag)
     EXPECT_TRUE(stockAlarm(1).contains(QStringLiteral("G4 9.5")));
 }
 
+// With the account set's alarm basis 数量 the limits count pieces: 30
+// pieces against a lower limit of 20 do not alarm, whatever they weigh, and
+// the order drafted holds the missing pieces.
+TEST_P(AlarmProceduresTest, AlarmBasisQuantityComparesPieces)
+{
+    addGoods(QStringLiteral("G3"), 1);
+    startBooks({{.unitQty = 30, .qty = 0.6, .price = 900},
+                {.goods = QStringLiteral("G2"), .unitQty = 12, .qty = 40, .price = 900},
+                {.goods = QStringLiteral("G3"), .unitQty = 5, .qty = 1, .price = 900}});
+    limits(QStringLiteral("G1"), 20, 0, 20, QStringLiteral("V1"));     // 30 pieces, 0.6 t
+    limits(QStringLiteral("G2"), 20, 35, 0, QStringLiteral("V1"));     // 12 pieces, 40 t
+    limits(QStringLiteral("G3"), 2, 4, 0, QStringLiteral("V1"));       // 5 pieces, 1 t
+    // By weight (the default): G1 below, G2 above.
+    EXPECT_EQ(stockAlarm(3), (QStringList{QStringLiteral("G1 0.6"), QStringLiteral("G2 40")}));
+    exec("UPDATE ACCINFO SET KuCunBJType = '数量'");
+    EXPECT_EQ(stockAlarm(1), (QStringList{QStringLiteral("G2 40")}));
+    EXPECT_EQ(stockAlarm(2), (QStringList{QStringLiteral("G3 1")}));
+    EXPECT_EQ(stockAlarm(3), (QStringList{QStringLiteral("G2 40"), QStringLiteral("G3 1")}));
+
+    // 20 − 12 = 8 pieces of G2 missing, ordered as pieces.
+    EXPECT_TRUE(draft().startsWith(QStringLiteral("已生成1张采购订单")));
+    QSqlQuery q = exec("SELECT GOODSID, UNITQTY FROM STORECGDDD");
+    ASSERT_TRUE(q.next());
+    EXPECT_EQ(q.value(0).toString(), QStringLiteral("G2"));
+    EXPECT_EQ(q.value(1).toDouble(), 8);
+    EXPECT_FALSE(q.next());
+    EXPECT_EQ(draft(), QStringLiteral("没有需要补充采购的钢材，未生成采购订单"));
+}
+
 TEST_P(AlarmProceduresTest, DraftedPurchaseOrdersHoldTheMissingWeightOncePerVendor)
 {
     addGoods(QStringLiteral("G3"), 1);

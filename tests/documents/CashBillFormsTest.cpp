@@ -17,6 +17,8 @@
 #include "platform/Report.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDateEdit>
 #include <QLineEdit>
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +156,11 @@ TEST_P(CashBillFormsTest, TransferMovesItsAmountAndRefusesTheSameAccount)
     EXPECT_EQ(scalar("SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B1'"), 1234.5_d);
     EXPECT_EQ(scalar("SELECT INAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B2'"), 1234.5_d);
     EXPECT_EQ(f.qryMaster->fieldValue(QStringLiteral("FLAGPOSTNAME")).toString(), QStringLiteral("已记帐"));
+    // 记帐： names who posted it, as on every other bill.
+    auto *poster = f.findChild<QLineEdit *>(QStringLiteral("wwDBEdit5"));
+    ASSERT_NE(poster, nullptr);
+    EXPECT_FALSE(poster->text().trimmed().isEmpty());
+    EXPECT_EQ(poster->text(), f.qryMaster->fieldValue(QStringLiteral("POSTMAN")).toString());
     EXPECT_THROW(f.ActionEditExecute(), SilentAbort);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("此单据已经记帐不能修改！"));
     EXPECT_THROW(f.ActionAccountExecute(), SilentAbort);
@@ -234,6 +241,48 @@ TEST_P(CashBillFormsTest, ExpenseLinesSaveTotalPostAndPrint)
     EXPECT_EQ(scalar("SELECT OUTAMOUNT FROM BANKBILLFLOW WHERE BANKID = 'B1'"), 400);
     f.ToolButton2Click();
     EXPECT_EQ(count("SELECT COUNT(*) FROM BANKBILLFLOW"), 0);
+}
+
+// While a bill is typed, its total follows the amounts, and 刷新 (which would
+// drop the typing) waits until the bill is saved or cancelled.
+TEST_P(CashBillFormsTest, TotalFollowsTypingAndRefreshWaitsForTheBill)
+{
+    TFormStoreFYKZBILL f;
+    // The number and the date look read-only until the bill is edited.
+    auto *number = f.findChild<QLineEdit *>(QStringLiteral("wwDBEdit1"));
+    auto *date = f.findChild<QDateEdit *>(QStringLiteral("wwDBDateTimePicker1"));
+    ASSERT_TRUE(number && date);
+    QApplication::processEvents();
+    EXPECT_TRUE(number->isReadOnly());
+    EXPECT_TRUE(date->isReadOnly());
+    f.ActionNewExecute();
+    QApplication::processEvents();
+    EXPECT_FALSE(number->isReadOnly());
+    EXPECT_FALSE(date->isReadOnly());
+    f.qryMaster->setFieldValue(QStringLiteral("VENDORID"), QStringLiteral("B1"));
+    f.qryDetail->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("0002"));
+    f.qryDetail->setFieldValue(QStringLiteral("QUANTITY"), 120.5);
+    EXPECT_EQ(f.wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("120.50"));
+    f.qryDetail->post();
+    f.ButtonADDClick();
+    f.qryDetail->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("0003"));
+    f.qryDetail->setFieldValue(QStringLiteral("QUANTITY"), 9.75);
+    EXPECT_EQ(f.wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("130.25"));
+    f.ActionCancelExecute();
+
+    TFormMOVEBILL transfer;
+    TFormStoreDouble2005 income;
+    struct { BillFrame *form; const char *refresh; } kinds[] = {
+        {&f, "ToolButton5"}, {&income, "ToolButton5"}, {&transfer, "ToolButtonSX"}};
+    for (const auto &k : kinds) {
+        QWidget *refresh = k.form->findChild<QWidget *>(QString::fromLatin1(k.refresh));
+        ASSERT_NE(refresh, nullptr) << k.refresh;
+        EXPECT_TRUE(refresh->isEnabled());
+        k.form->ActionNewExecute();
+        EXPECT_FALSE(refresh->isEnabled()) << k.form->objectName().toStdString();
+        k.form->ActionCancelExecute();
+        EXPECT_TRUE(refresh->isEnabled());
+    }
 }
 
 TEST_P(CashBillFormsTest, IncomeIsReceivedIntoItsAccount)

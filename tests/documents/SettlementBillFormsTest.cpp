@@ -260,6 +260,7 @@ TEST_P(SettlementBillFormsTest, AdvanceReceiptSavesWithoutLinesAndPosts)
 TEST_P(SettlementBillFormsTest, InvoiceRegistrationMarksItsBills)
 {
     TFormXSFPBILL f;
+    f.show();
     EXPECT_EQ(f.windowTitle(), QStringLiteral("销售发票登记"));
     EXPECT_EQ(f.ButtonSelectMB->text(), QStringLiteral("自动开票"));
     f.ActionNewExecute();
@@ -271,10 +272,15 @@ TEST_P(SettlementBillFormsTest, InvoiceRegistrationMarksItsBills)
     EXPECT_EQ(column(f.qryDetail, "AMT"), (QStringList{"600", "100"}));
     EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("发票日期不能为空。"));
+    // The user is taken to the field to fill in.
+    ASSERT_TRUE(f.focusWidget());
+    EXPECT_EQ(f.focusWidget()->objectName(), QStringLiteral("wwDBDateTimePickerINVOICE"));
     f.qryMaster->setFieldValue(QStringLiteral("INVOICEDATE"), QDate(2026, 3, 5));
     f.qryMaster->setFieldValue(QStringLiteral("INVOICECODE"), QStringLiteral("  "));
     EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("发票号不能为空。"));
+    ASSERT_TRUE(f.focusWidget());
+    EXPECT_EQ(f.focusWidget()->objectName(), QStringLiteral("wwDBEditINVOICECODE"));
     f.qryMaster->setFieldValue(QStringLiteral("INVOICECODE"), QStringLiteral("No.0012345"));
     f.qryMaster->setFieldValue(QStringLiteral("INVOICEFLAG"), 3);
     f.ActionPostExecute();

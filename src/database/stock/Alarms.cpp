@@ -31,18 +31,39 @@ const char *StockBesideLimits =
     "COALESCE(G.DOWNQTY, 0) AS DOWNQTY, COALESCE(G.TOPQTY, 0) AS TOPQTY "
     "FROM GOODS G LEFT JOIN (SELECT GOODSID, SUM(EMQTY) AS MEQTY, SUM(EQTY) AS EQTY FROM GOODSINIT "
     "WHERE YYYYMM = ? GROUP BY GOODSID) S ON S.GOODSID = G.GOODSID ";
-const char *BelowLower = "(G.DOWNQTY > 0 AND ROUND(COALESCE(S.EQTY, 0), 6) < G.DOWNQTY)";
-const char *AboveUpper = "(G.TOPQTY > 0 AND ROUND(COALESCE(S.EQTY, 0), 6) > G.TOPQTY)";
+// The limits are pieces or tonnes as the account set's alarm basis
+// (KuCunBJType) says: "数量" compares the stock quantity, anything else the
+// weight.
+bool alarmsOnQuantity(SqlConnection &conn)
+{
+    return conn.scalar(QStringLiteral("SELECT KuCunBJType FROM ACCINFO WHERE GUID = ?"), {QStringLiteral("0001")})
+               .toString()
+               .trimmed()
+        == QStringLiteral("数量");
+}
+
+QString belowLower(bool onQuantity)
+{
+    return QStringLiteral("(G.DOWNQTY > 0 AND ROUND(COALESCE(S.%1, 0), 6) < G.DOWNQTY)")
+        .arg(onQuantity ? QStringLiteral("MEQTY") : QStringLiteral("EQTY"));
+}
+
+QString aboveUpper(bool onQuantity)
+{
+    return QStringLiteral("(G.TOPQTY > 0 AND ROUND(COALESCE(S.%1, 0), 6) > G.TOPQTY)")
+        .arg(onQuantity ? QStringLiteral("MEQTY") : QStringLiteral("EQTY"));
+}
 
 // STORELEDGER_BJ: @Flag 1 below the lower limit, 2 above the upper, 3 both.
 void stockAlarm(ProcedureContext &c)
 {
     const int flag = c.integer(QStringLiteral("@Flag"));
+    const bool onQuantity = alarmsOnQuantity(c.connection());
     QStringList terms;
     if (flag == 1 || flag == 3)
-        terms << QLatin1String(BelowLower);
+        terms << belowLower(onQuantity);
     if (flag == 2 || flag == 3)
-        terms << QLatin1String(AboveUpper);
+        terms << aboveUpper(onQuantity);
     if (terms.isEmpty())
         terms << QStringLiteral("1 = 0");
     c.setResult(c.query(QLatin1String(StockBesideLimits) + QStringLiteral("WHERE ") + terms.join(QStringLiteral(" OR "))
@@ -104,6 +125,7 @@ void draftPurchaseOrders(ProcedureContext &c)
     if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
         throw SqlError(QStringLiteral("Invalid bill date '%1': expected YYYY-MM-DD.").arg(date));
     const QString maker = c.text(QStringLiteral("@MAKEMAN")).trimmed();
+    const bool onQuantity = alarmsOnQuantity(conn);
     // Drafting workstations wait for each other, so the second sees the
     // orders of the first as open and drafts nothing twice.
     c.nextCounter(QStringLiteral("STORELEDGER_BJ_Creat_CGDD"));
@@ -116,18 +138,26 @@ void draftPurchaseOrders(ProcedureContext &c)
         QString::fromLatin1(StockBesideLimits).replace(QStringLiteral("SELECT G.GOODSID,"),
                                                  QStringLiteral("SELECT G.GOODSID, COALESCE(G.VENDORID, '') AS VENDORID, "
                                                                 "COALESCE(G.STOREID, '') AS STOREID, COALESCE(G.RATE, 0) AS RATE, "
-                                                                "COALESCE(G.DPPRICE, 0) AS DPPRICE, ROUND(COALESCE(O.OPENQTY, 0), 6) AS OPENQTY,"))
-            + QStringLiteral("LEFT JOIN (SELECT D.GOODSID, SUM(D.QUANTITY - COALESCE(D.WCquantity, 0)) AS OPENQTY "
+                                                                "COALESCE(G.DPPRICE, 0) AS DPPRICE, ROUND(COALESCE(O.OPENQTY, 0), 6) AS OPENQTY, "
+                                                                "ROUND(COALESCE(O.OPENUNITS, 0), 6) AS OPENUNITS,"))
+            + QStringLiteral("LEFT JOIN (SELECT D.GOODSID, SUM(CASE WHEN D.QUANTITY > COALESCE(D.WCquantity, 0) "
+                             "THEN D.QUANTITY - COALESCE(D.WCquantity, 0) ELSE 0 END) AS OPENQTY, "
+                             "SUM(CASE WHEN D.UNITQTY > COALESCE(D.WCunitqty, 0) "
+                             "THEN D.UNITQTY - COALESCE(D.WCunitqty, 0) ELSE 0 END) AS OPENUNITS "
                              "FROM STORECGDDD D JOIN STORECGDDM M ON M.BILLID = D.BILLID "
-                             "WHERE COALESCE(M.SFLAG, 0) = 0 AND D.QUANTITY > COALESCE(D.WCquantity, 0) "
+                             "WHERE COALESCE(M.SFLAG, 0) = 0 "
                              "GROUP BY D.GOODSID) O ON O.GOODSID = G.GOODSID WHERE ")
-            + QLatin1String(BelowLower) + QStringLiteral(" ORDER BY G.CODE, G.GOODSID"),
+            + belowLower(onQuantity) + QStringLiteral(" ORDER BY G.CODE, G.GOODSID"),
         {yyyymm});
     QMap<QString, QList<OrderLine>> byVendor;
     int lines = 0;
     while (q.next()) {
-        const qint64 missing = micro(q.value(QStringLiteral("DOWNQTY"))) - micro(q.value(QStringLiteral("EQTY")))
-                               - micro(q.value(QStringLiteral("OPENQTY")));
+        // Pieces or millionths of a tonne, as the limits are kept.
+        const qint64 missing =
+            onQuantity ? micro(q.value(QStringLiteral("DOWNQTY"))) - micro(q.value(QStringLiteral("MEQTY")))
+                             - micro(q.value(QStringLiteral("OPENUNITS")))
+                       : micro(q.value(QStringLiteral("DOWNQTY"))) - micro(q.value(QStringLiteral("EQTY")))
+                             - micro(q.value(QStringLiteral("OPENQTY")));
         if (missing <= 0)
             continue;
         OrderLine line;
@@ -137,7 +167,11 @@ void draftPurchaseOrders(ProcedureContext &c)
             line.store = firstStore;
         line.price = decimal(q.value(QStringLiteral("DPPRICE")));
         const qint64 rate = micro(q.value(QStringLiteral("RATE")));    // millionths of a kilogram per unit
-        if (rate > 0) {
+        if (onQuantity) {
+            // Whole pieces, rounded up; their weight when the item has one.
+            line.unitQty = (missing + 999999) / 1000000;
+            line.weight = qint64((__int128(line.unitQty) * rate + 500) / 1000);
+        } else if (rate > 0) {
             // Whole units: missing[t] × 1000 / rate[kg], rounded up.
             const __int128 scaled = __int128(missing) * 1000;
             line.unitQty = qint64((scaled + rate - 1) / rate);

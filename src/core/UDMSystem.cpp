@@ -86,7 +86,7 @@ NorvikApplication::NorvikApplication(int &argc, char **argv)
     : QApplication(argc, argv)
 {
     ChineseUi::install();
-    setStyleSheet(programStyleSheet());
+    applyProgramLook(*this);
 }
 
 bool NorvikApplication::notify(QObject *receiver, QEvent *event)

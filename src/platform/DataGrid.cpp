@@ -500,15 +500,36 @@ bool DataGrid::isColumnShown(const QString &field) const
     return column >= 0 && !m_view->isColumnHidden(column);
 }
 
+namespace {
+
+// The width of a column of so many characters under that caption. Never
+// narrower than the caption: the width in characters was set with a
+// Windows font that draws Chinese narrower than ours.
+int columnWidthFor(const QTableView *view, int characters, const QString &caption)
+{
+    const QHeaderView *header = view->horizontalHeader();
+    const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
+    const int charWidth = view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
+    return std::max(characters * charWidth + 8, header->fontMetrics().horizontalAdvance(caption) + headerMargin);
+}
+
+} // namespace
+
 QSize DataGrid::sizeHint() const
 {
     const QSize base = QWidget::sizeHint();
     int width = 2 * m_view->frameWidth() + m_view->verticalScrollBar()->sizeHint().width();
     if (!m_view->verticalHeader()->isHidden())
         width += m_view->verticalHeader()->sizeHint().width();
-    for (int c = 0; c < m_model->columnCount(); ++c)
-        if (!m_view->isColumnHidden(c))
-            width += m_view->columnWidth(c);
+    if (m_model->columnCount() > 0) {
+        for (int c = 0; c < m_model->columnCount(); ++c)
+            if (!m_view->isColumnHidden(c))
+                width += m_view->columnWidth(c);
+    } else {
+        // Before its rows are read: the widths the column list asks for.
+        for (const GridColumn &column : m_model->gridColumns())
+            width += columnWidthFor(m_view, column.width, column.caption);
+    }
     const QScreen *screen = this->screen();
     const int most = screen ? screen->availableGeometry().width() * 4 / 5 : 1200;
     return {std::max(base.width(), std::min(width, most)), base.height()};
@@ -516,19 +537,11 @@ QSize DataGrid::sizeHint() const
 
 void DataGrid::applyColumns()
 {
-    const int charWidth = m_view->fontMetrics().horizontalAdvance(QLatin1Char('0'));
     for (int c = 0; c < m_model->columnCount(); ++c)
         m_view->setItemDelegateForColumn(c, m_delegates.value(m_model->fieldAt(c)->fieldName().toUpper()));
-    // A column is never narrower than its caption: the width in characters
-    // was set with a Windows font that draws Chinese narrower than ours.
-    const QHeaderView *header = m_view->horizontalHeader();
-    const int headerMargin = 2 * header->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, header) + 6;
     for (int c = 0; c < m_model->columnCount(); ++c)
-        if (const GridColumn *column = m_model->columnAt(c); column && column->width > 0) {
-            const QString caption = m_model->headerData(c, Qt::Horizontal).toString();
-            const int captionWidth = header->fontMetrics().horizontalAdvance(caption) + headerMargin;
-            m_view->setColumnWidth(c, std::max(column->width * charWidth + 8, captionWidth));
-        }
+        if (const GridColumn *column = m_model->columnAt(c); column && column->width > 0)
+            m_view->setColumnWidth(c, columnWidthFor(m_view, column->width, m_model->headerData(c, Qt::Horizontal).toString()));
 }
 
 void DataGrid::setFieldDelegate(const QString &field, QAbstractItemDelegate *delegate)

@@ -1,7 +1,12 @@
 #include "ProgramIcon.h"
 
+#include <QApplication>
+#include <QEvent>
 #include <QPainter>
 #include <QPixmap>
+#include <QPointer>
+#include <QStyle>
+#include <QWidget>
 
 namespace {
 
@@ -39,4 +44,47 @@ QIcon programIcon()
 QString programStyleSheet()
 {
     return QStringLiteral("QLineEdit:read-only { background-color: palette(window); }");
+}
+
+namespace {
+
+// The style sheet colours a field when it is polished; a field that turns
+// read-only or editable later is polished again.
+class ReadOnlyLook : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::ReadOnlyChange)
+            if (auto *w = qobject_cast<QWidget *>(watched); w && w->style()) {
+                w->style()->unpolish(w);
+                w->style()->polish(w);
+                w->update();
+            }
+        return false;
+    }
+};
+
+void watchReadOnlyChanges()
+{
+    static QPointer<ReadOnlyLook> look;
+    if (!look && qApp) {
+        look = new ReadOnlyLook;
+        look->setParent(qApp);
+        qApp->installEventFilter(look);
+    }
+}
+
+} // namespace
+
+void applyProgramLook(QApplication &application)
+{
+    application.setStyleSheet(programStyleSheet());
+    watchReadOnlyChanges();
+}
+
+void applyProgramLook(QWidget &window)
+{
+    window.setStyleSheet(programStyleSheet());
+    watchReadOnlyChanges();
 }

@@ -7,6 +7,7 @@
 #include <QAbstractButton>
 #include <QDateEdit>
 #include <QDir>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -325,7 +326,7 @@ TEST_P(MainWindowTest, ManyOpenFormsKeepTheWindowOnTheScreen)
 
     // Closing them gives the rows back.
     for (QWidget *form : std::as_const(opened))
-        form->close();
+        static_cast<TFormRoot *>(form)->closeForm();
     processDeletes();
     EXPECT_EQ(bar->rowCount(), 1);
 }

@@ -272,15 +272,19 @@ TEST_P(SettlementBillFormsTest, InvoiceRegistrationMarksItsBills)
     EXPECT_EQ(column(f.qryDetail, "AMT"), (QStringList{"600", "100"}));
     EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("发票日期不能为空。"));
-    // The user is taken to the field to fill in.
-    ASSERT_TRUE(f.focusWidget());
-    EXPECT_EQ(f.focusWidget()->objectName(), QStringLiteral("wwDBDateTimePickerINVOICE"));
+    // The user is taken to the field to fill in (or the editor inside it).
+    const auto focusedIn = [&f](const char *name) {
+        QWidget *w = f.focusWidget();
+        while (w && w->objectName() != QLatin1String(name))
+            w = w->parentWidget();
+        return w != nullptr;
+    };
+    EXPECT_TRUE(focusedIn("wwDBDateTimePickerINVOICE"));
     f.qryMaster->setFieldValue(QStringLiteral("INVOICEDATE"), QDate(2026, 3, 5));
     f.qryMaster->setFieldValue(QStringLiteral("INVOICECODE"), QStringLiteral("  "));
     EXPECT_THROW(f.ActionPostExecute(), SilentAbort);
     EXPECT_EQ(dialogs.last().text, QStringLiteral("发票号不能为空。"));
-    ASSERT_TRUE(f.focusWidget());
-    EXPECT_EQ(f.focusWidget()->objectName(), QStringLiteral("wwDBEditINVOICECODE"));
+    EXPECT_TRUE(focusedIn("wwDBEditINVOICECODE"));
     f.qryMaster->setFieldValue(QStringLiteral("INVOICECODE"), QStringLiteral("No.0012345"));
     f.qryMaster->setFieldValue(QStringLiteral("INVOICEFLAG"), 3);
     f.ActionPostExecute();

@@ -250,8 +250,13 @@ TEST(DataGridTest, ColumnsAreNeverNarrowerThanTheirCaptions)
     EXPECT_GT(grid.view()->columnWidth(0), header->fontMetrics().horizontalAdvance(QStringLiteral("当前库存重量(吨)")));
     // A wide column keeps its own width.
     EXPECT_EQ(grid.view()->columnWidth(1), 30 * grid.view()->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 8);
-    // A dialog laid out around the grid opens wide enough for both columns.
+    // A dialog laid out around the grid opens wide enough for both columns,
+    // also when its rows are read only once it is shown (the month-end list).
     EXPECT_GT(grid.sizeHint().width(), grid.view()->columnWidth(0) + grid.view()->columnWidth(1));
+    DataGrid unread;
+    unread.setColumns({{QStringLiteral("CODE"), 20, QStringLiteral("单据号"), true, {}},
+                       {QStringLiteral("STATE"), 10, QStringLiteral("单据状态"), true, {}}});
+    EXPECT_GT(unread.sizeHint().width(), 30 * unread.view()->fontMetrics().horizontalAdvance(QLatin1Char('0')) + 16);
 }
 
 // A yes/no flag reads as a tick, not as a digit.
@@ -259,6 +264,7 @@ TEST(DataGridTest, FlagColumnsShowCheckBoxes)
 {
     Lines lines;
     lines.last();
+    lines.edit();
     lines.setFieldValue(QStringLiteral("QTY"), 0);
     lines.post();
     DataGridModel model(&lines);
@@ -278,6 +284,7 @@ TEST(DataGridTest, LookupComboDropsDownWholeNames)
 {
     Lines types;
     types.first();
+    types.edit();
     types.setFieldValue(QStringLiteral("NAME"), QStringLiteral("出租门面房屋取得的租金收入"));
     types.post();
     LookupComboDelegate combo(&types, QStringLiteral("GOODSID"), {QStringLiteral("GOODSID"), QStringLiteral("NAME")});

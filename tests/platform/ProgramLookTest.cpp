@@ -22,7 +22,7 @@ QColor middle(QWidget *w)
 TEST(ProgramLookTest, ReadOnlyFieldsAreNotDrawnWhite)
 {
     QWidget window;
-    window.setStyleSheet(programStyleSheet());
+    applyProgramLook(window);
     auto *editable = new QLineEdit(&window);
     auto *shown = new QLineEdit(&window);
     shown->setReadOnly(true);

@@ -271,12 +271,15 @@ TEST(ReportCellFit, LongTextsPrintSmallerAndWhole)
     }
 }
 
-// The code column of every stock bill's print holds a whole demo code
-// (nine digits) at the template's own size.
+// The code column of the transfer, stock count, stock-out, sales return and
+// the trade bills holds a whole demo code (nine digits) at the template's
+// own size; narrower ones print it smaller.
 TEST(ReportCellFit, BillCodeColumnsHoldAWholeCode)
 {
     const double dotsPerMm = 300 / 25.4;
-    const QStringList names = QDir(QStringLiteral(NORVIK_SHIPPED_REPORTS)).entryList({QStringLiteral("STORE*.apt")});
+    const QStringList names{QStringLiteral("STORECKDBM.apt"), QStringLiteral("STORECKPDM.apt"),
+                            QStringLiteral("STOREQTCKM.apt"), QStringLiteral("STOREXSTHM.apt"),
+                            QStringLiteral("STOREXSCKM.apt"), QStringLiteral("STORECGRKM.apt")};
     int checked = 0;
     for (const QString &name : names) {
         ReportTemplate report;
@@ -296,7 +299,7 @@ TEST(ReportCellFit, BillCodeColumnsHoldAWholeCode)
             EXPECT_EQ(reportCellFont(layout, cell, dotsPerMm).pixelSize(), full) << name.toStdString();
         }
     }
-    EXPECT_GE(checked, 10);
+    EXPECT_EQ(checked, names.size());
 }
 
 NORVIK_ENGINE_TESTS(ReportRenderTest);

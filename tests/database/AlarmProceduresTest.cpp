@@ -83,16 +83,16 @@ TEST_P(AlarmProceduresTest, AlarmBasisQuantityComparesPieces)
     addGoods(QStringLiteral("G3"), 1);
     startBooks({{.unitQty = 30, .qty = 0.6, .price = 900},
                 {.goods = QStringLiteral("G2"), .unitQty = 12, .qty = 40, .price = 900},
-                {.goods = QStringLiteral("G3"), .unitQty = 5, .qty = 1, .price = 900}});
+                {.goods = QStringLiteral("G3"), .unitQty = 5, .qty = 3, .price = 900}});
     limits(QStringLiteral("G1"), 20, 0, 20, QStringLiteral("V1"));     // 30 pieces, 0.6 t
     limits(QStringLiteral("G2"), 20, 35, 0, QStringLiteral("V1"));     // 12 pieces, 40 t
-    limits(QStringLiteral("G3"), 2, 4, 0, QStringLiteral("V1"));       // 5 pieces, 1 t
+    limits(QStringLiteral("G3"), 2, 4, 0, QStringLiteral("V1"));       // 5 pieces, 3 t
     // By weight (the default): G1 below, G2 above.
     EXPECT_EQ(stockAlarm(3), (QStringList{QStringLiteral("G1 0.6"), QStringLiteral("G2 40")}));
     exec("UPDATE ACCINFO SET KuCunBJType = '数量'");
     EXPECT_EQ(stockAlarm(1), (QStringList{QStringLiteral("G2 40")}));
-    EXPECT_EQ(stockAlarm(2), (QStringList{QStringLiteral("G3 1")}));
-    EXPECT_EQ(stockAlarm(3), (QStringList{QStringLiteral("G2 40"), QStringLiteral("G3 1")}));
+    EXPECT_EQ(stockAlarm(2), (QStringList{QStringLiteral("G3 3")}));
+    EXPECT_EQ(stockAlarm(3), (QStringList{QStringLiteral("G2 40"), QStringLiteral("G3 3")}));
 
     // 20 − 12 = 8 pieces of G2 missing, ordered as pieces.
     EXPECT_TRUE(draft().startsWith(QStringLiteral("已生成1张采购订单")));

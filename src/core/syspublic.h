@@ -29,6 +29,10 @@ double SumDataSetField(DataSet *dataSet, const QString &fieldName);
 double SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName);
 // The exact sum; the helpers above are this as a double.
 Decimal SumFieldDecimal(DataSet *dataSet, const QString &fieldName);
+// The exact sum without moving or posting the rows, for totals that follow
+// the typing: the row being typed counts with what it holds now. 0 without
+// such a field.
+Decimal SumFieldAsTyped(const DataSet *dataSet, const QString &fieldName);
 
 // Writes an exact figure into a field, rounded once by the rounding rule:
 // to the column's declared scale, else to six decimals.

@@ -248,7 +248,7 @@ void TFormDoubleROOT::UpdateFooters()
     wwDBGrid1->clearFooters();
     wwDBGrid1->setFooter(QStringLiteral("MEMO"), TotalCaption);
     wwDBGrid1->setFooter(QStringLiteral("QUANTITY"),
-                         Money::footerText(Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("QUANTITY"))), 2));
+                         Money::footerText(Money::roundCents(SumFieldAsTyped(qryDetail, QStringLiteral("QUANTITY"))), 2));
 }
 
 void TFormDoubleROOT::linesOpened()
@@ -331,7 +331,7 @@ void TFormDoubleROOT::printVariables(Report &report, bool)
     UpdateFooters();
     report.setVariable(QStringLiteral("金额合计"), wwDBGrid1->footer(QStringLiteral("QUANTITY")));
     report.setVariable(QStringLiteral("金额大写"),
-                       MoneyToChinese(Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("QUANTITY")))));
+                       MoneyToChinese(Money::roundCents(SumFieldAsTyped(qryDetail, QStringLiteral("QUANTITY")))));
 }
 
 // --- the template ---

@@ -28,19 +28,6 @@ using namespace BillFormBuilder;
 
 namespace {
 
-// Σ of a line field without moving or posting the lines: the line being
-// typed counts with what it holds now.
-Decimal lineSum(const DataSet *lines, const QString &field)
-{
-    const Field *f = lines && lines->isActive() ? lines->findField(field) : nullptr;
-    if (!f)
-        return {};
-    Decimal sum;
-    for (int row = 0; row < lines->recordCount(); ++row)
-        sum += row == lines->recNo() ? f->asDecimal() : Decimal::fromVariant(lines->rowValue(row, f->index()));
-    return sum;
-}
-
 QString settlementName(int kind)
 {
     static const QStringList names{QStringLiteral("应付帐款"), QStringLiteral("预付帐款"), QStringLiteral("预付冲应付"),
@@ -210,7 +197,7 @@ void TFormDoubleTableSFKROOT::RecomputeUnallocated()
     Decimal amount = qryMaster->fieldByName(QStringLiteral("AMT"))->asDecimal();
     if (const Field *waiver = qryMaster->findField(QStringLiteral("MianAMT")))
         amount += waiver->asDecimal();
-    qryMaster->fieldByName(QStringLiteral("WFPAMT"))->setAsDecimal(amount - lineSum(qryDetail, QStringLiteral("AMT")));
+    qryMaster->fieldByName(QStringLiteral("WFPAMT"))->setAsDecimal(amount - SumFieldAsTyped(qryDetail, QStringLiteral("AMT")));
 }
 
 void TFormDoubleTableSFKROOT::lineFieldChanged(Field &)
@@ -226,7 +213,7 @@ void TFormDoubleTableSFKROOT::UpdateFooters()
     wwDBGrid1->clearFooters();
     wwDBGrid1->setFooter(QStringLiteral("REBILLCODE"), TotalCaption);
     wwDBGrid1->setFooter(QStringLiteral("AMT"),
-                         Money::footerText(Money::roundCents(lineSum(qryDetail, QStringLiteral("AMT"))), 2));
+                         Money::footerText(Money::roundCents(SumFieldAsTyped(qryDetail, QStringLiteral("AMT"))), 2));
 }
 
 void TFormDoubleTableSFKROOT::linesOpened()

@@ -52,13 +52,7 @@ QString footerAmount(const Decimal &value)
 // posting, so the footers can follow every amount typed.
 Decimal linesTotal(const DataSet *lines, const QString &fieldName)
 {
-    const Field *field = lines && lines->isActive() ? lines->findField(fieldName) : nullptr;
-    if (!field)
-        return {};
-    Decimal sum;
-    for (int row = 0; row < lines->recordCount(); ++row)
-        sum += Decimal::fromVariant(lines->rowValue(row, field->index()));
-    return Money::roundCents(sum);
+    return Money::roundCents(SumFieldAsTyped(lines, fieldName));
 }
 
 // The column's total in whole cents, rounded half up.

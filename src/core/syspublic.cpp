@@ -56,12 +56,7 @@ Decimal SumFieldDecimal(DataSet *dataSet, const QString &fieldName)
 Decimal SumFieldAsTyped(const DataSet *dataSet, const QString &fieldName)
 {
     const Field *field = dataSet && dataSet->isActive() ? dataSet->findField(fieldName) : nullptr;
-    if (!field)
-        return {};
-    Decimal sum;
-    for (int row = 0; row < dataSet->recordCount(); ++row)
-        sum += row == dataSet->recNo() ? field->asDecimal() : Decimal::fromVariant(dataSet->rowValue(row, field->index()));
-    return sum;
+    return field ? dataSet->exactSum(field->index()) : Decimal();
 }
 
 double SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName)

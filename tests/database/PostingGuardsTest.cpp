@@ -1,7 +1,7 @@
 // The guards every bill kind passes before posting and cancel posting:
 // related bills locked and bounded, advances, returns settled, and the
 // partner ledgers equal to their open items after each test.
-#include "StockTestFixture.h"
+#include "SettlementFixture.h"
 
 #include <barrier>
 #include <chrono>
@@ -11,31 +11,6 @@
 #include <thread>
 
 namespace {
-
-Decimal dec(const char *text)
-{
-    return *Decimal::parse(QString::fromLatin1(text));
-}
-
-struct Allocation
-{
-    QString bill;           // REBILLID
-    int type = 2;           // REBILLTYPE
-    Decimal amount;
-};
-
-struct Settlement
-{
-    QString party = QStringLiteral("C1");
-    int kind = 4;           // SFKTYPE; ignored on invoices
-    Decimal amount;
-    Decimal waiver;
-    QList<Allocation> lines;
-};
-
-constexpr const char *SalesReceipt = "STOREXSSKM";
-constexpr const char *Payment = "STORECGFKM";
-constexpr const char *SalesInvoice = "STOREXSFPM";
 
 TallyResult callTally(SqlConnection &c, const char *procedure, const char *table, const QString &billId)
 {
@@ -50,12 +25,20 @@ TallyResult callTally(SqlConnection &c, const char *procedure, const char *table
     return {p.paramByName(flag)->value.toInt(), p.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString()};
 }
 
-class PostingGuardsTest : public StockFixture
+struct Refusal
+{
+    const char *name;
+    const char *table;
+    QString bill;
+    QString reason;
+};
+
+class PostingGuardsTest : public SettlementFixture
 {
 protected:
     void SetUp() override
     {
-        StockFixture::SetUp();
+        SettlementFixture::SetUp();
         startBooks({{.unitQty = 100, .qty = 100, .price = 10}});
     }
 
@@ -63,7 +46,7 @@ protected:
     {
         if (conn && !HasFatalFailure())
             expectLedgersMatchOpenItems();
-        StockFixture::TearDown();
+        SettlementFixture::TearDown();
     }
 
     // A posted delivery, receipt or return of one line priced without tax:
@@ -75,43 +58,19 @@ protected:
         return postNew(table, {{.unitQty = 1, .qty = 1, .price = price, .taxRate = 0}}, o);
     }
 
-    QString settlement(const char *table, const Settlement &s)
-    {
-        const QString master = QString::fromLatin1(table);
-        const bool invoice = master.endsWith(QLatin1String("FPM"));
-        const QString id = newBillId();
-        TransactionScope scope(*conn);
-        conn->exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, VENDOR_CLIENT_ID, SFKTYPE, AMT, bankid) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                       .arg(master),
-                   {id, id, conn->toDb(QDate(2026, 3, 20)), period(), s.party, invoice ? QVariant() : QVariant(s.kind),
-                    QVariant::fromValue(s.amount), s.kind == 6 || s.kind == 3 ? QVariant() : QVariant(QStringLiteral("B1"))});
-        if (!invoice)
-            conn->exec(QStringLiteral("UPDATE %1 SET MianAMT = ? WHERE BILLID = ?").arg(master), {QVariant::fromValue(s.waiver), id});
-        int n = 0;
-        for (const Allocation &a : s.lines)
-            conn->exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, REBILLID, REBILLTYPE, REBILLCODE, AMT) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)")
-                           .arg(master.chopped(1) + QLatin1Char('D')),
-                       {id + QStringLiteral("-%1").arg(++n), id, a.bill, a.type, a.bill, QVariant::fromValue(a.amount)});
-        scope.commit();
-        return id;
-    }
     Settlement paying(const QList<Allocation> &lines, const QString &party = QStringLiteral("C1"), int kind = 4)
     {
         Settlement s;
         s.party = party;
         s.kind = kind;
         s.lines = lines;
+        if (kind == 3 || kind == 6)   // an offset moves no money
+            s.account.clear();
         for (const Allocation &a : lines)
             s.amount += a.amount;
         return s;
     }
 
-    Decimal money(const char *sql, const QVariantList &values = {})
-    {
-        return Money::roundLedger(Decimal::fromVariant(scalar(sql, values)));
-    }
     Decimal column(const char *table, const char *name, const QString &bill)
     {
         return money(QStringLiteral("SELECT %1 FROM %2 WHERE BILLID = ?").arg(QLatin1String(name), QLatin1String(table)).toUtf8(),
@@ -211,6 +170,20 @@ protected:
         return {QStringLiteral("DETAILBILLFLOW"), QStringLiteral("GOODSINIT"), QStringLiteral("CLIENTBILLFLOW"),
                 QStringLiteral("VENDORBILLFLOW"), QStringLiteral("YunShuDWBILLFLOW"), QStringLiteral("BANKBILLFLOW"),
                 QStringLiteral("STOREXSCKM"), QStringLiteral("STORECGRKM")};
+    }
+
+    // Each bill refused with its reason, and the books as they were.
+    template <size_t N>
+    void expectRefused(const Refusal (&cases)[N])
+    {
+        const std::string before = snapshot(booksTables());
+        for (const Refusal &c : cases) {
+            SCOPED_TRACE(c.name);
+            const TallyResult r = post(c.table, c.bill);
+            EXPECT_EQ(r.flag, 0);
+            EXPECT_EQ(r.reason, c.reason);
+        }
+        EXPECT_EQ(snapshot(booksTables()), before);
     }
 
     // Two workstations, each on its own connection and thread, run one
@@ -414,15 +387,6 @@ TEST_P(PostingGuardsTest, ReturnsAreSettledAgainstOpenBills)
     EXPECT_EQ(money("SELECT COALESCE(SUM(INAMOUNT - OUTAMOUNT), 0) FROM VENDORBILLFLOW WHERE VENDORID = 'V1'"), dec("0"));
 }
 
-struct Refusal
-{
-    const char *name;
-    const char *table;
-    QString bill;
-    QString reason;
-};
-
-
 // Signs: no negative quantity, amount or weight where it means nothing,
 // no line that moves nothing; each refusal says why.
 TEST_P(PostingGuardsTest, SignsAreCheckedForEveryKind)
@@ -474,14 +438,7 @@ TEST_P(PostingGuardsTest, SignsAreCheckedForEveryKind)
                  {goodsLine(10, 1, "G2")}),
          QStringLiteral("材料数量不能为负数，不能记帐")},
     };
-    const std::string before = snapshot(booksTables());
-    for (const Refusal &c : cases) {
-        SCOPED_TRACE(c.name);
-        const TallyResult r = post(c.table, c.bill);
-        EXPECT_EQ(r.flag, 0);
-        EXPECT_EQ(r.reason, c.reason);
-    }
-    EXPECT_EQ(snapshot(booksTables()), before);
+    expectRefused(cases);
     // A write-off balances the account either way: 100.20 received on
     // 100 open, -0.20 written off.
     const QString balanced = settlement(SalesReceipt, [&] {
@@ -532,14 +489,7 @@ TEST_P(PostingGuardsTest, EveryKeyABillNamesExistsWhenItPosts)
         {"employee", "STOREQTCKM", anyBill("STOREQTCKM", {{QStringLiteral("EMPID"), QStringLiteral("E9")}}, {goodsLine(1, 1)}),
          QStringLiteral("职员【E9】不存在（可能已被其他用户删除），不能记帐")},
     };
-    const std::string before = snapshot(booksTables());
-    for (const Refusal &c : cases) {
-        SCOPED_TRACE(c.name);
-        const TallyResult r = post(c.table, c.bill);
-        EXPECT_EQ(r.flag, 0);
-        EXPECT_EQ(r.reason, c.reason);
-    }
-    EXPECT_EQ(snapshot(booksTables()), before);
+    expectRefused(cases);
 
     // Another workstation deletes the item while this one posts a bill
     // with it: the delete holds the row until it commits, and the posting

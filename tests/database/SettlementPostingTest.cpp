@@ -1,46 +1,18 @@
 // Receipts, payments and invoice registrations settle the partners' bills:
 // posting moves the related bills' settled and invoiced amounts and the
 // money ledgers, cancel takes back exactly what posting did.
-#include "StockTestFixture.h"
+#include "SettlementFixture.h"
 
 #include <random>
 
 namespace {
 
-Decimal dec(const char *text)
-{
-    return *Decimal::parse(QString::fromLatin1(text));
-}
-
-struct Allocation
-{
-    QString bill;           // REBILLID
-    int type = 2;           // REBILLTYPE
-    Decimal amount;
-};
-
-struct Settlement
-{
-    QString party = QStringLiteral("C1");
-    int partyFlag = 0;
-    int kind = 4;           // SFKTYPE
-    Decimal amount;
-    Decimal waiver;
-    QString account = QStringLiteral("B1");
-    QList<Allocation> lines;
-};
-
-constexpr const char *SalesReceipt = "STOREXSSKM";
-constexpr const char *Payment = "STORECGFKM";
-constexpr const char *SalesInvoice = "STOREXSFPM";
-constexpr const char *PurchaseInvoice = "STORECGFPM";
-
-class SettlementPostingTest : public StockFixture
+class SettlementPostingTest : public SettlementFixture
 {
 protected:
     void SetUp() override
     {
-        StockFixture::SetUp();
+        SettlementFixture::SetUp();
         startBooks({});
         exec("INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C2', 'C2', 'Other client')");
     }
@@ -54,36 +26,6 @@ protected:
         return postNew(table, {{.qty = 1, .price = price, .taxRate = 0}}, o);
     }
 
-    QString settlement(const char *table, const Settlement &s)
-    {
-        const QString master = QString::fromLatin1(table);
-        const bool invoice = master.endsWith(QLatin1String("FPM"));
-        const QString id = newBillId();
-        TransactionScope scope(*conn);
-        conn->exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, VENDOR_CLIENT_ID, SFKTYPE, AMT, bankid) "
-                                  "VALUES (?, ?, ?, ?, ?, ?, ?, ?)")
-                       .arg(master),
-                   {id, id, conn->toDb(QDate(2026, 3, 20)), period(), s.party, invoice ? QVariant() : QVariant(s.kind),
-                    s.amount.toDouble(), s.account});
-        if (!invoice)
-            conn->exec(QStringLiteral("UPDATE %1 SET MianAMT = ?, %2 = ? WHERE BILLID = ?")
-                           .arg(master, master == QLatin1String(SalesReceipt) ? QStringLiteral("ClientFlag")
-                                                                              : QStringLiteral("VendorFlag")),
-                       {s.waiver.toDouble(), s.partyFlag, id});
-        int n = 0;
-        for (const Allocation &a : s.lines)
-            conn->exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, REBILLID, REBILLTYPE, REBILLCODE, AMT) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)")
-                           .arg(master.chopped(1) + QLatin1Char('D')),
-                       {id + QStringLiteral("-%1").arg(++n), id, a.bill, a.type, a.bill, a.amount.toDouble()});
-        scope.commit();
-        return id;
-    }
-
-    Decimal money(const char *sql, const QVariantList &values = {})
-    {
-        return Money::roundLedger(Decimal::fromVariant(scalar(sql, values)));
-    }
     Decimal settled(const QString &bill, const char *table = Delivery)
     {
         return money(QStringLiteral("SELECT DISCAMT FROM %1 WHERE BILLID = ?").arg(QLatin1String(table)).toUtf8(), {bill});

@@ -55,7 +55,9 @@ bool lastFieldOfDialog(QWidget *field, QDialog *dialog)
     if (!hasDefault)
         return false;
     for (QWidget *w = field->nextInFocusChain(); w && w != field; w = w->nextInFocusChain()) {
-        if (w->window() != dialog || !w->isVisible() || !w->isEnabled() || !(w->focusPolicy() & Qt::TabFocus))
+        // The field's own parts (the text of a date or combo box) are not stops.
+        if (w->window() != dialog || field->isAncestorOf(w) || !w->isVisible() || !w->isEnabled()
+            || !(w->focusPolicy() & Qt::TabFocus))
             continue;
         return qobject_cast<QAbstractButton *>(w) != nullptr;
     }

@@ -6,11 +6,13 @@
 
 #include <QAbstractButton>
 #include <QDateEdit>
+#include <QDialog>
 #include <QDir>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPushButton>
 #include <QStackedWidget>
 #include <QSysInfo>
 #include <QVBoxLayout>
@@ -259,6 +261,35 @@ TEST_P(MainWindowTest, EnterLeavesADateFieldAtOnce)
     QTest::keyClick(date, Qt::Key_Return);
     settle();
     EXPECT_TRUE(next->hasFocus());
+    EXPECT_EQ(date->date(), QDate(2016, 3, 5));
+}
+
+// The login's date is its last field: one Enter there presses 确认.
+TEST_P(MainWindowTest, EnterInADateFieldLastInADialogPressesItsDefaultButton)
+{
+    showMain();
+    QDialog dialog;
+    auto *user = new QLineEdit(&dialog);
+    auto *date = new QDateEdit(QDate(2016, 3, 5), &dialog);
+    date->setDisplayFormat(QStringLiteral("yyyy年M月d日"));
+    date->setCalendarPopup(true);
+    auto *ok = new QPushButton(QStringLiteral("确认"), &dialog);
+    ok->setDefault(true);
+    QObject::connect(ok, &QPushButton::clicked, &dialog, &QDialog::accept);
+    auto *layout = new QVBoxLayout(&dialog);
+    layout->addWidget(user);
+    layout->addWidget(date);
+    layout->addWidget(ok);
+    dialog.show();
+    QApplication::setActiveWindow(&dialog);
+    user->setFocus();
+    QTest::keyClick(user, Qt::Key_Return);
+    settle();
+    ASSERT_TRUE(date->hasFocus());
+    EXPECT_EQ(dialog.result(), 0);
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    settle();
+    EXPECT_EQ(dialog.result(), int(QDialog::Accepted));
     EXPECT_EQ(date->date(), QDate(2016, 3, 5));
 }
 

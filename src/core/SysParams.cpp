@@ -2,6 +2,7 @@
 
 #include "UDmData.h"
 #include "platform/DataSet.h"
+#include "platform/Decimal.h"
 
 namespace {
 
@@ -37,6 +38,11 @@ double readFloat(const QString &sql)
     return readFirstColumn(sql, 0.0, [](const Field &f) { return f.asFloat(); });
 }
 
+Decimal readDecimal(const QString &sql)
+{
+    return readFirstColumn(sql, Decimal(), [](const Field &f) { return f.asDecimal(); });
+}
+
 QString readText(const QString &sql)
 {
     return readFirstColumn(sql, QString(), [](const Field &f) { return f.asString(); });
@@ -65,9 +71,9 @@ bool IsCostRecalcPending()
 
 int GetStoreCostingMode() { return readInteger(accInfoColumn("STOREHSFS")); }
 
-double GetPurchaseTaxRate() { return readFloat(accInfoColumn("CG_TAXRATE")); }
+Decimal GetPurchaseTaxRate() { return readDecimal(accInfoColumn("CG_TAXRATE")); }
 double ReadSalesPriceSetting() { return readFloat(accInfoColumn("XSPriceN")); }
-double GetSalesTaxRate() { return readFloat(accInfoColumn("XS_TAXRATE")); }
+Decimal GetSalesTaxRate() { return readDecimal(accInfoColumn("XS_TAXRATE")); }
 
 int IsFinanceStarted()
 {

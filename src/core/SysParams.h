@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Decimal.h"
+
 #include <QString>
 
 // Account-set settings, read from the database on every call (nothing is
@@ -11,9 +13,9 @@
 int IsAccountStarted();             // stock books started: 1
 bool IsCostRecalcPending();         // remind to recalculate costs before exit
 int GetStoreCostingMode();          // costs per warehouse: 1
-double GetPurchaseTaxRate();
+Decimal GetPurchaseTaxRate();
 double ReadSalesPriceSetting();
-double GetSalesTaxRate();
+Decimal GetSalesTaxRate();
 int IsFinanceStarted();             // finance books started: not 0
 // "1.8" when VERSION is null, empty when there is no row.
 QString GetDbVersion();

@@ -141,7 +141,7 @@ void ReturnBillForm::newBill(DataSet &master)
 void ReturnBillForm::newLine(DataSet &lines)
 {
     TFormDoubleTable::newLine(lines);
-    const double rate = !DmData ? 0.0 : sales() ? GetSalesTaxRate() : GetPurchaseTaxRate();
+    const Decimal rate = !DmData ? Decimal() : sales() ? GetSalesTaxRate() : GetPurchaseTaxRate();
     TradeLineMath::applyNewLineDefaults(lines, rate);
 }
 

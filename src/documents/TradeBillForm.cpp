@@ -333,7 +333,7 @@ void TradeBillForm::newBill(DataSet &master)
 void TradeBillForm::newLine(DataSet &lines)
 {
     TFormDoubleTable2011::newLine(lines);
-    TradeLineMath::applyNewLineDefaults(lines, DmData ? GetPurchaseTaxRate() : 0.0);
+    TradeLineMath::applyNewLineDefaults(lines, DmData ? GetPurchaseTaxRate() : Decimal());
 }
 
 void TradeBillForm::goodsChanged()

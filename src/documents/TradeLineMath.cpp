@@ -112,11 +112,11 @@ void calculate(DataSet &lines, bool withTonnePrice)
     }
 }
 
-void applyNewLineDefaults(DataSet &lines, double taxRate)
+void applyNewLineDefaults(DataSet &lines, const Decimal &taxRate)
 {
     write(lines, "DISC", 100);
     write(lines, "UNITQTY", 1);
-    write(lines, "TAXRATE", taxRate);
+    write(lines, "TAXRATE", QVariant::fromValue(taxRate));
 }
 
 } // namespace TradeLineMath

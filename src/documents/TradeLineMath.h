@@ -56,6 +56,6 @@ Line readLine(const DataSet &lines);
 // Writes AMT, TAXAMT, TAXJIN (and DunPrice) of the current line.
 void calculate(DataSet &lines, bool withTonnePrice);
 // DISC 100, one unit and the given tax rate.
-void applyNewLineDefaults(DataSet &lines, double taxRate);
+void applyNewLineDefaults(DataSet &lines, const Decimal &taxRate);
 
 } // namespace TradeLineMath

@@ -111,7 +111,7 @@ void TFormQGADBILL::newLine(DataSet &lines)
     WarehouseBillForm::newLine(lines);
     lines.setFieldValue(QStringLiteral("DISC"), 100);
     lines.setFieldValue(QStringLiteral("UNITQTY"), 1);
-    lines.setFieldValue(QStringLiteral("TAXRATE"), GetPurchaseTaxRate());
+    lines.setFieldValue(QStringLiteral("TAXRATE"), QVariant::fromValue(GetPurchaseTaxRate()));
 }
 
 void TFormQGADBILL::wwDBComboDlg1CustomDlg()

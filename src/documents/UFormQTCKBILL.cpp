@@ -51,7 +51,7 @@ void TFormQTCKBILL::newLine(DataSet &lines)
     WarehouseBillForm::newLine(lines);
     lines.setFieldValue(QStringLiteral("DISC"), 100);
     lines.setFieldValue(QStringLiteral("UNITQTY"), 1);
-    lines.setFieldValue(QStringLiteral("TAXRATE"), GetSalesTaxRate());
+    lines.setFieldValue(QStringLiteral("TAXRATE"), QVariant::fromValue(GetSalesTaxRate()));
 }
 
 // Lines whose weight lies outside the item's limits per unit ask first.

@@ -3,6 +3,7 @@
 #include "database/AccountSet.h"
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
+#include "support/DecimalLiteral.h"
 #include "support/TestDatabase.h"
 
 #include <functional>
@@ -69,8 +70,8 @@ TEST_P(SysParamsTest, ReadsTheAccountSetsSettingsEachTime)
     EXPECT_EQ(IsAccountStarted(), 1);
     EXPECT_TRUE(IsCostRecalcPending());
     EXPECT_EQ(GetStoreCostingMode(), 1);
-    EXPECT_DOUBLE_EQ(GetPurchaseTaxRate(), 13);
-    EXPECT_DOUBLE_EQ(GetSalesTaxRate(), 17.5);
+    EXPECT_EQ(GetPurchaseTaxRate(), 13_d);
+    EXPECT_EQ(GetSalesTaxRate(), 17.5_d);
     EXPECT_DOUBLE_EQ(ReadSalesPriceSetting(), 2);
     EXPECT_EQ(IsFinanceStarted(), 1);
     EXPECT_EQ(GetDbVersion(), QStringLiteral("2.3"));
@@ -99,7 +100,7 @@ TEST_P(SysParamsTest, NullsAndMissingRows)
     EXPECT_EQ(IsAccountStarted(), 0);
     EXPECT_EQ(IsFinanceStarted(), 0);
     EXPECT_EQ(GetDbVersion(), QStringLiteral("1.8"));
-    EXPECT_DOUBLE_EQ(GetSalesTaxRate(), 0);
+    EXPECT_EQ(GetSalesTaxRate(), Decimal());
     EXPECT_FALSE(IsCostRecalcPending());
     EXPECT_EQ(GetCurrentPeriod(), QString());
     EXPECT_EQ(GetCurrentCWPeriod(), QString());
@@ -111,7 +112,7 @@ TEST_P(SysParamsTest, NullsAndMissingRows)
     EXPECT_EQ(IsFinanceStarted(), 0);
     EXPECT_EQ(GetStoreCostingMode(), 0);
     EXPECT_FALSE(IsCostRecalcPending());
-    EXPECT_DOUBLE_EQ(GetPurchaseTaxRate(), 0);
+    EXPECT_EQ(GetPurchaseTaxRate(), Decimal());
     EXPECT_DOUBLE_EQ(ReadSalesPriceSetting(), 0);
     EXPECT_EQ(GetDbVersion(), QString());
     EXPECT_EQ(GetMainPicture(), QString());

@@ -5,6 +5,7 @@
 #include "BenchAccountSet.h"
 
 #include "database/FinanceBooks.h"
+#include "database/FinanceProcedures.h"
 #include "platform/StoredProc.h"
 
 #include <benchmark/benchmark.h>
@@ -102,13 +103,9 @@ struct Fixture : BenchAccountSet
 void trialBalance(benchmark::State &state, SqlEngine engine)
 {
     Fixture f(engine);
-    StoredProc sp(f.conn.get(), QStringLiteral("CW_ShiSuanPHB"));
+    StoredProc sp(f.conn.get(), QString());
     for (auto _ : state) {
-        sp.close();
-        sp.clearParams();
-        sp.addParam(QStringLiteral("@Begin_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("202601"));
-        sp.addParam(QStringLiteral("@End_YYYYMM"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("202612"));
-        sp.addParam(QStringLiteral("@KeMuJiBie"), ParamDirection::Input, QMetaType::Int, 0, 1);
+        LedgerCall::TrialBalance.prepare(sp, {.begin = QStringLiteral("202601"), .end = QStringLiteral("202612"), .level = 1});
         sp.open();
     }
     const QHash<QString, qint64> plain = f.plainClosing();
@@ -134,13 +131,10 @@ void detailLedger(benchmark::State &state, SqlEngine engine)
 {
     Fixture f(engine);
     const QString account = accountCode(500);
-    StoredProc sp(f.conn.get(), QStringLiteral("CW_INOUTMXB"));
+    StoredProc sp(f.conn.get(), QString());
     for (auto _ : state) {
-        sp.close();
-        sp.clearParams();
-        sp.addParam(QStringLiteral("@ItemBM"), ParamDirection::Input, QMetaType::QString, 30, account);
-        sp.addParam(QStringLiteral("@Begin_Date"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("202601"));
-        sp.addParam(QStringLiteral("@End_date"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("202612"));
+        LedgerCall::DetailLedger.prepare(
+            sp, {.account = account, .begin = QStringLiteral("202601"), .end = QStringLiteral("202612")});
         sp.open();
     }
     sp.last();

@@ -193,3 +193,57 @@ inline const ProcedureContract<ReopenIn, ReasonOut> ReopenPeriod{
      out("@IsSuccess", &ReasonOut::success)}};
 
 } // namespace FinanceCall
+
+// The ledgers and summaries the finance reports show; each answers rows.
+namespace LedgerCall {
+
+// An account's lines between two periods (yyyyMM): CW_RJZINOUTMXB names
+// them by period, CW_INOUTMXB by date.
+struct AccountIn
+{
+    QString account;
+    QString begin;
+    QString end;
+};
+inline const ProcedureContract<AccountIn> Journal{
+    "CW_RJZINOUTMXB",
+    {in("@ItemBM", &AccountIn::account, 30), in("@Begin_YYYYMM", &AccountIn::begin, 10),
+     in("@End_YYYYMM", &AccountIn::end, 10)}};
+inline const ProcedureContract<AccountIn> DetailLedger{
+    "CW_INOUTMXB",
+    {in("@ItemBM", &AccountIn::account, 30), in("@Begin_Date", &AccountIn::begin, 10),
+     in("@End_date", &AccountIn::end, 10)}};
+
+// The accounts of a code range down to a level over two periods.
+struct RangeIn
+{
+    QString firstAccount;
+    QString lastAccount;
+    QString begin;
+    QString end;
+    int level = 0;
+};
+inline const ProcedureContract<RangeIn> GeneralLedger{
+    "CW_ZongFenLeiZhang",
+    {in("@BeginItemBM", &RangeIn::firstAccount, 30), in("@ENDItemBM", &RangeIn::lastAccount, 30),
+     in("@Begin_YYYYMM", &RangeIn::begin, 10), in("@End_YYYYMM", &RangeIn::end, 10),
+     in("@KeMuJiBie", &RangeIn::level)}};
+inline const ProcedureContract<RangeIn> BalanceSummary{
+    "CW_KeMuYuEHZB",
+    {in("@BeginItemBM", &RangeIn::firstAccount, 30), in("@ENDItemBM", &RangeIn::lastAccount, 30),
+     in("@Begin_YYYYMM", &RangeIn::begin, 10), in("@End_YYYYMM", &RangeIn::end, 10),
+     in("@KeMuJiBie", &RangeIn::level)}};
+
+// Every account down to a level over two periods.
+struct PeriodsIn
+{
+    QString begin;
+    QString end;
+    int level = 0;
+};
+inline const ProcedureContract<PeriodsIn> TrialBalance{
+    "CW_ShiSuanPHB",
+    {in("@Begin_YYYYMM", &PeriodsIn::begin, 10), in("@End_YYYYMM", &PeriodsIn::end, 10),
+     in("@KeMuJiBie", &PeriodsIn::level)}};
+
+} // namespace LedgerCall

@@ -18,11 +18,6 @@ using namespace FinanceBooks;
 
 namespace {
 
-ProcedureParam in(const char *name, QMetaType::Type type = QMetaType::QString, int size = 0)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, type, size};
-}
-
 const QString YearTotal = QStringLiteral("本年累计");
 const QString MonthTotal = QStringLiteral("本月合计");
 const QString Opening = QStringLiteral("期初余额");
@@ -474,31 +469,9 @@ void generalLedger(ProcedureContext &c)
 
 void registerLedgerProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("CW_RJZINOUTMXB"),
-                  {in("@ItemBM", QMetaType::QString, 30), in("@Begin_YYYYMM", QMetaType::QString, 10),
-                   in("@End_YYYYMM", QMetaType::QString, 10)},
-                  false,
-                  journal});
-    registry.add({QStringLiteral("CW_INOUTMXB"),
-                  {in("@ItemBM", QMetaType::QString, 30), in("@Begin_Date", QMetaType::QString, 10),
-                   in("@End_date", QMetaType::QString, 10)},
-                  false,
-                  detailLedger});
-    registry.add({QStringLiteral("CW_ZongFenLeiZhang"),
-                  {in("@BeginItemBM", QMetaType::QString, 30), in("@ENDItemBM", QMetaType::QString, 30),
-                   in("@Begin_YYYYMM", QMetaType::QString, 10), in("@End_YYYYMM", QMetaType::QString, 10),
-                   in("@KeMuJiBie", QMetaType::Int)},
-                  false,
-                  generalLedger});
-    registry.add({QStringLiteral("CW_KeMuYuEHZB"),
-                  {in("@BeginItemBM", QMetaType::QString, 30), in("@ENDItemBM", QMetaType::QString, 30),
-                   in("@Begin_YYYYMM", QMetaType::QString, 10), in("@End_YYYYMM", QMetaType::QString, 10),
-                   in("@KeMuJiBie", QMetaType::Int)},
-                  false,
-                  balanceSummary});
-    registry.add({QStringLiteral("CW_ShiSuanPHB"),
-                  {in("@Begin_YYYYMM", QMetaType::QString, 10), in("@End_YYYYMM", QMetaType::QString, 10),
-                   in("@KeMuJiBie", QMetaType::Int)},
-                  false,
-                  trialBalance});
+    registry.add(LedgerCall::Journal.procedure(journal));
+    registry.add(LedgerCall::DetailLedger.procedure(detailLedger));
+    registry.add(LedgerCall::GeneralLedger.procedure(generalLedger));
+    registry.add(LedgerCall::BalanceSummary.procedure(balanceSummary));
+    registry.add(LedgerCall::TrialBalance.procedure(trialBalance));
 }

@@ -50,11 +50,6 @@ QSpinBox *newSpin(int minimum, int maximum, int value)
 
 const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
 
-QVariant text(const ReportFilter *f)
-{
-    return f->value();
-}
-
 // Full name and direction of every account, read once per query.
 QHash<QString, std::pair<QString, int>> readChart()
 {
@@ -172,15 +167,17 @@ void AccountRangeFilter::place(QGridLayout *grid, int r, int c)
 
 // --- the shared base ---
 
-TFormLedgerReportBase::TFormLedgerReportBase(ReportDefinition d, QWidget *parent)
-    : TFormReportBase(parent)
+TFormLedgerReportBase::TFormLedgerReportBase(QWidget *parent) : TFormReportBase(parent) {}
+
+ReportDefinition TFormLedgerReportBase::ledgerDefinition()
 {
+    ReportDefinition d;
     d.style = ReportDataStyle::TypedProcedure;
     d.queryCaption = QStringLiteral("汇总");
     d.dataSetDisplayName = QStringLiteral("现金银行明细表");
     d.exportFormat = GridExportFormat::Html;
     d.notQueriedText = QStringLiteral("请先进行汇总！");
-    setDefinition(d);
+    return d;
 }
 
 namespace {
@@ -202,10 +199,11 @@ void TFormLedgerReportBase::formatAmounts()
     setAmountFormats(dataSet());
 }
 
-void TFormLedgerReportBase::addPeriods()
+QList<ReportFilter *> TFormLedgerReportBase::periods()
 {
-    m_begin = panel()->add(new PeriodFilter(QStringLiteral("起始期间")));
-    m_end = panel()->add(new PeriodFilter(QStringLiteral("结束期间")));
+    m_begin = new PeriodFilter(QStringLiteral("起始期间"));
+    m_end = new PeriodFilter(QStringLiteral("结束期间"));
+    return {m_begin, m_end};
 }
 
 QString TFormLedgerReportBase::amountColumn(const char *field, int width, const char *caption)
@@ -223,68 +221,59 @@ void TFormLedgerReportBase::setSide(DataSet &row, int direction, const QString &
     row.fieldByName(absolute)->setAsFloat(std::fabs(value));
 }
 
+LedgerCall::RangeIn TFormLedgerReportBase::rangeInputs(const AccountRangeFilter *accounts, const NumberFilter *level) const
+{
+    return {.firstAccount = accounts->rangeBegin(), .lastAccount = accounts->rangeEnd(), .begin = m_begin->value(),
+            .end = m_end->value(), .level = level->number()};
+}
+
 // --- trial balance ---
 
 TFormCW_ShiSuanPHB::TFormCW_ShiSuanPHB(QWidget *parent)
-    : TFormLedgerReportBase(
-          [] {
-              ReportDefinition d;
-              d.formName = QStringLiteral("FormCW_ShiSuanPHB");
-              d.caption = QStringLiteral("试算平衡表");
-              d.procedureName = QStringLiteral("CW_ShiSuanPHB");
-              d.exportTitle = QStringLiteral("试算平衡表");
-              d.columns = {QStringLiteral("ItemBM\t12\t科目代码\tT"), QStringLiteral("FullName\t24\t科目名称\tT"),
-                           QStringLiteral("bdebit\t12\t借方\tT\t期初余额"), QStringLiteral("bcredit\t12\t贷方\tT\t期初余额"),
-                           QStringLiteral("Debit\t12\t借方\tT\t本期发生额"), QStringLiteral("Credit\t12\t贷方\tT\t本期发生额"),
-                           QStringLiteral("edebit\t12\t借方\tT\t期末余额"), QStringLiteral("ecredit\t12\t贷方\tT\t期末余额"),
-                           QStringLiteral("ydebit\t12\t借方\tT\t本年累计"), QStringLiteral("ycredit\t12\t贷方\tT\t本年累计")};
-              return d;
-          }(),
-          parent)
+    : TFormLedgerReportBase(parent)
 {
-    addPeriods();
-    m_level = panel()->add(new NumberFilter(QStringLiteral("科目级别"), 0, 10, 1));
-    mutableDefinition().params = {{QStringLiteral("@Begin_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_begin); }},
-                                  {QStringLiteral("@End_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_end); }},
-                                  {QStringLiteral("@KeMuJiBie"), QMetaType::Int, 0, [this] { return QVariant(m_level->number()); }}};
-    finishSetup();
+    ReportDefinition d = ledgerDefinition();
+    d.formName = QStringLiteral("FormCW_ShiSuanPHB");
+    d.caption = QStringLiteral("试算平衡表");
+    d.exportTitle = QStringLiteral("试算平衡表");
+    d.columns = {QStringLiteral("ItemBM\t12\t科目代码\tT"), QStringLiteral("FullName\t24\t科目名称\tT"),
+                 QStringLiteral("bdebit\t12\t借方\tT\t期初余额"), QStringLiteral("bcredit\t12\t贷方\tT\t期初余额"),
+                 QStringLiteral("Debit\t12\t借方\tT\t本期发生额"), QStringLiteral("Credit\t12\t贷方\tT\t本期发生额"),
+                 QStringLiteral("edebit\t12\t借方\tT\t期末余额"), QStringLiteral("ecredit\t12\t贷方\tT\t期末余额"),
+                 QStringLiteral("ydebit\t12\t借方\tT\t本年累计"), QStringLiteral("ycredit\t12\t贷方\tT\t本年累计")};
+    m_level = new NumberFilter(QStringLiteral("科目级别"), 0, 10, 1);
+    d.filters = periods() << m_level;
+    d.call = reportCall(LedgerCall::TrialBalance, [this] {
+        return LedgerCall::PeriodsIn{.begin = m_begin->value(), .end = m_end->value(), .level = m_level->number()};
+    });
+    build(d);
     formatAmounts();
 }
 
 // --- balance summary ---
 
 TFormCW_KeMuYuEHZB::TFormCW_KeMuYuEHZB(QWidget *parent)
-    : TFormLedgerReportBase(
-          [] {
-              ReportDefinition d;
-              d.formName = QStringLiteral("FormCW_KeMuYuEHZB");
-              d.caption = QStringLiteral("科目余额汇总表");
-              d.procedureName = QStringLiteral("CW_KeMuYuEHZB");
-              d.exportTitle = QStringLiteral("科目余额汇总表");
-              d.columns = {QStringLiteral("ItemBM\t12\t科目代码\tT"), QStringLiteral("ItemMC\t24\t科目名称\tT"),
-                           QStringLiteral("BFangXiang\t4\t方向\tT"),  amountColumn("NewBAMOUNT", 12, "期初余额"),
-                           amountColumn("Debit", 12, "本期发生借方"),  amountColumn("Credit", 12, "本期发生贷方"),
-                           QStringLiteral("EFangXiang\t4\t方向\tT"),  amountColumn("NewEAMOUNT", 12, "期末余额"),
-                           amountColumn("LeiJiDebit", 12, "本年累计借方"), amountColumn("LeiJiCredit", 12, "本年累计贷方")};
-              d.calculatedFields = {{QStringLiteral("ItemMC"), FieldType::String},
-                                    {QStringLiteral("BFangXiang"), FieldType::String},
-                                    {QStringLiteral("NewBAMOUNT"), FieldType::Float},
-                                    {QStringLiteral("EFangXiang"), FieldType::String},
-                                    {QStringLiteral("NewEAMOUNT"), FieldType::Float}};
-              return d;
-          }(),
-          parent)
+    : TFormLedgerReportBase(parent)
 {
-    addPeriods();
-    m_level = panel()->add(new NumberFilter(QStringLiteral("科目级别"), 0, 10, 1));
-    m_accounts = panel()->add(new AccountRangeFilter);
-    mutableDefinition().params = {
-        {QStringLiteral("@BeginItemBM"), QMetaType::QString, 30, [this] { return QVariant(m_accounts->rangeBegin()); }},
-        {QStringLiteral("@ENDItemBM"), QMetaType::QString, 30, [this] { return QVariant(m_accounts->rangeEnd()); }},
-        {QStringLiteral("@Begin_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_begin); }},
-        {QStringLiteral("@End_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_end); }},
-        {QStringLiteral("@KeMuJiBie"), QMetaType::Int, 0, [this] { return QVariant(m_level->number()); }}};
-    finishSetup();
+    ReportDefinition d = ledgerDefinition();
+    d.formName = QStringLiteral("FormCW_KeMuYuEHZB");
+    d.caption = QStringLiteral("科目余额汇总表");
+    d.exportTitle = QStringLiteral("科目余额汇总表");
+    d.columns = {QStringLiteral("ItemBM\t12\t科目代码\tT"), QStringLiteral("ItemMC\t24\t科目名称\tT"),
+                 QStringLiteral("BFangXiang\t4\t方向\tT"),  amountColumn("NewBAMOUNT", 12, "期初余额"),
+                 amountColumn("Debit", 12, "本期发生借方"),  amountColumn("Credit", 12, "本期发生贷方"),
+                 QStringLiteral("EFangXiang\t4\t方向\tT"),  amountColumn("NewEAMOUNT", 12, "期末余额"),
+                 amountColumn("LeiJiDebit", 12, "本年累计借方"), amountColumn("LeiJiCredit", 12, "本年累计贷方")};
+    d.calculatedFields = {{QStringLiteral("ItemMC"), FieldType::String},
+                          {QStringLiteral("BFangXiang"), FieldType::String},
+                          {QStringLiteral("NewBAMOUNT"), FieldType::Float},
+                          {QStringLiteral("EFangXiang"), FieldType::String},
+                          {QStringLiteral("NewEAMOUNT"), FieldType::Float}};
+    m_level = new NumberFilter(QStringLiteral("科目级别"), 0, 10, 1);
+    m_accounts = new AccountRangeFilter;
+    d.filters = periods() << m_level << m_accounts;
+    d.call = reportCall(LedgerCall::BalanceSummary, [this] { return rangeInputs(m_accounts, m_level); });
+    build(d);
     formatAmounts();
 }
 
@@ -308,32 +297,22 @@ QList<QPair<QString, FieldType>> sideFields()
 } // namespace
 
 TFormCW_ZongFenLeiZhang::TFormCW_ZongFenLeiZhang(QWidget *parent)
-    : TFormLedgerReportBase(
-          [] {
-              ReportDefinition d;
-              d.formName = QStringLiteral("FormCW_ZongFenLeiZhang");
-              d.caption = QStringLiteral("总分类账");
-              d.procedureName = QStringLiteral("CW_ZongFenLeiZhang");
-              d.exportTitle = QStringLiteral("总分类帐");
-              d.columns = {QStringLiteral("ItemBM\t12\t科目代码\tT"), QStringLiteral("BILLCODE\t20\t科目名称\tT"),
-                           QStringLiteral("NewYYYYMM\t8\t期间\tT"),   QStringLiteral("zhaiyao\t14\t摘要\tT"),
-                           amountColumn("Debit", 12, "借方"),         amountColumn("Credit", 12, "贷方"),
-                           QStringLiteral("FangXiang\t4\t方向\tT"),   amountColumn("NewEAMOUNT", 12, "余额")};
-              d.calculatedFields = sideFields();
-              return d;
-          }(),
-          parent)
+    : TFormLedgerReportBase(parent)
 {
-    addPeriods();
-    m_level = panel()->add(new NumberFilter(QStringLiteral("科目级别"), 0, 10, 1));
-    m_accounts = panel()->add(new AccountRangeFilter);
-    mutableDefinition().params = {
-        {QStringLiteral("@BeginItemBM"), QMetaType::QString, 30, [this] { return QVariant(m_accounts->rangeBegin()); }},
-        {QStringLiteral("@ENDItemBM"), QMetaType::QString, 30, [this] { return QVariant(m_accounts->rangeEnd()); }},
-        {QStringLiteral("@Begin_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_begin); }},
-        {QStringLiteral("@End_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_end); }},
-        {QStringLiteral("@KeMuJiBie"), QMetaType::Int, 0, [this] { return QVariant(m_level->number()); }}};
-    finishSetup();
+    ReportDefinition d = ledgerDefinition();
+    d.formName = QStringLiteral("FormCW_ZongFenLeiZhang");
+    d.caption = QStringLiteral("总分类账");
+    d.exportTitle = QStringLiteral("总分类帐");
+    d.columns = {QStringLiteral("ItemBM\t12\t科目代码\tT"), QStringLiteral("BILLCODE\t20\t科目名称\tT"),
+                 QStringLiteral("NewYYYYMM\t8\t期间\tT"),   QStringLiteral("zhaiyao\t14\t摘要\tT"),
+                 amountColumn("Debit", 12, "借方"),         amountColumn("Credit", 12, "贷方"),
+                 QStringLiteral("FangXiang\t4\t方向\tT"),   amountColumn("NewEAMOUNT", 12, "余额")};
+    d.calculatedFields = sideFields();
+    m_level = new NumberFilter(QStringLiteral("科目级别"), 0, 10, 1);
+    m_accounts = new AccountRangeFilter;
+    d.filters = periods() << m_level << m_accounts;
+    d.call = reportCall(LedgerCall::GeneralLedger, [this] { return rangeInputs(m_accounts, m_level); });
+    build(d);
     formatAmounts();
 }
 
@@ -346,33 +325,27 @@ void TFormCW_ZongFenLeiZhang::calcFields(DataSet &row)
 // --- journal ---
 
 TFormCW_RJZINOUTMXB::TFormCW_RJZINOUTMXB(QWidget *parent)
-    : TFormLedgerReportBase(
-          [] {
-              ReportDefinition d;
-              d.formName = QStringLiteral("FormCW_RJZINOUTMXB");
-              d.caption = QStringLiteral("日记账");
-              d.procedureName = QStringLiteral("CW_RJZINOUTMXB");
-              d.exportTitle = QStringLiteral("日记账");
-              d.columns = {QStringLiteral("BILLDATE\t10\t凭证日期\tT"), QStringLiteral("BILLCODE\t10\t凭证字号\tT"),
-                           QStringLiteral("zhaiyao\t20\t摘要\tT"),      QStringLiteral("ItemMC\t20\t对方科目\tT"),
-                           amountColumn("Debit", 12, "借方"),           amountColumn("Credit", 12, "贷方"),
-                           QStringLiteral("FangXiang\t4\t方向\tT"),     amountColumn("NewEAMOUNT", 12, "余额")};
-              d.calculatedFields = sideFields();
-              d.calculatedFields.append({QStringLiteral("ItemMC"), FieldType::String});
-              d.drillDown = true;
-              return d;
-          }(),
-          parent)
+    : TFormLedgerReportBase(parent)
 {
-    addPeriods();
-    m_account = panel()->add(new ChoiceFilter(QStringLiteral("科目名称"), QStringLiteral("帐户名称")));
+    ReportDefinition d = ledgerDefinition();
+    d.formName = QStringLiteral("FormCW_RJZINOUTMXB");
+    d.caption = QStringLiteral("日记账");
+    d.exportTitle = QStringLiteral("日记账");
+    d.columns = {QStringLiteral("BILLDATE\t10\t凭证日期\tT"), QStringLiteral("BILLCODE\t10\t凭证字号\tT"),
+                 QStringLiteral("zhaiyao\t20\t摘要\tT"),      QStringLiteral("ItemMC\t20\t对方科目\tT"),
+                 amountColumn("Debit", 12, "借方"),           amountColumn("Credit", 12, "贷方"),
+                 QStringLiteral("FangXiang\t4\t方向\tT"),     amountColumn("NewEAMOUNT", 12, "余额")};
+    d.calculatedFields = sideFields();
+    d.calculatedFields.append({QStringLiteral("ItemMC"), FieldType::String});
+    d.drillDown = true;
+    m_account = new ChoiceFilter(QStringLiteral("科目名称"), QStringLiteral("帐户名称"));
     m_account->combo()->setMinimumWidth(320);
     fillAccounts();
-    mutableDefinition().params = {
-        {QStringLiteral("@ItemBM"), QMetaType::QString, 30, [this] { return QVariant(m_account->value()); }},
-        {QStringLiteral("@Begin_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_begin); }},
-        {QStringLiteral("@End_YYYYMM"), QMetaType::QString, 10, [this] { return text(m_end); }}};
-    finishSetup();
+    d.filters = periods() << m_account;
+    d.call = reportCall(LedgerCall::Journal, [this] {
+        return LedgerCall::AccountIn{.account = m_account->value(), .begin = m_begin->value(), .end = m_end->value()};
+    });
+    build(d);
     formatAmounts();
     if (QAction *a = action(QStringLiteral("单据")))
         a->setText(QStringLiteral("显示凭证"));
@@ -410,33 +383,27 @@ void TFormCW_RJZINOUTMXB::calcFields(DataSet &row)
 // --- detail ledger ---
 
 TFormCW_INOUTMXB::TFormCW_INOUTMXB(QWidget *parent)
-    : TFormLedgerReportBase(
-          [] {
-              ReportDefinition d;
-              d.formName = QStringLiteral("FormCW_INOUTMXB");
-              d.caption = QStringLiteral("明细分类账");
-              d.procedureName = QStringLiteral("CW_INOUTMXB");
-              d.exportTitle = QStringLiteral("明细分类帐");
-              d.columns = {QStringLiteral("BILLDATE\t10\t凭证日期\tT"), QStringLiteral("BILLCODE\t10\t凭证字号\tT"),
-                           QStringLiteral("zhaiyao\t24\t摘要\tT"),      amountColumn("Debit", 12, "借方"),
-                           amountColumn("Credit", 12, "贷方"),           QStringLiteral("FangXiang\t4\t方向\tT"),
-                           amountColumn("NewEAMOUNT", 12, "余额")};
-              d.calculatedFields = sideFields();
-              d.drillDown = true;
-              return d;
-          }(),
-          parent),
+    : TFormLedgerReportBase(parent),
       m_periodLabel(new QLabel(QStringLiteral("会计期间:"))),
       m_code(new QLineEdit),
       m_name(new QLineEdit)
 {
-    mutableDefinition().queryCaption = QStringLiteral("过滤");
+    ReportDefinition d = ledgerDefinition();
+    d.formName = QStringLiteral("FormCW_INOUTMXB");
+    d.caption = QStringLiteral("明细分类账");
+    d.queryCaption = QStringLiteral("过滤");
+    d.exportTitle = QStringLiteral("明细分类帐");
+    d.columns = {QStringLiteral("BILLDATE\t10\t凭证日期\tT"), QStringLiteral("BILLCODE\t10\t凭证字号\tT"),
+                 QStringLiteral("zhaiyao\t24\t摘要\tT"),      amountColumn("Debit", 12, "借方"),
+                 amountColumn("Credit", 12, "贷方"),           QStringLiteral("FangXiang\t4\t方向\tT"),
+                 amountColumn("NewEAMOUNT", 12, "余额")};
+    d.calculatedFields = sideFields();
+    d.drillDown = true;
     // The periods and the range come from the filter dialog, kept here.
-    mutableDefinition().params = {
-        {QStringLiteral("@ItemBM"), QMetaType::QString, 30, [this] { return QVariant(currentAccount()); }},
-        {QStringLiteral("@Begin_Date"), QMetaType::QString, 10, [this] { return QVariant(m_filter.beginPeriod); }},
-        {QStringLiteral("@End_date"), QMetaType::QString, 10, [this] { return QVariant(m_filter.endPeriod); }}};
-    finishSetup();
+    d.call = reportCall(LedgerCall::DetailLedger, [this] {
+        return LedgerCall::AccountIn{.account = currentAccount(), .begin = m_filter.beginPeriod, .end = m_filter.endPeriod};
+    });
+    build(d);
     formatAmounts();
     panel()->hide();
     if (QAction *a = action(QStringLiteral("单据")))

@@ -4,6 +4,8 @@
 #include "UDLGFormCW_MXFLZGuoLv.h"
 #include "UFormReportBase.h"
 
+#include "database/FinanceProcedures.h"
+
 #include <QHash>
 
 #include <functional>
@@ -91,8 +93,13 @@ public:
     PeriodFilter *endPeriod() const { return m_end; }
 
 protected:
-    TFormLedgerReportBase(ReportDefinition d, QWidget *parent);
-    void addPeriods();
+    explicit TFormLedgerReportBase(QWidget *parent);
+    // What every ledger form declares alike.
+    static ReportDefinition ledgerDefinition();
+    // The two period filters, first on the panel.
+    QList<ReportFilter *> periods();
+    // The inputs of an account range down to a level over the periods.
+    LedgerCall::RangeIn rangeInputs(const AccountRangeFilter *accounts, const NumberFilter *level) const;
     // Amounts with separators and two decimals, zero blank.
     void formatAmounts();
     // Sets the side word and the absolute amount of a balance field.

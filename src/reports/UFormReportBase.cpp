@@ -119,7 +119,7 @@ void TFormReportBase::buildPage(Page &page)
         page.dataSet = new DataSet(connection, QString(), this);
         page.dataSet->setObjectName(QStringLiteral("AQrySum"));
     } else {
-        page.dataSet = new StoredProc(connection, d.procedureName, this);
+        page.dataSet = new StoredProc(connection, d.call.prepare ? d.call.procedure : d.procedureName, this);
         page.dataSet->setObjectName(QStringLiteral("ADOStoredProc1"));
     }
     for (const auto &[name, type] : d.calculatedFields)
@@ -175,6 +175,19 @@ void TFormReportBase::layOutPages()
         column->addWidget(page.grid, 1);
         m_tabs->addTab(widget, page.definition.pageCaption);
     }
+}
+
+void TFormReportBase::build(ReportDefinition definition, QList<ReportDefinition> pages)
+{
+    if (definition.call.prepare)
+        definition.style = ReportDataStyle::TypedProcedure;
+    setDefinition(std::move(definition));
+    for (ReportDefinition &page : pages)
+        addPage(std::move(page));
+    for (auto &page : m_pages)
+        for (ReportFilter *filter : page->definition.filters)
+            page->panel->add(filter);
+    finishSetup();
 }
 
 void TFormReportBase::finishSetup()
@@ -279,11 +292,10 @@ void TFormReportBase::query(int number)
             break;
         case ReportDataStyle::WhereProcedure:
             page.lastWhere = page.panel->whereText(d.whereHead);
-            openProcedure(page,
-                          {{d.whereParamName, QMetaType::QString, d.whereParamSize, [w = page.lastWhere] { return w; }}});
+            openProcedure(page);
             break;
         case ReportDataStyle::TypedProcedure:
-            openProcedure(page, d.params);
+            openProcedure(page);
             break;
         }
         writeFooters(page, variables);
@@ -304,16 +316,17 @@ void TFormReportBase::openView(Page &page)
         lines << QStringLiteral(" UNION ") << d.selectLines << QStringLiteral(" From ") + d.unionViewName << where;
     if (!d.groupBy.isEmpty())
         lines << d.groupBy;
-    if (!d.orderBy.isEmpty())
-        lines << d.orderBy;
+    if (const QString order = d.order ? d.order() : d.orderBy; !order.isEmpty())
+        lines << order;
     page.dataSet->close();
     page.dataSet->setSql(lines.join(QLatin1Char('\n')));
     page.dataSet->open();
     page.lastWhere = where;
 }
 
-void TFormReportBase::openProcedure(Page &page, const QList<ReportParam> &params)
+void TFormReportBase::openProcedure(Page &page)
 {
+    const ReportDefinition &d = page.definition;
     auto *proc = static_cast<StoredProc *>(page.dataSet);
     QWidget *shown = page.tree ? static_cast<QWidget *>(page.tree) : page.grid;
     shown->setEnabled(false);
@@ -330,9 +343,15 @@ void TFormReportBase::openProcedure(Page &page, const QList<ReportParam> &params
         }
     } resume{shown, proc};
     proc->close();
-    proc->clearParams();
-    for (const ReportParam &p : params)
-        proc->addParam(p.name, ParamDirection::Input, p.type, p.size, p.value ? p.value() : QVariant());
+    if (d.style == ReportDataStyle::TypedProcedure && d.call.prepare) {
+        d.call.prepare(*proc);
+    } else {
+        proc->clearParams();
+        if (d.style == ReportDataStyle::WhereProcedure)
+            proc->addParam(d.whereParamName, ParamDirection::Input, QMetaType::QString, d.whereParamSize, page.lastWhere);
+        for (const ReportParam &p : d.params)
+            proc->addParam(p.name, ParamDirection::Input, p.type, p.size, p.value ? p.value() : QVariant());
+    }
     proc->open();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/UFormRootP.h"
+#include "database/ProcedureContract.h"
 #include "platform/DataSet.h"
 #include "platform/ExportFile.h"
 
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <type_traits>
 #include <vector>
 
 class ConditionPanel;
@@ -23,7 +25,9 @@ class QAction;
 class QToolBar;
 class QTabWidget;
 class Report;
+class ReportFilter;
 class ReportTree;
+class StoredProc;
 class TDBOperation;
 
 // How a report's conditions reach the database.
@@ -33,8 +37,16 @@ enum class ReportDataStyle {
     TypedProcedure,     // a procedure with one typed parameter per condition
 };
 
-// One parameter of a report procedure, set by position; `value` reads the
-// panel when the query runs.
+// A typed report procedure: its contract's call, the inputs read from the
+// form (its filters mostly) when the query runs. Made by reportCall().
+struct ReportCall
+{
+    QString procedure;
+    std::function<void(StoredProc &)> prepare;
+};
+
+// The older way, going as the forms move to build(): one parameter set by
+// position, `value` reads the panel when the query runs.
 struct ReportParam
 {
     QString name;
@@ -42,6 +54,16 @@ struct ReportParam
     int size = 0;
     std::function<QVariant()> value;
 };
+
+// The call of `contract` with the inputs `inputs` returns at each query.
+template <typename In, typename Out, typename Inputs>
+ReportCall reportCall(const ProcedureContract<In, Out> &contract, Inputs inputs)
+{
+    static_assert(std::is_same_v<std::invoke_result_t<Inputs>, In>, "the inputs are the contract's");
+    return {contract.name(), [&contract, inputs = std::move(inputs)](StoredProc &proc) {
+                contract.prepare(proc, inputs());
+            }};
+}
 
 // A footer total: the column's sum, how it is rounded, its decimals and
 // the print variable that receives the footer text.
@@ -85,11 +107,20 @@ struct ReportDefinition
     // joined by " UNION " before the GROUP BY and ORDER BY lines.
     QString unionViewName;
 
+    // The sort line read when the query runs, in place of orderBy (a
+    // sort choice of the panel).
+    std::function<QString()> order;
+
     // Procedure styles.
     QString procedureName;
     QString whereParamName = QStringLiteral("@WHERESTING");
     int whereParamSize = 1800;
-    QList<ReportParam> params;      // typed style, in declared order
+    ReportCall call;                // typed style; none: the procedure without inputs
+    QList<ReportParam> params;      // the older typed style, in declared order
+
+    // The condition panel's filters in the order it shows and tests them;
+    // the panel takes them over. The typed call reads its inputs from them.
+    QList<ReportFilter *> filters;
 
     QStringList columns;            // the grid's default column list
     QList<QPair<QString, FieldType>> calculatedFields;
@@ -126,7 +157,8 @@ QString ReportFullFooterNumber(const Decimal &value, int decimals);
 // The report form: toolbar, condition panel, grid with footer, the data
 // set of its style, print and print format through its report component,
 // export, drill-down and column set-up. A report declares itself in its
-// constructor (definition, filters, then finishSetup()) and adds its hooks.
+// constructor (definition with its filters and its call) and builds from
+// the declaration in one step (build()); it adds its hooks.
 class TFormReportBase : public TFormRoot
 {
     Q_OBJECT
@@ -169,14 +201,15 @@ public:
     QString templatePath() const;
 
 protected:
-    // Takes the declaration; call once from the constructor before the
-    // filters are added.
+    // Builds the form from its declaration, once, in its constructor: the
+    // condition panel, data set, grid, footers and toolbar. A form with tab
+    // pages names its first page in `definition` and declares the others
+    // in `pages`; the first one's form name and caption are the form's.
+    void build(ReportDefinition definition, QList<ReportDefinition> pages = {});
+    // The older two-step way, going as the forms move to build().
     void setDefinition(ReportDefinition definition);
     ReportDefinition &mutableDefinition(int page = 0);
-    // A further tab page of a form whose definition names its page; its
-    // filters go to panel(page). Returns the page's number.
     int addPage(ReportDefinition page);
-    // Builds the data sets and the grids; call at the end of the constructor.
     void finishSetup();
 
     // Runs first when the query button is pressed.
@@ -201,7 +234,7 @@ private:
     void buildPage(Page &page);
     void layOutPages();
     void openView(Page &page);
-    void openProcedure(Page &page, const QList<ReportParam> &params);
+    void openProcedure(Page &page);
     // Also hands the footer texts to the totals' print variables.
     void writeFooters(Page &page, QVariantMap &variables);
     QList<Decimal> exactSums(const Page &page) const;

@@ -1,0 +1,376 @@
+#include "DataSetPrivate.h"
+
+#include <cmath>
+
+using namespace DataSetValues;
+
+namespace {
+
+bool isNumber(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Short:
+    case QMetaType::UShort:
+    case QMetaType::Long:
+    case QMetaType::ULong:
+    case QMetaType::Bool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// A text that values equal under locate's exact match share; other values
+// may share it too, so a hit is checked again.
+void appendKeyText(QString &out, const QVariant &v, FieldType type)
+{
+    if (isBlank(v)) {
+        out += QChar(1);
+    } else if (type == FieldType::String) {
+        out += QChar(2);
+        out += v.toString();
+    } else if (isNumber(v)) {
+        out += QChar(3);
+        // A whole number of up to 15 digits writes as its double would,
+        // without the double's costly formatting: composite keys (a
+        // partner and its flag) are looked up for every report row.
+        const int id = v.typeId();
+        const qlonglong whole = id == QMetaType::Int || id == QMetaType::LongLong ? v.toLongLong() : 0;
+        if ((id == QMetaType::Int || id == QMetaType::LongLong) && whole > -1000000000000000LL
+            && whole < 1000000000000000LL)
+            out += QString::number(whole);
+        else
+            out += QString::number(v.toDouble(), 'g', 17);
+    } else {
+        out += QChar(4);
+        out += v.toString();
+    }
+    out += QChar(0x1f);
+}
+
+// Whether row `r` holds the (converted) key values.
+bool keyMatches(const DataSet &set, int r, const QList<Field *> &keys, const QVariantList &wanted,
+                LocateOptions options)
+{
+    const Qt::CaseSensitivity cs = options.testFlag(LocateOption::CaseInsensitive) ? Qt::CaseInsensitive
+                                                                                     : Qt::CaseSensitive;
+    for (int k = 0; k < keys.size(); ++k) {
+        const QVariant v = set.rowValue(r, keys[k]->index());
+        bool match;
+        if (isBlank(v) || isBlank(wanted[k])) {
+            match = isBlank(v) == isBlank(wanted[k]);
+        } else if (keys[k]->dataType() == FieldType::String) {
+            const QString text = v.toString();
+            const QString target = wanted[k].toString();
+            match = options.testFlag(LocateOption::PartialKey) ? text.startsWith(target, cs)
+                                                               : text.compare(target, cs) == 0;
+        } else {
+            match = v == wanted[k];
+        }
+        if (!match)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+bool DataSet::locate(const QString &fields, const QVariantList &values, LocateOptions options)
+{
+    d->checkActive();
+    QList<Field *> keys;
+    for (const QString &name : fields.split(QLatin1Char(';'), Qt::SkipEmptyParts))
+        keys << fieldByName(name.trimmed());
+    if (keys.size() != values.size())
+        throw DatabaseError(QStringLiteral("Locate needs one value per field"));
+    if (isEditing())
+        post();
+    QVariantList wanted;
+    for (int k = 0; k < keys.size(); ++k)
+        wanted << keys[k]->convert(values[k]);
+    const auto matches = [&](int r) { return keyMatches(*this, r, keys, wanted, options); };
+    const auto found = [&](int r) {
+        if (r != m_current)
+            d->moveTo(r);
+        m_bof = m_eof = false;
+        return true;
+    };
+    if (options) {
+        for (int r = 0; r < recordCount(); ++r)
+            if (matches(r))
+                return found(r);
+        return false;
+    }
+    const int r = indexedRow(keys, wanted, matches);
+    return r >= 0 && found(r);
+}
+
+int DataSet::indexedRow(const QList<Field *> &keys, const QVariantList &wanted,
+                        const std::function<bool(int)> &matches) const
+{
+    const auto keyText = [&keys](const auto &valueOf) {
+        QString text;
+        for (int k = 0; k < keys.size(); ++k)
+            appendKeyText(text, valueOf(k), keys[k]->dataType());
+        return text;
+    };
+    const auto sameColumns = [&keys](const Private::KeyIndex &index) {
+        if (index.columns.size() != keys.size())
+            return false;
+        for (int k = 0; k < keys.size(); ++k)
+            if (index.columns[k] != keys[k]->index())
+                return false;
+        return true;
+    };
+    Private::KeyIndex *index = d->keyIndexes.last;
+    if (!index || !sameColumns(*index)) {
+        // Named by the key columns' positions.
+        QString indexName;
+        indexName.reserve(keys.size() * 4);
+        for (const Field *f : std::as_const(keys)) {
+            for (int n = f->index(); ; n /= 10) {
+                indexName += QChar(u'0' + n % 10);
+                if (n < 10)
+                    break;
+            }
+            indexName += QLatin1Char(';');
+        }
+        auto found = d->keyIndexes.byName.find(indexName);
+        if (found == d->keyIndexes.byName.end()) {
+            Private::KeyIndex built;
+            for (const Field *f : std::as_const(keys))
+                built.columns << f->index();
+            built.byText = keys.size() == 1 && keys[0]->dataType() == FieldType::String;
+            if (built.byText) {
+                built.firstByText.reserve(recordCount());
+                // The first row of a value is the one kept.
+                for (int r = 0; r < recordCount(); ++r) {
+                    const QVariant v = rowValue(r, built.columns[0]);
+                    if (!isBlank(v))
+                        built.firstByText.insertFirst(v.toString(), r);
+                    else if (built.firstBlank < 0)
+                        built.firstBlank = r;
+                }
+            } else {
+                built.rows.reserve(recordCount());
+                for (int r = 0; r < recordCount(); ++r)
+                    built.rows[keyText([&](int k) { return rowValue(r, built.columns[k]); })].append(r);
+            }
+            found = d->keyIndexes.byName.emplace(indexName, std::move(built)).first;
+        }
+        index = &found->second;
+        d->keyIndexes.last = index;
+    }
+    if (index->byText) {
+        // A text key matches by equal text alone, as keyMatches() decides.
+        const QVariant &v = wanted[0];
+        const int r = isBlank(v)                           ? index->firstBlank
+                      : v.typeId() == QMetaType::QString ? index->firstByText.find(*static_cast<const QString *>(v.constData()))
+                                                         : index->firstByText.find(v.toString());
+        if (!isEditing() || r != m_current || matches(r))
+            return r;
+        // The row being edited no longer holds the key it was indexed by.
+        for (int other = 0; other < recordCount(); ++other)
+            if (matches(other))
+                return other;
+        return -1;
+    }
+    const auto candidates = index->rows.constFind(keyText([&](int k) { return wanted[k]; }));
+    if (candidates == index->rows.constEnd())
+        return -1;
+    for (int r : *candidates)
+        if (matches(r))
+            return r;
+    return -1;
+}
+
+int DataSet::findRow(const QList<Field *> &keys, const QVariantList &values) const
+{
+    if (!isActive() || keys.size() != values.size() || keys.isEmpty())
+        return -1;
+    QVariantList wanted;
+    wanted.reserve(values.size());
+    for (int k = 0; k < keys.size(); ++k)
+        wanted << keys[k]->convert(values[k]);
+    return indexedRow(keys, wanted, [&](int r) { return keyMatches(*this, r, keys, wanted, {}); });
+}
+
+quint64 DataSet::layoutId() const
+{
+    return d->layout;
+}
+
+bool DataSet::locate(const QString &field, const QVariant &value, LocateOptions options)
+{
+    return locate(field, QVariantList{value}, options);
+}
+
+void DataSet::copyValue(Field *to, const DataSet &source, int row, int fromIndex)
+{
+    if (m_state == DataSetState::CalcFields && to->dataSet() == this && to->isCalculated()
+        && to->dataType() == FieldType::String && row >= 0 && row < source.recordCount() && fromIndex >= 0 && fromIndex < source.fieldCount()
+        && !(source.isEditing() && row == source.m_current)) {
+        const Field *from = source.field(fromIndex);
+        if (from->dataType() == FieldType::String && fromIndex < source.d->cells.width()) {
+            // A null text reads as empty: stored as null.
+            if (source.d->cells.isNullText(row, fromIndex)) {
+                (*d->calcRow)[to->index()] = QVariant();
+                return;
+            }
+            if (const QString *text = source.d->cells.text(row, fromIndex)) {
+                const qsizetype length = text->size();
+                if ((from->size() <= 0 || length <= from->size()) && (to->size() <= 0 || length <= to->size())) {
+                    (*d->calcRow)[to->index()] = QVariant(*text);
+                    return;
+                }
+            }
+        }
+    }
+    to->setValue(source.rowValue(row, fromIndex));
+}
+
+void DataSet::prefetchCells(int row, const QList<int> &fieldIndexes) const
+{
+    if (row < 0 || row >= recordCount())
+        return;
+    d->cells.prefetch(row, fieldIndexes);
+}
+
+
+void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, const QList<Field *> &lookupKeys,
+                          const QList<ColumnCopy> &copies)
+{
+    if (!(isActive() || d->inColumnPass) || !lookup.isActive() || rowKeys.isEmpty()
+        || rowKeys.size() != lookupKeys.size() || copies.isEmpty())
+        return;
+    if (isEditing())
+        throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
+    for (const ColumnCopy &c : copies)
+        if (!c.to->isCalculated() || c.to->dataSet() != this)
+            throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating")
+                                    .arg(c.to->fieldName()));
+    const int rows = recordCount();
+    const int keyCount = int(rowKeys.size());
+    const Private &from = *lookup.d;
+
+    // The look-up row of each row. A text key that fits both key fields is
+    // found in the list's text index straight away; any other key by
+    // findRow(), once per distinct key cells.
+    std::vector<int> source(size_t(rows), -1);
+    const Field *rowKey = rowKeys[0];
+    const Field *listKey = lookupKeys[0];
+    const bool textKey = keyCount == 1 && rowKey->dataType() == FieldType::String
+                         && listKey->dataType() == FieldType::String && !lookup.isEditing();
+    const qsizetype textKeyLength = rowKey->size() > 0 && listKey->size() > 0 ? std::min(rowKey->size(), listKey->size())
+                                                                              : std::max(rowKey->size(), listKey->size());
+    const auto never = [](int) { return false; };
+    std::unordered_map<std::string, int> rowOfKey;
+    std::string cellKey;
+    QVariantList values;
+    QVariantList oneText{QVariant()};
+    for (int r = 0; r < rows; ++r) {
+        if (textKey) {
+            const QString *text = d->cells.text(r, rowKey->index());
+            if (text && !text->isEmpty() && (textKeyLength <= 0 || text->size() <= textKeyLength)) {
+                oneText[0] = *text;
+                source[size_t(r)] = lookup.indexedRow(lookupKeys, oneText, never);
+                continue;
+            }
+        }
+        cellKey.clear();
+        for (int k = 0; k < keyCount; ++k) {
+            const auto [kind, bits] = d->cells.identity(r, rowKeys[k]->index());
+            cellKey.append(reinterpret_cast<const char *>(&kind), sizeof kind);
+            cellKey.append(reinterpret_cast<const char *>(&bits), sizeof bits);
+        }
+        auto known = rowOfKey.find(cellKey);
+        if (known == rowOfKey.end()) {
+            values.clear();
+            for (const Field *f : rowKeys)
+                values << rowValue(r, f->index());
+            known = rowOfKey.emplace(cellKey, lookup.findRow(lookupKeys, values)).first;
+        }
+        source[size_t(r)] = known->second;
+    }
+
+    // Texts copied as they are where they fit both fields; any other value
+    // made once per look-up row as to->setValue() would write it.
+    std::vector<std::optional<DataSetCells::TextCopy>> texts(size_t(copies.size()));
+    QList<int> read;
+    for (qsizetype c = 0; c < copies.size(); ++c) {
+        const ColumnCopy &copy = copies[c];
+        read << copy.from;
+        const Field *source = lookup.field(copy.from);
+        if (copy.take || source->dataType() != FieldType::String || copy.to->dataType() != FieldType::String)
+            continue;
+        const int longest = source->size() > 0 && copy.to->size() > 0 ? std::min(source->size(), copy.to->size())
+                                                                        : std::max(source->size(), copy.to->size());
+        texts[size_t(c)].emplace(d->cells, copy.to->index(), from.cells, copy.from, longest);
+    }
+    // The other copies' values, made once per look-up row.
+    QList<qsizetype> other;
+    for (qsizetype c = 0; c < copies.size(); ++c)
+        if (!texts[size_t(c)])
+            other << c;
+    std::vector<int> madeAt(size_t(lookup.recordCount()), -1);
+    std::vector<QVariant> made;
+    const auto makeFor = [&](int at, qsizetype c) {
+        const ColumnCopy &copy = copies[c];
+        const QVariant v = lookup.rowValue(at, copy.from);
+        return calculatedForm(copy.to, copy.take ? copy.take(v) : v);
+    };
+    // The look-up rows lie far apart: each is asked for a few rows ahead.
+    constexpr int ahead = 8;
+    for (int r = 0; r < rows; ++r) {
+        if (r + ahead < rows && source[size_t(r + ahead)] >= 0)
+            from.cells.prefetch(source[size_t(r + ahead)], read, false);
+        if (r + ahead / 2 < rows && source[size_t(r + ahead / 2)] >= 0)
+            from.cells.prefetch(source[size_t(r + ahead / 2)], read);
+        const int at = source[size_t(r)];
+        if (at < 0)
+            continue;
+        for (qsizetype c = 0; c < copies.size(); ++c) {
+            if (!texts[size_t(c)])
+                continue;
+            // A text of another kind than a text or a null: as any value.
+            if (!texts[size_t(c)]->copy(r, at))
+                d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
+        }
+        if (other.isEmpty())
+            continue;
+        int &first = madeAt[size_t(at)];
+        if (first < 0) {
+            first = int(made.size());
+            for (qsizetype c : std::as_const(other))
+                made.push_back(makeFor(at, c));
+        }
+        for (qsizetype i = 0; i < other.size(); ++i)
+            d->cells.setValue(r, copies[other[i]].to->index(), made[size_t(first) + size_t(i)]);
+    }
+    if (!d->inColumnPass)
+        d->emitReset();
+}
+
+bool DataSet::calculatingColumns() const
+{
+    // Not inside calcEachRow(): there a fill-in fills the one row.
+    return d->inColumnPass && m_state != DataSetState::CalcFields;
+}
+
+void DataSet::calcEachRow(const Event &calc)
+{
+    if (!(isActive() || d->inColumnPass) || !calc)
+        return;
+    if (isEditing())
+        throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
+    for (int r = 0; r < recordCount(); ++r)
+        d->runCalc(r, &calc, true);
+    if (!d->inColumnPass)
+        d->emitReset();
+}

@@ -10,6 +10,7 @@
 #include "core/UDmData.h"
 #include "database/Catalogue.h"
 #include "database/Procedures.h"
+#include "database/SalesTotals.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetCells.h"
 #include "platform/ProcedureHost.h"
@@ -121,6 +122,8 @@ private:
         fill(conn, *this);
         if (!qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
             storeInDateOrder(conn);
+        // The bills were written past posting.
+        SalesTotals::rebuild(conn);
         conn.commit();
         if (conn.isPostgres())
             conn.exec(QStringLiteral("ANALYZE"));

@@ -22,14 +22,18 @@ int fileNumber(const QString &fileName)
     return m.hasMatch() ? m.captured(1).toInt() : -1;
 }
 
-// A statement marked so is a storage setting SQLite has no word for.
+// Statements marked so are for one engine only: storage settings SQLite
+// has no word for, and triggers, whose bodies the engines write apart.
 const QString PostgresOnly = QStringLiteral("/* PostgreSQL */");
+const QString SqliteOnly = QStringLiteral("/* SQLite */");
 
 // The statement as the engine takes it; empty when it is not for it.
 QString forEngine(const SqlConnection &connection, const QString &statement)
 {
     if (statement.startsWith(PostgresOnly))
         return connection.isPostgres() ? statement.mid(PostgresOnly.size()).trimmed() : QString();
+    if (statement.startsWith(SqliteOnly))
+        return connection.isPostgres() ? QString() : statement.mid(SqliteOnly.size()).trimmed();
     if (!connection.isPostgres())
         return statement;
     static const QRegularExpression blob(QStringLiteral("\\bBLOB\\b"),

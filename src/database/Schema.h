@@ -19,7 +19,8 @@ QStringList splitStatements(const QString &script);
 // the caller's). The few type names the engines spell differently are
 // written the SQLite way in the files and translated here. A statement
 // that starts with "/* PostgreSQL */" runs on PostgreSQL only (storage
-// settings SQLite has no word for).
+// settings SQLite has no word for), one that starts with "/* SQLite */" on
+// SQLite only (triggers, whose bodies the engines write apart).
 void runScript(SqlConnection &connection, const QString &script);
 
 QString loadScript(const QString &path);

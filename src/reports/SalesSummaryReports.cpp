@@ -3,6 +3,7 @@
 #include "ConditionPanel.h"
 
 #include "core/UDmData.h"
+#include "database/SalesTotals.h"
 
 namespace {
 
@@ -12,6 +13,14 @@ QList<ReportTotal> moneyTotals()
 {
     return {{QStringLiteral("AMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("货款合计")},
             {QStringLiteral("TAXAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("价税合计")}};
+}
+
+// The summaries read the sales totals per day: the days written since
+// are worked out again first.
+void refreshTotals()
+{
+    if (DmData && DmData->cntRemote)
+        SalesTotals::refresh(*DmData->cntRemote);
 }
 
 } // namespace
@@ -27,7 +36,7 @@ TFormXSCKBILLHZTJB::TFormXSCKBILLHZTJB(QWidget *parent) : SalesReportBase(parent
     d.selectLines = {QStringLiteral("SELECT GOODSCODE,"), QStringLiteral(" sum(quantity) AS  quantity"),
                      QStringLiteral(" ,sum(unitqty) AS  unitqty "), QStringLiteral(" , sum(AMT) AS   Amt"),
                      QStringLiteral(" , sum(TAXAMT) AS   TAXAmt")};
-    d.viewName = QStringLiteral("VIEWXSCKGOODSCODE");
+    d.viewName = QStringLiteral("VIEWXSCKGOODSTOTAL");
     d.whereHead = SalesHead;
     d.groupBy = QStringLiteral(" GROUP BY GOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY GOODSCODE ");
@@ -66,6 +75,7 @@ TFormXSCKBILLHZTJB::TFormXSCKBILLHZTJB(QWidget *parent) : SalesReportBase(parent
 
 void TFormXSCKBILLHZTJB::prepareQuery()
 {
+    refreshTotals();
     mutableDefinition().orderBy = m_sort->value();
 }
 
@@ -87,7 +97,7 @@ TFormCLIENTXSCKHZTJB::TFormCLIENTXSCKHZTJB(QWidget *parent) : SalesReportBase(pa
     d.queryCaption = QStringLiteral("汇总");
     d.selectLines = {QStringLiteral("SELECT  CLIENTID,ClientFlag"), QStringLiteral(" , sum(AMT) AS   Amt"),
                      QStringLiteral(" , sum(VendorHKSum) AS   VendorHKSum"), QStringLiteral(" , sum(TAXAMT) AS   TAXAmt")};
-    d.viewName = QStringLiteral("VIEWXSCK_CLIENTTOTAL");
+    d.viewName = QStringLiteral("SALESDAYTOTAL");
     d.whereHead = SalesHead;
     d.groupBy = QStringLiteral(" GROUP BY CLIENTID,ClientFlag");
     d.orderBy = QStringLiteral(" ORDER BY CLIENTID,ClientFlag");
@@ -110,6 +120,11 @@ TFormCLIENTXSCKHZTJB::TFormCLIENTXSCKHZTJB(QWidget *parent) : SalesReportBase(pa
     finishSetup();
 }
 
+void TFormCLIENTXSCKHZTJB::prepareQuery()
+{
+    refreshTotals();
+}
+
 void TFormCLIENTXSCKHZTJB::calcColumns(DataSet &rows)
 {
     if (DmData)
@@ -130,7 +145,7 @@ SalesPeriodReport::SalesPeriodReport(Span span, QWidget *parent) : SalesReportBa
     d.selectLines = {day ? QStringLiteral("SELECT  BillDate ") : QStringLiteral("SELECT  %1 as  BillDate ").arg(month),
                      QStringLiteral(" , sum(QUANTITY) AS  QUANTITY"), QStringLiteral(" , sum(UNITQTY) AS   UNITQTY"),
                      QStringLiteral(" , sum(AMT) AS   Amt"), QStringLiteral(" , sum(TAXAMT) AS   TAXAmt")};
-    d.viewName = QStringLiteral("VIEWXSCK_2011");
+    d.viewName = QStringLiteral("SALESDAYTOTAL");
     d.whereHead = SalesHead;
     d.groupBy = day ? QStringLiteral(" GROUP BY BillDate") : QStringLiteral(" GROUP BY ") + month;
     d.orderBy = day ? QStringLiteral(" ORDER BY BillDate") : QStringLiteral(" ORDER BY ") + month;
@@ -150,4 +165,9 @@ SalesPeriodReport::SalesPeriodReport(Span span, QWidget *parent) : SalesReportBa
     addDates();
     addClient();
     finishSetup();
+}
+
+void SalesPeriodReport::prepareQuery()
+{
+    refreshTotals();
 }

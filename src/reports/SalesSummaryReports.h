@@ -28,6 +28,7 @@ public:
     explicit TFormCLIENTXSCKHZTJB(QWidget *parent = nullptr);
 
 protected:
+    void prepareQuery() override;
     void calcColumns(DataSet &rows) override;
 };
 
@@ -40,6 +41,7 @@ public:
 
 protected:
     SalesPeriodReport(Span span, QWidget *parent);
+    void prepareQuery() override;
 };
 
 class TFormXSCKDayBB : public SalesPeriodReport

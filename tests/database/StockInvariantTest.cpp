@@ -1,5 +1,7 @@
 #include "CashBillFixture.h"
 
+#include "database/SalesTotals.h"
+
 #include <random>
 
 // Random periods of receipts, deliveries beyond the stock, returns of both
@@ -41,6 +43,43 @@ protected:
             EXPECT_EQ(scalar(QStringLiteral("SELECT COUNT(*) FROM %1 l JOIN DETAILBILLFLOW d ON d.DETAILBILLFLOWID = "
                                             "l.DETAILBILLFLOWID WHERE ABS(l.APRICE - d.APRICE) > 0.0001")
                                  .arg(QLatin1String(lines)).toUtf8()).toInt(), 0) << lines;
+    }
+
+    // Grouped rows of `sql` as text, the first `keys` columns as read, the
+    // others exactly.
+    QStringList groups(const QString &sql, int keys)
+    {
+        QSqlQuery q = conn->prepareExact(sql);
+        if (!q.exec())
+            ADD_FAILURE() << sql.toStdString();
+        QStringList rows;
+        while (q.next()) {
+            QStringList row;
+            for (int c = 0; c < q.record().count(); ++c)
+                row << (c < keys ? q.value(c).toString() : SqlConnection::decimalValue(q, c).toString());
+            rows << row.join(QLatin1Char('|'));
+        }
+        return rows;
+    }
+
+    // The sales totals per day, brought up to date, add up to what the
+    // lines of the report views add up to, per every key they keep.
+    void expectSalesTotalsMatchLines()
+    {
+        SalesTotals::refresh(*conn);
+        const QString day = QStringLiteral("BILLDATE, BILLTYPE, CLIENTID, ClientFlag, EMPID, BUMENID");
+        const QString goods = day + QStringLiteral(", STOREID, GOODSID");
+        const auto grouped = [](const QString &keys, const QString &sums, const QString &from) {
+            return QStringLiteral("SELECT %1, %2 FROM %3 GROUP BY %1 ORDER BY %1").arg(keys, sums, from);
+        };
+        const QString figures = QStringLiteral("SUM(QUANTITY), SUM(UNITQTY), SUM(AMT), SUM(TAXAMT)");
+        EXPECT_EQ(groups(grouped(day, figures, QStringLiteral("SALESDAYTOTAL")), 6),
+                  groups(grouped(day, figures, QStringLiteral("VIEWXSCK_2011")), 6));
+        EXPECT_EQ(groups(grouped(day, QStringLiteral("SUM(VendorHKSum)"), QStringLiteral("SALESDAYTOTAL")), 6),
+                  groups(grouped(day, QStringLiteral("SUM(VendorHKSum)"), QStringLiteral("VIEWXSCK_CLIENTTOTAL")), 6));
+        EXPECT_EQ(groups(grouped(goods, figures, QStringLiteral("SALESGOODSDAYTOTAL")), 8),
+                  groups(grouped(goods, figures, QStringLiteral("VIEWXSCKGOODSCODE")), 8));
+        ++totalsChecked;
     }
 
     // The kinds a step writes, by the letter its posted bills are kept under.
@@ -149,10 +188,16 @@ protected:
                 const TallyResult r = post(table, id);
                 ASSERT_EQ(r.flag, 2) << r.reason.toStdString();
                 posted << kind + id;
+                // What the delivery form writes on a posted bill.
+                if (kind == QLatin1Char('D') && pick(0, 1) == 0)
+                    exec("UPDATE STOREXSCKM SET VendorHKSum = ? WHERE BILLID = ?", {pick(1, 99999) / 100.0, id});
             }
             expectBalancesMatchLedger(p);
+            if (step % 3 == 2)
+                expectSalesTotalsMatchLines();
             if (step % 10 == 9) {
                 ASSERT_EQ(recost(p), 2);
+                expectSalesTotalsMatchLines();
                 expectBalancesMatchLedger(p);
                 expectLayersMatchStock(p);
                 expectIssuesAtTheMethodsCost(p);
@@ -162,6 +207,7 @@ protected:
 
     std::mt19937 rng{20260312};
     int issuesChecked = 0;              // over the whole run: early runs may have none
+    int totalsChecked = 0;
 };
 
 TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
@@ -186,6 +232,7 @@ TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
     ASSERT_EQ(recost(QStringLiteral("202604")), 2);
     expectBalancesMatchLedger(QStringLiteral("202604"));
     expectLayersMatchStock(QStringLiteral("202604"));
+    expectSalesTotalsMatchLines();
     EXPECT_GT(issuesChecked, 0);
 }
 

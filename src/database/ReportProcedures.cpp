@@ -5,6 +5,7 @@
 #include "ReportConditions.h"
 
 #include "ProcedureRegistry.h"
+#include "platform/DataSetCells.h"
 #include "platform/Money.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
@@ -27,6 +28,16 @@ RowSet resultSet(const QStringList &columns)
     while (rows.types.size() < columns.size())
         rows.types.append(QMetaType::Double);
     return rows;
+}
+
+// The rows written straight into the data set's cells, room made for
+// `expected` of them: a report of every item is tens of thousands.
+DataSetCells::RowWriter intoCells(RowSet &rows, qsizetype expected)
+{
+    rows.cells = std::make_shared<DataSetCells>();
+    rows.cells->reset(int(rows.columns.size()));
+    rows.cells->reserve(int(expected));
+    return DataSetCells::RowWriter(*rows.cells);
 }
 
 // An item's balance in the period over the stores asked for.
@@ -121,7 +132,7 @@ void storeLedger(ProcedureContext &c)
                              QStringLiteral("EQTY"), QStringLiteral("ZaiTuUNITQTY"), QStringLiteral("ZaiTuQuanTity"),
                              QStringLiteral("DSPRICE"), QStringLiteral("DSPRICETax"), QStringLiteral("MQTYSPRICE")});
     rows.types[1] = QMetaType::QString;
-    rows.rows.reserve(stock.items.size());
+    DataSetCells::RowWriter out = intoCells(rows, stock.items.size());
     const QString storeShown = store.isEmpty() ? QStringLiteral("0000") : store;
     const Balance none;
     while (q.next()) {
@@ -129,8 +140,11 @@ void storeLedger(ProcedureContext &c)
         const Balance &b = found ? *found : none;
         if ((!showZero && (!b.booked || (b.mqty.isZero() && b.qty.isZero()))) || !goods.matches(q, 4))
             continue;
-        rows.rows.append({q.text(0), storeShown, b.mqty.toDouble(), b.qty.toDouble(), 0.0, 0.0,
-                          numberAt(q, 1).toDouble(), numberAt(q, 2).toDouble(), numberAt(q, 3).toDouble()});
+        out.text(q.text(0));
+        out.text(storeShown);
+        for (const Decimal &figure : {b.mqty, b.qty, Decimal(), Decimal(), numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)})
+            out.real(figure.toDouble());
+        out.endRow();
     }
     c.setResult(std::move(rows));
 }
@@ -400,6 +414,7 @@ void storeLedgerFifo(ProcedureContext &c)
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
+    DataSetCells::RowWriter out = intoCells(rows, known.items.size());
     const QList<Lot> noLots;
     while (q.next()) {
         // An item without a balance has no stock: it is not listed.
@@ -428,8 +443,10 @@ void storeLedgerFifo(ProcedureContext &c)
                                {own != receipts.constEnd() ? &*own : &total, older != layers.constEnd() ? &*older : &noLots},
                                fallback);
         }
-        rows.rows.append(
-            {std::move(id), mqty.toDouble(), qty.toDouble(), costPrice(amount, onHand).toDouble(), amount.toDouble()});
+        out.text(std::move(id));
+        for (const Decimal &figure : {mqty, qty, costPrice(amount, onHand), amount})
+            out.real(figure.toDouble());
+        out.endRow();
     }
     c.setResult(std::move(rows));
 }

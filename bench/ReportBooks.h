@@ -10,7 +10,7 @@
 #include "core/UDmData.h"
 #include "database/Catalogue.h"
 #include "database/Procedures.h"
-#include "database/SalesTotals.h"
+#include "database/DayTotals.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetCells.h"
 #include "platform/ProcedureHost.h"
@@ -123,7 +123,7 @@ private:
         if (!qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
             storeInDateOrder(conn);
         // The bills were written past posting.
-        SalesTotals::rebuild(conn);
+        DayTotals::rebuild(conn);
         conn.commit();
         if (conn.isPostgres())
             conn.exec(QStringLiteral("ANALYZE"));

@@ -3,6 +3,7 @@
 #include "ConditionPanel.h"
 
 #include "core/UDmData.h"
+#include "database/DayTotals.h"
 
 namespace {
 
@@ -10,6 +11,14 @@ QList<ReportTotal> moneyTotals()
 {
     return {{QStringLiteral("Amt"), ReportTotal::Sum::Plain, 2, QStringLiteral("货款合计")},
             {QStringLiteral("TAXAmt"), ReportTotal::Sum::Plain, 2, QStringLiteral("价税合计")}};
+}
+
+// The summaries read the purchase totals per day: the days written since
+// are worked out again first.
+void refreshTotals()
+{
+    if (DmData && DmData->cntRemote)
+        DayTotals::refresh(*DmData->cntRemote, DayTotals::Book::Purchases);
 }
 
 } // namespace
@@ -25,7 +34,7 @@ TFormStoreDoubleHZTJB::TFormStoreDoubleHZTJB(QWidget *parent) : PurchaseReportBa
     d.selectLines = {QStringLiteral("SELECT GOODSCODE,"), QStringLiteral(" sum(quantity) AS  quantity"),
                      QStringLiteral(" ,sum(unitqty) AS  unitqty"), QStringLiteral(" , sum(amt) AS   Amt"),
                      QStringLiteral(" , sum(taxamt) AS   TAXAmt")};
-    d.viewName = QStringLiteral("VIEWCGRKGOODSCODE");
+    d.viewName = QStringLiteral("VIEWCGRKGOODSTOTAL");
     d.whereHead = QStringLiteral("  where  ((BILLTYPE  = 1)  OR  (BILLTYPE  = 7))  ");
     d.groupBy = QStringLiteral(" GROUP BY GOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY GOODSCODE");
@@ -56,6 +65,11 @@ TFormStoreDoubleHZTJB::TFormStoreDoubleHZTJB(QWidget *parent) : PurchaseReportBa
     finishSetup();
 }
 
+void TFormStoreDoubleHZTJB::prepareQuery()
+{
+    refreshTotals();
+}
+
 void TFormStoreDoubleHZTJB::calcColumns(DataSet &rows)
 {
     if (DmData)
@@ -74,7 +88,7 @@ TFormVENDORCGRKHZTJB::TFormVENDORCGRKHZTJB(QWidget *parent) : PurchaseReportBase
     d.queryCaption = QStringLiteral("汇总");
     d.selectLines = {QStringLiteral("SELECT VENDORID,VendorFlag"), QStringLiteral(" , sum(Amt) AS   Amt"),
                      QStringLiteral(" , sum(VendorHKSum) AS   VendorHKSum"), QStringLiteral(" , sum(TAXAmt) AS   TAXAmt")};
-    d.viewName = QStringLiteral(" VIEWCGRK_VENDORTOTAL");
+    d.viewName = QStringLiteral("PURCHASEDAYTOTAL");
     d.whereHead = QStringLiteral("  where  1=1  ");
     d.groupBy = QStringLiteral(" GROUP BY VENDORID,VendorFlag");
     d.orderBy = QStringLiteral(" ORDER BY VENDORID,VendorFlag");
@@ -94,6 +108,11 @@ TFormVENDORCGRKHZTJB::TFormVENDORCGRKHZTJB(QWidget *parent) : PurchaseReportBase
     addVendor(QStringLiteral("VENDORID"));
     finishSetup();
     setFormats({{QStringLiteral("AMT"), QStringLiteral("#,##0.00")}, {QStringLiteral("TAXAMT"), QStringLiteral("#,##0.00")}});
+}
+
+void TFormVENDORCGRKHZTJB::prepareQuery()
+{
+    refreshTotals();
 }
 
 void TFormVENDORCGRKHZTJB::calcColumns(DataSet &rows)

@@ -10,6 +10,7 @@ public:
     explicit TFormStoreDoubleHZTJB(QWidget *parent = nullptr);
 
 protected:
+    void prepareQuery() override;
     void calcColumns(DataSet &rows) override;
 };
 
@@ -22,5 +23,6 @@ public:
     explicit TFormVENDORCGRKHZTJB(QWidget *parent = nullptr);
 
 protected:
+    void prepareQuery() override;
     void calcColumns(DataSet &rows) override;
 };

@@ -3,7 +3,7 @@
 #include "ConditionPanel.h"
 
 #include "core/UDmData.h"
-#include "database/SalesTotals.h"
+#include "database/DayTotals.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ QList<ReportTotal> moneyTotals()
 void refreshTotals()
 {
     if (DmData && DmData->cntRemote)
-        SalesTotals::refresh(*DmData->cntRemote);
+        DayTotals::refresh(*DmData->cntRemote, DayTotals::Book::Sales);
 }
 
 } // namespace

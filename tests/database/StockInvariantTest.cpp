@@ -1,6 +1,6 @@
 #include "CashBillFixture.h"
 
-#include "database/SalesTotals.h"
+#include "database/DayTotals.h"
 
 #include <random>
 
@@ -62,24 +62,38 @@ protected:
         return rows;
     }
 
-    // The sales totals per day, brought up to date, add up to what the
-    // lines of the report views add up to, per every key they keep.
-    void expectSalesTotalsMatchLines()
+    // The sales and purchase totals per day, brought up to date, add up to
+    // what the lines of the report views add up to, per every key they keep.
+    void expectDayTotalsMatchLines()
     {
-        SalesTotals::refresh(*conn);
-        const QString day = QStringLiteral("BILLDATE, BILLTYPE, CLIENTID, ClientFlag, EMPID, BUMENID");
-        const QString goods = day + QStringLiteral(", STOREID, GOODSID");
         const auto grouped = [](const QString &keys, const QString &sums, const QString &from) {
             return QStringLiteral("SELECT %1, %2 FROM %3 GROUP BY %1 ORDER BY %1").arg(keys, sums, from);
         };
         const QString figures = QStringLiteral("SUM(QUANTITY), SUM(UNITQTY), SUM(AMT), SUM(TAXAMT)");
-        EXPECT_EQ(groups(grouped(day, figures, QStringLiteral("SALESDAYTOTAL")), 6),
-                  groups(grouped(day, figures, QStringLiteral("VIEWXSCK_2011")), 6));
-        EXPECT_EQ(groups(grouped(day, QStringLiteral("SUM(VendorHKSum)"), QStringLiteral("SALESDAYTOTAL")), 6),
-                  groups(grouped(day, QStringLiteral("SUM(VendorHKSum)"), QStringLiteral("VIEWXSCK_CLIENTTOTAL")), 6));
-        EXPECT_EQ(groups(grouped(goods, figures, QStringLiteral("SALESGOODSDAYTOTAL")), 8),
-                  groups(grouped(goods, figures, QStringLiteral("VIEWXSCKGOODSCODE")), 8));
-        ++totalsChecked;
+        const QString owed = QStringLiteral("SUM(AMT), SUM(TAXAMT), SUM(VendorHKSum)");
+        const struct
+        {
+            DayTotals::Book book;
+            const char *partner, *days, *goodsDays, *lines, *goodsLines, *partnerRows;
+        } books[] = {
+            {DayTotals::Book::Sales, "CLIENTID, ClientFlag", "SALESDAYTOTAL", "SALESGOODSDAYTOTAL", "VIEWXSCK_2011",
+             "VIEWXSCKGOODSCODE", "VIEWXSCK_CLIENTTOTAL"},
+            {DayTotals::Book::Purchases, "VENDORID, VendorFlag", "PURCHASEDAYTOTAL", "PURCHASEGOODSDAYTOTAL", "VIEWCGRK",
+             "VIEWCGRKGOODSCODE", "VIEWCGRK_VENDORTOTAL"},
+        };
+        for (const auto &b : books) {
+            SCOPED_TRACE(b.days);
+            DayTotals::refresh(*conn, b.book);
+            const QString day = QStringLiteral("BILLDATE, BILLTYPE, %1, EMPID, BUMENID").arg(QLatin1String(b.partner));
+            const QString goods = day + QStringLiteral(", STOREID, GOODSID");
+            const QString quantities = QStringLiteral("SUM(QUANTITY), SUM(UNITQTY)");
+            EXPECT_EQ(groups(grouped(day, quantities, QLatin1String(b.days)), 6),
+                      groups(grouped(day, quantities, QLatin1String(b.lines)), 6));
+            EXPECT_EQ(groups(grouped(day, owed, QLatin1String(b.days)), 6),
+                      groups(grouped(day, owed, QLatin1String(b.partnerRows)), 6));
+            EXPECT_EQ(groups(grouped(goods, figures, QLatin1String(b.goodsDays)), 8),
+                      groups(grouped(goods, figures, QLatin1String(b.goodsLines)), 8));
+        }
     }
 
     // The kinds a step writes, by the letter its posted bills are kept under.
@@ -188,16 +202,17 @@ protected:
                 const TallyResult r = post(table, id);
                 ASSERT_EQ(r.flag, 2) << r.reason.toStdString();
                 posted << kind + id;
-                // What the delivery form writes on a posted bill.
-                if (kind == QLatin1Char('D') && pick(0, 1) == 0)
-                    exec("UPDATE STOREXSCKM SET VendorHKSum = ? WHERE BILLID = ?", {pick(1, 99999) / 100.0, id});
+                // What the bill forms write on a posted bill.
+                if ((kind == QLatin1Char('D') || kind == QLatin1Char('R')) && pick(0, 1) == 0)
+                    exec(QStringLiteral("UPDATE %1 SET VendorHKSum = ? WHERE BILLID = ?").arg(QLatin1String(table)).toUtf8(),
+                         {pick(1, 99999) / 100.0, id});
             }
             expectBalancesMatchLedger(p);
             if (step % 3 == 2)
-                expectSalesTotalsMatchLines();
+                expectDayTotalsMatchLines();
             if (step % 10 == 9) {
                 ASSERT_EQ(recost(p), 2);
-                expectSalesTotalsMatchLines();
+                expectDayTotalsMatchLines();
                 expectBalancesMatchLedger(p);
                 expectLayersMatchStock(p);
                 expectIssuesAtTheMethodsCost(p);
@@ -207,7 +222,6 @@ protected:
 
     std::mt19937 rng{20260312};
     int issuesChecked = 0;              // over the whole run: early runs may have none
-    int totalsChecked = 0;
 };
 
 TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
@@ -232,7 +246,7 @@ TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
     ASSERT_EQ(recost(QStringLiteral("202604")), 2);
     expectBalancesMatchLedger(QStringLiteral("202604"));
     expectLayersMatchStock(QStringLiteral("202604"));
-    expectSalesTotalsMatchLines();
+    expectDayTotalsMatchLines();
     EXPECT_GT(issuesChecked, 0);
 }
 

@@ -68,7 +68,10 @@ QList<BillKind> catalogue()
                 k.emptyLineLevels |= 1 << level;
         };
     };
-    auto priced = [](BillKind &k) { k.figures.append({QStringLiteral("UNITPRICE"), QStringLiteral("单价"), BillKind::Lines}); };
+    auto priced = [](BillKind &k) {
+        k.figures.append({QStringLiteral("UNITPRICE"), QStringLiteral("单价"), BillKind::Lines});
+        k.pricedLines = true;
+    };
     // Expense and income lines: an amount per type; one may take back part
     // of another, their sum is not below zero.
     auto moneyLines = [](BillKind &k) {

@@ -76,6 +76,10 @@ struct BillKind
     // pieces).
     QStringList lineQuantities;
     int emptyLineLevels = 0;
+    // Its lines carry a unit price, per piece or per tonne (PRICETYPE 1): a
+    // line priced per tonne without a weight would post without an amount,
+    // and is refused on the levels of emptyLineLevels.
+    bool pricedLines = false;
 };
 
 namespace BillKinds {

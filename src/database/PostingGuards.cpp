@@ -430,6 +430,10 @@ std::optional<QString> checkFigures(SqlConnection &conn, const BillKind &kind, c
                 return lineName(conn, rows, r) + QStringLiteral("的") + captions.join(QStringLiteral("和"))
                        + (captions.size() > 1 ? QStringLiteral("都为零") : QStringLiteral("为零"))
                        + QStringLiteral("，不能记帐");
+            if (level == BillKind::Lines && kind.pricedLines && field(rows, "PRICETYPE", r).toInt() == 1
+                && rows.column("QUANTITY") >= 0 && Decimal::fromVariant(field(rows, "QUANTITY", r)).isZero())
+                return lineName(conn, rows, r) + QStringLiteral("按重量计价，但重量为零，不能记帐。"
+                                                                "请填写重量，或把计价类别改为按数量");
         }
         for (const BillKind::Figure &f : kind.figures)
             if (f.level == level && f.summed && sums.value(f.column).isNegative())

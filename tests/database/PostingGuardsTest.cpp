@@ -394,6 +394,7 @@ TEST_P(PostingGuardsTest, SignsAreCheckedForEveryKind)
     exec("INSERT INTO OUTTYPE (LCODE, NAME, Prevno) VALUES ('0001', 'Rent', '0000')");
     const QString d = tradeBill(Delivery, 500);
     const QString steel = QStringLiteral("货品:Steel G1");
+    const QString weightless = QStringLiteral("按重量计价，但重量为零，不能记帐。请填写重量，或把计价类别改为按数量");
     const QVariantMap bank{{QStringLiteral("BANKID"), QStringLiteral("B1")}};
     const Refusal cases[] = {
         {"a delivery of -1 t", Delivery,
@@ -405,6 +406,12 @@ TEST_P(PostingGuardsTest, SignsAreCheckedForEveryKind)
          steel + QStringLiteral("的重量不能为负数，不能记帐")},
         {"a stock-in line of nothing", "STOREQTRKM", anyBill("STOREQTRKM", {}, {goodsLine(5, 1), goodsLine(0, 0)}),
          steel + QStringLiteral("的数量和重量都为零，不能记帐")},
+        // Priced per tonne without a weight, a line would post without an amount.
+        {"a delivery line by weight without one", Delivery,
+         anyBill(Delivery, {{QStringLiteral("CLIENTID"), QStringLiteral("C1")}}, {goodsLine(10, 0)}),
+         steel + weightless},
+        {"a stock-in line by weight without one", "STOREQTRKM", anyBill("STOREQTRKM", {}, {goodsLine(5, 1), goodsLine(3, 0)}),
+         steel + weightless},
         {"a payment of -200", Payment,
          settlement(Payment, [] {
              Settlement s;
@@ -454,6 +461,11 @@ TEST_P(PostingGuardsTest, SignsAreCheckedForEveryKind)
     const QString count = anyBill("STORECKPDM", {}, {goodsLine(0, 0)});
     const TallyResult counted = post("STORECKPDM", count);
     EXPECT_EQ(counted.flag, 2) << counted.reason.toStdString();
+    // Priced per piece, a line without a weight has its amount.
+    QVariantMap byPiece = goodsLine(2, 0);
+    byPiece.insert(QStringLiteral("PRICETYPE"), 0);
+    const TallyResult pieces = post("STOREQTRKM", anyBill("STOREQTRKM", {}, {byPiece}));
+    EXPECT_EQ(pieces.flag, 2) << pieces.reason.toStdString();
 }
 
 // Keys: a bill naming master data that is not there is refused, in the

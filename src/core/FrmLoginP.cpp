@@ -160,10 +160,13 @@ QWidget *TFrmLogin::buildAccountPage()
     layout->addWidget(gridAccount);
     layout->addLayout(buttonRow({btnSelect, btnExit}));
     connect(btnSelect, &QPushButton::clicked, this, &TFrmLogin::btnSelectClick);
-    connect(gridAccount, &QTableWidget::cellDoubleClicked, this, [this] {
+    // Enter or a double click on a row selects it, as the button does; after
+    // the key has gone by, so that the user page's button does not take it.
+    gridAccount->setProperty(EnterAsTab::OwnEnterProperty, true);
+    connect(gridAccount, &QTableWidget::activated, this, [this] {
         if (btnSelect->isEnabled())
             btnSelectClick();
-    });
+    }, Qt::QueuedConnection);
     connect(btnExit, &QPushButton::clicked, this, &QDialog::reject);
     return page;
 }
@@ -278,6 +281,7 @@ void TFrmLogin::btnServerOKClick()
     if (gridAccount->rowCount() > 0)
         gridAccount->selectRow(0);
     PageControl1->setCurrentWidget(TabAccount);
+    gridAccount->setFocus();
 }
 
 bool TFrmLogin::listAccountSets()

@@ -143,6 +143,29 @@ TEST_P(LoginDb, EnterInTheUserFieldMovesOnInsteadOfLoggingIn)
     EXPECT_EQ(form.result(), QDialog::Accepted);
 }
 
+// The account list takes the keys: Enter on the set chosen goes on to the
+// user page, which keeps the user's field and presses nothing.
+TEST_P(LoginDb, EnterInTheAccountListSelectsTheSet)
+{
+    ScriptedDialogs dialogs;
+    TFrmLogin form(security);
+    form.show();
+    QApplication::setActiveWindow(&form);
+    form.FormShow();
+    form.btnServerOKClick();
+    ASSERT_EQ(form.PageControl1->currentWidget(), form.TabAccount);
+    ASSERT_TRUE(form.gridAccount->hasFocus());
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabUser);
+    EXPECT_EQ(security.DbName, info.dbName);
+    EXPECT_TRUE(form.cmbUser->hasFocus());
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    EXPECT_EQ(form.attemptsLeft(), 3);
+    EXPECT_EQ(dialogs.count(), 0);
+}
+
 TEST_P(LoginDb, ThreeFailedAttemptsMakeLoginReturnFalse)
 {
     ScriptedDialogs dialogs;

@@ -798,6 +798,8 @@ DataGrid *BillFrame::buildBillList(QWidget *parent, const QStringList &columns)
     grid->setColumnList(columns);
     grid->setEditable(false);
     grid->setFooterVisible(false);
+    // The list gives way to the lines down to one row.
+    grid->setMinimumRows(1);
     // The yes/no flags of the bills (现款销售, 终止执行, 要票, 已开发票) read as ticks.
     grid->gridModel()->setCheckFields({QStringLiteral("SFLAG"), QStringLiteral("YaoPiaoFlag"), QStringLiteral("STATUS")});
     return grid;

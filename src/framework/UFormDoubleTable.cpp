@@ -197,7 +197,9 @@ void TFormDoubleTableROOT::buildWindow()
     wwDBGrid1->setDataSet(qryDetail);
     wwDBGrid1->setColumnList(m_bill.lineColumns);
     wwDBGrid1->view()->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    root->addWidget(wwDBGrid1, 1);
+    // The lines keep a few rows beside the bill list and take most of the height.
+    wwDBGrid1->setMinimumRows(3);
+    root->addWidget(wwDBGrid1, 3);
     wwDBLookupCombo1 = new LookupComboDelegate(DmData ? DmData->LOOK_GOODSDanJu : nullptr, QStringLiteral("GOODSID"),
                                                {QStringLiteral("CODE"), QStringLiteral("NAME"), QStringLiteral("SPECNAME")},
                                                this);
@@ -248,7 +250,7 @@ void TFormDoubleTableROOT::buildWindow()
     list->setContentsMargins(0, 0, 0, 0);
     DetailGrid = buildBillList(PanelBILLM, m_bill.listColumns);
     list->addWidget(DetailGrid);
-    root->addWidget(PanelBILLM);
+    root->addWidget(PanelBILLM, 1);
 }
 
 void TFormDoubleTableROOT::addBrowseTools()

@@ -114,7 +114,9 @@ void TFormDoubleTableSFKROOT::buildWindow()
         if (Global)
             Global->Dialog.ShowError(message);
     });
-    root->addWidget(wwDBGrid1, 2);
+    // The lines keep a few rows beside the bill list and take most of the height.
+    wwDBGrid1->setMinimumRows(3);
+    root->addWidget(wwDBGrid1, 3);
 
     auto *footerPanel = new QWidget(this);
     footerPanel->setObjectName(QStringLiteral("Panel3"));

@@ -436,6 +436,7 @@ DataGrid::DataGrid(QWidget *parent)
     layout->addWidget(m_footer);
     m_view->setGridModel(m_model);
     m_band->hide();
+    m_footer->hide();
     connect(m_view, &DataGridView::editFailed, this, &DataGrid::editFailed);
     QHeaderView *header = m_view->horizontalHeader();
     connect(header, &QHeaderView::sectionResized, this, &DataGrid::updateBars);
@@ -557,8 +558,18 @@ void DataGrid::updateBars()
     m_footer->update();
 }
 
+void DataGrid::setMinimumRows(int rows)
+{
+    m_view->ensurePolished();
+    const int height = 2 * m_view->frameWidth() + m_view->horizontalHeader()->sizeHint().height()
+                       + rows * m_view->verticalHeader()->defaultSectionSize()
+                       + m_view->horizontalScrollBar()->sizeHint().height();
+    m_view->setMinimumHeight(height);
+}
+
 void DataGrid::setFooterVisible(bool visible)
 {
+    m_footerChosen = true;
     m_footer->setVisible(visible);
 }
 
@@ -572,6 +583,8 @@ bool DataGrid::setFooter(const QString &field, const QString &text)
     if (!isColumnShown(field))
         return false;
     m_footers.insert(field.toUpper(), text);
+    if (!m_footerChosen && !text.isEmpty())
+        m_footer->show();
     m_footer->update();
     return true;
 }

@@ -124,7 +124,13 @@ public:
     // dialog opens showing its whole grid.
     QSize sizeHint() const override;
 
+    // Tall enough for so many rows under the captions, so that a form that
+    // shares its height with other parts keeps the grid usable.
+    void setMinimumRows(int rows);
+
     // --- footer ---
+    // Until it is set either way, the footer row shows once it holds a text:
+    // a grid with nothing to total shows no empty strip under its rows.
     void setFooterVisible(bool visible);
     bool isFooterVisible() const;
     // False (nothing stored) when the field has no column shown.
@@ -161,6 +167,7 @@ private:
     DataGridModel *m_model;
     GridBand *m_band;
     GridFooter *m_footer;
+    bool m_footerChosen = false;            // set by setFooterVisible
     QHash<QString, QString> m_footers;      // upper-case field -> text
     QHash<QString, QPointer<QAbstractItemDelegate>> m_delegates;   // upper-case field
 };

@@ -2,6 +2,7 @@
 #include "core/MaintenanceWindows.h"
 #include "documents/MonthEndWindows.h"
 #include "documents/UFrmYueJie.h"
+#include "platform/DataGrid.h"
 #include "platform/StoredProc.h"
 
 #include <QLabel>
@@ -125,6 +126,8 @@ TEST_P(MonthEndWindowsTest, UnpostedBillsBlockTheCloseByTheListOfTheShow)
     EXPECT_EQ(list->fieldByName(QStringLiteral("CODE"))->asString(), QStringLiteral("R1"));
     EXPECT_EQ(list->fieldByName(QStringLiteral("STATE"))->asString(), QStringLiteral("未记帐"));
     EXPECT_TRUE(window->findChild<QWidget *>(QStringLiteral("grdUnposted"))->isEnabled());
+    // A list with nothing to total: no empty strip under its rows.
+    EXPECT_FALSE(static_cast<TFrmYueJie *>(window)->grdUnposted->isFooterVisible());
 
     EXPECT_FALSE(run(window));
     // The refusal names the bill: kind, number and date, and what to do.

@@ -21,11 +21,13 @@
 #include "platform/StoredProc.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
 #include <QStyleOptionViewItem>
+#include <QHeaderView>
 #include <QMenu>
 #include <QToolButton>
 #include <QTemporaryDir>
@@ -206,6 +208,24 @@ TEST_P(XSCKBillTest, DeliveryIsEnteredSavedPostedAndPrinted)
 // 6469 yuan a tonne for 1.095 t is 7083.555, which the rule makes 7083.56
 // (in binary arithmetic it is 7083.554999… and came out .55): the line, the
 // saved bill, the ledger row and the printout say .56 on either engine.
+// On a 1 366×768 screen the form gets about 1 366×640 beside the menu, the
+// window bar and the status bar: with its bill list shown, the lines still
+// show three rows and the list at least one.
+TEST_P(XSCKBillTest, LinesKeepRowsBesideTheBillListOnASmallScreen)
+{
+    TFormXSCKBILL *f = open();
+    f->resize(1366, 640);
+    f->show();
+    QApplication::processEvents();
+    ASSERT_TRUE(f->PanelBILLM->isVisible());
+    const auto rowsShown = [](DataGrid *grid) {
+        return grid->view()->viewport()->height() / grid->view()->verticalHeader()->defaultSectionSize();
+    };
+    EXPECT_GE(rowsShown(f->wwDBGrid1), 3);
+    EXPECT_GE(rowsShown(f->DetailGrid), 1);
+    EXPECT_GT(rowsShown(f->wwDBGrid1), rowsShown(f->DetailGrid));
+}
+
 TEST_P(XSCKBillTest, AHalfFenLineShowsPostsAndPrintsTheSameCents)
 {
     const Decimal expected = Decimal::parse(u"7083.56").value();

@@ -12,6 +12,7 @@
 #include <QTableView>
 #include <QTest>
 #include <QLineEdit>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -89,6 +90,52 @@ TEST(DataGridTest, ModelFollowsTheColumnListAndPassesTheTester)
     EXPECT_EQ(grid.footer(QStringLiteral("QTY")), QStringLiteral("3.50"));
     EXPECT_FALSE(grid.setFooter(QStringLiteral("GOODSID"), QStringLiteral("x")));
     EXPECT_EQ(grid.footer(QStringLiteral("GOODSID")), QString());
+}
+
+// The footer row shows once it has a text, unless the form chose.
+TEST(DataGridTest, FooterRowShowsWhenItHoldsATotal)
+{
+    Lines lines;
+    DataGrid list;
+    list.setDataSet(&lines);
+    list.setColumnList({QStringLiteral("NAME\t10\t名称\tT"), QStringLiteral("QTY\t6\t数量\tF")});
+    EXPECT_FALSE(list.isFooterVisible());
+    list.setFooter(QStringLiteral("QTY"), QString());
+    EXPECT_FALSE(list.isFooterVisible());
+    list.setFooter(QStringLiteral("QTY"), QStringLiteral("3.50"));
+    EXPECT_TRUE(list.isFooterVisible());
+    list.clearFooters();
+    EXPECT_TRUE(list.isFooterVisible());     // no jump while totals are worked out again
+
+    DataGrid chosen;
+    chosen.setDataSet(&lines);
+    chosen.setColumnList({QStringLiteral("QTY\t6\t数量\tF")});
+    chosen.setFooterVisible(false);
+    chosen.setFooter(QStringLiteral("QTY"), QStringLiteral("3.50"));
+    EXPECT_FALSE(chosen.isFooterVisible());
+    chosen.setFooterVisible(true);
+    chosen.clearFooters();
+    EXPECT_TRUE(chosen.isFooterVisible());
+}
+
+// Squeezed by its neighbours, a grid keeps the rows it was given.
+TEST(DataGridTest, MinimumRowsStayInView)
+{
+    Lines lines;
+    QWidget form;
+    auto *layout = new QVBoxLayout(&form);
+    auto *grid = new DataGrid(&form);
+    grid->setDataSet(&lines);
+    grid->setColumnList({QStringLiteral("NAME\t10\t名称\tT"), QStringLiteral("QTY\t6\t数量\tF")});
+    grid->setMinimumRows(3);
+    auto *filler = new QWidget(&form);
+    filler->setMinimumHeight(2000);
+    layout->addWidget(grid, 1);
+    layout->addWidget(filler, 1);
+    form.show();
+    QApplication::processEvents();
+    const int rowHeight = grid->view()->verticalHeader()->defaultSectionSize();
+    EXPECT_GE(grid->view()->viewport()->height(), 3 * rowHeight);
 }
 
 TEST(DataGridTest, UntouchedAppendedRowIsDroppedWhenLeft)

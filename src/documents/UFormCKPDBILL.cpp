@@ -51,8 +51,6 @@ TFormCKPDBILL::TFormCKPDBILL(QWidget *parent)
         difference->setDisplayFormat(QStringLiteral("##,###.000;-##,###.000;#;#"));
     for (const char *name : {"ButtonLLJZ", "ButtonLLJL"})
         lineButton(name)->hide();
-    // The 仓库名称 cell shows the store's name, its drop-down name and code.
-    wwDBLookupCombo2->setShownFields({QStringLiteral("STORENAME"), QStringLiteral("CODE")});
 }
 
 QStringList TFormCKPDBILL::watchedLineFields() const

@@ -4,6 +4,8 @@
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/Withdrawn.h"
+#include "platform/DataGrid.h"
+#include "platform/DataGridEditors.h"
 #include "platform/DataSet.h"
 #include "platform/FieldText.h"
 #include "core/PickerTyping.h"
@@ -344,4 +346,16 @@ QString BillFormBuilder::fieldText(const DataSet &ds, const char *field)
 bool BillFormBuilder::isEmptyList(const DataSet *ds)
 {
     return !ds->isActive() || ds->isEmpty();
+}
+
+void BillFormBuilder::showStoreNamesWhereNamed(LookupComboDelegate *stores, const QStringList &lineColumns)
+{
+    if (!stores)
+        return;
+    for (const QString &entry : lineColumns) {
+        const GridColumn column = GridColumn::parse(entry);
+        if (column.field.compare(QLatin1String("STOREID"), Qt::CaseInsensitive) == 0
+            && column.caption.endsWith(QStringLiteral("名称")))
+            stores->setShownFields({QStringLiteral("STORENAME"), QStringLiteral("CODE")});
+    }
 }

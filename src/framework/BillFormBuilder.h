@@ -8,6 +8,7 @@
 
 class DataSet;
 class DataSource;
+class LookupComboDelegate;
 class QAction;
 class QBoxLayout;
 class QDateEdit;
@@ -70,5 +71,9 @@ void fillNewBillHeader(DataSet &ds, const QString &masterTable, const QString &p
 QString fieldText(const DataSet &ds, const char *field);
 // Not open, or open without rows.
 bool isEmptyList(const DataSet *ds);
+// The store cell of a line grid whose column (STOREID) is captioned as the
+// store's name (仓库名称) shows the name, the drop-down name and code; under
+// a code caption it keeps the code.
+void showStoreNamesWhereNamed(LookupComboDelegate *stores, const QStringList &lineColumns);
 
 } // namespace BillFormBuilder

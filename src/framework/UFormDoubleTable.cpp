@@ -212,6 +212,7 @@ void TFormDoubleTableROOT::buildWindow()
     wwDBComboDlgGOODSUNIT->setObjectName(QStringLiteral("wwDBComboDlgGOODSUNIT"));
     for (const char *goods : {"GOODSID", "GoodsCode", "GOODSNONO"})
         wwDBGrid1->setFieldDelegate(QLatin1String(goods), wwDBLookupCombo1);
+    BillFormBuilder::showStoreNamesWhereNamed(wwDBLookupCombo2, m_bill.lineColumns);
     wwDBGrid1->setFieldDelegate(QStringLiteral("STOREID"), wwDBLookupCombo2);
     wwDBGrid1->setFieldDelegate(QStringLiteral("UNIT"), wwDBComboDlgGOODSUNIT);
     wwDBGrid1->setFieldDelegate(QStringLiteral("PRICETYPENAME"), wwDBComboDlgGOODSUNIT);

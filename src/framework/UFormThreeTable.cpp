@@ -236,6 +236,7 @@ void TFormThreeTableROOT::buildWindow()
     wwDBLookupComboStoreID->setObjectName(QStringLiteral("wwDBLookupComboStoreID"));
     wwDBGrid1->setFieldDelegate(QStringLiteral("GOODSID"), wwDBLookupCombo1);
     wwDBGrid2->setFieldDelegate(QStringLiteral("GOODSID"), wwDBLookupComboGoodsID);
+    showStoreNamesWhereNamed(wwDBLookupComboStoreID, m_bill.subLineColumns);
     wwDBGrid2->setFieldDelegate(QStringLiteral("STOREID"), wwDBLookupComboStoreID);
     if (m_bill.pricedLines) {
         auto *priceType = new ComboDialogDelegate(this);

@@ -6,6 +6,7 @@
 #include "core/syspublic.h"
 #include "documents/DocumentForms.h"
 #include "documents/UFormJGDBILL.h"
+#include "platform/DataGridEditors.h"
 #include "documents/UFormQGADBILL.h"
 #include "documents/UFormQGDBILL.h"
 #include "framework/DBOperation.h"
@@ -238,6 +239,16 @@ TEST_P(CuttingBillsTest, OneMaterialIntoThreeSizesBuildsItsListPostsCancelsAndPr
     EXPECT_EQ(scalar("SELECT EQTY FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 10);
     EXPECT_EQ(scalar("SELECT EAMOUNT FROM GOODSINIT WHERE GOODSID = 'G1' AND STOREID = 'S1'"), 9003.70_d);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CLIENTBILLFLOW WHERE BILLID = ?", {id}), 0);
+}
+
+// A store column captioned as the store's name shows the name: the
+// materials' 领料仓库名称 and the processing lines' 仓库名称.
+TEST_P(CuttingBillsTest, StoreNameColumnsShowTheStoresName)
+{
+    TFormQGDBILL cutting;
+    EXPECT_EQ(cutting.wwDBLookupComboStoreID->displayText(QStringLiteral("S1"), QLocale()), QStringLiteral("原料库"));
+    TFormJGDBILL processing;
+    EXPECT_EQ(processing.wwDBLookupCombo2->displayText(QStringLiteral("S2"), QLocale()), QStringLiteral("成品库"));
 }
 
 TEST_P(CuttingBillsTest, FirstBillMovesAndTheTreeHasItsButton)

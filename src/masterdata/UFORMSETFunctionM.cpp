@@ -107,18 +107,43 @@ QTreeView *NewEditTreeView(DBEditTreeModel *model, QWidget *parent)
     view->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
     // Every tick is written at once and read back: the row the user is at
     // and the part of the tree shown stay where they were.
+    // Branches the user closed stay closed.
     struct Place
     {
         int scroll = 0;
         QString key;
+        QStringList closed;
     };
     auto place = std::make_shared<Place>();
-    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, view, [view, place] {
+    const auto branches = [model](auto &&visit) {
+        QList<QModelIndex> pending{QModelIndex()};
+        while (!pending.isEmpty()) {
+            const QModelIndex parent = pending.takeFirst();
+            for (int r = 0; r < model->rowCount(parent); ++r) {
+                const QModelIndex child = model->index(r, 0, parent);
+                if (model->hasChildren(child)) {
+                    visit(child);
+                    pending.append(child);
+                }
+            }
+        }
+    };
+    QObject::connect(model, &QAbstractItemModel::modelAboutToBeReset, view, [view, place, branches] {
         place->scroll = view->verticalScrollBar()->value();
         place->key = view->currentIndex().siblingAtColumn(0).data().toString();
+        place->closed.clear();
+        branches([&](const QModelIndex &branch) {
+            if (!view->isExpanded(branch))
+                place->closed.append(branch.data().toString());
+        });
     });
-    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view, model, place] {
+    QObject::connect(model, &QAbstractItemModel::modelReset, view, [view, model, place, branches] {
         view->expandAll();
+        if (!place->closed.isEmpty())
+            branches([&](const QModelIndex &branch) {
+                if (place->closed.contains(branch.data().toString()))
+                    view->collapse(branch);
+            });
         if (!place->key.isEmpty() && model->rowCount() > 0) {
             const QModelIndexList found = model->match(model->index(0, 0), Qt::DisplayRole, place->key, 1,
                                                        Qt::MatchExactly | Qt::MatchRecursive);

@@ -225,9 +225,24 @@ TEST_P(UsersTest, TheRightsEditorSelectsUsersQuietlyAndKeepsItsRowOnATick)
     QTreeView *tree = editor->cxDBTreeList1;
     const QModelIndex post = rightOf(editor, QStringLiteral("F3"), 2);
     ASSERT_TRUE(post.isValid());
+    // A branch the user closed to find the row stays closed after the tick.
+    QModelIndex top = post.siblingAtColumn(0);
+    while (top.parent().isValid())
+        top = top.parent();
+    QString closed;
+    for (int r = 0; r < tree->model()->rowCount() && closed.isEmpty(); ++r) {
+        const QModelIndex branch = tree->model()->index(r, 0);
+        if (branch != top && tree->model()->hasChildren(branch)) {
+            tree->collapse(branch);
+            closed = branch.data().toString();
+        }
+    }
+    ASSERT_FALSE(closed.isEmpty());
     tree->setCurrentIndex(post);
     ASSERT_TRUE(tree->model()->setData(post, Qt::Unchecked, Qt::CheckStateRole));
     EXPECT_EQ(tree->currentIndex().siblingAtColumn(0).data().toString(), QStringLiteral("F3"));
+    EXPECT_FALSE(tree->isExpanded(rightOf(editor, closed, 0)));
+    EXPECT_TRUE(tree->isExpanded(rightOf(editor, QStringLiteral("F3"), 0).parent()));
     EXPECT_EQ(rights(user), QStringLiteral("F1=1 F2=1 F3=0 F9=1"));
     closeAndFree(editor);
 }

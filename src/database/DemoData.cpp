@@ -523,6 +523,12 @@ public:
         post(QStringLiteral("STOREXSCKM"), key(1, 8), today, period,
              {{key(1, 8), key(1, 4), 10, QStringLiteral("DSPRICE")}, {key(4, 8), key(1, 4), 5, QStringLiteral("DSPRICE")}});
 
+        // The stock limits are pieces (10 to 200 an item), kept on the items
+        // the demo stocks: the first log-in opens no alarm over every item.
+        m_conn.exec(QStringLiteral("UPDATE ACCINFO SET KuCunBJType = ? WHERE GUID = '0001'"), {QStringLiteral("数量")});
+        m_conn.exec(QStringLiteral("UPDATE GOODS SET TOPQTY = 0, DOWNQTY = 0 "
+                                   "WHERE GOODSID NOT IN (SELECT GOODSID FROM DETAILBILLFLOW)"));
+
         // The cutting structure (树型结构维护): which stock lengths each cut
         // length comes from. Built here for the small demo company only.
         if (m_conn.scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS")).toInt() <= 500) {

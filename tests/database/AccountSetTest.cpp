@@ -85,6 +85,13 @@ TEST_P(AccountSetTest, DemoAccountSetStartsReadyForTheDaysWork)
     EXPECT_EQ(tally.paramByName(QStringLiteral("@flagreturn00"))->value.toInt(), 2)
         << tally.paramByName(QStringLiteral("@RETURNSTRING00"))->value.toString().toStdString();
     EXPECT_EQ(pieces("00000001", "0001"), 35);
+
+    // Its stock sits between the limits, in pieces: no alarm at the first log-in.
+    StoredProc alarm(&demo, QStringLiteral("STORELEDGER_BJ"));
+    alarm.addParam(QStringLiteral("@YYYYMM"), ParamDirection::Input, QMetaType::QString, 10, period);
+    alarm.addParam(QStringLiteral("@Flag"), ParamDirection::Input, QMetaType::Int, 0, 3);
+    alarm.open();
+    EXPECT_EQ(alarm.recordCount(), 0);
 }
 
 // The demo's purchase and sale carry the totals their forms show, and the

@@ -9,7 +9,7 @@
 VoucherDeclaration TFormCWPingZBILL::declaration()
 {
     VoucherDeclaration d;
-    d.billType = 888;
+    d.billType = billTypeOf<TFormCWPingZBILL>();
     d.title = QStringLiteral("记 账 凭 证");
     d.lineColumns = {
         QStringLiteral("brief\t36\t摘要\tF"),        QStringLiteral("ItemBM\t18\t科目代码\tF"),

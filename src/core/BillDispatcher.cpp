@@ -8,7 +8,7 @@
 std::optional<BillOpening> BillOpeningFor(int billType, const QString &billId)
 {
     const BillKind *kind = BillKinds::byCode(billType);
-    if (!kind || kind->form.isEmpty())
+    if (!kind || kind->form.isEmpty() || !kind->dispatched)
         return std::nullopt;
     // The key is quoted: it comes from a list row, but a quote in it must
     // not end the literal.

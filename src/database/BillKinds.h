@@ -18,8 +18,25 @@ struct BillKind
     QString subDetail;          // the third level of three-level bills
     QString prefix;             // bill-number prefix
     int inOut = 0;              // stock direction: 1 in, -1 out, 0 neither
-    QString form;               // the form that opens one by its code; empty: not opened
+    QString form;               // its form ("FormXSCKBILL", class TFormXSCKBILL); empty: none
+    bool dispatched = true;     // the lists open one by its code in its form
     bool posted = false;        // STORE_Tally books it
+    // How STORE_Tally books it: each posting installs itself for the kinds
+    // of its rule.
+    enum class Posting {
+        None, Opening, Trade, Return, Order, Settlement, CashTransfer, FreightPayment, MoneyLines,
+        Transfer, Count, OtherIn, OtherOut, Processing, Cutting, CuttingA
+    };
+    Posting posting = Posting::None;
+    int cashDirection = 0;      // money lines: 1 received into the account, -1 paid out of it
+    bool fixedCost = false;     // its stock rows are valued by the bill itself: its pieces cost its materials
+    QString freightListName;    // its name in the freight list; empty: not listed
+    QString ledgerName;         // the word the account ledgers show for its rows
+    bool stockBooks = true;     // a rebuild of the stock books clears it
+    // What the deletion up to a period takes it with: kept, the bills, or
+    // only the bills and ledgers together.
+    enum class CutOff { Kept, WithBills, WithLedgers };
+    CutOff cutOff = CutOff::Kept;
     bool stockLedger = false;   // its posting writes stock-ledger rows from its lines
     // Rules of the bill engine.
     bool linesAreBills = false;     // lines are related bills, not goods
@@ -44,6 +61,7 @@ struct BillKind
     Relation relation = Relation::None;
     QList<int> relatedKinds;        // the kinds its lines may name
     int openingLine = 0;            // REBILLTYPE of the partner's opening balance (-3, -2)
+    int settledKind = 0;            // the SFKTYPE that settles bills with money
     int offsetSettlement = 0;       // the SFKTYPE that sets an advance against bills
     // Its lines may name the ledger row of another bill they take stock
     // from (REDETAILBILLFLOWID).
@@ -85,10 +103,18 @@ struct BillKind
 namespace BillKinds {
 
 const QList<BillKind> &all();
-// The kind of a BILLTYPE code; null for codes without one.
+// The kind of a BILLTYPE code; null for codes without one (and for 0, the
+// code of no kind).
 const BillKind *byCode(int code);
 // The kind by its code in the lists.
 const BillKind *byListCode(int code);
+// The kinds a posting rule books, and the one of a side.
+QList<const BillKind *> byPosting(BillKind::Posting posting);
+const BillKind &byPosting(BillKind::Posting posting, BillKind::Side side);
+// The single kind of a posting rule (the opening stock, the transfer).
+const BillKind &onlyOf(BillKind::Posting posting);
+// The codes of the kinds that pass `test`, as a list for an SQL IN ().
+QString codeList(bool (*test)(const BillKind &));
 // The kind whose master table that is (any case); null for other tables.
 const BillKind *byMaster(const QString &table);
 // The kind opened by that form ("FormXSCKBILL"); null when none is.

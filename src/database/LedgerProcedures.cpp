@@ -5,6 +5,7 @@
 
 #include "FinanceBooks.h"
 #include "FinanceProcedures.h"
+#include "BillKinds.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 
@@ -17,6 +18,22 @@
 using namespace FinanceBooks;
 
 namespace {
+
+// The word the ledgers show for a bill's rows ("凭证" for a voucher).
+QString ledgerName(int billType)
+{
+    const BillKind *kind = BillKinds::byCode(billType);
+    return kind ? kind->ledgerName : QString();
+}
+
+// A row whose bill names no type is a voucher's: the kind the ledgers name.
+int voucherType()
+{
+    for (const BillKind &k : BillKinds::all())
+        if (!k.ledgerName.isEmpty())
+            return k.code;
+    return 0;
+}
 
 const QString YearTotal = QStringLiteral("本年累计");
 const QString MonthTotal = QStringLiteral("本月合计");
@@ -295,7 +312,7 @@ public:
              int itemDirection, const QString &period)
     {
         m_rows.rows.append({QString::number(m_rows.rows.size() + 1), billId, billType, billCode, date,
-                            billType == 888 ? QStringLiteral("凭证") : QString(), text,
+                            ledgerName(billType), text,
                             money(m_account.direction * balance), QString(), debit, credit, itemBm, itemDirection,
                             m_account.direction, period});
     }
@@ -400,7 +417,7 @@ void ledger(ProcedureContext &c, const QString &codeParam, const QString &beginP
             const QString opposite = journal ? q.value(9).toString().trimmed() : QString();
             // JHD: the journal's opposite account, else the ledger's own.
             const int rowDirection = journal ? directions.value(opposite) : account.direction;
-            rows.add(q.value(1).toString(), q.value(2).isNull() ? 888 : q.value(2).toInt(), billCode,
+            rows.add(q.value(1).toString(), q.value(2).isNull() ? voucherType() : q.value(2).toInt(), billCode,
                      q.value(5).toDate(), q.value(6).toString(), balance, money(debit), money(credit), opposite,
                      rowDirection, p);
             more = q.next();

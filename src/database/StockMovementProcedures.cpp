@@ -18,6 +18,18 @@
 
 namespace {
 
+// The opening stock, which the ranges start from, and the transfer, which
+// moves stock between stores and nothing in or out of the books.
+int openingType()
+{
+    return BillKinds::onlyOf(BillKind::Posting::Opening).code;
+}
+
+int transferType()
+{
+    return BillKinds::onlyOf(BillKind::Posting::Transfer).code;
+}
+
 using namespace ReportConditions;
 using Stock::text;
 
@@ -175,7 +187,7 @@ public:
             m_periods = periodsFrom(m_base);
             m_wholeTable = !m_conn.isPostgres() && mostOfTheLedger(end.addDays(1));
         }
-        m_transfers = withTransfers || !store.isEmpty() ? QString() : QStringLiteral(" AND BILLTYPE <> 5");
+        m_transfers = withTransfers || !store.isEmpty() ? QString() : QStringLiteral(" AND BILLTYPE <> %1").arg(transferType());
     }
 
     bool isEmpty() const { return m_base.isEmpty(); }
@@ -291,7 +303,8 @@ private:
     QString where() const
     {
         if (m_periods.isEmpty())
-            return QStringLiteral("WHERE YYYYMM >= ? AND BILLTYPE <> -1 AND BILLDATE < ?") + m_filter + m_transfers;
+            return QStringLiteral("WHERE YYYYMM >= ? AND BILLTYPE <> %1 AND BILLDATE < ?").arg(openingType()) + m_filter
+                   + m_transfers;
         QString range = QStringLiteral("YYYYMM IN (%1) AND BILLDATE < ?")
                             .arg(QStringList(m_periods.size(), QStringLiteral("?")).join(QLatin1Char(',')));
         // SQLite would look each row up in the index's order, all over the
@@ -299,7 +312,8 @@ private:
         // then the rows in the table's order.
         if (!m_conn.isPostgres() && !m_wholeTable)
             range = QStringLiteral("DETAILBILLFLOWID IN (SELECT DETAILBILLFLOWID FROM DETAILBILLFLOW WHERE %1)").arg(range);
-        return QStringLiteral("WHERE ") + range + QStringLiteral(" AND BILLTYPE <> -1") + m_filter + m_transfers;
+        return QStringLiteral("WHERE ") + range + QStringLiteral(" AND BILLTYPE <> %1").arg(openingType()) + m_filter
+               + m_transfers;
     }
     QVariantList rangeValues() const
     {
@@ -343,7 +357,7 @@ double priceOf(const Decimal &mqty, const Decimal &qty, const Decimal &amount)
 
 QString typeName(int billType, int inOut)
 {
-    if (billType == 5)
+    if (billType == transferType())
         return inOut > 0 ? QStringLiteral("调拨入库") : QStringLiteral("调拨出库");
     const BillKind *kind = BillKinds::byCode(billType);
     if (!kind)

@@ -58,47 +58,41 @@ ReturnBillForm::ReturnBillForm(const ReturnBillDeclaration &declaration, QWidget
 
 void ReturnBillForm::buildHeader()
 {
+    using namespace TradeBill;
     const bool isSales = sales();
-    TradeBill::HeaderRows rows(Panel7, dsMaster);
-    QHBoxLayout *first = rows.row();
     const QString partnerField = isSales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
     // The plain lists: a return's partner is a client or a vendor itself.
-    wwDBLookupPartner = rows.lookup(first, isSales ? QStringLiteral("客户：") : QStringLiteral("供应商："),
-                                    isSales ? "wwDBLookupClient" : "wwDBLookupVendor",
-                                    DmData ? (isSales ? DmData->Look_CLIENT : DmData->Look_VENDOR) : nullptr,
-                                    partnerField, partnerField, QStringLiteral("NAME"))
-                            .second;
-    wwDBComboDlg1 = rows.pickEdit(first, isSales ? QStringLiteral("客户名称：") : QStringLiteral("供应商名称："),
-                                  "wwDBComboDlg1", isSales ? QStringLiteral("CLIENTNAME") : QStringLiteral("VENDORName"),
-                                  [this] { runGuarded([this] { wwDBComboDlg1CustomDlg(); }); });
-    wwCheckBoxSFLAG = rows.check(first, QStringLiteral("退还现款"), "wwCheckBox1", QStringLiteral("SFLAG"));
-    rows.editable << wwCheckBoxSFLAG;
-    connect(wwCheckBoxSFLAG, &QCheckBox::clicked, this, [this] { showRefundFields(); });
-    auto [payLabel, pay] = rows.lookup(first, isSales ? QStringLiteral("付款方式：") : QStringLiteral("收款方式："),
-                                       "wwDBLookupPayType", DmData ? DmData->LOOK_PAYTYPE : nullptr,
-                                       QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));
-    auto [bankLabel, bank] = rows.lookup(first, isSales ? QStringLiteral("付款来源：") : QStringLiteral("收款帐户："),
-                                         "wwDBLookupBank", DmData ? DmData->LOOK_BANK : nullptr, QStringLiteral("BANKID"),
-                                         QStringLiteral("BANKID"), QStringLiteral("BANKNAME"));
-    m_refundFields << payLabel << pay << bankLabel << bank;
+    QList<HeaderField> first{
+        plainLookup(isSales ? QStringLiteral("客户：") : QStringLiteral("供应商："),
+                    isSales ? "wwDBLookupClient" : "wwDBLookupVendor", partnerField,
+                    [isSales]() -> DataSet * { return DmData ? (isSales ? DmData->Look_CLIENT : DmData->Look_VENDOR) : nullptr; },
+                    QStringLiteral("NAME")),
+        HeaderField::picked(isSales ? QStringLiteral("客户名称：") : QStringLiteral("供应商名称："), "wwDBComboDlg1",
+                            isSales ? QStringLiteral("CLIENTNAME") : QStringLiteral("VENDORName"),
+                            [](BillFrame &form) { static_cast<ReturnBillForm &>(form).wwDBComboDlg1CustomDlg(); }),
+        HeaderField::check(QStringLiteral("退还现款"), "wwCheckBox1", QStringLiteral("SFLAG")),
+    };
+    first << cashFields(isSales ? QStringLiteral("付款方式：") : QStringLiteral("收款方式："),
+                        isSales ? QStringLiteral("付款来源：") : QStringLiteral("收款帐户："));
+    QList<HeaderField> invoice = invoiceFields(
+        true, HeaderField::check(isSales ? QStringLiteral("要票") : QStringLiteral("要  票："), "wwCheckBox3",
+                                 QStringLiteral("YaoPiaoFlag")));
+    invoice << oldBillCodeField();
+    QList<QList<HeaderField>> rows{first, invoice};
+    if (!isSales)
+        rows.append({HeaderField::edit(QStringLiteral("运输方式："), "wwDBEditTransport", QStringLiteral("REFERBILLCODE")),
+                     HeaderField::edit(QStringLiteral("车号："), "wwDBEditCarCode", QStringLiteral("CARCODE"))});
+    const QList<QBoxLayout *> layouts = addHeaderRows(Panel7, rows);
+    if (!isSales)
+        layouts.last()->addStretch();
 
-    QHBoxLayout *invoice = rows.row();
-    rows.edit(invoice, QStringLiteral("发票号："), "wwDBEditInvoice", QStringLiteral("INVOICECODE"));
-    rows.date(invoice, QStringLiteral("发票日期："), "wwDBDateInvoice", QStringLiteral("INVOICEDATE"));
-    rows.lookup(invoice, QStringLiteral("发票类型："), "wwDBLookupInvoiceType", DmData ? DmData->LOOK_INvoiceTYPE : nullptr,
-                QStringLiteral("INVOICEFLAG"), QStringLiteral("INVOICEFLAG"), QStringLiteral("NAME"));
-    wwCheckBoxYaoPiao = rows.check(invoice, isSales ? QStringLiteral("要票") : QStringLiteral("要  票："), "wwCheckBox3",
-                                   QStringLiteral("YaoPiaoFlag"));
-    rows.editable << wwCheckBoxYaoPiao;
+    wwDBLookupPartner = qobject_cast<DBLookupCombo *>(headerWidget(isSales ? "wwDBLookupClient" : "wwDBLookupVendor"));
+    wwDBComboDlg1 = qobject_cast<QLineEdit *>(headerWidget("wwDBComboDlg1"));
+    wwCheckBoxSFLAG = qobject_cast<DBCheckBox *>(headerWidget("wwCheckBox1"));
+    connect(wwCheckBoxSFLAG, &QCheckBox::clicked, this, [this] { showRefundFields(); });
+    m_refundFields = cashWidgets(*this);
+    wwCheckBoxYaoPiao = qobject_cast<DBCheckBox *>(headerWidget("wwCheckBox3"));
     connect(wwCheckBoxYaoPiao, &QCheckBox::clicked, this, [this] { showRefundFields(); });
-    rows.edit(invoice, QStringLiteral("原始单号："), "wwDBEditOldCode", QStringLiteral("OLDBILLCODE"));
-    if (!isSales) {
-        QHBoxLayout *carriage = rows.row();
-        rows.edit(carriage, QStringLiteral("运输方式："), "wwDBEditTransport", QStringLiteral("REFERBILLCODE"));
-        rows.edit(carriage, QStringLiteral("车号："), "wwDBEditCarCode", QStringLiteral("CARCODE"));
-        carriage->addStretch();
-    }
-    m_masterControls = rows.editable;
 
     auto *footer = static_cast<QBoxLayout *>(footerPanel()->layout());
     wwDBComboDlgBuMen = BillFormBuilder::fieldEdit(footerPanel(), footer, QStringLiteral("部门："), "wwDBComboDlgBuMen",
@@ -113,13 +107,6 @@ bool ReturnBillForm::eventFilter(QObject *watched, QEvent *event)
     if (watched == wwDBComboDlgBuMen && event->type() == QEvent::MouseButtonRelease)
         runGuarded([this] { wwDBComboDlgBuMenClick(); });
     return TFormDoubleTable::eventFilter(watched, event);
-}
-
-void ReturnBillForm::editingChanged(bool editing)
-{
-    TFormDoubleTable::editingChanged(editing);
-    for (QWidget *w : m_masterControls)
-        w->setEnabled(editing);
 }
 
 void ReturnBillForm::showRefundFields()

@@ -39,7 +39,6 @@ protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void newBill(DataSet &master) override;
     void newLine(DataSet &lines) override;
-    void editingChanged(bool editing) override;
 
     bool sales() const { return m_side == Freight::Side::Sales; }
 
@@ -48,6 +47,5 @@ private:
     void showRefundFields();
 
     Freight::Side m_side;
-    QList<QWidget *> m_masterControls;
     QList<QWidget *> m_refundFields;
 };

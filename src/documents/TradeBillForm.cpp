@@ -31,64 +31,43 @@ using TradeBill::text;
 
 namespace TradeBill {
 
-HeaderRows::HeaderRows(QWidget *panel, DataSource *master)
-    : m_panel(panel), m_master(master), m_rows(new QVBoxLayout)
+QList<HeaderField> invoiceFields(bool withNumberAndDate, const HeaderField &wantsInvoice)
 {
-    static_cast<QBoxLayout *>(panel->layout())->addLayout(m_rows, 1);
+    QList<HeaderField> fields;
+    if (withNumberAndDate)
+        fields << HeaderField::edit(QStringLiteral("发票号："), "wwDBEditInvoice", QStringLiteral("INVOICECODE"))
+               << HeaderField::date(QStringLiteral("发票日期："), "wwDBDateInvoice", QStringLiteral("INVOICEDATE"));
+    fields << plainLookup(QStringLiteral("发票类型："), "wwDBLookupInvoiceType", QStringLiteral("INVOICEFLAG"),
+                          [] { return DmData ? DmData->LOOK_INvoiceTYPE : nullptr; }, QStringLiteral("NAME"))
+           << wantsInvoice;
+    return fields;
 }
 
-QHBoxLayout *HeaderRows::row()
+HeaderField plainLookup(QString caption, const char *name, const QString &field, std::function<DataSet *()> list,
+                        QString display)
 {
-    auto *r = new QHBoxLayout;
-    m_rows->addLayout(r);
-    return r;
+    return HeaderField::lookup(std::move(caption), name, field, std::move(list), field, std::move(display), 0);
 }
 
-std::pair<QLabel *, DBLookupCombo *> HeaderRows::lookup(QHBoxLayout *row, const QString &caption, const char *name,
-                                                        DataSet *list, const QString &field, const QString &key,
-                                                        const QString &display)
+QList<HeaderField> cashFields(QString payCaption, QString bankCaption)
 {
-    auto *label = new QLabel(caption, m_panel);
-    row->addWidget(label);
-    auto *combo = new DBLookupCombo(m_panel);
-    combo->setObjectName(QLatin1String(name));
-    combo->setLookup(list, key, display);
-    combo->setDataSource(m_master, field);
-    row->addWidget(combo);
-    editable << combo;
-    return {label, combo};
+    return {plainLookup(std::move(payCaption), "wwDBLookupPayType", QStringLiteral("PAYTYPEID"),
+                        [] { return DmData ? DmData->LOOK_PAYTYPE : nullptr; }, QStringLiteral("PAYTYPENAME")),
+            plainLookup(std::move(bankCaption), "wwDBLookupBank", QStringLiteral("BANKID"),
+                        [] { return DmData ? DmData->LOOK_BANK : nullptr; }, QStringLiteral("BANKNAME"))};
 }
 
-DBCheckBox *HeaderRows::check(QHBoxLayout *row, const QString &caption, const char *name, const QString &field)
+QList<QWidget *> cashWidgets(const BillFrame &form)
 {
-    auto *box = new DBCheckBox(caption, m_panel);
-    box->setObjectName(QLatin1String(name));
-    box->bind(m_master, field, 1, 0);
-    row->addWidget(box);
-    return box;
+    QList<QWidget *> widgets;
+    for (const char *name : {"wwDBLookupPayType", "wwDBLookupBank"})
+        widgets << form.headerLabel(name) << form.headerWidget(name);
+    return widgets;
 }
 
-QLineEdit *HeaderRows::edit(QHBoxLayout *row, const QString &caption, const char *name, const QString &field)
+HeaderField oldBillCodeField()
 {
-    QLineEdit *e = fieldEdit(m_panel, row, caption, name, m_master, field);
-    editable << e;
-    return e;
-}
-
-QWidget *HeaderRows::date(QHBoxLayout *row, const QString &caption, const char *name, const QString &field)
-{
-    QWidget *d = dateEdit(m_panel, row, caption, name, m_master, field);
-    editable << d;
-    return d;
-}
-
-QLineEdit *HeaderRows::pickEdit(QHBoxLayout *row, const QString &caption, const char *name, const QString &field,
-                                std::function<void()> pick)
-{
-    QLineEdit *e = fieldEdit(m_panel, row, caption, name, m_master, field, true);
-    pickerButton(e, std::move(pick));
-    editable << e;
-    return e;
+    return HeaderField::edit(QStringLiteral("原始单号："), "wwDBEditOldCode", QStringLiteral("OLDBILLCODE"));
 }
 
 FreightTotals::FreightTotals(TFormDoubleTableROOT *form, Freight::Side side)
@@ -252,13 +231,29 @@ TradeBillForm::TradeBillForm(const TradeBillDeclaration &trade, QWidget *parent)
 
 void TradeBillForm::buildHeader()
 {
+    using namespace TradeBill;
     const Partner &partner = partnerOf(m_trade.side);
     const bool bill = m_trade.role == TradeBillDeclaration::Role::Bill;
-    TradeBill::HeaderRows rows(Panel7, dsMaster);
-    QHBoxLayout *first = rows.row();
-    wwDBLookupPartner = rows.lookup(first, partner.caption, partner.lookupName, partnerList(m_trade.side),
-                                    QLatin1String(partner.idField), QLatin1String(partner.idField), QStringLiteral("NAME"))
-                            .second;
+    const Freight::Side side = m_trade.side;
+    QList<HeaderField> first{
+        plainLookup(partner.caption, partner.lookupName, QLatin1String(partner.idField),
+                    [side] { return partnerList(side); }, QStringLiteral("NAME")),
+        HeaderField::picked(partner.nameCaption, "wwDBComboDlg1", QLatin1String(partner.nameField),
+                            [](BillFrame &form) { static_cast<TradeBillForm &>(form).wwDBComboDlg1CustomDlg(); }),
+    };
+    if (bill)
+        first << HeaderField::check(partner.cash, "wwCheckBox1", QStringLiteral("SFLAG"))
+              << cashFields(partner.payType, partner.bank);
+    else    // set by the terminate command alone
+        first << HeaderField::flag(QStringLiteral("终止执行："), "wwCheckBox1", QStringLiteral("SFLAG"));
+    QList<HeaderField> invoice =
+        invoiceFields(bill, HeaderField::check(partner.wantsInvoice, "wwCheckBox3", QStringLiteral("YaoPiaoFlag")));
+    if (bill)
+        invoice << HeaderField::flag(QStringLiteral("已开发票"), "wwCheckBox2", QStringLiteral("STATUS"));
+    invoice << oldBillCodeField();
+    addHeaderRows(Panel7, {first, invoice});
+
+    wwDBLookupPartner = qobject_cast<DBLookupCombo *>(headerWidget(partner.lookupName));
     connect(wwDBLookupPartner, &QComboBox::activated, this, [this](int index) {
         runGuarded([this, index] {
             DataSet *list = partnerList(m_trade.side);
@@ -271,43 +266,16 @@ void TradeBillForm::buildHeader()
                                              : QVariant(0));
         });
     });
-    rows.pickEdit(first, partner.nameCaption, "wwDBComboDlg1", QLatin1String(partner.nameField),
-                  [this] { runGuarded([this] { wwDBComboDlg1CustomDlg(); }); });
+    wwCheckBoxSFLAG = qobject_cast<DBCheckBox *>(headerWidget("wwCheckBox1"));
     if (bill) {
-        wwCheckBoxSFLAG = rows.check(first, partner.cash, "wwCheckBox1", QStringLiteral("SFLAG"));
-        rows.editable << wwCheckBoxSFLAG;
         connect(wwCheckBoxSFLAG, &QCheckBox::clicked, this, [this] { showCashFields(); });
-        auto [payLabel, pay] = rows.lookup(first, partner.payType, "wwDBLookupPayType",
-                                           DmData ? DmData->LOOK_PAYTYPE : nullptr, QStringLiteral("PAYTYPEID"),
-                                           QStringLiteral("PAYTYPEID"), QStringLiteral("PAYTYPENAME"));
-        auto [bankLabel, bank] = rows.lookup(first, partner.bank, "wwDBLookupBank", DmData ? DmData->LOOK_BANK : nullptr,
-                                             QStringLiteral("BANKID"), QStringLiteral("BANKID"), QStringLiteral("BANKNAME"));
-        m_cashFields << payLabel << pay << bankLabel << bank;
-    } else {
-        // Set by the terminate command alone.
-        wwCheckBoxSFLAG = rows.check(first, QStringLiteral("终止执行："), "wwCheckBox1", QStringLiteral("SFLAG"));
-        wwCheckBoxSFLAG->setEnabled(false);
+        m_cashFields = cashWidgets(*this);
     }
-
-    QHBoxLayout *invoice = rows.row();
-    if (bill) {
-        rows.edit(invoice, QStringLiteral("发票号："), "wwDBEditInvoice", QStringLiteral("INVOICECODE"));
-        rows.date(invoice, QStringLiteral("发票日期："), "wwDBDateInvoice", QStringLiteral("INVOICEDATE"));
-    }
-    rows.lookup(invoice, QStringLiteral("发票类型："), "wwDBLookupInvoiceType", DmData ? DmData->LOOK_INvoiceTYPE : nullptr,
-                QStringLiteral("INVOICEFLAG"), QStringLiteral("INVOICEFLAG"), QStringLiteral("NAME"));
-    rows.editable << rows.check(invoice, partner.wantsInvoice, "wwCheckBox3", QStringLiteral("YaoPiaoFlag"));
-    if (bill)
-        rows.check(invoice, QStringLiteral("已开发票"), "wwCheckBox2", QStringLiteral("STATUS"))->setEnabled(false);
-    rows.edit(invoice, QStringLiteral("原始单号："), "wwDBEditOldCode", QStringLiteral("OLDBILLCODE"));
-    m_masterControls = rows.editable;
 }
 
 void TradeBillForm::editingChanged(bool editing)
 {
     TFormDoubleTable2011::editingChanged(editing);
-    for (QWidget *w : m_masterControls)
-        w->setEnabled(editing);
     for (QWidget *w : m_editButtons)
         w->setEnabled(editing);
     if (m_terminate)

@@ -20,30 +20,16 @@ class QLabel;
 
 namespace TradeBill {
 
-// Rows of header controls over the master; `editable` collects the ones
-// enabled only while the bill is edited.
-class HeaderRows
-{
-public:
-    HeaderRows(QWidget *panel, DataSource *master);
-    QHBoxLayout *row();
-    std::pair<QLabel *, DBLookupCombo *> lookup(QHBoxLayout *row, const QString &caption, const char *name,
-                                                DataSet *list, const QString &field, const QString &key,
-                                                const QString &display);
-    DBCheckBox *check(QHBoxLayout *row, const QString &caption, const char *name, const QString &field);
-    QLineEdit *edit(QHBoxLayout *row, const QString &caption, const char *name, const QString &field);
-    QWidget *date(QHBoxLayout *row, const QString &caption, const char *name, const QString &field);
-    // A read-only name edit with a "..." action that runs pick.
-    QLineEdit *pickEdit(QHBoxLayout *row, const QString &caption, const char *name, const QString &field,
-                        std::function<void()> pick);
-
-    QList<QWidget *> editable;
-
-private:
-    QWidget *m_panel;
-    DataSource *m_master;
-    QBoxLayout *m_rows;
-};
+// The header fields the trade bills and returns share.
+HeaderField plainLookup(QString caption, const char *name, const QString &field, std::function<DataSet *()> list,
+                        QString display);
+// Invoice number and date (bills), type and the wants-invoice box.
+QList<HeaderField> invoiceFields(bool withNumberAndDate, const HeaderField &wantsInvoice);
+// The pay method and account of a cash bill, and their captions and
+// controls once laid out.
+QList<HeaderField> cashFields(QString payCaption, QString bankCaption);
+QList<QWidget *> cashWidgets(const BillFrame &form);
+HeaderField oldBillCodeField();
 
 // The freight panel under the header, kept in step with the bill: the
 // totals follow the prices, fees and lines while the bill is edited.
@@ -123,7 +109,6 @@ private:
     void showCashFields();
 
     TradeBillDeclaration m_trade;
-    QList<QWidget *> m_masterControls;
     QList<QWidget *> m_cashFields;
     QList<QWidget *> m_editButtons;
     QWidget *m_terminate = nullptr;

@@ -8,8 +8,7 @@ TradeBillDeclaration TFormCGDDBILL::declaration()
     // The receipt's columns, with the order's own.
     TradeBillDeclaration d = TFormStoreDouble::declaration();
     d.role = TradeBillDeclaration::Role::Order;
-    d.bill.formName = QStringLiteral("FormCGDDBILL");
-    d.bill.billType = 103;
+    d.bill.billType = billTypeOf<TFormCGDDBILL>();
     d.bill.lineColumns = TradeBill::lineColumns(d.side);
     const int memo = d.bill.lineColumns.indexOf(QStringLiteral("MEMO\t12\t备注\tF"));
     d.bill.lineColumns.insert(memo + 1, QStringLiteral("REGJRKCODE\t12\t估价入库单号\tT"));

@@ -3,8 +3,7 @@
 SettlementDeclaration TFormCGFKBILL::declaration()
 {
     SettlementDeclaration d;
-    d.bill.formName = QStringLiteral("FormCGFKBILL");
-    d.bill.billType = 8;
+    d.bill.billType = billTypeOf<TFormCGFKBILL>();
     d.client = false;
     d.invoice = false;
     d.word = QStringLiteral("付款");

@@ -3,8 +3,7 @@
 SettlementDeclaration TFormCGFPBILL::declaration()
 {
     SettlementDeclaration d;
-    d.bill.formName = QStringLiteral("FormCGFPBILL");
-    d.bill.billType = 21;
+    d.bill.billType = billTypeOf<TFormCGFPBILL>();
     d.client = false;
     d.invoice = true;
     d.bill.listColumns = {

@@ -6,8 +6,7 @@ ReturnBillDeclaration TFormCGTHBILL::declaration()
 {
     ReturnBillDeclaration d;
     d.side = Freight::Side::Purchase;
-    d.bill.formName = QStringLiteral("FormCGTHBILL");
-    d.bill.billType = 7;
+    d.bill.billType = billTypeOf<TFormCGTHBILL>();
     d.bill.lineColumns = {
         QStringLiteral("T\t2\tT\tT"),                QStringLiteral("STOREID\t6\t仓库编码\tF"),
         QStringLiteral("STORENAME\t10\t仓库名称\tT"), QStringLiteral("GOODSID\t10\t钢材编号\tF"),

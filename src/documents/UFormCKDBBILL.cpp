@@ -20,8 +20,7 @@ QStringList lineColumns()
 BillDeclaration TFormCKDBBILL::declaration()
 {
     BillDeclaration d;
-    d.formName = QStringLiteral("FormCKDBBILL");
-    d.billType = 5;
+    d.billType = billTypeOf<TFormCKDBBILL>();
     d.lineColumns = lineColumns();
     d.listColumns = {
         QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),

@@ -9,8 +9,7 @@
 BillDeclaration TFormCKPDBILL::declaration()
 {
     BillDeclaration d;
-    d.formName = QStringLiteral("FormCKPDBILL");
-    d.billType = 6;
+    d.billType = billTypeOf<TFormCKPDBILL>();
     d.lineColumns = {
         QStringLiteral("STOREID\t10\t仓库名称\tF"),   QStringLiteral("GOODSID\t10\t钢材编号\tF"),
         QStringLiteral("GOODSNAME\t12\t钢材名称\tT"), QStringLiteral("SPECNAME\t10\t规格\tT"),

@@ -27,14 +27,9 @@ void refuseOnceStarted()
 BillDeclaration TFormCSHBILL::declaration()
 {
     BillDeclaration d;
-    d.formName = QStringLiteral("FormCSHBILL");
-    d.title = QStringLiteral("库存初始化");
-    d.masterTable = QStringLiteral("STORECSHM");
-    d.detailTable = QStringLiteral("STORECSHD");
-    d.prefix = QStringLiteral("CS");
-    d.inOutFlag = 1;
+    d.billType = billTypeOf<TFormCSHBILL>();
     // Every opening stock bill, whatever its period.
-    d.masterSql = QStringLiteral("SELECT * FROM STORECSHM ORDER BY CODE");
+    d.everyPeriod = true;
     QStringList columns = stockLineColumns(true);
     columns.removeIf([](const QString &c) { return c.startsWith(QLatin1String("LSRATE\t")) || c.startsWith(QLatin1String("LLZhongLiang\t")); });
     d.lineColumns = columns;

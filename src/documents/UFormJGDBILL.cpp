@@ -25,8 +25,7 @@ QStringList lineColumns()
 BillDeclaration TFormJGDBILL::declaration()
 {
     BillDeclaration d;
-    d.formName = QStringLiteral("FormJGDBILL");
-    d.billType = 201;
+    d.billType = billTypeOf<TFormJGDBILL>();
     d.lineColumns = lineColumns();
     d.listColumns = stockListColumns();
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};

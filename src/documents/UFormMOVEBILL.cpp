@@ -5,8 +5,7 @@
 SingleBillDeclaration TFormMOVEBILL::declaration()
 {
     SingleBillDeclaration d;
-    d.bill.formName = QStringLiteral("FormMOVEBILL");
-    d.bill.billType = 11;
+    d.bill.billType = billTypeOf<TFormMOVEBILL>();
     d.bill.title = QStringLiteral("银行存取款");
     using F = SingleBillField;
     d.fields = {

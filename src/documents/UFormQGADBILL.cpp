@@ -33,8 +33,7 @@ QStringList lineColumns()
 BillDeclaration TFormQGADBILL::declaration()
 {
     BillDeclaration d;
-    d.formName = QStringLiteral("FormQGADBILL");
-    d.billType = 203;
+    d.billType = billTypeOf<TFormQGADBILL>();
     d.lineColumns = lineColumns();
     d.listColumns = stockListColumns();
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};

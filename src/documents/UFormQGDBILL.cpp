@@ -15,7 +15,7 @@ using namespace BillFormBuilder;
 ThreeLevelDeclaration TFormQGDBILL::declaration()
 {
     ThreeLevelDeclaration d;
-    d.billType = 202;
+    d.billType = billTypeOf<TFormQGDBILL>();
     d.listTitle = QStringLiteral("切割单单据列表");
     d.detailPage = QStringLiteral("成品表");
     d.subDetailPage = QStringLiteral("材料表");

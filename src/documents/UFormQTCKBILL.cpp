@@ -10,8 +10,7 @@
 BillDeclaration TFormQTCKBILL::declaration()
 {
     BillDeclaration d;
-    d.formName = QStringLiteral("FormQTCKBILL");
-    d.billType = 10;
+    d.billType = billTypeOf<TFormQTCKBILL>();
     d.lineColumns = stockLineColumns(true);
     d.listColumns = stockListColumns();
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};

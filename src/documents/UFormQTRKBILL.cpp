@@ -6,8 +6,7 @@
 BillDeclaration TFormQTRKBILL::declaration()
 {
     BillDeclaration d;
-    d.formName = QStringLiteral("FormQTRKBILL");
-    d.billType = 9;
+    d.billType = billTypeOf<TFormQTRKBILL>();
     d.lineColumns = stockLineColumns(true);
     d.listColumns = stockListColumns();
     d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};

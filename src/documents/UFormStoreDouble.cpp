@@ -8,8 +8,7 @@ TradeBillDeclaration TFormStoreDouble::declaration()
 {
     TradeBillDeclaration d;
     d.side = Freight::Side::Purchase;
-    d.bill.formName = QStringLiteral("FormStoreDouble");
-    d.bill.billType = 1;
+    d.bill.billType = billTypeOf<TFormStoreDouble>();
     d.bill.listColumns = {
         QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),
         QStringLiteral("VENDORName\t16\t供应商\tT"),   QStringLiteral("SFLAG\t6\t现款采购\tT"),

@@ -3,8 +3,7 @@
 MoneyLinesDeclaration TFormStoreDouble2005::declaration()
 {
     MoneyLinesDeclaration d;
-    d.bill.formName = QStringLiteral("FormStoreDouble2005");
-    d.bill.billType = 3;
+    d.bill.billType = billTypeOf<TFormStoreDouble2005>();
     d.typeTable = QStringLiteral("INTYPE");
     d.typeCaption = QStringLiteral("收入类别");
     d.methodCaption = QStringLiteral("收款方式：");

@@ -3,8 +3,7 @@
 MoneyLinesDeclaration TFormStoreFYKZBILL::declaration()
 {
     MoneyLinesDeclaration d;
-    d.bill.formName = QStringLiteral("FormStoreFYKZBILL");
-    d.bill.billType = 13;
+    d.bill.billType = billTypeOf<TFormStoreFYKZBILL>();
     d.typeTable = QStringLiteral("OUTTYPE");
     d.typeCaption = QStringLiteral("费用类别");
     d.methodCaption = QStringLiteral("付款方式：");

@@ -6,8 +6,7 @@ TradeBillDeclaration TFormXSCKBILL::declaration()
 {
     TradeBillDeclaration d;
     d.side = Freight::Side::Sales;
-    d.bill.formName = QStringLiteral("FormXSCKBILL");
-    d.bill.billType = 2;
+    d.bill.billType = billTypeOf<TFormXSCKBILL>();
     d.bill.printFormats = 2;
     d.bill.lineColumns = TradeBill::lineColumns(d.side, QStringLiteral("总长(米)"));
     d.bill.listColumns = {

@@ -13,8 +13,7 @@ TradeBillDeclaration TFormXSDDBILL::declaration()
     TradeBillDeclaration d;
     d.side = Freight::Side::Sales;
     d.role = TradeBillDeclaration::Role::Order;
-    d.bill.formName = QStringLiteral("FormXSDDBILL");
-    d.bill.billType = 102;
+    d.bill.billType = billTypeOf<TFormXSDDBILL>();
     d.bill.listColumns = {
         QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),
         QStringLiteral("CLIENTNAME\t16\t客户\tT"),     QStringLiteral("SFLAG\t6\t终止执行\tT"),

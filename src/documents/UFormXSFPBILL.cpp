@@ -3,8 +3,7 @@
 SettlementDeclaration TFormXSFPBILL::declaration()
 {
     SettlementDeclaration d;
-    d.bill.formName = QStringLiteral("FormXSFPBILL");
-    d.bill.billType = 22;
+    d.bill.billType = billTypeOf<TFormXSFPBILL>();
     d.client = true;
     d.invoice = true;
     d.bill.listColumns = {

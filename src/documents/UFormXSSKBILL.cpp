@@ -3,8 +3,7 @@
 SettlementDeclaration TFormXSSKBILL::declaration()
 {
     SettlementDeclaration d;
-    d.bill.formName = QStringLiteral("FormXSSKBILL");
-    d.bill.billType = 4;
+    d.bill.billType = billTypeOf<TFormXSSKBILL>();
     d.client = true;
     d.invoice = false;
     d.word = QStringLiteral("收款");

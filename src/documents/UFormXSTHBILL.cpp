@@ -4,8 +4,7 @@ ReturnBillDeclaration TFormXSTHBILL::declaration()
 {
     ReturnBillDeclaration d;
     d.side = Freight::Side::Sales;
-    d.bill.formName = QStringLiteral("FormXSTHBILL");
-    d.bill.billType = 12;
+    d.bill.billType = billTypeOf<TFormXSTHBILL>();
     d.bill.lineColumns = {
         QStringLiteral("T\t2\tT\tT"),                QStringLiteral("STOREID\t6\t仓库编码\tF"),
         QStringLiteral("STORENAME\t10\t仓库名称\tT"), QStringLiteral("GOODSID\t10\t钢材编号\tF"),

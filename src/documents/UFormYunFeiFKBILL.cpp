@@ -5,8 +5,7 @@
 SingleBillDeclaration TFormYunFeiFKBILL::declaration()
 {
     SingleBillDeclaration d;
-    d.bill.formName = QStringLiteral("FormYunFeiFKBILL");
-    d.bill.billType = 16;
+    d.bill.billType = billTypeOf<TFormYunFeiFKBILL>();
     d.reportLines = true;
     using F = SingleBillField;
     d.fields = {

@@ -96,6 +96,21 @@ HeaderField HeaderField::check(QString caption, const char *name, QString field)
     return f;
 }
 
+HeaderField HeaderField::flag(QString caption, const char *name, QString field)
+{
+    HeaderField f = edit(std::move(caption), name, std::move(field));
+    f.kind = Flag;
+    return f;
+}
+
+HeaderField HeaderField::picked(QString caption, const char *name, QString field, std::function<void(BillFrame &)> pick)
+{
+    HeaderField f = edit(std::move(caption), name, std::move(field));
+    f.kind = Picked;
+    f.pick = std::move(pick);
+    return f;
+}
+
 HeaderField HeaderField::lookup(QString caption, const char *name, QString field, std::function<DataSet *()> list,
                                 QString key, QString display, int minimumWidth)
 {
@@ -125,6 +140,13 @@ HeaderField HeaderField::department(const char *name)
     f.pick = [](BillFrame &form) { SelectBumen(form.qryMaster, QStringLiteral("BUMENID")); };
     f.greyedWhileBrowsing = false;
     return f;
+}
+
+int billTypeOfForm(const char *className)
+{
+    const BillKind *kind = BillKinds::byForm(QString::fromLatin1(className).mid(1));
+    Q_ASSERT(kind);
+    return kind ? kind->code : 0;
 }
 
 BillFrame::BillFrame(const QString &masterTable, const QString &detailTable, QWidget *parent)
@@ -656,10 +678,12 @@ QWidget *BillFrame::headerControl(QWidget *parent, const HeaderField &f)
     case HeaderField::Date:
         control = dateEdit(parent, &scratch, QString(), f.name, dsMaster, f.field);
         break;
-    case HeaderField::Check: {
+    case HeaderField::Check:
+    case HeaderField::Flag: {
         auto *box = new DBCheckBox(f.caption, parent);
         box->setObjectName(QLatin1String(f.name));
         box->bind(dsMaster, f.field, 1, 0);
+        box->setEnabled(f.kind == HeaderField::Check);
         control = box;
         break;
     }
@@ -680,7 +704,7 @@ QWidget *BillFrame::headerControl(QWidget *parent, const HeaderField &f)
         control->setMinimumWidth(f.minimumWidth);
     scratch.removeWidget(control);
     m_headerWidgets.insert(QByteArray(f.name), control);
-    if (f.kind != HeaderField::Shown && f.greyedWhileBrowsing) {
+    if (f.kind != HeaderField::Shown && f.kind != HeaderField::Flag && f.greyedWhileBrowsing) {
         addHeaderEditor(control);
         control->setEnabled(qryMaster->isEditing());
     }
@@ -690,8 +714,11 @@ QWidget *BillFrame::headerControl(QWidget *parent, const HeaderField &f)
 void BillFrame::addHeaderFields(QWidget *parent, QBoxLayout *row, const QList<HeaderField> &fields)
 {
     for (const HeaderField &f : fields) {
-        if (!f.caption.isEmpty() && f.kind != HeaderField::Check)
-            row->addWidget(new QLabel(f.caption, parent));
+        if (!f.caption.isEmpty() && f.kind != HeaderField::Check && f.kind != HeaderField::Flag) {
+            auto *label = new QLabel(f.caption, parent);
+            row->addWidget(label);
+            m_headerLabels.insert(QByteArray(f.name), label);
+        }
         row->addWidget(headerControl(parent, f));
         if (f.kind == HeaderField::Lookup && f.pick) {
             QPushButton *pick = button(parent, row, f.pickButton, QStringLiteral("..."), [this, pick = f.pick] { pick(*this); });
@@ -700,6 +727,20 @@ void BillFrame::addHeaderFields(QWidget *parent, QBoxLayout *row, const QList<He
             pick->setEnabled(qryMaster->isEditing());
         }
     }
+}
+
+QList<QBoxLayout *> BillFrame::addHeaderRows(QWidget *panel, const QList<QList<HeaderField>> &rows)
+{
+    auto *column = new QVBoxLayout;
+    static_cast<QBoxLayout *>(panel->layout())->addLayout(column, 1);
+    QList<QBoxLayout *> layouts;
+    for (const QList<HeaderField> &fields : rows) {
+        auto *row = new QHBoxLayout;
+        column->addLayout(row);
+        addHeaderFields(panel, row, fields);
+        layouts.append(row);
+    }
+    return layouts;
 }
 
 std::pair<QDateEdit *, QLineEdit *> BillFrame::buildPlainBillTop(QVBoxLayout *root, const QString &caption)

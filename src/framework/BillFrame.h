@@ -39,6 +39,7 @@ struct HeaderField
         Lookup,     // a drop-down over `list`: `key` is written, `display` shown
         Picked,     // read-only; the "..." in the field runs `pick`
         Check,      // a box captioned `caption`: ticked writes 1, else 0
+        Flag,       // a box the bill's commands set: never ticked by hand
     };
     QString caption;
     const char *name = "";      // the control's object name
@@ -59,6 +60,10 @@ struct HeaderField
     static HeaderField shown(QString caption, const char *name, QString field);
     static HeaderField date(QString caption, const char *name, QString field);
     static HeaderField check(QString caption, const char *name, QString field);
+    static HeaderField flag(QString caption, const char *name, QString field);
+    // A name written by a picker: `pick` runs from the field's "..." while
+    // the bill is edited.
+    static HeaderField picked(QString caption, const char *name, QString field, std::function<void(BillFrame &)> pick);
     static HeaderField lookup(QString caption, const char *name, QString field, std::function<DataSet *()> list,
                               QString key, QString display, int minimumWidth = 120);
     // The partner of CLIENTID from the client view, with its picker; the
@@ -67,6 +72,16 @@ struct HeaderField
     // BUMENNAME through the department picker (BUMENID written).
     static HeaderField department(const char *name = "wwDBComboDlg1");
 };
+
+// The code of the kind a form class opens: its catalogue row names the
+// form (TFormXSCKBILL opens the row of FormXSCKBILL), so a declaration takes
+// its row by its class.
+int billTypeOfForm(const char *className);
+template <class Form>
+int billTypeOf()
+{
+    return billTypeOfForm(Form::staticMetaObject.className());
+}
 
 // What every bill family stands on: the master and line datasets, the bill
 // engine over them, the report, the toolbar with the standard commands and
@@ -77,6 +92,10 @@ class BillFrame : public TFormRoot
 {
     Q_OBJECT
 public:
+    // The control built for a header field of that object name; null for none.
+    QWidget *headerWidget(const char *name) const { return m_headerWidgets.value(QByteArray(name)); }
+    // The caption shown before the control of that name; null for none.
+    QLabel *headerLabel(const char *name) const { return m_headerLabels.value(QByteArray(name)); }
     BillFrame(const QString &masterTable, const QString &detailTable, QWidget *parent = nullptr);
     ~BillFrame() override;
 
@@ -207,10 +226,11 @@ protected:
     // The control of one header field (its caption left to the caller),
     // enabled as the bill's state is.
     QWidget *headerControl(QWidget *parent, const HeaderField &field);
-    // The control built for a header field of that object name; null for none.
-    QWidget *headerWidget(const char *name) const { return m_headerWidgets.value(QByteArray(name)); }
     // Captions and controls of the fields, in order, into the row.
     void addHeaderFields(QWidget *parent, QBoxLayout *row, const QList<HeaderField> &fields);
+    // Rows of fields one under the other, stretched across the panel's
+    // layout; returns the rows.
+    QList<QBoxLayout *> addHeaderRows(QWidget *panel, const QList<QList<HeaderField>> &rows);
     // The top of a bill without column layouts: the toolbar without column
     // set-up, export and Ctrl+P (its print buttons print), then the title
     // row with date, number and posting state. Returns date and number.
@@ -260,6 +280,7 @@ private:
     QHash<QByteArray, QAction *> m_tools;       // toolbar actions by button name
     QList<QWidget *> m_headerEditors;
     QHash<QByteArray, QWidget *> m_headerWidgets;
+    QHash<QByteArray, QLabel *> m_headerLabels;
     QList<std::pair<QString, QVariant>> m_lineDefaults;
     bool m_followsClient = false;
 };

@@ -17,11 +17,29 @@ struct OpenBill
     QVariant billId, billType, sumAmt, settledAmt, code, billDate;
 };
 
+// The kind whose lines are being filled: the engine's, else the one of
+// the side (mode 1: clients) that settles or invoices.
+const BillKind &fillingKind(const QString &table, BillKind::Relation relation, int mode)
+{
+    const BillKind *kind = BillKinds::byMaster(table);
+    if (kind && kind->relation == relation)
+        return *kind;
+    const auto side = mode == 1 ? BillKind::Side::Sales : BillKind::Side::Purchase;
+    for (const BillKind *k : BillKinds::byPosting(BillKind::Posting::Settlement))
+        if (k->relation == relation && k->side == side)
+            return *k;
+    qFatal("No settling kind of that side");
+}
+
+// An advance (the SFKTYPE of a receipt's or payment's advance) settles no bill.
 bool isAdvance(const DataSet *master)
 {
-    const Field *kind = master->findField(QStringLiteral("SFKTYPE"));
-    const int k = kind ? kind->asInteger() : 0;
-    return k == 2 || k == 5;
+    const Field *settlement = master->findField(QStringLiteral("SFKTYPE"));
+    const int type = settlement ? settlement->asInteger() : 0;
+    for (const BillKind *k : BillKinds::byPosting(BillKind::Posting::Settlement))
+        if (k->advanceSettlement != 0 && k->advanceSettlement == type)
+            return true;
+    return false;
 }
 
 int partnerFlag(const DataSet *master, int mode)
@@ -66,6 +84,7 @@ void TDBOperation::FillPaymentReBills(DataSet *master, DataSet *lines, const QSt
         return;
     const bool client = mode == 1;
     const int flag = partnerFlag(master, mode);
+    const BillKind &kind = fillingKind(MasterTableName, BillKind::Relation::Settles, mode);
     QList<OpenBill> bills;
     if (!reportErrors([&] {
             if (!AConnection)
@@ -79,18 +98,14 @@ void TDBOperation::FillPaymentReBills(DataSet *master, DataSet *lines, const QSt
                                             "COALESCE(BEGINAMOUNT, 0) - COALESCE(SURAMT, 0) <> 0"),
                     {partnerId});
                 while (q.next())
-                    bills.append({q.value(0), client ? -3 : -2, q.value(1), q.value(2),
+                    bills.append({q.value(0), kind.openingLine, q.value(1), q.value(2),
                                   client ? QStringLiteral("期初应收款") : QStringLiteral("期初应付款"),
                                   QDate(1999, 12, 12)});
             }
             // The bills this kind settles, as the catalogue names them; a
             // return's credit is open with the opposite sign.
-            const BillKind *kind = BillKinds::byMaster(MasterTableName);
             QList<OpenBill> open;
-            const QList<int> related = kind && kind->relation == BillKind::Relation::Settles
-                                           ? kind->relatedKinds
-                                           : QList<int>{client ? 2 : 1};
-            for (int code : related) {
+            for (int code : kind.relatedKinds) {
                 const BillKind *r = BillKinds::byCode(code);
                 if (!r)
                     continue;
@@ -128,21 +143,24 @@ void TDBOperation::FillInvoiceReBills(DataSet *master, DataSet *lines, const QSt
 {
     if (!master || !lines)
         return;
-    const bool client = mode == 1;
+    const BillKind &kind = fillingKind(MasterTableName, BillKind::Relation::Invoices, mode);
     QList<OpenBill> bills;
     if (!reportErrors([&] {
             if (!AConnection)
                 throw DatabaseError(QStringLiteral("The bill has no connection"));
-            QSqlQuery q = AConnection->exec(
-                client ? QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, FaPiaoAMT, CODE, BILLDATE FROM STOREXSCKM "
-                                        "WHERE SUMAMT - COALESCE(FaPiaoAMT, 0) <> 0 AND FLAGPOST = 1 AND YaoPiaoFlag = 1 "
-                                        "AND CLIENTID = ? AND COALESCE(ClientFlag, 0) = 0 ORDER BY BILLDATE, CODE")
-                       : QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, FaPiaoAMT, CODE, BILLDATE FROM STORECGRKM "
-                                        "WHERE SUMAMT - COALESCE(FaPiaoAMT, 0) <> 0 AND FLAGPOST = 1 AND YaoPiaoFlag = 1 "
-                                        "AND VENDORID = ? AND COALESCE(VendorFlag, 0) = 0 ORDER BY BILLDATE, CODE"),
-                {partnerId});
-            while (q.next())
-                bills.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+            // The plain partner's bills that want an invoice and are not
+            // fully invoiced.
+            for (int code : kind.relatedKinds) {
+                const BillKind &r = *BillKinds::byCode(code);
+                QSqlQuery q = AConnection->exec(
+                    QStringLiteral("SELECT BILLID, BILLTYPE, SUMAMT, FaPiaoAMT, CODE, BILLDATE FROM %1 "
+                                   "WHERE SUMAMT - COALESCE(FaPiaoAMT, 0) <> 0 AND FLAGPOST = 1 AND YaoPiaoFlag = 1 "
+                                   "AND %2 = ? AND COALESCE(%3, 0) = 0 ORDER BY BILLDATE, CODE")
+                        .arg(r.master, r.partyColumn, r.partyFlagColumn),
+                    {partnerId});
+                while (q.next())
+                    bills.append({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5)});
+            }
         }))
         return;
     reportErrors([&] { replaceLines(master, lines, bills); });

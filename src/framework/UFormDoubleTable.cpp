@@ -71,6 +71,8 @@ Decimal number(const DataSet *ds, const char *field)
 BillDeclaration completedFromKind(BillDeclaration b)
 {
     if (const BillKind *kind = b.billType ? BillKinds::byCode(b.billType) : nullptr) {
+        if (b.formName.isEmpty())
+            b.formName = kind->form;
         if (b.title.isEmpty())
             b.title = kind->name;
         if (b.masterTable.isEmpty())
@@ -275,8 +277,9 @@ QPushButton *TFormDoubleTableROOT::addLineButton(const char *name, const QString
 
 void TFormDoubleTableROOT::openQueries()
 {
-    const QString master = m_bill.masterSql.isEmpty()
-        ? QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.masterTable) : m_bill.masterSql;
+    const QString master = !m_bill.masterSql.isEmpty() ? m_bill.masterSql
+                           : m_bill.everyPeriod ? QStringLiteral("SELECT * FROM %1 ORDER BY CODE").arg(m_bill.masterTable)
+                           : QStringLiteral("SELECT * FROM %1 WHERE YYYYMM >= :YYYYMM ORDER BY CODE").arg(m_bill.masterTable);
     const QString detail = m_bill.detailSql.isEmpty()
         ? linesSql(m_bill.detailTable) : m_bill.detailSql;
     openBill({{qryMaster, master}, {qryDetail, detail}});

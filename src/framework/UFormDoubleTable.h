@@ -24,10 +24,11 @@ class Report;
 // build the whole window from.
 struct BillDeclaration
 {
-    QString formName;               // "FormQTRKBILL": the object name
-    // The catalogue's kind: the title, tables, prefix and stock direction
-    // left empty below come from its row.
+    // The catalogue's kind (billTypeOf<TFormQTRKBILL>()): the form name,
+    // title, tables, prefix and stock direction left empty below come from
+    // its row.
     int billType = 0;
+    QString formName;               // "FormQTRKBILL": the object name
     QString title;                  // the bill's title (Label3) and caption
     QString masterTable;
     QString detailTable;
@@ -37,6 +38,7 @@ struct BillDeclaration
     // later ordered by CODE, and the lines of the current bill by ITEMNO.
     QString masterSql;
     QString detailSql;
+    bool everyPeriod = false;       // the list holds every bill, not only the current period's
     QStringList lineColumns;        // grid column list (GridColumn entries)
     QStringList listColumns;        // columns of the bill list
     int printFormats = 1;           // templates MASTER01, MASTER02... when more than one

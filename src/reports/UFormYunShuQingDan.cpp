@@ -4,6 +4,7 @@
 
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
+#include "database/BillKinds.h"
 #include "platform/DataSet.h"
 #include "platform/Money.h"
 
@@ -97,10 +98,8 @@ void TFormYunShuQingDan::calcFields(DataSet &row)
 {
     if (DmData)
         rowField("YunShuDWName")->setAsString(DmData->GetYunShuDWName(rowField("YunShuDWID")->asString()));
-    const int type = rowField("BILLTYPE")->asInteger();
-    rowField("BILLTYPEName")->setAsString(type == 1   ? QStringLiteral("采购入库单")
-                                          : type == 2 ? QStringLiteral("销售出库单")
-                                                      : QString());
+    const BillKind *kind = BillKinds::byCode(rowField("BILLTYPE")->asInteger());
+    rowField("BILLTYPEName")->setAsString(kind ? kind->freightListName : QString());
     // Each row's freight to the cent, by the bills' rounding rule.
     const WideDecimal amount = WideDecimal(rowField("QUANTITY")->asDecimal()) * WideDecimal(rowField("YunFeiPrice")->asDecimal());
     rowField("AMT")->setAsDecimal(Money::roundCents(amount));

@@ -69,3 +69,55 @@ TEST(BillKindsTest, OrdersGoByOtherCodesInTheLists)
     EXPECT_EQ(BillKinds::byListCode(102), nullptr);
     EXPECT_EQ(BillKinds::byForm(QStringLiteral("formxsckbill"))->master, QStringLiteral("STOREXSCKM"));
 }
+
+// The stock-book tools take their tables from the rows: the deletion up to
+// a period the fourteen bill tables (the valuation receipts only with the
+// ledgers), the rebuild every bill the stock books keep, never the vouchers.
+TEST(BillKindsTest, StockBookToolsFindTheirTablesInTheRows)
+{
+    QSet<QString> withBills, withLedgers, rebuilt;
+    for (const BillKind &k : BillKinds::all()) {
+        if (k.cutOff == BillKind::CutOff::WithBills)
+            withBills << k.master;
+        if (k.cutOff == BillKind::CutOff::WithLedgers)
+            withLedgers << k.master;
+        if (k.stockBooks && !k.master.isEmpty())
+            rebuilt << k.master;
+    }
+    EXPECT_EQ(withBills, (QSet<QString>{"STORECGRKM", "STORECGFKM", "STORECKDBM", "STORECKPDM", "STOREMOVEM", "STOREQTCKM",
+                                        "STOREQTRKM", "STOREQTSRM", "STOREXSCKM", "STORECSHM", "STOREXSSKM", "STOREFYKZM",
+                                        "STOREXSTHM", "STORECGTHM"}));
+    EXPECT_EQ(withLedgers, QSet<QString>{"STOREGJRKM"});
+    for (const char *table : {"STORECGDDM", "STORECGFPM", "STOREXSFPM", "STOREYunFeiFKM", "STOREJGDM", "STOREQGDM",
+                              "STOREXSDDM", "STORELiuHM", "STOREQGADM", "STOREGJRKM"})
+        EXPECT_TRUE(rebuilt.contains(QLatin1String(table))) << table;
+    EXPECT_TRUE(rebuilt.contains(QStringLiteral("STORECSHM")));
+    EXPECT_FALSE(rebuilt.contains(QStringLiteral("CW_PingZhengM")));
+    // A kind without a code of its own is found by no code.
+    EXPECT_EQ(BillKinds::byCode(0), nullptr);
+    EXPECT_EQ(BillKinds::byListCode(0), nullptr);
+}
+
+// Each posting finds its kinds by its rule: one opening stock and one
+// transfer, a trade bill, a return and an order on each side, four
+// settlements, two money-line bills of opposite directions.
+TEST(BillKindsTest, PostingRulesNameTheirKinds)
+{
+    using P = BillKind::Posting;
+    using S = BillKind::Side;
+    EXPECT_EQ(BillKinds::onlyOf(P::Opening).code, -1);
+    EXPECT_EQ(BillKinds::onlyOf(P::Transfer).code, 5);
+    EXPECT_EQ(BillKinds::byPosting(P::Trade, S::Sales).code, 2);
+    EXPECT_EQ(BillKinds::byPosting(P::Trade, S::Purchase).code, 1);
+    EXPECT_EQ(BillKinds::byPosting(P::Return, S::Sales).code, 12);
+    EXPECT_EQ(BillKinds::byPosting(P::Return, S::Purchase).code, 7);
+    EXPECT_EQ(BillKinds::byPosting(P::Order, S::Sales).code, 102);
+    EXPECT_EQ(BillKinds::byPosting(P::Order, S::Purchase).code, 103);
+    EXPECT_EQ(BillKinds::byPosting(P::Settlement).size(), 4);
+    EXPECT_EQ(BillKinds::byCode(3)->cashDirection, 1);
+    EXPECT_EQ(BillKinds::byCode(13)->cashDirection, -1);
+    EXPECT_EQ(BillKinds::codeList([](const BillKind &k) { return k.fixedCost; }), QStringLiteral("202, 203"));
+    // Receipts settle with 4, payments with 1 (advance 5 / 2, offset 6 / 3).
+    EXPECT_EQ(BillKinds::byCode(4)->settledKind, 4);
+    EXPECT_EQ(BillKinds::byCode(8)->settledKind, 1);
+}

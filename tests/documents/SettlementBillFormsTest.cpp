@@ -363,8 +363,8 @@ TEST_P(SettlementBillFormsTest, DispatcherOpensReceiptsAndPaymentsButNotInvoices
 {
     EXPECT_EQ(BillKinds::byCode(4)->form, QStringLiteral("FormXSSKBILL"));
     EXPECT_EQ(BillKinds::byCode(8)->form, QStringLiteral("FormCGFKBILL"));
-    EXPECT_TRUE(BillKinds::byCode(21)->form.isEmpty());
-    EXPECT_TRUE(BillKinds::byCode(22)->form.isEmpty());
+    EXPECT_FALSE(BillOpeningFor(21, QStringLiteral("1")).has_value());
+    EXPECT_FALSE(BillOpeningFor(22, QStringLiteral("1")).has_value());
     TFormCGFKBILL payment;
     EXPECT_EQ(payment.ButtonSelectMB->text(), QStringLiteral("自动付款"));
     payment.ActionNewExecute();

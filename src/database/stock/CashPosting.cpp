@@ -78,7 +78,7 @@ Bookings freightPayment(SqlConnection &, const BillKind &, const Master &m)
 // account (the printed total: the sum rounded to cents).
 Bookings moneyLines(SqlConnection &conn, const BillKind &kind, const Master &m)
 {
-    const bool income = kind.code == 3;
+    const bool income = kind.cashDirection > 0;
     const QString account = m.text("VENDORID");
     if (account.isEmpty())
         return refuse(income ? QStringLiteral("收款去向不能为空，不能记帐") : QStringLiteral("付款来源不能为空，不能记帐"));
@@ -142,11 +142,11 @@ TallyAnswer cancel(const TallyBill &bill, const BillKind &kind)
     return markedDone(bill, false);
 }
 
-void install(int code, Rule rule)
+void install(BillKind::Posting posting, Rule rule)
 {
-    const BillKind &kind = *BillKinds::byCode(code);
-    TallyHandlers::install(kind.master, TallyHandler{[&kind, rule](const TallyBill &b) { return post(b, kind, rule); },
-                                                     [&kind](const TallyBill &b) { return cancel(b, kind); }});
+    for (const BillKind *kind : BillKinds::byPosting(posting))
+        TallyHandlers::install(kind->master, TallyHandler{[kind, rule](const TallyBill &b) { return post(b, *kind, rule); },
+                                                          [kind](const TallyBill &b) { return cancel(b, *kind); }});
 }
 
 } // namespace
@@ -155,8 +155,7 @@ void install(int code, Rule rule)
 void installCashPosting()
 {
     using namespace Stock;
-    install(11, transfer);
-    install(16, freightPayment);
-    install(13, moneyLines);
-    install(3, moneyLines);
+    install(BillKind::Posting::CashTransfer, transfer);
+    install(BillKind::Posting::FreightPayment, freightPayment);
+    install(BillKind::Posting::MoneyLines, moneyLines);
 }

@@ -28,7 +28,27 @@
 namespace Stock {
 namespace {
 
-constexpr int TransferBillType = 5;
+const int TransferBillType = BillKinds::onlyOf(BillKind::Posting::Transfer).code;
+
+// The kinds whose stock rows their bill values (the cutting bills), as an
+// SQL list.
+const QString &fixedCostTypes()
+{
+    static const QString codes = BillKinds::codeList([](const BillKind &k) { return k.fixedCost; });
+    return codes;
+}
+
+bool isFixedCost(int billType)
+{
+    static const QSet<int> codes = [] {
+        QSet<int> fixed;
+        for (const BillKind &k : BillKinds::all())
+            if (k.fixedCost)
+                fixed.insert(k.code);
+        return fixed;
+    }();
+    return codes.contains(billType);
+}
 
 // A cutting bill of the period: its pieces take what the run gives the
 // materials they were cut from, plus what the bill added to them (the
@@ -446,7 +466,8 @@ private:
         const QString columns = QStringLiteral(
             "SELECT d.DETAILBILLFLOWID, d.GOODSID, d.STOREID, d.INOUTFLAG, d.COSTFIXED, d.MQTY, d.QTY, "
             "d.AMOUNT, d.BILLTYPE, d.REDETAILBILLFLOWID, %1 FROM DETAILBILLFLOW d ")
-            .arg(dayNumbers ? QStringLiteral("CASE WHEN d.BILLTYPE IN (202, 203) THEN d.BILLID END, d.BILLDATE - DATE '2000-01-01'")
+            .arg(dayNumbers ? QStringLiteral("CASE WHEN d.BILLTYPE IN (%1) THEN d.BILLID END, d.BILLDATE - DATE '2000-01-01'")
+                                .arg(fixedCostTypes())
                             : QStringLiteral("d.BILLID, d.BILLDATE"));
         // SQLite would take the period's rows through the index: its rows
         // are scanned from the period's first one instead (numbers grow
@@ -523,7 +544,7 @@ private:
                 if (r.billType != OpeningBillType && r.costFixed != CostAdjustmentFlag && !q.isNull(9))
                     named.append({at->second, groups[at->second].rows.size()});
             }
-            if ((r.billType == 202 || r.billType == 203) && r.costFixed != CostAdjustmentFlag)
+            if (isFixedCost(r.billType) && r.costFixed != CostAdjustmentFlag)
                 addCutRow(r.id, q.text(10) + QLatin1Char('/') + QString::number(r.billType), r.in, r.mqty, r.qty, r.amount);
             groups[at->second].rows.append(std::move(r));
         }
@@ -558,9 +579,9 @@ private:
     {
         const QString sql = QStringLiteral(
             "SELECT AMOUNT, %1 FROM DETAILBILLFLOW WHERE GOODSID = ? AND INOUTFLAG = 1 AND %1 > 0%2 "
-            "AND (YYYYMM < ? OR COSTFIXED = 1 AND REDETAILBILLFLOWID IS NULL AND BILLTYPE NOT IN (202, 203)) "
+            "AND (YYYYMM < ? OR COSTFIXED = 1 AND REDETAILBILLFLOWID IS NULL AND BILLTYPE NOT IN (%3)) "
             "ORDER BY DETAILBILLFLOWID DESC LIMIT 1")
-            .arg(byWeight ? QStringLiteral("QTY") : QStringLiteral("MQTY"));
+            .arg(byWeight ? QStringLiteral("QTY") : QStringLiteral("MQTY"), QStringLiteral("%2"), fixedCostTypes());
         const auto latest = [&](const QString &query, const QVariantList &values) -> std::optional<WideDecimal> {
             QSqlQuery &q = m_conn.execCached(query, values);
             std::optional<WideDecimal> cost;

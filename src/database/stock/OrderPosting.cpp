@@ -12,19 +12,29 @@
 
 namespace Orders {
 
+namespace {
+
+const BillKind &kindOf(Side side)
+{
+    return BillKinds::byPosting(BillKind::Posting::Order,
+                                side == Side::Sales ? BillKind::Side::Sales : BillKind::Side::Purchase);
+}
+
+} // namespace
+
 int billType(Side side)
 {
-    return side == Side::Sales ? SalesOrderType : PurchaseOrderType;
+    return kindOf(side).code;
 }
 
 QString masterTable(Side side)
 {
-    return BillKinds::byCode(billType(side))->master;
+    return kindOf(side).master;
 }
 
 QString detailTable(Side side)
 {
-    return BillKinds::byCode(billType(side))->detail;
+    return kindOf(side).detail;
 }
 
 std::optional<QString> execute(SqlConnection &connection, Side side, const QList<Execution> &executions, int sign)

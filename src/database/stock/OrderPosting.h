@@ -16,8 +16,6 @@ namespace Orders {
 enum class Side { Sales, Purchase };
 
 // BILLTYPE of a side's orders.
-inline constexpr int SalesOrderType = 102;
-inline constexpr int PurchaseOrderType = 103;
 int billType(Side side);
 
 // The order tables of a side.

@@ -23,11 +23,11 @@ namespace {
 const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
 const QString NoClientText = QStringLiteral("客户不能为空，不能记帐");
 
-enum class Kind { Processing = 201, Cutting = 202, CuttingA = 203 };
+using Kind = BillKind::Posting;
 
 const BillKind &kindOf(Kind k)
 {
-    return *BillKinds::byCode(int(k));
+    return BillKinds::onlyOf(k);
 }
 
 TallyAnswer refused(const QString &reason)

@@ -44,25 +44,23 @@ struct SettlementKind
     QString waiverWord;             // 免收金额 / 免付金额
 };
 
-SettlementKind kindOf(int code)
+SettlementKind kindOf(const BillKind &k)
 {
-    const BillKind &k = *BillKinds::byCode(code);
     SettlementKind s;
-    s.code = code;
+    s.code = k.code;
     s.master = k.master;
     s.detail = k.detail;
-    const bool sales = code == 4 || code == 22;
-    s.invoice = code == 21 || code == 22;
+    const bool sales = k.side == BillKind::Side::Sales;
+    s.invoice = k.relation == BillKind::Relation::Invoices;
     s.partnerLedger = sales ? MoneyLedger::Client : MoneyLedger::Vendor;
-    if (!s.invoice)
-        s.partnerFlagColumn = sales ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag");
-    s.partnerTable = sales ? QStringLiteral("CLIENT") : QStringLiteral("VENDOR");
-    s.partnerKey = sales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
-    s.openingType = sales ? -3 : -2;
+    s.partnerFlagColumn = k.partyFlagColumn;
+    s.partnerTable = BillKinds::partnerTable(k.side);
+    s.partnerKey = s.partnerTable + QStringLiteral("ID");
+    s.openingType = k.openingLine;
     s.moneyIn = sales;
-    s.normalKind = sales ? 4 : 1;
-    s.advanceKind = sales ? 5 : 2;
-    s.offsetKind = sales ? 6 : 3;
+    s.normalKind = k.settledKind;
+    s.advanceKind = k.advanceSettlement;
+    s.offsetKind = k.offsetSettlement;
     s.partyWord = sales ? QStringLiteral("客户") : QStringLiteral("供应商");
     s.mismatchText = s.invoice ? QStringLiteral("发票金额和发票明细项总金额不相等。")
                      : sales   ? QStringLiteral("收款金额和收款明细项总金额不相等。")
@@ -282,8 +280,8 @@ TallyAnswer cancel(const TallyBill &bill, const SettlementKind &kind)
 void installSettlementPosting()
 {
     using namespace Stock;
-    for (int code : {4, 8, 21, 22}) {
-        const SettlementKind kind = kindOf(code);
+    for (const BillKind *k : BillKinds::byPosting(BillKind::Posting::Settlement)) {
+        const SettlementKind kind = kindOf(*k);
         TallyHandlers::install(kind.master, TallyHandler{[kind](const TallyBill &b) { return post(b, kind); },
                                                          [kind](const TallyBill &b) { return cancel(b, kind); }});
     }

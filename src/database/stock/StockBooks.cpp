@@ -47,15 +47,15 @@ void startBooks(ProcedureContext &c)
 // What a deletion removes.
 enum DeleteWhat { DeleteBills = 1, DeleteLedgers = 2, DeleteBoth = 3 };
 
-const QStringList &billTables()
+// The kinds a deletion up to a period takes: with the bills, or (the
+// valuation receipts) only with the ledgers too.
+QList<const BillKind *> cutOffKinds(bool withLedgers)
 {
-    static const QStringList tables{
-        QStringLiteral("STORECGRKM"), QStringLiteral("STORECGFKM"), QStringLiteral("STORECKDBM"),
-        QStringLiteral("STORECKPDM"), QStringLiteral("STOREMOVEM"), QStringLiteral("STOREQTCKM"),
-        QStringLiteral("STOREQTRKM"), QStringLiteral("STOREQTSRM"), QStringLiteral("STOREXSCKM"),
-        QStringLiteral("STORECSHM"), QStringLiteral("STOREXSSKM"), QStringLiteral("STOREFYKZM"),
-        QStringLiteral("STOREXSTHM"), QStringLiteral("STORECGTHM")};
-    return tables;
+    QList<const BillKind *> kinds;
+    for (const BillKind &k : BillKinds::all())
+        if (k.cutOff == BillKind::CutOff::WithBills || (withLedgers && k.cutOff == BillKind::CutOff::WithLedgers))
+            kinds.append(&k);
+    return kinds;
 }
 
 // The money ledgers with the columns a party's carried balance is kept by.
@@ -81,17 +81,15 @@ public:
             m_tables.insert(t.toUpper());
     }
 
-    void bills(bool withProcessingReceipts)
+    void bills(bool withLedgers)
     {
-        QStringList tables = billTables();
-        if (withProcessingReceipts)
-            tables.prepend(QStringLiteral("STOREGJRKM"));
-        for (const QString &master : std::as_const(tables)) {
+        for (const BillKind *kind : cutOffKinds(withLedgers)) {
+            const QString &master = kind->master;
             if (!exists(master))
                 continue;
             // Lines go with their bills.
-            for (const QString &lines : {master.chopped(1) + QLatin1Char('D'), master.chopped(1) + QLatin1Char('S')})
-                if (exists(lines))
+            for (const QString &lines : {kind->detail, kind->subDetail})
+                if (!lines.isEmpty() && exists(lines))
                     m_conn.execCommand(QStringLiteral("DELETE FROM %1 WHERE BILLID IN (SELECT BILLID FROM %2 WHERE YYYYMM <= ?)")
                                            .arg(lines, master),
                                        {m_upTo});
@@ -176,23 +174,6 @@ void deleteData(ProcedureContext &c)
     answer(1, {});
 }
 
-// The bills a rebuild clears, by their master tables; lines and sub-lines
-// go with them. The processing receipts go too: nothing of the bills stays.
-const QStringList &allBillTables()
-{
-    static const QStringList tables{
-        QStringLiteral("STOREGJRKM"),
-        QStringLiteral("STORECGDDM"), QStringLiteral("STORECGFPM"), QStringLiteral("STOREXSFPM"),
-        QStringLiteral("STORECGRKM"), QStringLiteral("STORECGFKM"), QStringLiteral("STORECKDBM"),
-        QStringLiteral("STORECKPDM"), QStringLiteral("STOREMOVEM"), QStringLiteral("STOREQTCKM"),
-        QStringLiteral("STOREQTRKM"), QStringLiteral("STOREQTSRM"), QStringLiteral("STOREXSCKM"),
-        QStringLiteral("STORECSHM"), QStringLiteral("STOREXSSKM"), QStringLiteral("STOREFYKZM"),
-        QStringLiteral("STOREXSTHM"), QStringLiteral("STORECGTHM"), QStringLiteral("STOREYunFeiFKM"),
-        QStringLiteral("STOREJGDM"), QStringLiteral("STOREQGDM"), QStringLiteral("STOREQGADM"),
-        QStringLiteral("STOREXSDDM"), QStringLiteral("STORELiuHM")};
-    return tables;
-}
-
 // SM_Data_CLEAR: deletes every bill and ledger row and sets the stock books
 // back to not started at period 199912, all in one transaction.
 void clearAll(ProcedureContext &c)
@@ -206,10 +187,14 @@ void clearAll(ProcedureContext &c)
         if (existing.contains(table.toUpper()))
             conn.execCommand(QStringLiteral("DELETE FROM %1").arg(table));
     };
-    for (const QString &master : allBillTables()) {
-        clear(master.chopped(1) + QLatin1Char('S'));
-        clear(master.chopped(1) + QLatin1Char('D'));
-        clear(master);
+    // The bills of every kind the stock books keep, with their lines and
+    // sub-lines: nothing of the bills stays.
+    for (const BillKind &kind : BillKinds::all()) {
+        if (!kind.stockBooks || kind.master.isEmpty())
+            continue;
+        for (const QString &table : {kind.subDetail, kind.detail, kind.master})
+            if (!table.isEmpty())
+                clear(table);
     }
     // Purchase-batch prices, the ledgers and what the costing keeps beside them.
     for (const char *table : {"CGRKGoodsPrice", "DETAILBILLFLOW", "VENDORBILLFLOW", "CLIENTBILLFLOW",

@@ -2,6 +2,7 @@
 
 #include "StockCommon.h"
 
+#include "database/BillKinds.h"
 #include "database/TallyProcedures.h"
 #include "platform/Decimal.h"
 
@@ -31,7 +32,7 @@ struct BillHeader
 };
 
 // Bill type of the opening stock rows: they open the start period.
-inline constexpr int OpeningBillType = -1;
+inline const int OpeningBillType = BillKinds::onlyOf(BillKind::Posting::Opening).code;
 
 // The key a costing unit goes by: the item and the store, or the item and
 // "" when costs are kept over all stores.

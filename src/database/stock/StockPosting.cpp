@@ -48,7 +48,6 @@ TallyAnswer done()
 // books the partner's side.
 struct StockBillKind
 {
-    explicit StockBillKind(int code) : StockBillKind(*BillKinds::byCode(code)) {}
     explicit StockBillKind(const BillKind &kind)
         : master(kind.master), detail(kind.detail), billType(kind.code), inOut(kind.inOut)
     {
@@ -75,14 +74,14 @@ struct StockBillKind
 
 const StockBillKind &openingStock()
 {
-    static const StockBillKind kind(OpeningBillType);
+    static const StockBillKind kind(BillKinds::onlyOf(BillKind::Posting::Opening));
     return kind;
 }
 
-StockBillKind tradeKind(int code, MoneyLedger ledger, const char *partyColumn, const char *partyFlagColumn,
+StockBillKind tradeKind(BillKind::Side side, MoneyLedger ledger, const char *partyColumn, const char *partyFlagColumn,
                         const QString &missingPartyText, bool carriersWhenAdvanced, Orders::Side orders)
 {
-    StockBillKind k(code);
+    StockBillKind k(BillKinds::byPosting(BillKind::Posting::Trade, side));
     k.partnerLedger = ledger;
     k.partyColumn = QLatin1String(partyColumn);
     k.partyFlagColumn = QLatin1String(partyFlagColumn);
@@ -94,14 +93,14 @@ StockBillKind tradeKind(int code, MoneyLedger ledger, const char *partyColumn, c
 
 const StockBillKind &purchaseReceipt()
 {
-    static const StockBillKind kind = tradeKind(1, MoneyLedger::Vendor, "VENDORID", "VendorFlag",
+    static const StockBillKind kind = tradeKind(BillKind::Side::Purchase, MoneyLedger::Vendor, "VENDORID", "VendorFlag",
                                                 QStringLiteral("供应商不能为空，不能记帐"), false, Orders::Side::Purchase);
     return kind;
 }
 
 const StockBillKind &salesDelivery()
 {
-    static const StockBillKind kind = tradeKind(2, MoneyLedger::Client, "CLIENTID", "ClientFlag",
+    static const StockBillKind kind = tradeKind(BillKind::Side::Sales, MoneyLedger::Client, "CLIENTID", "ClientFlag",
                                                 QStringLiteral("客户不能为空，不能记帐"), true, Orders::Side::Sales);
     return kind;
 }
@@ -110,13 +109,20 @@ const StockBillKind &salesDelivery()
 // take stock from (the batch cell): sales delivery and other stock-out.
 const QStringList &batchNamingLines()
 {
-    static const QStringList tables{salesDelivery().detail, StockBillKind(10).detail};
+    static const QStringList tables = [] {
+        QStringList lines;
+        for (const BillKind &k : BillKinds::all())
+            if (k.drawsOnBatches)
+                lines << k.detail;
+        return lines;
+    }();
     return tables;
 }
 
-StockBillKind returnKind(int code, MoneyLedger ledger, const char *partyColumn, const QString &missingPartyText)
+StockBillKind returnKind(BillKind::Side side, MoneyLedger ledger, const char *partyColumn,
+                         const QString &missingPartyText)
 {
-    StockBillKind k(code);
+    StockBillKind k(BillKinds::byPosting(BillKind::Posting::Return, side));
     k.partnerLedger = ledger;
     k.partyColumn = QLatin1String(partyColumn);
     k.missingPartyText = missingPartyText;
@@ -127,14 +133,14 @@ StockBillKind returnKind(int code, MoneyLedger ledger, const char *partyColumn, 
 const StockBillKind &salesReturn()
 {
     static const StockBillKind kind =
-        returnKind(12, MoneyLedger::Client, "CLIENTID", QStringLiteral("客户不能为空，不能记帐"));
+        returnKind(BillKind::Side::Sales, MoneyLedger::Client, "CLIENTID", QStringLiteral("客户不能为空，不能记帐"));
     return kind;
 }
 
 const StockBillKind &purchaseReturn()
 {
     static const StockBillKind kind =
-        returnKind(7, MoneyLedger::Vendor, "VENDORID", QStringLiteral("供应商不能为空，不能记帐"));
+        returnKind(BillKind::Side::Purchase, MoneyLedger::Vendor, "VENDORID", QStringLiteral("供应商不能为空，不能记帐"));
     return kind;
 }
 

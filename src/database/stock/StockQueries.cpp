@@ -4,6 +4,7 @@
 #include "StockLedger.h"
 #include "StockProcedures.h"
 
+#include "database/BillKinds.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Money.h"
 #include "platform/SqlBulk.h"
@@ -109,9 +110,10 @@ void salesPrice(ProcedureContext &c)
 
 // Highest, lowest and quantity-weighted average price of the item on the
 // posted lines of one bill kind, priced per tonne (1) or per unit (0).
-void priceStatistics(ProcedureContext &c, const QString &master, const QString &detail, int priceType,
-                     const QStringList &outputs)
+void priceStatistics(ProcedureContext &c, const BillKind &kind, int priceType, const QStringList &outputs)
 {
+    const QString &master = kind.master;
+    const QString &detail = kind.detail;
     const QString quantity = priceType == 1 ? QStringLiteral("d.QUANTITY") : QStringLiteral("d.UNITQTY");
     QSqlQuery q = c.connection().exec(
         QStringLiteral("SELECT MAX(d.UNITPRICE), MIN(d.UNITPRICE), SUM(d.UNITPRICE * %3), SUM(%3) FROM %2 d "
@@ -145,12 +147,12 @@ QStringList allPriceOutputs()
 void allPrices(ProcedureContext &c)
 {
     const QStringList o = allPriceOutputs();
-    const QString sales = QStringLiteral("STOREXSCKM"), salesLines = QStringLiteral("STOREXSCKD");
-    const QString purchases = QStringLiteral("STORECGRKM"), purchaseLines = QStringLiteral("STORECGRKD");
-    priceStatistics(c, sales, salesLines, 1, o.mid(0, 3));
-    priceStatistics(c, sales, salesLines, 0, o.mid(3, 3));
-    priceStatistics(c, purchases, purchaseLines, 1, o.mid(6, 3));
-    priceStatistics(c, purchases, purchaseLines, 0, o.mid(9, 3));
+    const BillKind &sales = BillKinds::byPosting(BillKind::Posting::Trade, BillKind::Side::Sales);
+    const BillKind &purchases = BillKinds::byPosting(BillKind::Posting::Trade, BillKind::Side::Purchase);
+    priceStatistics(c, sales, 1, o.mid(0, 3));
+    priceStatistics(c, sales, 0, o.mid(3, 3));
+    priceStatistics(c, purchases, 1, o.mid(6, 3));
+    priceStatistics(c, purchases, 0, o.mid(9, 3));
     SqlConnection &conn = c.connection();
     const OnHand h = Ledger::onHand(conn, currentPeriod(conn), param(c, "@GOODSID"), {});
     c.setOutput(o[12], h.mqty.toDouble());

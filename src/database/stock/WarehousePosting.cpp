@@ -21,11 +21,11 @@ namespace {
 
 const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
 
-enum class Kind { Transfer = 5, Count = 6, OtherIn = 9, OtherOut = 10 };
+using Kind = BillKind::Posting;
 
 const BillKind &kindOf(Kind k)
 {
-    return *BillKinds::byCode(int(k));
+    return BillKinds::onlyOf(k);
 }
 
 TallyAnswer refused(const QString &reason)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QSet>
 #include <QSqlQuery>
@@ -110,12 +111,61 @@ void runScript(SqlConnection &connection, const QString &script)
     scope.commit();
 }
 
-QString loadScript(const QString &path)
+namespace {
+
+QString readFile(const QString &path)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("Cannot read schema file %1").arg(path));
     return QString::fromUtf8(file.readAll());
+}
+
+// The shared column groups by name (columns.sql beside the scripts): a
+// line "@name" starts one, its column lines follow up to a blank line.
+const QHash<QString, QString> &columnGroups()
+{
+    static const QHash<QString, QString> groups = [] {
+        QHash<QString, QString> read;
+        QString name;
+        QStringList lines;
+        const auto close = [&] {
+            if (!name.isEmpty())
+                read.insert(name, lines.join(QLatin1Char('\n')));
+            name.clear();
+            lines.clear();
+        };
+        for (const QString &line : readFile(QStringLiteral(":/schema/columns.sql")).split(QLatin1Char('\n'))) {
+            if (line.startsWith(QLatin1Char('@'))) {
+                close();
+                name = line.mid(1).trimmed();
+            } else if (line.trimmed().isEmpty() || line.startsWith(QLatin1String("--"))) {
+                close();
+            } else if (!name.isEmpty()) {
+                lines << line;
+            }
+        }
+        close();
+        return read;
+    }();
+    return groups;
+}
+
+} // namespace
+
+QString loadScript(const QString &path)
+{
+    QStringList lines = readFile(path).split(QLatin1Char('\n'));
+    for (QString &line : lines) {
+        const QString trimmed = line.trimmed();
+        if (!trimmed.startsWith(QLatin1Char('@')))
+            continue;
+        const auto group = columnGroups().constFind(trimmed.mid(1));
+        if (group == columnGroups().cend())
+            throw DatabaseError(QStringLiteral("Schema file %1 names no column group %2").arg(path, trimmed));
+        line = *group;
+    }
+    return lines.join(QLatin1Char('\n'));
 }
 
 QStringList scriptFiles(const QString &component)

@@ -35,6 +35,34 @@ TEST(SchemaScript, SplitsOnSemicolonAtLineEnd)
     }
 }
 
+// A script's "@name" line stands for the group's columns, so the tables
+// are what they were when each script named every column; a name that is no
+// group stops the script.
+TEST(SchemaScript, ColumnGroupsStandForTheirColumns)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accountset-999-test.sql"));
+    const auto write = [&path](const char *text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("CREATE TABLE T (\n    @related-bill-line\n    X INTEGER\n);\n");
+    EXPECT_EQ(Schema::loadScript(path), QStringLiteral("CREATE TABLE T (\n"
+                                                       "    ITEMNO VARCHAR(20) NOT NULL PRIMARY KEY,\n"
+                                                       "    BILLID VARCHAR(20) NOT NULL,\n"
+                                                       "    REBILLID VARCHAR(20),\n"
+                                                       "    REBILLTYPE INTEGER,\n"
+                                                       "    REBILLCODE VARCHAR(30),\n"
+                                                       "    REBILLDATE DATE,\n"
+                                                       "    REBILLSUMAMT NUMERIC(18,4) DEFAULT 0,\n"
+                                                       "    REBILLDISCAMT NUMERIC(18,4) DEFAULT 0,\n"
+                                                       "    AMT NUMERIC(18,4) DEFAULT 0,\n"
+                                                       "    X INTEGER\n);\n"));
+    write("CREATE TABLE T (\n    @no-such-group\n    X INTEGER\n);\n");
+    EXPECT_THROW(Schema::loadScript(path), DatabaseError);
+}
+
 class AccountSetTest : public EngineTest
 {
 protected:

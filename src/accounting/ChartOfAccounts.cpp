@@ -6,15 +6,11 @@
 #include "platform/DataSet.h"
 #include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
+#include "platform/CurrentValue.h"
 
 namespace ChartOfAccounts {
 
 namespace {
-
-QString currentText(const DataSet *list, const char *field)
-{
-    return list->fieldByName(QLatin1String(field))->asString().trimmed();
-}
 
 bool hasRow(const QString &sql, const QVariantList &values)
 {
@@ -69,7 +65,7 @@ std::optional<QString> AddBelowRefusal(DataSet *list)
 {
     if (list->fieldByName(QStringLiteral("kmjc"))->asInteger() >= MaxLevel)
         return QStringLiteral("科目最多6级。");
-    const QString code = currentText(list, "itembm");
+    const QString code = currentValue<QString>(list, "itembm").trimmed();
     if (IsUsed(code))
         return QStringLiteral("科目已使用不能增加下级科目。");
     if (HasOpeningBalance(code))
@@ -79,7 +75,7 @@ std::optional<QString> AddBelowRefusal(DataSet *list)
 
 std::optional<QString> DeleteRefusal(DataSet *list)
 {
-    const QString code = currentText(list, "itembm");
+    const QString code = currentValue<QString>(list, "itembm").trimmed();
     if (IsUsed(code))
         return QStringLiteral("科目已使用不能删除。");
     if (list->fieldByName(QStringLiteral("Detailflag"))->asInteger() == 0)
@@ -126,9 +122,9 @@ AccountEdit::AccountEdit(DataSet *list, int mode, int category)
 {
     const bool empty = list->isEmpty();
     if (mode == Change) {
-        const QString code = currentText(list, "itembm");
+        const QString code = currentValue<QString>(list, "itembm").trimmed();
         m_code = code;
-        m_parent = currentText(list, "PrevNO");
+        m_parent = currentValue<QString>(list, "PrevNO").trimmed();
         if (m_parent.isEmpty())
             m_parent = TopParent;
         m_length = GetNextItemLen(m_parent);
@@ -147,9 +143,9 @@ AccountEdit::AccountEdit(DataSet *list, int mode, int category)
     }
 
     if (mode == AddBelow && !empty) {
-        m_parent = currentText(list, "itembm");
+        m_parent = currentValue<QString>(list, "itembm").trimmed();
     } else {
-        const QString prev = empty ? QString() : currentText(list, "PrevNO");
+        const QString prev = empty ? QString() : currentValue<QString>(list, "PrevNO").trimmed();
         m_parent = prev.isEmpty() ? TopParent : prev;
     }
     if (m_parent != TopParent) {

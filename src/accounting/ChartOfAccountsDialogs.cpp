@@ -5,6 +5,7 @@
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
 #include "platform/SqlConnection.h"
+#include "platform/CurrentValue.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -46,11 +47,6 @@ bool refused(const std::optional<QString> &refusal)
     if (refusal)
         showNotice(*refusal);
     return refusal.has_value();
-}
-
-QString text(const DataSet *list, const char *field)
-{
-    return list->fieldByName(QLatin1String(field))->asString().trimmed();
 }
 
 QPushButton *button(const QString &caption, QWidget *parent, QLayout *layout)
@@ -149,9 +145,9 @@ void TDLGFormZw_km::rebuildTree()
     QHash<QString, QTreeWidgetItem *> items;
     QList<QPair<QString, QTreeWidgetItem *>> pending;
     for (accounts->first(); !accounts->eof(); accounts->next()) {
-        auto *item = new QTreeWidgetItem({text(accounts, "itembm"), text(accounts, "itemmc")});
+        auto *item = new QTreeWidgetItem({currentValue<QString>(accounts, "itembm").trimmed(), currentValue<QString>(accounts, "itemmc").trimmed()});
         items.insert(item->text(0), item);
-        pending.append({text(accounts, "PrevNO"), item});
+        pending.append({currentValue<QString>(accounts, "PrevNO").trimmed(), item});
     }
     for (const auto &[parent, item] : pending) {
         if (QTreeWidgetItem *up = items.value(parent); up && up != item)
@@ -184,7 +180,7 @@ bool TDLGFormZw_km::selectAccount(const QString &code)
 
 QString TDLGFormZw_km::currentCode() const
 {
-    return list()->isEmpty() ? QString() : text(list(), "itembm");
+    return list()->isEmpty() ? QString() : currentValue<QString>(list(), "itembm").trimmed();
 }
 
 void TDLGFormZw_km::keyPressEvent(QKeyEvent *event)
@@ -200,8 +196,8 @@ void TDLGFormZw_km::keyPressEvent(QKeyEvent *event)
 void TDLGFormZw_km::ButtonOKClick()
 {
     if (!list()->isEmpty()) {
-        PickedAccountCode = text(list(), "itembm");
-        PickedAccountName = text(list(), "itemmc");
+        PickedAccountCode = currentValue<QString>(list(), "itembm").trimmed();
+        PickedAccountName = currentValue<QString>(list(), "itemmc").trimmed();
     }
     accept();
 }
@@ -220,7 +216,7 @@ void TDLGFormZw_km::editAccount(int mode)
     const QString before = currentCode();
     ShowAccountEdit(mode, m_category);
     // The rebuild after the edit may have changed levels and names.
-    const QString added = list()->isActive() && !list()->isEmpty() ? text(list(), "itembm") : before;
+    const QString added = list()->isActive() && !list()->isEmpty() ? currentValue<QString>(list(), "itembm").trimmed() : before;
     reopen(added.isEmpty() ? before : added);
 }
 

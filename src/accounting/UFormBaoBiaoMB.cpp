@@ -15,6 +15,7 @@
 #include "platform/DialogService.h"
 #include "platform/Exceptions.h"
 #include "platform/StoredProc.h"
+#include "platform/CurrentValue.h"
 
 #include <QAction>
 #include <QHBoxLayout>
@@ -33,12 +34,6 @@ namespace {
 const QString Edition = QStringLiteral("ZEVOZUDIR");
 // CODE is a column of 20 characters.
 constexpr int CodeLength = 20;
-
-QString fieldText(const DataSet *ds, const char *field)
-{
-    const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f ? f->asString().trimmed() : QString();
-}
 
 // A cell column: field, width in pixels, right-aligned.
 struct CellColumn
@@ -109,7 +104,7 @@ void TFormBaoBiaoMBROOT::FormCreate()
                      ds.fieldByName(QStringLiteral("FLAGPOST"))->asInteger() == 1 ? QStringLiteral("已启用")
                                                                                    : QStringLiteral("      "));
         if (DmData)
-            setIfPresent(ds, QStringLiteral("EMPNAME"), DmData->GetEmployName(fieldText(&ds, "EMPID")));
+            setIfPresent(ds, QStringLiteral("EMPNAME"), DmData->GetEmployName(currentValue<QString>(&ds, "EMPID").trimmed()));
     };
     buildWindow();
     openQueries();
@@ -406,8 +401,8 @@ void TFormBaoBiaoMB::enableTemplate(bool enable)
     DBOperation1->AskSaveDouble(DBOperation1->NeedSaveFlag);
     if (DBOperation1->NeedSaveFlag)
         throw SilentAbort();
-    const QString code = fieldText(qryMaster, "CODE");
-    const bool enabled = fieldText(qryMaster, "FLAGPOST").toInt() == 1;
+    const QString code = currentValue<QString>(qryMaster, "CODE").trimmed();
+    const bool enabled = currentValue<QString>(qryMaster, "FLAGPOST").trimmed().toInt() == 1;
     if (enable && enabled)
         AbortWithWarning(QStringLiteral("此") + code + QStringLiteral("模板已经启用了"));
     if (!enable && !enabled)
@@ -424,7 +419,7 @@ void TFormBaoBiaoMB::enableTemplate(bool enable)
         values << SystemInfo.LoginUserName;
     }
     sql += QStringLiteral(" WHERE BILLID = ? AND COALESCE(FLAGPOST, 0) %1 1").arg(enable ? QStringLiteral("<>") : QStringLiteral("="));
-    values << fieldText(qryMaster, "BILLID");
+    values << currentValue<QString>(qryMaster, "BILLID").trimmed();
     const int written = DBOperation1->AConnection->execCommand(sql, values);
     DBOperation1->RefreshBillDouble();
     showEditingState();
@@ -456,7 +451,7 @@ void TFormBaoBiaoMB::recalculate()
         throw SilentAbort();
     QString error;
     try {
-        declaration().recalculation->call(*DBOperation1->AConnection, {.billId = fieldText(qryMaster, "BILLID")});
+        declaration().recalculation->call(*DBOperation1->AConnection, {.billId = currentValue<QString>(qryMaster, "BILLID").trimmed()});
     } catch (const Exception &e) {
         error = e.message();
     }

@@ -26,6 +26,10 @@ class ReturnBillForm : public TFormDoubleTable
 public:
     explicit ReturnBillForm(const ReturnBillDeclaration &declaration, QWidget *parent = nullptr);
 
+    // The line grid of a return; a purchase return shows the price before
+    // its pricing.
+    static QStringList lineColumns(Freight::Side side);
+
     void wwDBComboDlg1CustomDlg();      // partner picker
     void wwDBComboDlgBuMenClick();      // department picker
 

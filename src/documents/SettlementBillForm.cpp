@@ -6,11 +6,14 @@
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "core/syspublic.h"
+#include "database/BillKinds.h"
 #include "framework/BillFormBuilder.h"
 #include "framework/DBOperation.h"
 #include "framework/UFormSingleTable.h"
 #include "platform/Exceptions.h"
+#include "platform/CurrentValue.h"
 
+#include <QScopedValueRollback>
 #include <QAction>
 #include <QBoxLayout>
 #include <QLabel>
@@ -20,12 +23,6 @@
 using namespace BillFormBuilder;
 
 namespace {
-
-QString text(const DataSet *ds, const char *field)
-{
-    const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f ? f->asString().trimmed() : QString();
-}
 
 BillDeclaration withLines(SettlementDeclaration d)
 {
@@ -169,7 +166,7 @@ void SettlementBillForm::masterNames(DataSet &master)
 {
     if (!DmData)
         return;
-    const QString id = text(&master, "VENDOR_CLIENT_ID");
+    const QString id = currentValue<QString>(&master, "VENDOR_CLIENT_ID").trimmed();
     // A partner taken from the other table (flag 1) is named from there.
     const Field *flag = master.findField(m_bill.client ? QStringLiteral("ClientFlag") : QStringLiteral("VendorFlag"));
     const bool other = flag && flag->asInteger() == 1;
@@ -185,26 +182,22 @@ void SettlementBillForm::newBill(DataSet &master)
     TFormDoubleTableSFK::newBill(master);
     // A receipt or payment starts as the plain kind: settling open bills.
     if (!m_bill.invoice)
-        master.setFieldValue(QStringLiteral("SFKTYPE"), m_bill.client ? 4 : 1);
+        master.setFieldValue(QStringLiteral("SFKTYPE"), kind()->settledKind);
 }
 
 void SettlementBillForm::wwDBComboDlgVENDOR_CLIENTCustomDlg()
 {
     if (!qryMaster->isEditing())
         return;
-    m_refilling = true;
     bool picked = false;
-    try {
+    {
+        const QScopedValueRollback refilling(m_refilling, true);
         const QString field = QStringLiteral("VENDOR_CLIENT_ID");
         if (m_bill.invoice)
             picked = m_bill.client ? SelectClient(qryMaster, field) : SelectVendor(qryMaster, field);
         else
             picked = m_bill.client ? SelectClientView(qryMaster, field) : SelectVendorView(qryMaster, field);
-    } catch (...) {
-        m_refilling = false;
-        throw;
     }
-    m_refilling = false;
     if (picked)
         FillReBills();
 }
@@ -213,20 +206,16 @@ void SettlementBillForm::FillReBills()
 {
     if (!qryMaster->isEditing())
         return;
-    m_refilling = true;
-    try {
-        const QString partner = text(qryMaster, "VENDOR_CLIENT_ID");
+    {
+        const QScopedValueRollback refilling(m_refilling, true);
+        const QString partner = currentValue<QString>(qryMaster, "VENDOR_CLIENT_ID").trimmed();
         const int mode = m_bill.client ? 1 : 0;
         if (m_bill.invoice)
             DBOperation1->FillInvoiceReBills(qryMaster, qryDetail, partner, mode);
         else
             DBOperation1->FillPaymentReBills(qryMaster, qryDetail, partner, mode);
         RecomputeUnallocated();
-    } catch (...) {
-        m_refilling = false;
-        throw;
     }
-    m_refilling = false;
     UpdateFooters();
 }
 
@@ -234,18 +223,14 @@ void SettlementBillForm::allocate()
 {
     if (!qryMaster->isEditing())
         return;
-    m_refilling = true;
-    try {
+    {
+        const QScopedValueRollback refilling(m_refilling, true);
         if (m_bill.invoice)
             DBOperation1->AllocateReBills(qryMaster, qryDetail);
         else
             DBOperation1->AllocateReBillsWithWaiver(qryMaster, qryDetail);
         RecomputeUnallocated();
-    } catch (...) {
-        m_refilling = false;
-        throw;
     }
-    m_refilling = false;
     UpdateFooters();
 }
 
@@ -255,12 +240,11 @@ void SettlementBillForm::masterFieldChanged(Field *field)
         return;
     const QString name = field->fieldName().toUpper();
     if (name == QLatin1String("AMT") || name == QLatin1String("MIANAMT")) {
-        m_refilling = true;
+        const QScopedValueRollback refilling(m_refilling, true);
         RecomputeUnallocated();
-        m_refilling = false;
     } else if (name == QLatin1String("SFKTYPE")) {
         showKindControls();
-        if (!text(qryMaster, "VENDOR_CLIENT_ID").isEmpty())
+        if (!currentValue<QString>(qryMaster, "VENDOR_CLIENT_ID").trimmed().isEmpty())
             FillReBills();
     } else if (name == QLatin1String("VENDOR_CLIENT_ID")) {
         FillReBills();
@@ -296,14 +280,14 @@ void SettlementBillForm::BeforeSaveBill()
             focus("wwDBDateTimePickerINVOICE");
             AbortWithWarning(QStringLiteral("发票日期不能为空。"));
         }
-        if (text(qryMaster, "INVOICECODE").isEmpty()) {
+        if (currentValue<QString>(qryMaster, "INVOICECODE").trimmed().isEmpty()) {
             focus("wwDBEditINVOICECODE");
             AbortWithWarning(QStringLiteral("发票号不能为空。"));
         }
     } else if (kind != offsetKind()) {
-        if (text(qryMaster, "PAYTYPEID").isEmpty())
+        if (currentValue<QString>(qryMaster, "PAYTYPEID").trimmed().isEmpty())
             AbortWithWarning(m_bill.word + QStringLiteral("方式不能为空。"));
-        if (text(qryMaster, "bankid").isEmpty())
+        if (currentValue<QString>(qryMaster, "bankid").trimmed().isEmpty())
             AbortWithWarning(m_bill.word + QStringLiteral("来源不能为空。"));
     }
     // What is typed in the lines counts: the line being edited goes in first.

@@ -7,20 +7,9 @@
 #include "core/SystemInfo.h"
 #include "core/b_Global.h"
 #include "platform/Exceptions.h"
+#include "platform/CurrentValue.h"
 
 namespace TradeBill {
-
-Decimal number(const DataSet *ds, const char *field)
-{
-    const Field *f = ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f && !f->isNull() ? f->asDecimal() : Decimal();
-}
-
-QString text(const DataSet *ds, const char *field)
-{
-    const Field *f = ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f ? f->asString() : QString();
-}
 
 void ask(const QString &question)
 {
@@ -114,10 +103,10 @@ void checkMinimumSalesPrices(DataSet *lines)
     if (SystemInfo.LoginUserID == QLatin1String("0001") || GetMinPriceAlarm().trimmed() != QLatin1String("1"))
         return;
     forEachLine(lines, [lines] {
-        const Decimal minimum = number(lines, "DMINSPRICE");
+        const Decimal minimum = currentValue<Decimal>(lines, "DMINSPRICE");
         if (lines->fieldByName(QStringLiteral("PRICETYPE"))->asInteger() == TradeLineMath::PerTonne
-            && !minimum.isZero() && number(lines, "UNITPRICE") < minimum)
-            AbortWithWarning(QStringLiteral("此") + text(lines, "GoodsName")
+            && !minimum.isZero() && currentValue<Decimal>(lines, "UNITPRICE") < minimum)
+            AbortWithWarning(QStringLiteral("此") + currentValue<QString>(lines, "GoodsName")
                              + QStringLiteral(" 销售单价不能小于最低销售价,不能保存单据"));
     });
 }
@@ -130,16 +119,16 @@ void askSalesLineQuestions(DataSet *lines, const std::function<QString()> &item)
         return;
     forEachLine(lines, [&] {
         const QString name = item();
-        const Decimal pieces = number(lines, "UNITQTY");
-        const WideDecimal tonnes = number(lines, "QUANTITY");
-        const Decimal maxRate = number(lines, "MaxRate");
-        const Decimal minRate = number(lines, "MinRate");
-        const bool theoretical = !number(lines, "LSRATE").isZero();
+        const Decimal pieces = currentValue<Decimal>(lines, "UNITQTY");
+        const WideDecimal tonnes = currentValue<Decimal>(lines, "QUANTITY");
+        const Decimal maxRate = currentValue<Decimal>(lines, "MaxRate");
+        const Decimal minRate = currentValue<Decimal>(lines, "MinRate");
+        const bool theoretical = !currentValue<Decimal>(lines, "LSRATE").isZero();
         if (weights && theoretical && !maxRate.isZero() && tonnes > pieces * maxRate)
             ask(QStringLiteral("此") + name + QStringLiteral("吨数高于理论重量限定值, 是否继续记账？"));
         if (weights && theoretical && !minRate.isZero() && pieces * minRate > tonnes)
             ask(QStringLiteral("此") + name + QStringLiteral("吨数低于理论重量限定值, 是否继续记账？"));
-        const Decimal minimum = number(lines, "DMINSPRICE");
+        const Decimal minimum = currentValue<Decimal>(lines, "DMINSPRICE");
         // The price per tonne itself, not the shown one. A per-unit line
         // whose weight is unknown has no price per tonne to compare.
         const std::optional<WideDecimal> tonnePrice = lines->findField(QStringLiteral("DunPrice"))

@@ -15,10 +15,6 @@
 // Helpers and the line grid the trade bill forms share.
 namespace TradeBill {
 
-// The field of the current record, 0 or empty when there is none.
-Decimal number(const DataSet *ds, const char *field);
-QString text(const DataSet *ds, const char *field);
-
 // A yes/no question; no aborts silently.
 void ask(const QString &question);
 

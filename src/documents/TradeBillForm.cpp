@@ -17,6 +17,7 @@
 #include "core/syspublic.h"
 #include "platform/Exceptions.h"
 #include "platform/Money.h"
+#include "platform/CurrentValue.h"
 
 #include <QAction>
 #include <QBoxLayout>
@@ -27,7 +28,6 @@
 #include <QPushButton>
 
 using namespace BillFormBuilder;
-using TradeBill::text;
 
 namespace TradeBill {
 
@@ -175,8 +175,8 @@ void calculateMaster(Freight::Side side, DataSet &master)
             DmData->FillClientFields(&master);
         else
             DmData->FillVendorFields(&master);
-        master.setFieldValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(text(&master, "PAYTYPEID")));
-        master.setFieldValue(QStringLiteral("BANKNAME"), DmData->GetBankName(text(&master, "BANKID")));
+        master.setFieldValue(QStringLiteral("PAYTYPENAME"), DmData->GetPayTypeName(currentValue<QString>(&master, "PAYTYPEID")));
+        master.setFieldValue(QStringLiteral("BANKNAME"), DmData->GetBankName(currentValue<QString>(&master, "BANKID")));
     }
     TradeBill::calculateInvoiceAndFreight(master);
 }
@@ -317,7 +317,7 @@ void TradeBillForm::goodsChanged()
     DataSet *goods = DmData->Look_goods;
     const QString id = qryDetail->fieldByName(QStringLiteral("GOODSID"))->asString();
     if (goods && goods->isActive() && goods->locate(QStringLiteral("GOODSID"), id))
-        qryDetail->setFieldValue(QStringLiteral("SpecNameD"), text(goods, "SPECNAME"));
+        qryDetail->setFieldValue(QStringLiteral("SpecNameD"), currentValue<QString>(goods, "SPECNAME"));
 }
 
 void TradeBillForm::linePosted()
@@ -339,7 +339,7 @@ void TradeBillForm::wwDBComboDlg1CustomDlg()
 
 void TradeBillForm::ButtonSELECTClick()
 {
-    const QString partner = text(qryMaster, partnerOf(m_trade.side).idField);
+    const QString partner = currentValue<QString>(qryMaster, partnerOf(m_trade.side).idField);
     if (partner.trimmed().isEmpty())
         AbortWithWarning(sales() ? QStringLiteral("先选择客户") : QStringLiteral("先选择供应商"));
     if (sales())
@@ -376,7 +376,7 @@ void TradeBillForm::BeforeSaveBill()
 
 QString TradeBillForm::questionItem() const
 {
-    return text(qryDetail, "GoodsName");
+    return currentValue<QString>(qryDetail, "GoodsName");
 }
 
 void TradeBillForm::beforePosting()

@@ -3,16 +3,11 @@
 #include "platform/Money.h"
 
 #include "database/TradeAmounts.h"
+#include "platform/CurrentValue.h"
 
 namespace TradeLineMath {
 
 namespace {
-
-Decimal number(const DataSet &ds, const char *field)
-{
-    const Field *f = ds.findField(QLatin1String(field));
-    return f && !f->isNull() ? f->asDecimal() : Decimal();
-}
 
 void write(DataSet &ds, const char *field, const QVariant &value)
 {
@@ -86,11 +81,11 @@ Line readLine(const DataSet &lines)
     Line line;
     const Field *type = lines.findField(QStringLiteral("PRICETYPE"));
     line.priceType = type && !type->isNull() ? type->asInteger() : -1;
-    line.unitPrice = number(lines, "UNITPRICE");
-    line.disc = number(lines, "DISC");
-    line.taxRate = number(lines, "TAXRATE");
-    line.unitQty = number(lines, "UNITQTY");
-    line.quantity = number(lines, "QUANTITY");
+    line.unitPrice = currentValue<Decimal>(lines, "UNITPRICE");
+    line.disc = currentValue<Decimal>(lines, "DISC");
+    line.taxRate = currentValue<Decimal>(lines, "TAXRATE");
+    line.unitQty = currentValue<Decimal>(lines, "UNITQTY");
+    line.quantity = currentValue<Decimal>(lines, "QUANTITY");
     // Nine decimals: more than a Decimal holds.
     const Field *rate = lines.findField(QStringLiteral("LSRATE"));
     line.lsRate = rate && !rate->isNull() ? WideDecimal::fromDouble(rate->asFloat()) : WideDecimal();

@@ -1,6 +1,7 @@
 #include "UFormXSCKBILL.h"
 
 #include "TradeBill.h"
+#include "platform/CurrentValue.h"
 
 TradeBillDeclaration TFormXSCKBILL::declaration()
 {
@@ -28,5 +29,5 @@ TFormXSCKBILL::TFormXSCKBILL(QWidget *parent)
 
 QString TFormXSCKBILL::questionItem() const
 {
-    return TradeBill::text(qryDetail, "GoodsCode") + TradeBill::text(qryDetail, "GoodsName");
+    return currentValue<QString>(qryDetail, "GoodsCode") + currentValue<QString>(qryDetail, "GoodsName");
 }

@@ -5,8 +5,8 @@
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "platform/DataSet.h"
+#include "platform/CurrentValue.h"
 
-using TradeBill::text;
 
 TradeBillDeclaration TFormXSDDBILL::declaration()
 {
@@ -28,7 +28,7 @@ TradeBillDeclaration TFormXSDDBILL::declaration()
         if (DmData) {
             DmData->FillClientFields(&master);
             // The order keeps its store where the delivery keeps the pay method.
-            master.setFieldValue(QStringLiteral("PAYTYPENAME"), DmData->GetStoreName(text(&master, "PAYTYPEID")));
+            master.setFieldValue(QStringLiteral("PAYTYPENAME"), DmData->GetStoreName(currentValue<QString>(&master, "PAYTYPEID")));
         }
         TradeBill::calculateInvoiceAndFreight(master);
     };
@@ -50,5 +50,5 @@ void TFormXSDDBILL::newBill(DataSet &master)
 {
     TradeBillForm::newBill(master);
     master.setFieldValue(QStringLiteral("PAYTYPEID"),
-                         qryStore->isActive() && !qryStore->isEmpty() ? QVariant(text(qryStore, "STOREID")) : QVariant());
+                         qryStore->isActive() && !qryStore->isEmpty() ? QVariant(currentValue<QString>(qryStore, "STOREID")) : QVariant());
 }

@@ -11,10 +11,12 @@
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
+#include "core/syspublic.h"
 #include "database/BillKinds.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/Exceptions.h"
+#include "platform/Money.h"
 #include "platform/Report.h"
 
 #include <QDateEdit>
@@ -66,40 +68,13 @@ QString BillFrame::linesSql(const QString &table)
 
 // --- header fields ---
 
-HeaderField HeaderField::edit(QString caption, const char *name, QString field)
+HeaderField HeaderField::of(Kind kind, QString caption, const char *name, QString field)
 {
     HeaderField f;
+    f.kind = kind;
     f.caption = std::move(caption);
     f.name = name;
     f.field = std::move(field);
-    return f;
-}
-
-HeaderField HeaderField::shown(QString caption, const char *name, QString field)
-{
-    HeaderField f = edit(std::move(caption), name, std::move(field));
-    f.kind = Shown;
-    return f;
-}
-
-HeaderField HeaderField::date(QString caption, const char *name, QString field)
-{
-    HeaderField f = edit(std::move(caption), name, std::move(field));
-    f.kind = Date;
-    return f;
-}
-
-HeaderField HeaderField::check(QString caption, const char *name, QString field)
-{
-    HeaderField f = edit(std::move(caption), name, std::move(field));
-    f.kind = Check;
-    return f;
-}
-
-HeaderField HeaderField::flag(QString caption, const char *name, QString field)
-{
-    HeaderField f = edit(std::move(caption), name, std::move(field));
-    f.kind = Flag;
     return f;
 }
 
@@ -727,6 +702,28 @@ void BillFrame::addHeaderFields(QWidget *parent, QBoxLayout *row, const QList<He
             pick->setEnabled(qryMaster->isEditing());
         }
     }
+}
+
+void BillFrame::setLineTotalVariables(Report &report, bool preview,
+                                      const std::function<QString(const char *)> &footer)
+{
+    report.setVariable(QStringLiteral("数量合计"), footer("UNITQTY"));
+    report.setVariable(QStringLiteral("理论重量合计"), footer("LLZhongLiang"));
+    report.setVariable(QStringLiteral("金额合计"), footer("AMT"));
+    report.setVariable(QStringLiteral("价税合计"), footer("TAXAMT"));
+    if (preview)
+        report.setVariable(QStringLiteral("重量合计"), footer("QUANTITY"));
+    report.setVariable(QStringLiteral("税金合计"), footer("TAXJIN"));
+}
+
+void BillFrame::setAmountsInWords(Report &report)
+{
+    const bool taxed = qryDetail->findField(QStringLiteral("TAXAMT"));
+    const bool priced = qryDetail->findField(QStringLiteral("AMT"));
+    report.setVariable(QStringLiteral("价税合计大写"),
+                       MoneyToChinese(taxed ? SumFieldDecimal(qryDetail, QStringLiteral("TAXAMT")) : Decimal()));
+    report.setVariable(QStringLiteral("金额大写"),
+                       MoneyToChinese(priced ? Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("AMT"))) : Decimal()));
 }
 
 QList<QBoxLayout *> BillFrame::addHeaderRows(QWidget *panel, const QList<QList<HeaderField>> &rows)

@@ -56,11 +56,12 @@ struct HeaderField
     // Disabled while the bill is browsed; else only its picker waits for editing.
     bool greyedWhileBrowsing = true;
 
-    static HeaderField edit(QString caption, const char *name, QString field);
-    static HeaderField shown(QString caption, const char *name, QString field);
-    static HeaderField date(QString caption, const char *name, QString field);
-    static HeaderField check(QString caption, const char *name, QString field);
-    static HeaderField flag(QString caption, const char *name, QString field);
+    static HeaderField of(Kind kind, QString caption, const char *name, QString field);
+    static HeaderField edit(QString c, const char *name, QString f) { return of(Edit, std::move(c), name, std::move(f)); }
+    static HeaderField shown(QString c, const char *name, QString f) { return of(Shown, std::move(c), name, std::move(f)); }
+    static HeaderField date(QString c, const char *name, QString f) { return of(Date, std::move(c), name, std::move(f)); }
+    static HeaderField check(QString c, const char *name, QString f) { return of(Check, std::move(c), name, std::move(f)); }
+    static HeaderField flag(QString c, const char *name, QString f) { return of(Flag, std::move(c), name, std::move(f)); }
     // A name written by a picker: `pick` runs from the field's "..." while
     // the bill is edited.
     static HeaderField picked(QString caption, const char *name, QString field, std::function<void(BillFrame &)> pick);
@@ -226,6 +227,10 @@ protected:
     // The control of one header field (its caption left to the caller),
     // enabled as the bill's state is.
     QWidget *headerControl(QWidget *parent, const HeaderField &field);
+    // The print variables of the line totals as the grid's footers show
+    // them (the weight only for the preview), and the amounts in words.
+    void setLineTotalVariables(Report &report, bool preview, const std::function<QString(const char *)> &footer);
+    void setAmountsInWords(Report &report);
     // Captions and controls of the fields, in order, into the row.
     void addHeaderFields(QWidget *parent, QBoxLayout *row, const QList<HeaderField> &fields);
     // Rows of fields one under the other, stretched across the panel's

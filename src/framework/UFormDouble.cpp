@@ -298,19 +298,8 @@ void TFormDoubleROOT::ToolButton5Click()
 
 void TFormDoubleROOT::ToolButton32Click()
 {
-    if (!DBOperation1->FindBill())
-        return;
-    qryMaster->disableControls();
-    qryDetail->disableControls();
-    DBOperation1->CloseDataSet(qryDetail);
-    DBOperation1->CloseDataSet(qryMaster);
-    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
-    qryDetail->setSql(DBOperation1->qryDetailSQLFIND);
-    DBOperation1->OpenDataSet(qryMaster);
-    DBOperation1->OpenDataSet(qryDetail);
-    qryMaster->enableControls();
-    qryDetail->enableControls();
-    DBOperation1->SetBillControls();
+    if (DBOperation1->FindBill())
+        DBOperation1->OpenFoundBills();
 }
 
 void TFormDoubleROOT::ButtonXianClick()

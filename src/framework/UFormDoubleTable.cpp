@@ -15,6 +15,7 @@
 #include "platform/Money.h"
 #include "platform/Report.h"
 #include "platform/StoredProc.h"
+#include "platform/CurrentValue.h"
 
 #include <QAbstractItemDelegate>
 #include <QAction>
@@ -40,12 +41,6 @@ const QList<QPair<QString, FieldType>> MasterNameFields = {
 };
 
 
-QString text(const DataSet *ds, const char *field)
-{
-    const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f ? f->asString() : QString();
-}
-
 // LSRATE has nine decimals, more than a Decimal holds.
 WideDecimal kilograms(const Field *rate)
 {
@@ -56,12 +51,6 @@ WideDecimal kilograms(const Field *rate)
 WideDecimal theoreticalWeight(const Field *rate, const Field *pieces)
 {
     return kilograms(rate).shifted(-3) * pieces->asDecimal();
-}
-
-Decimal number(const DataSet *ds, const char *field)
-{
-    const Field *f = ds && ds->isActive() && ds->recNo() >= 0 ? ds->findField(QLatin1String(field)) : nullptr;
-    return f ? f->asDecimal() : Decimal();
 }
 
 } // namespace
@@ -427,7 +416,7 @@ void TFormDoubleTableROOT::checkPosting()
 
 QString TFormDoubleTableROOT::shortStockName(DataSet &lines)
 {
-    return text(&lines, "GOODSNAME");
+    return currentValue<QString>(&lines, "GOODSNAME");
 }
 
 // Lines that would take more out of a store than it holds ask before the
@@ -440,23 +429,23 @@ void TFormDoubleTableROOT::checkStock()
     const bool byPieces = option == QLatin1String("1");
     if (!byPieces && option != QLatin1String("0"))
         return;
-    const BillKind *kind = BillKinds::byCode(text(qryMaster, "BILLTYPE").toInt());
+    const BillKind *kind = BillKinds::byCode(currentValue<int>(qryMaster, "BILLTYPE"));
     if (m_bill.inOutFlag == 1 || (kind && !kind->stockQuestion))
         return;
     const bool storeInHeader = kind && kind->storeInHeader;
     const QString period = SystemInfo.CurYYYYMM;
     for (qryDetail->first(); !qryDetail->eof(); qryDetail->next()) {
-        const QString store = storeInHeader ? text(qryMaster, "CLIENTID") : text(qryDetail, "STOREID");
+        const QString store = storeInHeader ? currentValue<QString>(qryMaster, "CLIENTID") : currentValue<QString>(qryDetail, "STOREID");
         Decimal stock = -99999999;
         try {
             const auto &call = byPieces ? StockCall::PeriodPieces : StockCall::PeriodWeight;
             const StockCall::PeriodStockOut answer =
-                call.call(*DBOperation1->AConnection, {store, text(qryDetail, "GOODSID"), period});
+                call.call(*DBOperation1->AConnection, {store, currentValue<QString>(qryDetail, "GOODSID"), period});
             if (answer.stock)
                 stock = *answer.stock;
         } catch (const std::exception &) {
         }
-        const Decimal wanted = number(qryDetail, byPieces ? "UNITQTY" : "QUANTITY");
+        const Decimal wanted = currentValue<Decimal>(qryDetail, byPieces ? "UNITQTY" : "QUANTITY");
         if (wanted > stock
             && !Global->Dialog.AskYesNo(QStringLiteral("货品:") + shortStockName(*qryDetail)
                                             + QStringLiteral("不够出库的！是否继续记帐?"),
@@ -480,20 +469,9 @@ void TFormDoubleTableROOT::ToolButtonSearchClick()
 void TFormDoubleTableROOT::SetPrintVariables(Report &report, bool preview)
 {
     UpdateFooters();
-    report.setVariable(QStringLiteral("数量合计"), footerText("UNITQTY"));
-    report.setVariable(QStringLiteral("理论重量合计"), footerText("LLZhongLiang"));
-    report.setVariable(QStringLiteral("金额合计"), footerText("AMT"));
-    report.setVariable(QStringLiteral("价税合计"), footerText("TAXAMT"));
-    if (preview)
-        report.setVariable(QStringLiteral("重量合计"), footerText("QUANTITY"));
-    report.setVariable(QStringLiteral("税金合计"), footerText("TAXJIN"));
+    setLineTotalVariables(report, preview, [this](const char *field) { return footerText(field); });
     addPrintVariables(report, preview);
-    const bool taxed = qryDetail->findField(QStringLiteral("TAXAMT"));
-    const bool priced = qryDetail->findField(QStringLiteral("AMT"));
-    report.setVariable(QStringLiteral("价税合计大写"),
-                       MoneyToChinese(taxed ? SumFieldDecimal(qryDetail, QStringLiteral("TAXAMT")) : Decimal()));
-    report.setVariable(QStringLiteral("金额大写"),
-                       MoneyToChinese(priced ? Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("AMT"))) : Decimal()));
+    setAmountsInWords(report);
 }
 
 void TFormDoubleTableROOT::addPrintVariables(Report &, bool) {}
@@ -515,11 +493,11 @@ void TFormDoubleTableROOT::warnStoreWithoutStock()
     if (!DmData || m_bill.inOutFlag != -1 || (kind && kind->storeInHeader) || !qryDetail->isActive()
         || qryDetail->recNo() < 0)
         return;
-    const QString goods = text(qryDetail, "GOODSID");
-    const QString store = text(qryDetail, "STOREID");
+    const QString goods = currentValue<QString>(qryDetail, "GOODSID");
+    const QString store = currentValue<QString>(qryDetail, "STOREID");
     if (goods.isEmpty() || store.isEmpty() || DmData->HoldsStock(goods, store))
         return;
-    Global->Dialog.ShowWarning(QStringLiteral("货品:") + text(qryDetail, "GOODSNAME") + QStringLiteral("在仓库“")
+    Global->Dialog.ShowWarning(QStringLiteral("货品:") + currentValue<QString>(qryDetail, "GOODSNAME") + QStringLiteral("在仓库“")
                                + DmData->GetStoreName(store) + QStringLiteral("”没有库存，请核对仓库！"));
 }
 
@@ -541,7 +519,7 @@ bool TFormDoubleTableROOT::prepareConversion(const QString &factorField, const Q
 
 void TFormDoubleTableROOT::ButtonLLJZClick()
 {
-    if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + text(qryDetail, "GOODSNAME")
+    if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + currentValue<QString>(qryDetail, "GOODSNAME")
                                                          + QStringLiteral("】没有定义理算系数，不可以进行从数量→重量的换算")))
         return;
     SetFieldExact(qryDetail->fieldByName(QStringLiteral("QUANTITY")),
@@ -551,7 +529,7 @@ void TFormDoubleTableROOT::ButtonLLJZClick()
 
 void TFormDoubleTableROOT::ButtonLLJLClick()
 {
-    if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + text(qryDetail, "GOODSNAME")
+    if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + currentValue<QString>(qryDetail, "GOODSNAME")
                                                          + QStringLiteral("】没有定义理算系数，不可以进行从重量→数量的换算")))
         return;
     SetFieldExact(qryDetail->fieldByName(QStringLiteral("UNITQTY")),

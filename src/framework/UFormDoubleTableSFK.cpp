@@ -260,19 +260,8 @@ void TFormDoubleTableSFKROOT::commitTyping()
 
 void TFormDoubleTableSFKROOT::ToolButtonSearchClick()
 {
-    if (!DBOperation1->FindBillSFK())
-        return;
-    qryMaster->disableControls();
-    qryDetail->disableControls();
-    DBOperation1->CloseDataSet(qryDetail);
-    DBOperation1->CloseDataSet(qryMaster);
-    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
-    qryDetail->setSql(DBOperation1->qryDetailSQLFIND);
-    DBOperation1->OpenDataSet(qryMaster);
-    DBOperation1->OpenDataSet(qryDetail);
-    qryMaster->enableControls();
-    qryDetail->enableControls();
-    DBOperation1->SetBillControls();
+    if (DBOperation1->FindBillSFK())
+        DBOperation1->OpenFoundBills();
 }
 
 void TFormDoubleTableSFKROOT::ButtonXianClick()

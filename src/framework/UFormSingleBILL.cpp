@@ -245,14 +245,8 @@ void TFormSingleBILLROOT::ToolButton2Click()
 
 void TFormSingleBILLROOT::ToolButton32Click()
 {
-    if (!DBOperation1->FindBill())
-        return;
-    qryMaster->disableControls();
-    DBOperation1->CloseDataSet(qryMaster);
-    qryMaster->setSql(DBOperation1->qryMasterSQLFIND);
-    DBOperation1->OpenDataSet(qryMaster);
-    qryMaster->enableControls();
-    DBOperation1->SetBillControls();
+    if (DBOperation1->FindBill())
+        DBOperation1->OpenFoundBills();
 }
 
 void TFormSingleBILLROOT::ToolButtonSXClick()

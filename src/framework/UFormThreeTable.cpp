@@ -521,20 +521,9 @@ void TFormThreeTableROOT::DetailGridDblClick()
 void TFormThreeTableROOT::SetPrintVariables(Report &report, bool preview)
 {
     UpdateFooters();
-    const auto footer = [this](const char *field) { return wwDBGrid1->footer(QLatin1String(field)); };
-    report.setVariable(QStringLiteral("数量合计"), footer("UNITQTY"));
-    report.setVariable(QStringLiteral("理论重量合计"), footer("LLZhongLiang"));
-    report.setVariable(QStringLiteral("金额合计"), footer("AMT"));
-    report.setVariable(QStringLiteral("价税合计"), footer("TAXAMT"));
-    if (preview)
-        report.setVariable(QStringLiteral("重量合计"), footer("QUANTITY"));
-    report.setVariable(QStringLiteral("税金合计"), footer("TAXJIN"));
-    const bool taxed = qryDetail->findField(QStringLiteral("TAXAMT"));
-    const bool priced = qryDetail->findField(QStringLiteral("AMT"));
-    report.setVariable(QStringLiteral("价税合计大写"),
-                       MoneyToChinese(taxed ? SumFieldDecimal(qryDetail, QStringLiteral("TAXAMT")) : Decimal()));
-    report.setVariable(QStringLiteral("金额大写"),
-                       MoneyToChinese(priced ? Money::roundCents(SumFieldDecimal(qryDetail, QStringLiteral("AMT"))) : Decimal()));
+    setLineTotalVariables(report, preview,
+                          [this](const char *field) { return wwDBGrid1->footer(QLatin1String(field)); });
+    setAmountsInWords(report);
 }
 
 // --- the template ---

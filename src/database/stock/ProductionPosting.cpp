@@ -24,11 +24,7 @@ const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能�
 const QString NoClientText = QStringLiteral("客户不能为空，不能记帐");
 
 using Kind = BillKind::Posting;
-
-const BillKind &kindOf(Kind k)
-{
-    return BillKinds::onlyOf(k);
-}
+const auto kindOf = BillKinds::onlyOf;
 
 TallyAnswer refused(const QString &reason)
 {
@@ -287,43 +283,13 @@ TallyAnswer postProcessing(const TallyBill &bill)
     return markedDone(bill, true);
 }
 
-// --- cancel posting, all three ---
-
-std::vector<KeptRead> cancelReads(SqlConnection &conn, const QString &billId, const BillKind &kind)
-{
-    return {periodStateRead(conn, PeriodLock::Shared), Ledger::cancelRead(conn, billId, kind.code)};
-}
-
-TallyAnswer cancelProduction(const TallyBill &bill, Kind which)
-{
-    SqlConnection &conn = bill.connection;
-    const BillKind &kind = kindOf(which);
-    // The period and the ledger rows, read with the bill's lock when the
-    // call began its own transaction (on PostgreSQL in one round trip).
-    const std::vector<KeptRows> read = bill.firstOr(cancelReads(conn, bill.billId, kind));
-    const QString period = periodStateOf(conn, read[0]).period;
-    const KeptRow master = billRow(bill, kind);
-    // Bills of a closed period stay as they are.
-    if (master.text("YYYYMM") != period)
-        return {TallyAlready, {}};
-    const BillHeader head{bill.billId, master.text("CODE"), master.value("BILLDATE"), period, kind.code};
-    KeptPipeline together(conn);
-    Ledger::cancel(conn, head, &read[1]);
-    Money::cancel(conn, head);
-    for (const QString &table : {kind.detail, kind.subDetail})
-        if (!table.isEmpty())
-            runKept(conn,
-                    conn.prepared(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(table)),
-                    {bill.billId});
-    return markedDone(bill, false);
-}
-
 void install(Kind which, TallyStep post)
 {
     TallyHandlers::install(kindOf(which).master,
-                           TallyHandler{std::move(post), [which](const TallyBill &b) { return cancelProduction(b, which); }, {},
+                           TallyHandler{std::move(post),
+                                        [which](const TallyBill &b) { return cancelLinesPosting(b, kindOf(which), true); }, {},
                                         [which](SqlConnection &conn, const QString &billId) {
-                                            return cancelReads(conn, billId, kindOf(which));
+                                            return linesCancelReads(conn, billId, kindOf(which));
                                         }});
 }
 

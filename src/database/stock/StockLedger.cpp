@@ -619,4 +619,32 @@ TallyAnswer markedDone(const TallyBill &bill, bool posted)
     return {TallyDone, {}, true};
 }
 
+std::vector<KeptRead> linesCancelReads(SqlConnection &conn, const QString &billId, const BillKind &kind)
+{
+    return {periodStateRead(conn, PeriodLock::Shared), Ledger::cancelRead(conn, billId, kind.code)};
+}
+
+TallyAnswer cancelLinesPosting(const TallyBill &bill, const BillKind &kind, bool bookedMoney)
+{
+    SqlConnection &conn = bill.connection;
+    // The period and the ledger rows, read with the bill's lock when the
+    // call began its own transaction (on PostgreSQL in one round trip).
+    const std::vector<KeptRows> read = bill.firstOr(linesCancelReads(conn, bill.billId, kind));
+    const QString period = periodStateOf(conn, read[0]).period;
+    const KeptRow master = billRow(bill, kind);
+    if (master.text("YYYYMM") != period)
+        return {TallyAlready, {}};
+    const BillHeader head{bill.billId, master.text("CODE"), master.value("BILLDATE"), period, kind.code};
+    KeptPipeline together(conn);
+    Ledger::cancel(conn, head, &read[1]);
+    if (bookedMoney)
+        Money::cancel(conn, head);
+    for (const QString &table : {kind.detail, kind.subDetail})
+        if (!table.isEmpty())
+            runKept(conn,
+                    conn.prepared(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(table)),
+                    {bill.billId});
+    return markedDone(bill, false);
+}
+
 } // namespace Stock

@@ -164,4 +164,12 @@ std::variant<OpenedBill, TallyAnswer> openBill(const TallyBill &bill, const Bill
 // bill's posted mark, set here so that it goes out with them.
 TallyAnswer markedDone(const TallyBill &bill, bool posted);
 
+// Cancel posting of a bill whose posting booked its lines (and sub-lines)
+// into the stock ledger: what it reads first (the period and the ledger
+// rows), then the rows and, for a bill that also booked money, its money
+// rows taken out and the lines' cost and ledger row cleared. A bill of a
+// closed period stays as it is.
+std::vector<KeptRead> linesCancelReads(SqlConnection &connection, const QString &billId, const BillKind &kind);
+TallyAnswer cancelLinesPosting(const TallyBill &bill, const BillKind &kind, bool bookedMoney);
+
 } // namespace Stock

@@ -22,11 +22,7 @@ namespace {
 const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
 
 using Kind = BillKind::Posting;
-
-const BillKind &kindOf(Kind k)
-{
-    return BillKinds::onlyOf(k);
-}
+const auto kindOf = BillKinds::onlyOf;
 
 TallyAnswer refused(const QString &reason)
 {
@@ -335,34 +331,6 @@ TallyAnswer postCount(const TallyBill &bill)
     return markedDone(bill, true);
 }
 
-// --- cancel posting, all four ---
-
-std::vector<KeptRead> cancelReads(SqlConnection &conn, const QString &billId, const BillKind &kind)
-{
-    return {periodStateRead(conn, PeriodLock::Shared), Ledger::cancelRead(conn, billId, kind.code)};
-}
-
-TallyAnswer cancelWarehouse(const TallyBill &bill, Kind which)
-{
-    SqlConnection &conn = bill.connection;
-    const BillKind &kind = kindOf(which);
-    // The period and the ledger rows, read with the bill's lock when the
-    // call began its own transaction (on PostgreSQL in one round trip).
-    const std::vector<KeptRows> read = bill.firstOr(cancelReads(conn, bill.billId, kind));
-    const QString period = periodStateOf(conn, read[0]).period;
-    const KeptRow master = billRow(bill, kind);
-    // Bills of a closed period stay as they are.
-    if (master.text("YYYYMM") != period)
-        return {TallyAlready, {}};
-    const BillHeader head{bill.billId, master.text("CODE"), master.value("BILLDATE"), period, kind.code};
-    KeptPipeline together(conn);
-    Ledger::cancel(conn, head, &read[1]);
-    runKept(conn,
-            conn.prepared(QStringLiteral("UPDATE %1 SET APRICE = NULL, DETAILBILLFLOWID = NULL WHERE BILLID = ?").arg(kind.detail)),
-            {bill.billId});
-    return markedDone(bill, false);
-}
-
 TallyHandler handler(Kind which, TallyStep post)
 {
     // The period's lock and the lines, as openWithLines() reads them.
@@ -372,8 +340,8 @@ TallyHandler handler(Kind which, TallyStep post)
             lines.setNumericalPrecisionPolicy(QSql::HighPrecision);
         return std::vector<KeptRead>{periodStateRead(conn, PeriodLock::Shared), {&lines, {billId}}};
     };
-    return {std::move(post), [which](const TallyBill &b) { return cancelWarehouse(b, which); }, firstReads,
-            [which](SqlConnection &conn, const QString &billId) { return cancelReads(conn, billId, kindOf(which)); }};
+    return {std::move(post), [which](const TallyBill &b) { return cancelLinesPosting(b, kindOf(which), false); }, firstReads,
+            [which](SqlConnection &conn, const QString &billId) { return linesCancelReads(conn, billId, kindOf(which)); }};
 }
 
 } // namespace

@@ -513,6 +513,9 @@ public:
         QList<Line> opening;
         for (int i = 1; i <= 12; ++i)
             opening << Line{key(i, 8), key(i % 3 == 0 ? 2 : 1, 4), 40 + 10 * (i % 4), QStringLiteral("DPPRICE")};
+        // A new line takes the item's own store: the one its stock is in.
+        for (const Line &line : std::as_const(opening))
+            m_conn.exec(QStringLiteral("UPDATE GOODS SET STOREID = ? WHERE GOODSID = ?"), {line.store, line.goods});
         post(QStringLiteral("STORECSHM"), QString(), start, period, opening);
 
         if (StockCall::StartBooks.call(m_conn, {.period = period, .date = QDateTime(start, QTime())}).success != 1)

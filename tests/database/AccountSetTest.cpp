@@ -97,6 +97,12 @@ TEST_P(AccountSetTest, DemoAccountSetStartsReadyForTheDaysWork)
     // Item 1: 50 counted into the main warehouse, 10 sold; item 2: 60 counted, 30 bought.
     EXPECT_EQ(pieces("00000001", "0001"), 40);
     EXPECT_EQ(pieces("00000002", "0001"), 90);
+    // A new line takes the item's own store: the one its stock is in.
+    for (const char *goods : {"00000001", "00000002", "00000003"}) {
+        const QString store =
+            demo.scalar(QStringLiteral("SELECT STOREID FROM GOODS WHERE GOODSID = ?"), {QString::fromLatin1(goods)}).toString();
+        EXPECT_GT(pieces(goods, store.trimmed().toLatin1().constData()), 0) << goods;
+    }
 
     // The day's next sale: five pieces of item 1 to client 2.
     const QString period = demo.scalar(QStringLiteral("SELECT optionvalue FROM accoptions WHERE optionname = 'YYYYMM'")).toString();

@@ -911,12 +911,12 @@ int TDmData::CheckBillNo(const QString &tableName, const QString &billNo)
     }
 }
 
-double TDmData::GetCostPrice(const QString &goodsId, const QString &storeId)
+Decimal TDmData::GetCostPrice(const QString &goodsId, const QString &storeId)
 {
     try {
-        return StockCall::CostPrice.call(*cntRemote, {goodsId, storeId}).price.toDouble();    // null reads as 0
+        return StockCall::CostPrice.call(*cntRemote, {goodsId, storeId}).price;    // null reads as 0
     } catch (const std::exception &) {
-        return 0;
+        return {};
     }
 }
 

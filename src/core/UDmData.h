@@ -178,7 +178,7 @@ public:
     QString GetBillNo(const QString &tableName, const QString &date, const QString &prefix);
     // 1 when the number is taken. On failure a notice and 0.
     int CheckBillNo(const QString &tableName, const QString &billNo);
-    double GetCostPrice(const QString &goodsId, const QString &storeId);    // 0 on failure
+    Decimal GetCostPrice(const QString &goodsId, const QString &storeId);    // 0 on failure
     // The cost prices of every item with stock on hand, by item, in one
     // call; items without stock are missing. Empty on failure.
     QHash<QString, Decimal> GetCostPrices(const QString &storeId);

@@ -20,9 +20,9 @@ void SetFieldExact(Field *field, const WideDecimal &value)
     field->setAsDecimal(Money::round(value, scale >= 0 && scale < Decimal::Scale ? scale : Decimal::Scale));
 }
 
-double SumDataSetField(DataSet *dataSet, const QString &fieldName)
+Decimal SumDataSetField(DataSet *dataSet, const QString &fieldName)
 {
-    return SumFieldDecimal(dataSet, fieldName).toDouble();
+    return SumFieldDecimal(dataSet, fieldName);
 }
 
 Decimal SumFieldDecimal(DataSet *dataSet, const QString &fieldName)
@@ -59,16 +59,16 @@ Decimal SumFieldAsTyped(const DataSet *dataSet, const QString &fieldName)
     return field ? dataSet->exactSum(field->index()) : Decimal();
 }
 
-double SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName)
+Decimal SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName)
 {
-    return Money::roundLedger(SumFieldDecimal(dataSet, fieldName)).toDouble();
+    return Money::roundLedger(SumFieldDecimal(dataSet, fieldName));
 }
 
-double SumAmtField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("Amt")); }
-double SumTaxJinField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("taxjin")); }
-double SumQuantityField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("QUANTITY")); }
-double SumTaxAmtField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("TAXAMT")); }
-double SumUnitQtyField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("UNITQTY")); }
+Decimal SumAmtField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("Amt")); }
+Decimal SumTaxJinField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("taxjin")); }
+Decimal SumQuantityField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("QUANTITY")); }
+Decimal SumTaxAmtField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("TAXAMT")); }
+Decimal SumUnitQtyField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("UNITQTY")); }
 
 QString MoneyToChinese(double amount)
 {

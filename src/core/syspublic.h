@@ -19,15 +19,15 @@ qint64 RoundHalfUp(const WideDecimal &x);
 // Column totals of a dataset, walked in the client cache. A closed dataset
 // sums to 0; a row being edited is posted first so that it counts; the
 // current row and the display are restored afterwards, also on failure.
-double SumAmtField(DataSet *dataSet);
-double SumTaxJinField(DataSet *dataSet);
-double SumQuantityField(DataSet *dataSet);
-double SumTaxAmtField(DataSet *dataSet);
-double SumUnitQtyField(DataSet *dataSet);
-double SumDataSetField(DataSet *dataSet, const QString &fieldName);
+Decimal SumAmtField(DataSet *dataSet);
+Decimal SumTaxJinField(DataSet *dataSet);
+Decimal SumQuantityField(DataSet *dataSet);
+Decimal SumTaxAmtField(DataSet *dataSet);
+Decimal SumUnitQtyField(DataSet *dataSet);
+Decimal SumDataSetField(DataSet *dataSet, const QString &fieldName);
 // The sum rounded to four decimals.
-double SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName);
-// The exact sum; the helpers above are this as a double.
+Decimal SumDataSetFieldRounded(DataSet *dataSet, const QString &fieldName);
+// The exact sum, as the helpers above give it.
 Decimal SumFieldDecimal(DataSet *dataSet, const QString &fieldName);
 // The exact sum without moving or posting the rows, for totals that follow
 // the typing: the row being typed counts with what it holds now. 0 without

@@ -44,7 +44,7 @@ struct ParamValue;
 template <>
 struct ParamValue<QString>
 {
-    static constexpr QMetaType::Type type = QMetaType::QString;
+    static QMetaType::Type type() { return QMetaType::QString; }
     static QVariant to(const QString &v) { return v; }
     static QString from(const QVariant &v) { return v.toString(); }
 };
@@ -52,7 +52,7 @@ struct ParamValue<QString>
 template <>
 struct ParamValue<int>
 {
-    static constexpr QMetaType::Type type = QMetaType::Int;
+    static QMetaType::Type type() { return QMetaType::Int; }
     static QVariant to(int v) { return v; }
     static int from(const QVariant &v) { return v.toInt(); }
 };
@@ -60,7 +60,7 @@ struct ParamValue<int>
 template <>
 struct ParamValue<short>
 {
-    static constexpr QMetaType::Type type = QMetaType::Short;
+    static QMetaType::Type type() { return QMetaType::Short; }
     static QVariant to(short v) { return QVariant::fromValue(v); }
     static short from(const QVariant &v) { return short(v.toInt()); }
 };
@@ -68,7 +68,7 @@ struct ParamValue<short>
 template <>
 struct ParamValue<qint64>
 {
-    static constexpr QMetaType::Type type = QMetaType::LongLong;
+    static QMetaType::Type type() { return QMetaType::LongLong; }
     static QVariant to(qint64 v) { return v; }
     static qint64 from(const QVariant &v) { return v.toLongLong(); }
 };
@@ -76,17 +76,17 @@ struct ParamValue<qint64>
 template <>
 struct ParamValue<Decimal>
 {
-    // Numbers travel as the engine's numeric parameter type; the value
-    // is read back exactly at six decimals.
-    static constexpr QMetaType::Type type = QMetaType::Double;
-    static QVariant to(const Decimal &v) { return v.toVariant(); }
+    // Numbers travel as Decimals both ways: exact from the caller to the
+    // body and back.
+    static QMetaType::Type type() { return QMetaType::Type(qMetaTypeId<Decimal>()); }
+    static QVariant to(const Decimal &v) { return QVariant::fromValue(v); }
     static Decimal from(const QVariant &v) { return Decimal::fromVariant(v); }
 };
 
 template <>
 struct ParamValue<QDateTime>
 {
-    static constexpr QMetaType::Type type = QMetaType::QDateTime;
+    static QMetaType::Type type() { return QMetaType::QDateTime; }
     static QVariant to(const QDateTime &v) { return v; }
     static QDateTime from(const QVariant &v) { return v.toDateTime(); }
 };
@@ -94,7 +94,7 @@ struct ParamValue<QDateTime>
 template <>
 struct ParamValue<QDate>
 {
-    static constexpr QMetaType::Type type = QMetaType::QDate;
+    static QMetaType::Type type() { return QMetaType::QDate; }
     static QVariant to(const QDate &v) { return v; }
     static QDate from(const QVariant &v) { return v.toDate(); }
 };
@@ -102,10 +102,10 @@ struct ParamValue<QDate>
 template <typename T>
 struct ParamValue<std::optional<T>>
 {
-    static constexpr QMetaType::Type type = ParamValue<T>::type;
+    static QMetaType::Type type() { return ParamValue<T>::type(); }
     static QVariant to(const std::optional<T> &v)
     {
-        return v ? ParamValue<T>::to(*v) : QVariant(QMetaType(type));
+        return v ? ParamValue<T>::to(*v) : QVariant(QMetaType(type()));
     }
     static std::optional<T> from(const QVariant &v)
     {
@@ -136,7 +136,7 @@ struct InParam
     template <typename Out>
     operator ContractParam<S, Out>() const
     {
-        return {{QString::fromLatin1(name), ParamDirection::Input, ParamValue<T>::type, size},
+        return {{QString::fromLatin1(name), ParamDirection::Input, ParamValue<T>::type(), size},
                 [m = member](const S &s) { return ParamValue<T>::to(s.*m); },
                 {}};
     }
@@ -152,7 +152,7 @@ struct OutParam
     template <typename In>
     operator ContractParam<In, S>() const
     {
-        return {{QString::fromLatin1(name), direction, ParamValue<T>::type, size},
+        return {{QString::fromLatin1(name), direction, ParamValue<T>::type(), size},
                 {},
                 [m = member](S &s, const QVariant &v) { s.*m = ParamValue<T>::from(v); }};
     }
@@ -167,7 +167,7 @@ struct InOutParam
     int size;
     operator ContractParam<I, O>() const
     {
-        return {{QString::fromLatin1(name), ParamDirection::InputOutput, ParamValue<T>::type, size},
+        return {{QString::fromLatin1(name), ParamDirection::InputOutput, ParamValue<T>::type(), size},
                 [m = input](const I &s) { return ParamValue<T>::to(s.*m); },
                 [m = output](O &s, const QVariant &v) { s.*m = ParamValue<U>::from(v); }};
     }

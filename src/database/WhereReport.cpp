@@ -1,5 +1,6 @@
 #include "WhereReport.h"
 
+#include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
@@ -29,12 +30,21 @@ QDate dateOf(const QString &text)
     return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-QVariant typed(const QVariant &value, QMetaType::Type type)
+// A number of a column with a declared scale of at most six is handed on
+// as the exact decimal read (PostgreSQL's digits, SQLite's at that scale);
+// any other number (a ratio the statement works out) as before.
+QVariant typed(const QVariant &value, QMetaType::Type type, int scale)
 {
     if (value.isNull())
         return QVariant(QMetaType(type));
     switch (type) {
-    case QMetaType::Double: return value.toDouble();
+    case QMetaType::Double:
+        if (scale >= 0 && scale <= Decimal::Scale) {
+            const QVariant exact = SqlConnection::exactNumber(value, scale);
+            if (exact.metaType() == QMetaType::fromType<Decimal>())
+                return exact;
+        }
+        return value.toDouble();
     case QMetaType::Int: return value.toInt();
     case QMetaType::QDate:
         if (value.typeId() == QMetaType::QDate)
@@ -65,13 +75,16 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
     const QString from = joins.isEmpty()
                              ? view + QLatin1Char(' ') + where
                              : QStringLiteral("(SELECT * FROM %1 %2) %1 %3").arg(view, where, joins);
-    QSqlQuery q = c.connection().exec(QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
-                                      + from + QLatin1Char(' ') + orderBy);
+    // PostgreSQL hands over a NUMERIC's own digits.
+    QSqlQuery q = c.connection().prepareExact(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
+                                              + QStringLiteral(" FROM ") + from + QLatin1Char(' ') + orderBy);
+    c.connection().execPrepared(q);
+    const QList<int> scales = SqlConnection::numericScales(q);
     while (q.next()) {
         QVariantList row;
         row.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            row << typed(q.value(i), columns[i].type);
+            row << typed(q.value(i), columns[i].type, scales.value(i, SqlConnection::NotNumeric));
         rows.rows << row;
     }
     c.setResult(rows);

@@ -57,9 +57,9 @@ void TFormDoubleTable2011::addPrintVariables(Report &report, bool)
     const Field *payment = qryMaster->isActive() && qryMaster->recNo() >= 0
                                ? qryMaster->findField(QStringLiteral("VendorHKSum"))
                                : nullptr;
-    const double sum = payment ? payment->asFloat() : 0.0;
-    report.setVariable(QStringLiteral("货款总计"), sum);
-    report.setVariable(QStringLiteral("货款总计大写"), MoneyToChinese(sum));
+    const Decimal sum = payment ? payment->asDecimal() : Decimal();
+    report.setVariable(QStringLiteral("货款总计"), QVariant::fromValue(sum));
+    report.setVariable(QStringLiteral("货款总计大写"), MoneyToChinese(WideDecimal(sum)));
 }
 
 void TFormDoubleTable2011::ButtonMiZhongClick()

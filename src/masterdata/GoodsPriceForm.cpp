@@ -29,11 +29,10 @@
 #include <QVBoxLayout>
 
 
-double PriceTimes(double price, double factor, int shift)
+Decimal PriceTimes(const Decimal &price, double factor, int shift)
 {
     // Exact product of the two decimals, rounded once to 4 decimals.
-    return Money::roundLedger((WideDecimal::fromDouble(price) * WideDecimal::fromDouble(factor)).shifted(shift))
-        .toDouble();
+    return Money::roundLedger((WideDecimal(price) * WideDecimal::fromDouble(factor)).shifted(shift));
 }
 
 TFormGoodsPriceBase::TFormGoodsPriceBase(const Declaration &declaration, QWidget *parent)
@@ -295,9 +294,9 @@ void TFormGoodsPriceBase::TiaoJia(Mode mode, const QString &fieldName)
     for (qryPrice->first(); !qryPrice->eof(); qryPrice->next()) {
         qryPrice->edit();
         Field *target = qryPrice->fieldByName(fieldName);
-        const Decimal now = Decimal::fromDouble(target->asFloat());
+        const Decimal now = target->asDecimal();
         const Decimal result = mode == Raise ? now + *v : mode == Lower ? now - *v : *v;
-        target->setAsFloat(Money::roundLedger(result).toDouble());
+        target->setAsDecimal(Money::roundLedger(result));
         adjustRow(*qryPrice);
         qryPrice->post();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/UFormRootP.h"
+#include "platform/Decimal.h"
 
 #include <QHash>
 #include <QList>
@@ -114,5 +115,6 @@ private:
 };
 
 // price × factor × 10^shift, exact, rounded by the rounding rule to the 4
-// decimals prices are kept with.
-double PriceTimes(double price, double factor, int shift = 0);
+// decimals prices are kept with. The factor is a rate of nine decimals
+// (tonnes or kilograms a unit), read as the decimal its double stands for.
+Decimal PriceTimes(const Decimal &price, double factor, int shift = 0);

@@ -163,7 +163,7 @@ void TDLGFormGOODSEDIT::FormShow()
 bool TDLGFormGOODSEDIT::checkRow()
 {
     DataSet *ds = goods();
-    if (ds->fieldByName(QStringLiteral("DOWNQty"))->asFloat() > ds->fieldByName(QStringLiteral("TOPQTY"))->asFloat()) {
+    if (ds->fieldByName(QStringLiteral("DOWNQty"))->asDecimal() > ds->fieldByName(QStringLiteral("TOPQTY"))->asDecimal()) {
         Global->Dialog.ShowWarning(QStringLiteral("最高库存不能小于最低库存"));
         return false;
     }

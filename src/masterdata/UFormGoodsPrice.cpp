@@ -83,5 +83,5 @@ void TFormGoodsPrice::fieldChanged(Field &field)
         return;
     DataSet *row = field.dataSet();
     row->fieldByName(QStringLiteral("MQTYSPRICE"))
-        ->setAsFloat(PriceTimes(field.asFloat(), row->fieldByName(QStringLiteral("RATE"))->asFloat(), -3));
+        ->setAsDecimal(PriceTimes(field.asDecimal(), row->fieldByName(QStringLiteral("RATE"))->asFloat(), -3));
 }

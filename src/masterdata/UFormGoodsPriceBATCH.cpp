@@ -10,7 +10,7 @@ namespace {
 void derive(DataSet &row, const char *perTonne, const char *perUnit)
 {
     row.fieldByName(QLatin1String(perUnit))
-        ->setAsFloat(PriceTimes(row.fieldByName(QLatin1String(perTonne))->asFloat(),
+        ->setAsDecimal(PriceTimes(row.fieldByName(QLatin1String(perTonne))->asDecimal(),
                                 row.fieldByName(QStringLiteral("LSRATE"))->asFloat()));
 }
 

@@ -395,9 +395,40 @@ std::strong_ordering operator<=>(const WideDecimal &a, const WideDecimal &b)
 
 namespace {
 
+// A value into a Decimal as Decimal::fromVariant() reads it; a value it
+// cannot read (no number, out of range) does not convert.
+bool toDecimal(const QVariant &from, void *to)
+{
+    try {
+        *static_cast<Decimal *>(to) = Decimal::fromVariant(from);
+        return true;
+    } catch (const Exception &) {
+        return false;
+    }
+}
+
+template <typename From>
+void registerInto()
+{
+    QMetaType::registerConverterFunction(
+        [](const void *from, void *to) { return toDecimal(QVariant::fromValue(*static_cast<const From *>(from)), to); },
+        QMetaType::fromType<From>(), QMetaType::fromType<Decimal>());
+}
+
+// A Decimal in a QVariant reads as a number everywhere a double did
+// (toDouble(), toInt(), toString()), and numbers and texts convert into
+// one, so procedure parameters declared Decimal take what callers give.
 const int decimalTypeId = [] {
     QMetaType::registerConverter<Decimal, double>(&Decimal::toDouble);
     QMetaType::registerConverter<Decimal, QString>([](const Decimal &d) { return d.toString(); });
+    QMetaType::registerConverter<Decimal, int>([](const Decimal &d) { return int(qRound64(d.toDouble())); });
+    QMetaType::registerConverter<Decimal, qlonglong>([](const Decimal &d) { return qRound64(d.toDouble()); });
+    QMetaType::registerConverter<Decimal, bool>([](const Decimal &d) { return !d.isZero(); });
+    registerInto<double>();
+    registerInto<float>();
+    registerInto<int>();
+    registerInto<qlonglong>();
+    registerInto<QString>();
     return qMetaTypeId<Decimal>();
 }();
 

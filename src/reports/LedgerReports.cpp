@@ -79,9 +79,9 @@ QString pickAccount()
     return picker() ? picker()() : QString();
 }
 
-QString sideWord(int direction, double balance)
+QString sideWord(int direction, const Decimal &balance)
 {
-    const double d = direction * balance;
+    const int d = direction * balance.sign();
     return d > 0 ? QStringLiteral("借") : d < 0 ? QStringLiteral("贷") : QStringLiteral("平");
 }
 
@@ -214,11 +214,11 @@ QString TFormLedgerReportBase::amountColumn(const char *field, int width, const 
 void TFormLedgerReportBase::setSide(DataSet &row, int direction, const QString &balance, const QString &side,
                                     const QString &absolute, bool blankOnYearTotal)
 {
-    const double value = row.fieldByName(balance)->asFloat();
+    const Decimal value = row.fieldByName(balance)->asDecimal();
     const bool yearTotal = blankOnYearTotal
                            && row.fieldByName(QStringLiteral("zhaiyao"))->asString() == QStringLiteral("本年累计");
     row.fieldByName(side)->setAsString(yearTotal ? QString() : LedgerReports::sideWord(direction, value));
-    row.fieldByName(absolute)->setAsFloat(std::fabs(value));
+    row.fieldByName(absolute)->setAsDecimal(value.abs());
 }
 
 LedgerCall::RangeIn TFormLedgerReportBase::rangeInputs(const AccountRangeFilter *accounts, const NumberFilter *level) const

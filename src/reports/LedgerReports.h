@@ -5,6 +5,7 @@
 #include "UFormReportBase.h"
 
 #include "database/FinanceProcedures.h"
+#include "platform/Decimal.h"
 
 #include <QHash>
 
@@ -22,7 +23,7 @@ namespace LedgerReports {
 void setAccountPicker(std::function<QString()> picker);
 QString pickAccount();
 // 借 / 平 / 贷 of a balance signed in the account's direction.
-QString sideWord(int direction, double balance);
+QString sideWord(int direction, const Decimal &balance);
 } // namespace LedgerReports
 
 // A period as a year field (2000 to 3000) and a month field (1 to 12):

@@ -168,8 +168,8 @@ void TFormXSMXB::calcFields(DataSet &row)
     const int priceType = row.fieldByName(QStringLiteral("PRICETYPE"))->asInteger();
     const bool priced = priceType == 0 || priceType == 1;
     setText(row, "PRICETYPENAME", priceTypeName(priceType));
-    auto figure = [&row](const char *field) { return Decimal::fromDouble(row.fieldByName(QLatin1String(field))->asFloat()); };
-    auto set = [&row](const char *field, const Decimal &value) { row.fieldByName(QLatin1String(field))->setAsFloat(value.toDouble()); };
+    auto figure = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asDecimal(); };
+    auto set = [&row](const char *field, const Decimal &value) { row.fieldByName(QLatin1String(field))->setAsDecimal(value); };
     const Decimal hundredth = Decimal::fromDouble(0.01);
     const Decimal rate = figure("TAXRATE");
     const Decimal price = figure("UNITPRICE");

@@ -7,6 +7,7 @@
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
 #include "platform/DataSet.h"
+#include "platform/Money.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -167,13 +168,14 @@ void TFormSTOREMXB::calcColumns(DataSet &rows)
 
 void TFormSTOREMXB::calcFields(DataSet &row)
 {
-    auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asFloat(); };
+    auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asDecimal(); };
     // A price per unit only where the quantity, rounded to a whole number,
-    // is not nil.
+    // is not nil; to the six decimals prices have.
     const auto perUnit = [&](const char *price, const char *amount, const char *qty) {
         Field *target = row.fieldByName(QLatin1String(price));
-        if (std::round(number(qty)) != 0)
-            target->setAsFloat(number(amount) / number(qty));
+        const Decimal count = number(qty);
+        if (!Money::round(count.abs(), 0).isZero())
+            target->setAsDecimal(Money::round(WideDecimal(number(amount)) / WideDecimal(count), Decimal::Scale));
         else
             target->clear();
     };

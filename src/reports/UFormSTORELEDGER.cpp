@@ -47,10 +47,8 @@ void TFormSTORELEDGER::calcFields(DataSet &row)
              rowField("EPRICE"), rowField("EAMOUNT"), rowField("ZongLen"), rowField("MEPRICE")};
     const QString goods = f.goods->asString();
     const int known = m_priced.find(goods);
-    // A price is exact to six decimals: the double a look-up hands over
-    // reads back as those.
     const Decimal price = known >= 0 ? m_prices[size_t(known)]
-                          : DmData ? Decimal::fromDouble(DmData->GetCostPrice(goods, queriedStore()))
+                          : DmData ? DmData->GetCostPrice(goods, queriedStore())
                                    : Decimal();
     const Decimal weight = f.weight->asDecimal();
     const Decimal count = f.count->asDecimal();

@@ -1,6 +1,7 @@
 #include "core/syspublic.h"
 
 #include "platform/DataSet.h"
+#include "support/DecimalLiteral.h"
 #include "support/TestDatabase.h"
 
 #include <QRandomGenerator>
@@ -118,24 +119,24 @@ protected:
 
 TEST_P(FieldSumTest, ClosedOrEmptyDataSetSumsToZero)
 {
-    EXPECT_EQ(SumAmtField(ds.get()), 0.0);
-    EXPECT_EQ(SumAmtField(nullptr), 0.0);
+    EXPECT_EQ(SumAmtField(ds.get()), 0.0_d);
+    EXPECT_EQ(SumAmtField(nullptr), 0.0_d);
     conn->exec(QStringLiteral("DELETE FROM SUMT"));
     ds->open();
-    EXPECT_EQ(SumDataSetField(ds.get(), QStringLiteral("V")), 0.0);
+    EXPECT_EQ(SumDataSetField(ds.get(), QStringLiteral("V")), 0.0_d);
     EXPECT_FALSE(ds->controlsDisabled());
 }
 
 TEST_P(FieldSumTest, EachHelperSumsItsColumnWithNullsAsZero)
 {
     ds->open();
-    EXPECT_DOUBLE_EQ(SumAmtField(ds.get()), 30.75);
-    EXPECT_DOUBLE_EQ(SumTaxJinField(ds.get()), 7.0);
-    EXPECT_DOUBLE_EQ(SumQuantityField(ds.get()), 5.0);
-    EXPECT_DOUBLE_EQ(SumTaxAmtField(ds.get()), 600.0);
-    EXPECT_DOUBLE_EQ(SumUnitQtyField(ds.get()), 24.0);
-    EXPECT_DOUBLE_EQ(SumDataSetField(ds.get(), QStringLiteral("unitqty")), 24.0);
-    EXPECT_EQ(SumDataSetFieldRounded(ds.get(), QStringLiteral("V")), 0.0001);
+    EXPECT_EQ(SumAmtField(ds.get()), 30.75_d);
+    EXPECT_EQ(SumTaxJinField(ds.get()), 7.0_d);
+    EXPECT_EQ(SumQuantityField(ds.get()), 5.0_d);
+    EXPECT_EQ(SumTaxAmtField(ds.get()), 600.0_d);
+    EXPECT_EQ(SumUnitQtyField(ds.get()), 24.0_d);
+    EXPECT_EQ(SumDataSetField(ds.get(), QStringLiteral("unitqty")), 24.0_d);
+    EXPECT_EQ(SumDataSetFieldRounded(ds.get(), QStringLiteral("V")), 0.0001_d);
 }
 
 TEST_P(FieldSumTest, RowBeingEditedIsPostedAndCounted)
@@ -144,13 +145,13 @@ TEST_P(FieldSumTest, RowBeingEditedIsPostedAndCounted)
     ds->setRecNo(1);
     ds->edit();
     ds->setFieldValue(QStringLiteral("Amt"), 100.0);
-    EXPECT_DOUBLE_EQ(SumAmtField(ds.get()), 110.5);
+    EXPECT_EQ(SumAmtField(ds.get()), 110.5_d);
     EXPECT_EQ(ds->state(), DataSetState::Browse);
 
     ds->append();
     ds->setFieldValue(QStringLiteral("ID"), 4);
     ds->setFieldValue(QStringLiteral("Amt"), 0.25);
-    EXPECT_DOUBLE_EQ(SumAmtField(ds.get()), 110.75);
+    EXPECT_EQ(SumAmtField(ds.get()), 110.75_d);
     EXPECT_EQ(ds->recordCount(), 4);
     EXPECT_EQ(ds->fieldValue(QStringLiteral("ID")).toInt(), 4);
 }
@@ -164,7 +165,7 @@ TEST_P(FieldSumTest, CurrentRowAndDisplayComeBackAlsoWhenSummingFails)
     ds->setRecNo(1);
     notices = 0;
 
-    EXPECT_DOUBLE_EQ(SumQuantityField(ds.get()), 5.0);
+    EXPECT_EQ(SumQuantityField(ds.get()), 5.0_d);
     EXPECT_EQ(ds->recNo(), 1);
     EXPECT_FALSE(ds->controlsDisabled());
     EXPECT_LT(notices, ds->recordCount());      // no notice per row walked

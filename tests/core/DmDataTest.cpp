@@ -7,6 +7,7 @@
 #include "database/ProcedureRegistry.h"
 #include "platform/DataSet.h"
 #include "platform/StoredProc.h"
+#include "support/DecimalLiteral.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -493,7 +494,7 @@ TEST_P(DmDataTest, PriceAndStockWrappers)
         line.setColumnType(column, QMetaType::Double);
     line.open();
     line.edit();
-    auto number = [&](const char *f) { return line.fieldByName(QLatin1String(f))->asFloat(); };
+    auto number = [&](const char *f) { return line.fieldByName(QLatin1String(f))->asDecimal(); };
     auto text = [&](const char *f) { return line.fieldByName(QLatin1String(f))->asString(); };
     auto fillAll = [&] {
         dm->FillSalesPrice(&line);
@@ -501,24 +502,24 @@ TEST_P(DmDataTest, PriceAndStockWrappers)
         dm->FillStocktakingBookQty(&line);
     };
 
-    EXPECT_DOUBLE_EQ(dm->GetCostPrice(QStringLiteral("G1"), QStringLiteral("S1")), 2345.5);
+    EXPECT_EQ(dm->GetCostPrice(QStringLiteral("G1"), QStringLiteral("S1")), 2345.5_d);
     fillAll();
-    EXPECT_DOUBLE_EQ(number("DXSPrice"), 2345.5);
-    EXPECT_DOUBLE_EQ(number("MXSPrice"), 2346.5);
+    EXPECT_EQ(number("DXSPrice"), 2345.5_d);
+    EXPECT_EQ(number("MXSPrice"), 2346.5_d);
     EXPECT_EQ(text("MQTY"), QStringLiteral("2345.5"));
     EXPECT_EQ(text("EQTY"), QStringLiteral("2346.5"));
-    EXPECT_DOUBLE_EQ(number("UNITPRICE"), 2345.5);
-    EXPECT_DOUBLE_EQ(number("PRICE"), 2346.5);
+    EXPECT_EQ(number("UNITPRICE"), 2345.5_d);
+    EXPECT_EQ(number("PRICE"), 2346.5_d);
 
     // An item never stocked or priced: null outputs.
     value = QVariant();
-    EXPECT_DOUBLE_EQ(dm->GetCostPrice(QStringLiteral("G1"), QStringLiteral("S1")), 0);
+    EXPECT_EQ(dm->GetCostPrice(QStringLiteral("G1"), QStringLiteral("S1")), 0_d);
     fillAll();
-    EXPECT_DOUBLE_EQ(number("DXSPrice"), 0);
-    EXPECT_DOUBLE_EQ(number("MXSPrice"), 0);
+    EXPECT_EQ(number("DXSPrice"), 0_d);
+    EXPECT_EQ(number("MXSPrice"), 0_d);
     EXPECT_TRUE(line.fieldByName(QStringLiteral("MQTY"))->isNull());
     EXPECT_TRUE(line.fieldByName(QStringLiteral("EQTY"))->isNull());
-    EXPECT_DOUBLE_EQ(number("UNITPRICE"), 0);
+    EXPECT_EQ(number("UNITPRICE"), 0_d);
 
     // A failed call: prices to 0, quantities untouched, no message.
     value = 7.0;
@@ -526,11 +527,11 @@ TEST_P(DmDataTest, PriceAndStockWrappers)
     line.setFieldValue(QStringLiteral("UNITPRICE"), 5);
     line.setFieldValue(QStringLiteral("DXSPrice"), 5);
     fail = true;
-    EXPECT_DOUBLE_EQ(dm->GetCostPrice(QStringLiteral("G1"), QStringLiteral("S1")), 0);
+    EXPECT_EQ(dm->GetCostPrice(QStringLiteral("G1"), QStringLiteral("S1")), 0_d);
     fillAll();
-    EXPECT_DOUBLE_EQ(number("DXSPrice"), 0);
+    EXPECT_EQ(number("DXSPrice"), 0_d);
     EXPECT_EQ(text("MQTY"), QStringLiteral("5"));
-    EXPECT_DOUBLE_EQ(number("UNITPRICE"), 5);
+    EXPECT_EQ(number("UNITPRICE"), 5_d);
     EXPECT_EQ(dialogs.count(), 0);
 }
 
@@ -561,7 +562,7 @@ TEST_P(DmDataTest, AllPricesFillTheReferenceRow)
     dm->FillAllPrices(&row);
     EXPECT_EQ(goods, QStringLiteral("G7"));
     for (int i = 0; i < prices.size(); ++i)
-        EXPECT_DOUBLE_EQ(row.fieldByName(prices[i])->asFloat(), 1000.0 + i) << prices[i].toStdString();
+        EXPECT_EQ(row.fieldByName(prices[i])->asDecimal(), Decimal(1000 + i)) << prices[i].toStdString();
     EXPECT_EQ(row.fieldValue(QStringLiteral("STOREMQTY")).toString(), QStringLiteral("120"));
     EXPECT_EQ(row.fieldValue(QStringLiteral("STOREDQTY")).toString(), QStringLiteral("3.125"));
 }

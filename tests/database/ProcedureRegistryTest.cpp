@@ -3,6 +3,7 @@
 #include "database/Procedures.h"
 #include "platform/SqlCommand.h"
 #include "platform/StoredProc.h"
+#include "support/DecimalLiteral.h"
 #include "support/TestDatabase.h"
 
 #include <gtest/gtest.h>
@@ -303,6 +304,41 @@ TEST_P(ProcedureRegistryTest, ADeclaredProcedureIsCalledByItsTypedCall)
     const AddOut none = addContract().call(*conn, {.b = 5, .a = -1});
     EXPECT_EQ(none.sum, 4);
     EXPECT_FALSE(none.exact.has_value());
+}
+
+// Amounts travel as Decimals both ways: a figure of more digits than a
+// double holds reaches the body whole and comes back whole; a text that is
+// no number is refused at the call.
+TEST_P(ProcedureRegistryTest, DecimalParametersTravelExactlyBothWays)
+{
+    struct AmountIn
+    {
+        Decimal amount;
+    };
+    struct TwiceOut
+    {
+        std::optional<Decimal> twice;
+    };
+    const ProcedureContract<AmountIn, TwiceOut> twice{
+        "TWICE", {in("@AMOUNT", &AmountIn::amount), out("@TWICE", &TwiceOut::twice)}};
+    Decimal seen;
+    registry.add(twice.procedure([&seen](ProcedureContext &c) {
+        seen = c.number(QStringLiteral("@AMOUNT"));
+        c.setOutput(QStringLiteral("@TWICE"), QVariant::fromValue(seen + seen));
+    }));
+    // 18 significant digits: a double keeps 15 to 17 of them.
+    EXPECT_EQ(twice.call(*conn, {123456789012.345678_d}).twice, 246913578024.691356_d);
+    EXPECT_EQ(seen, 123456789012.345678_d);
+
+    StoredProc byText(conn.get(), QStringLiteral("TWICE"));
+    byText.addParam(QStringLiteral("@AMOUNT"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("0.1"));
+    byText.addParam(QStringLiteral("@TWICE"), ParamDirection::Output, QMetaType::Double);
+    byText.execProc();
+    EXPECT_EQ(Decimal::fromVariant(byText.paramByName(QStringLiteral("@TWICE"))->value), 0.2_d);
+
+    StoredProc noNumber(conn.get(), QStringLiteral("TWICE"));
+    noNumber.addParam(QStringLiteral("@AMOUNT"), ParamDirection::Input, QMetaType::QString, 20, QStringLiteral("forty"));
+    EXPECT_THROW(noNumber.execProc(), SqlError);
 }
 
 // A typed call whose contract is not the installed procedure's (a renamed

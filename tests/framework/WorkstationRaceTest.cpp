@@ -1,6 +1,7 @@
 // Two workstations on one account set: a form that still shows what it read
 // must not overwrite what the other one saved or posted meanwhile.
 #include "database/StockTestFixture.h"
+#include "support/DecimalLiteral.h"
 #include "support/ScriptedDialogs.h"
 
 #include "core/b_Global.h"
@@ -45,15 +46,15 @@ struct Workstation
         detail->open();
     }
 
-    void editQuantity(double qty)
+    void editQuantity(const Decimal &qty)
     {
         engine.EditBillDouble();
         detail->edit();
-        detail->setFieldValue(QStringLiteral("QUANTITY"), qty);
+        detail->fieldByName(QStringLiteral("QUANTITY"))->setAsDecimal(qty);
         detail->post();
     }
 
-    double shownQuantity() const { return detail->fieldValue(QStringLiteral("QUANTITY")).toDouble(); }
+    Decimal shownQuantity() const { return detail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal(); }
 
     std::unique_ptr<SqlConnection> conn;
     std::unique_ptr<DataSet> master;
@@ -72,20 +73,20 @@ protected:
         billId = bill(Delivery, {{.unitQty = 1, .qty = 2, .price = 1500}});
     }
 
-    double storedQuantity() { return number("SELECT QUANTITY FROM STOREXSCKD WHERE BILLID = ?", {billId}); }
-    double ledgerQuantity()
+    Decimal storedQuantity() { return exact("SELECT QUANTITY FROM STOREXSCKD WHERE BILLID = ?", {billId}); }
+    Decimal ledgerQuantity()
     {
-        return number("SELECT SUM(QTY) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 2", {billId});
+        return exact("SELECT SUM(QTY) FROM DETAILBILLFLOW WHERE BILLID = ? AND BILLTYPE = 2", {billId});
     }
-    double onHand() { return number("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603'"); }
+    Decimal onHand() { return exact("SELECT EQTY FROM GOODSINIT WHERE YYYYMM = '202603'"); }
 
     // The posted bill, its ledger rows and the balance all say the same.
-    void expectBooksEqualLedger(double billQty)
+    void expectBooksEqualLedger(const Decimal &billQty)
     {
         EXPECT_EQ(scalar("SELECT COUNT(*) FROM STOREXSCKM WHERE BILLID = ?", {billId}).toInt(), 1);
-        EXPECT_NEAR(storedQuantity(), billQty, 1e-9);
-        EXPECT_NEAR(ledgerQuantity(), billQty, 1e-9);
-        EXPECT_NEAR(onHand(), 100 - billQty, 1e-9);
+        EXPECT_EQ(storedQuantity(), billQty);
+        EXPECT_EQ(ledgerQuantity(), billQty);
+        EXPECT_EQ(onHand(), 100_d - billQty);
         expectBalancesMatchLedger(QStringLiteral("202603"));
     }
 
@@ -105,30 +106,30 @@ TEST_P(WorkstationRaceTest, DeletingABillPostedMeanwhileIsRefused)
     ASSERT_EQ(dialogs.count(), 2);      // the question, then the refusal
     EXPECT_EQ(dialogs.last().text, PostedNoDelete);
     EXPECT_EQ(dialogs.last().icon, DialogIcon::Warning);
-    expectBooksEqualLedger(2);
+    expectBooksEqualLedger(2_d);
     EXPECT_FALSE(a.engine.NeedSaveFlag);
     EXPECT_FALSE(a.master->hasPendingUpdates());
     EXPECT_EQ(a.master->fieldValue(QStringLiteral("FLAGPOST")).toInt(), 1);     // re-read
     EXPECT_EQ(a.detail->recordCount(), 1);
     // Nothing is beyond repair: the posting can still be cancelled.
     EXPECT_EQ(cancel(Delivery, billId).flag, 2);
-    EXPECT_NEAR(onHand(), 100, 1e-9);
+    EXPECT_EQ(onHand(), 100_d);
 }
 
 // A edits a line 2 t -> 7.5 t; B posts before A saves.
 TEST_P(WorkstationRaceTest, EditingABillPostedMeanwhileIsRefused)
 {
     Workstation a(*db, registry, QStringLiteral("甲"));
-    a.editQuantity(7.5);
+    a.editQuantity(7.5_d);
     ASSERT_EQ(post(Delivery, billId).flag, 2);
 
     a.engine.SaveBillDouble();
     ASSERT_EQ(dialogs.count(), 1);
     EXPECT_EQ(dialogs.last().text, PostedNoEdit);
-    expectBooksEqualLedger(2);
+    expectBooksEqualLedger(2_d);
     EXPECT_FALSE(a.engine.NeedSaveFlag);
     EXPECT_FALSE(a.detail->hasPendingUpdates());
-    EXPECT_NEAR(a.shownQuantity(), 2, 1e-9);
+    EXPECT_EQ(a.shownQuantity(), 2_d);
     EXPECT_EQ(a.master->fieldValue(QStringLiteral("FLAGPOST")).toInt(), 1);
 }
 
@@ -137,8 +138,8 @@ TEST_P(WorkstationRaceTest, LaterSaveOfTheSameLineIsRefusedAndTheFormReloads)
 {
     Workstation a(*db, registry, QStringLiteral("甲"));
     Workstation b(*db, registry, QStringLiteral("乙"));
-    b.editQuantity(5);
-    a.editQuantity(7.5);
+    b.editQuantity(5_d);
+    a.editQuantity(7.5_d);
     b.engine.SaveBillDouble();
     ASSERT_FALSE(b.engine.NeedSaveFlag);
 
@@ -147,18 +148,18 @@ TEST_P(WorkstationRaceTest, LaterSaveOfTheSameLineIsRefusedAndTheFormReloads)
     ASSERT_EQ(dialogs.count(), boxes + 1);
     EXPECT_EQ(dialogs.last().icon, DialogIcon::Warning);
     EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("其他用户")));
-    EXPECT_NEAR(storedQuantity(), 5, 1e-9);
-    EXPECT_NEAR(a.shownQuantity(), 5, 1e-9);      // reloaded
+    EXPECT_EQ(storedQuantity(), 5_d);
+    EXPECT_EQ(a.shownQuantity(), 5_d);      // reloaded
     EXPECT_FALSE(a.engine.NeedSaveFlag);
 
     // On what it now shows, A's change goes through.
-    a.editQuantity(7.5);
+    a.editQuantity(7.5_d);
     a.engine.SaveBillDouble();
     EXPECT_FALSE(a.engine.NeedSaveFlag);
-    EXPECT_NEAR(storedQuantity(), 7.5, 1e-9);
+    EXPECT_EQ(storedQuantity(), 7.5_d);
     a.engine.TallyBillDouble();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
-    expectBooksEqualLedger(7.5);
+    expectBooksEqualLedger(7.5_d);
     EXPECT_EQ(scalar("SELECT POSTMAN FROM STOREXSCKM WHERE BILLID = ?", {billId}).toString(), QStringLiteral("甲"));
 }
 
@@ -245,7 +246,7 @@ TEST_P(WorkstationRaceTest, AWorkstationSeesAnotherPostingAtOnceAndWritesAfterIt
 
     // A edits the second bill; B posts the third; A sees it and posts after it.
     a.master->locate(QStringLiteral("BILLID"), second);
-    a.editQuantity(3.5);
+    a.editQuantity(3.5_d);
     a.engine.SaveBillDouble();
     idle("saving");
     b.master->refresh();
@@ -258,7 +259,7 @@ TEST_P(WorkstationRaceTest, AWorkstationSeesAnotherPostingAtOnceAndWritesAfterIt
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次记帐成功"));
     idle("posting the second");
     EXPECT_EQ(ledgerRows(*b.conn, second), 1);
-    EXPECT_NEAR(onHand(), 100 - 3.5 - 4, 1e-9);
+    EXPECT_EQ(onHand(), 92.5_d);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 
@@ -330,8 +331,8 @@ TEST_P(WorkstationRaceTest, ConcurrentPostingsCostEachDeliveryFromTheStockItDrew
         amount = amount - a;
     }
     EXPECT_EQ(deliveries, Workers * Rounds);
-    EXPECT_NEAR(onHand(), qty.toDouble(), 1e-6);
-    EXPECT_NEAR(number("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603'"), amount.toDouble(), 1e-6);
+    EXPECT_EQ(onHand(), qty);
+    EXPECT_EQ(exact("SELECT EAMOUNT FROM GOODSINIT WHERE YYYYMM = '202603'"), amount);
     expectBalancesMatchLedger(QStringLiteral("202603"));
 }
 

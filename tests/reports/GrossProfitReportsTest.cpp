@@ -4,6 +4,8 @@
 // / 45.00, D2 7200.00 / 2641.20, R1 −1500.00 / −968.14.
 #include "SalesReportFixture.h"
 
+#include "support/DecimalLiteral.h"
+
 #include "core/FormRegistry.h"
 #include "platform/DataGrid.h"
 #include "reports/ConditionPanel.h"
@@ -141,18 +143,19 @@ TEST_P(GrossProfit, AWeightlessLineIsCostedAtItsLedgerCost)
     const QString id = postNew(SalesReturn, {{.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .unitQty = 2,
                                               .qty = 0, .price = 20, .priceType = 0, .taxRate = 0}},
                                o);
-    const double cost = number("SELECT l.AMOUNT FROM STOREXSTHD d JOIN DETAILBILLFLOW l "
+    const Decimal cost = exact("SELECT l.AMOUNT FROM STOREXSTHD d JOIN DETAILBILLFLOW l "
                                "ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID WHERE d.BILLID = ?",
                                {id});
-    ASSERT_GT(cost, 0);
+    ASSERT_GT(cost, Decimal());
     TFormGOODSXSCKMLRMXB lines;
     lines.query();
     DataSet *d = lines.dataSet();
     ASSERT_TRUE(d->locate(QStringLiteral("BILLCODE"), id));
-    EXPECT_DOUBLE_EQ(d->fieldByName(QStringLiteral("AMT"))->asFloat(), -40);
-    EXPECT_NEAR(d->fieldByName(QStringLiteral("XSCBAMT"))->asFloat(), -cost, 1e-9);
-    EXPECT_NEAR(d->fieldByName(QStringLiteral("MLRAMT"))->asFloat(), cost - 40, 1e-9);
-    EXPECT_NEAR(d->fieldByName(QStringLiteral("MLV"))->asFloat(), (cost - 40) / -40 * 100, 1e-6);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("AMT"))->asDecimal(), -40_d);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("XSCBAMT"))->asDecimal(), -cost);
+    EXPECT_EQ(d->fieldByName(QStringLiteral("MLRAMT"))->asDecimal(), cost - 40_d);
+    // The margin is a ratio, no amount: a percentage to the double's digits.
+    EXPECT_NEAR(d->fieldByName(QStringLiteral("MLV"))->asFloat(), (cost - 40_d).toDouble() / -40 * 100, 1e-6);
 }
 
 TEST_P(GrossProfit, PrintExportAndMenu)

@@ -149,7 +149,7 @@ TEST_P(StockLedgerForms, CostPriceIsTheExactQuotientToSixDecimals)
     exec("UPDATE GOODSINIT SET EQTY = 1.6, EMQTY = 3, EAMOUNT = 1000.0001 WHERE GOODSID = ? AND STOREID = ? AND YYYYMM = ?",
          {B, Second, period()});
     const Decimal price = *Decimal::parse(u"625.000063");
-    EXPECT_EQ(Decimal::fromDouble(dm->GetCostPrice(B, QStringLiteral("0000"))), price);
+    EXPECT_EQ(dm->GetCostPrice(B, QStringLiteral("0000")), price);
     EXPECT_EQ(dm->GetCostPrices(QStringLiteral("0000")).value(B), price);
 
     auto *form = open<TFormSTORELEDGER>();

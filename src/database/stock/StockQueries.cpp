@@ -44,7 +44,7 @@ std::optional<OnHand> balance(SqlConnection &conn, const QString &period, const 
 
 QVariant orNull(const std::optional<OnHand> &h, Decimal OnHand::*field)
 {
-    return h ? QVariant(((*h).*field).toDouble()) : QVariant(QMetaType(QMetaType::Double));
+    return h ? QVariant::fromValue((*h).*field) : QVariant(QMetaType::fromType<Decimal>());
 }
 
 // The cost price of what is on hand, a price to six decimals rounded by
@@ -70,7 +70,7 @@ void costPrice(ProcedureContext &c)
     bool byWeight = true;
     const std::optional<Decimal> price = onHandPrice(h, &byWeight);
     const Decimal shown = price ? *price : ::Money::round(Ledger::lastCost(conn, goods, store, byWeight), Decimal::Scale);
-    c.setOutput(QStringLiteral("@EPRICE"), shown.toDouble());
+    c.setOutput(QStringLiteral("@EPRICE"), QVariant::fromValue(shown));
 }
 
 // GET_EPRICE_LIST: GOODSID and EPRICE, the cost price GET_EPRICE gives, of
@@ -89,7 +89,7 @@ void costPriceList(ProcedureContext &c)
     SqlBulk::RowStream q(conn, sql + QStringLiteral(" GROUP BY GOODSID"), values);
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
-    rows.types = {QMetaType::QString, QMetaType::Double};
+    rows.types = {QMetaType::QString, QMetaType::Type(qMetaTypeId<Decimal>())};
     bool byWeight = true;
     while (q.next())
         if (const auto price = onHandPrice({q.decimal(1), q.decimal(2), q.decimal(3)}, &byWeight))
@@ -103,9 +103,10 @@ void salesPrice(ProcedureContext &c)
     QSqlQuery q = c.connection().exec(
         QStringLiteral("SELECT COALESCE(DSPRICE, 0), COALESCE(MQTYSPRICE, 0) FROM GOODS WHERE GOODSID = ?"),
         {param(c, "@GoodsID")});
+    const ExactNumbers exact(c.connection(), q);
     const bool found = q.next();
-    c.setOutput(QStringLiteral("@DXSPrice"), found ? number(q.value(0)) : 0.0);
-    c.setOutput(QStringLiteral("@MXSPrice"), found ? number(q.value(1)) : 0.0);
+    c.setOutput(QStringLiteral("@DXSPrice"), QVariant::fromValue(found ? decimal(q.value(0)) : Decimal()));
+    c.setOutput(QStringLiteral("@MXSPrice"), QVariant::fromValue(found ? decimal(q.value(1)) : Decimal()));
 }
 
 // Highest, lowest and quantity-weighted average price of the item on the
@@ -125,12 +126,12 @@ void priceStatistics(ProcedureContext &c, const BillKind &kind, int priceType, c
     // The average price is the exact quotient rounded half up to the
     // prices' six decimals, on either engine.
     const Decimal weight = decimal(q.value(3));
-    c.setOutput(outputs[0], decimal(q.value(0)).toDouble());
-    c.setOutput(outputs[1], decimal(q.value(1)).toDouble());
-    c.setOutput(outputs[2], weight.isZero() ? 0.0
-                                            : ::Money::round(WideDecimal(decimal(q.value(2))) / WideDecimal(weight),
-                                                             Decimal::Scale)
-                                                  .toDouble());
+    c.setOutput(outputs[0], QVariant::fromValue(decimal(q.value(0))));
+    c.setOutput(outputs[1], QVariant::fromValue(decimal(q.value(1))));
+    c.setOutput(outputs[2], QVariant::fromValue(weight.isZero() ? Decimal()
+                                                                : ::Money::round(WideDecimal(decimal(q.value(2)))
+                                                                                     / WideDecimal(weight),
+                                                                                 Decimal::Scale)));
 }
 
 // The outputs of GETALLPRICE, in their declared order.
@@ -155,8 +156,8 @@ void allPrices(ProcedureContext &c)
     priceStatistics(c, purchases, 0, o.mid(9, 3));
     SqlConnection &conn = c.connection();
     const OnHand h = Ledger::onHand(conn, currentPeriod(conn), param(c, "@GOODSID"), {});
-    c.setOutput(o[12], h.mqty.toDouble());
-    c.setOutput(o[13], h.qty.toDouble());
+    c.setOutput(o[12], QVariant::fromValue(h.mqty));
+    c.setOutput(o[13], QVariant::fromValue(h.qty));
 }
 
 // GET_MQTY_EQTY_2011: stock of an item in a store now; null when the item
@@ -180,7 +181,7 @@ Procedure periodStock(const ProcedureContract<StockCall::PeriodStockIn, StockCal
                 const QString asked = param(c, "@YYYYMM");
                 const QString period = isPeriod(asked) ? asked : currentPeriod(conn);
                 const auto h = balance(conn, period, param(c, "@GOODSID"), storeFilter(param(c, "@STOREID")));
-                c.setOutput(outputName, h ? ((*h).*field).toDouble() : 0.0);
+                c.setOutput(outputName, QVariant::fromValue(h ? (*h).*field : Decimal()));
             });
 }
 

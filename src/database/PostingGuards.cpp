@@ -2,6 +2,7 @@
 
 #include "BillKinds.h"
 #include "MasterReferences.h"
+#include "PostingRefusals.h"
 #include "platform/Money.h"
 #include "platform/SqlCommand.h"
 #include "platform/SqlConnection.h"
@@ -160,12 +161,8 @@ std::optional<QString> beyondOpen(const BillKind &kind, const QString &code, con
     if (open.sign() == total.sign() && total.abs() <= open.abs())
         return std::nullopt;
     if (open.sign() != 0 && open.sign() != total.sign())
-        return QStringLiteral("单据") + code + QStringLiteral("的") + w.open + QStringLiteral("为") + shown(open)
-               + QStringLiteral("，本次") + w.act + QStringLiteral("金额") + shown(total)
-               + QStringLiteral("的方向与它相反，不能记帐");
-    return QStringLiteral("单据") + code + QStringLiteral("的") + w.open + QStringLiteral("只有") + shown(open)
-           + QStringLiteral("，本次") + w.act + shown(total) + QStringLiteral("超过了") + w.open
-           + QStringLiteral("，不能记帐");
+        return PostingRefusals::post().text(PostingRefusals::OppositeToOpen, {code, w.open, shown(open), w.act, shown(total)});
+    return PostingRefusals::post().text(PostingRefusals::BeyondOpen, {code, w.open, shown(open), w.act, shown(total)});
 }
 
 // Receipts, payments and invoice registrations: the bills their lines name
@@ -200,9 +197,9 @@ std::optional<QString> checkRelatedBills(SqlConnection &conn, const BillKind &ki
         const Decimal held = advanceHeld(conn, kind, party, flag, billId);
         const Decimal used = money(field(master, "AMT"));
         if (used.isNegative() || used > held)
-            return QStringLiteral("该") + (kind.side == BillKind::Side::Sales ? QStringLiteral("客户") : QStringLiteral("供应商"))
-                   + QStringLiteral("的") + advanceWord(kind) + QStringLiteral("余额只有") + shown(held)
-                   + QStringLiteral("，本次冲销") + shown(used) + QStringLiteral("超过了余额，不能记帐");
+            return PostingRefusals::post().text(PostingRefusals::AdvanceShort,
+                                               {kind.side == BillKind::Side::Sales ? QStringLiteral("客户") : QStringLiteral("供应商"),
+                                                advanceWord(kind), shown(held), shown(used)});
     }
 
     // Bills of one table in key order, the tables in name order.
@@ -256,7 +253,8 @@ QString currentPeriod(SqlConnection &conn)
 std::optional<QString> usedByOthers(SqlConnection &conn, const BillKind &kind, const QString &billId)
 {
     std::vector<KeptRead> reads;
-    QStringList refusals;       // each read's refusal, {} standing for the code found
+    // Each read's refusal and its words; the second is the code found.
+    QList<std::pair<PostingRefusals::Cancel, QStringList>> refusals;
     for (const BillKind *other : relatingKinds(kind.code)) {
         if (!hasTable(conn, other->master) || !hasTable(conn, other->detail))
             continue;
@@ -265,8 +263,7 @@ std::optional<QString> usedByOthers(SqlConnection &conn, const BillKind &kind, c
                                                        "ORDER BY m.CODE LIMIT 1")
                                             .arg(other->detail, other->master)),
                          {billId, kind.code}});
-        refusals << QStringLiteral("单据已被") + other->name + QStringLiteral("%1") + wordsOf(*other).act
-                        + QStringLiteral("，不能取消记帐");
+        refusals.append({PostingRefusals::UsedByBill, {other->name, QString(), wordsOf(*other).act}});
     }
     if (kind.stockLedger && hasTable(conn, QStringLiteral("DETAILBILLFLOW")))
         for (const BillKind &other : BillKinds::all()) {
@@ -278,13 +275,15 @@ std::optional<QString> usedByOthers(SqlConnection &conn, const BillKind &kind, c
                                                            "ORDER BY m.CODE LIMIT 1")
                                                 .arg(other.detail, other.master)),
                              {billId, kind.code}});
-            refusals << QStringLiteral("此单据的货品已被") + other.name + QStringLiteral("%1")
-                            + QStringLiteral("按批次领用，不能取消记帐");
+            refusals.append({PostingRefusals::DrawnByBill, {other.name, QString()}});
         }
     for (size_t i = 0; i < reads.size(); ++i) {
         const KeptRows found = readKept(conn, *reads[i].statement, reads[i].values);
-        if (!found.rows.isEmpty())
-            return refusals[qsizetype(i)].arg(Stock::text(found.rows.first().value(0)));
+        if (!found.rows.isEmpty()) {
+            auto [code, words] = refusals[qsizetype(i)];
+            words[1] = Stock::text(found.rows.first().value(0));
+            return PostingRefusals::cancel().text(code, words);
+        }
     }
     return std::nullopt;
 }
@@ -312,8 +311,7 @@ std::optional<QString> advanceUsed(SqlConnection &conn, const BillKind &kind, co
                                                 "FLAGPOST = 1%2 ORDER BY CODE LIMIT 1")
                                      .arg(kind.master, flagTest),
                                  values);
-    return QStringLiteral("此") + advanceWord(kind) + QStringLiteral("已被") + kind.name + text(offset, "CODE")
-           + QStringLiteral("冲销，不能取消记帐");
+    return PostingRefusals::cancel().text(PostingRefusals::AdvanceUsed, {advanceWord(kind), kind.name, text(offset, "CODE")});
 }
 
 // --- dates ---
@@ -335,7 +333,7 @@ std::optional<QString> checkDate(SqlConnection &conn, const BillKind &kind, cons
         return std::nullopt;    // the step books the period's own date rules
     const QDate date = dateOf(value);
     if (!date.isValid())
-        return QStringLiteral("单据日期") + value.toString().trimmed() + QStringLiteral("不是有效的日期，不能记帐");
+        return PostingRefusals::post().text(PostingRefusals::DateInvalid, {value.toString().trimmed()});
     const QString period = text(master, "YYYYMM");
     if (!kind.datedInPeriod || !Stock::isPeriod(period))
         return std::nullopt;
@@ -344,12 +342,10 @@ std::optional<QString> checkDate(SqlConnection &conn, const BillKind &kind, cons
                               ? dateOf(conn.scalar(QStringLiteral("SELECT STARTDATE FROM ACCINFO WHERE GUID = '0001'")))
                               : QDate();
     if (started.isValid() && date < QDate(started.year(), started.month(), 1))
-        return QStringLiteral("单据日期") + shownDate + QStringLiteral("早于帐套启用期间")
-               + started.toString(QStringLiteral("yyyyMM")) + QStringLiteral("，不能记帐");
+        return PostingRefusals::post().text(PostingRefusals::DateBeforeStart, {shownDate, started.toString(QStringLiteral("yyyyMM"))});
     const QDate last = QDate(period.left(4).toInt(), period.mid(4, 2).toInt(), 1).addMonths(13).addDays(-1);
     if (date > last)
-        return QStringLiteral("单据日期") + shownDate + QStringLiteral("晚于") + last.toString(Qt::ISODate)
-               + QStringLiteral("，超出可以记帐的期间，不能记帐");
+        return PostingRefusals::post().text(PostingRefusals::DateBeyondPeriods, {shownDate, last.toString(Qt::ISODate)});
     return std::nullopt;
 }
 
@@ -395,7 +391,7 @@ std::optional<QString> checkFigures(SqlConnection &conn, const BillKind &kind, c
         if (f.level != BillKind::Master)
             continue;
         if (Decimal::fromVariant(field(master, f.column.toLatin1().constData())).isNegative())
-            return f.caption + QStringLiteral("不能为负数，不能记帐");
+            return PostingRefusals::post().text(PostingRefusals::HeaderNegative, {f.caption});
     }
     for (int level : {BillKind::Lines, BillKind::SubLines}) {
         const KeptRows &rows = lines[size_t(level)];
@@ -411,7 +407,7 @@ std::optional<QString> checkFigures(SqlConnection &conn, const BillKind &kind, c
                 if (f.summed)
                     sums[f.column] += value;
                 else if (value.isNegative())
-                    return lineName(conn, rows, r) + QStringLiteral("的") + f.caption + QStringLiteral("不能为负数，不能记帐");
+                    return PostingRefusals::post().text(PostingRefusals::LineNegative, {lineName(conn, rows, r), f.caption});
             }
             if (!(kind.emptyLineLevels & (1 << level)))
                 continue;
@@ -427,17 +423,16 @@ std::optional<QString> checkFigures(SqlConnection &conn, const BillKind &kind, c
                         captions << f.caption;
             }
             if (!moves)
-                return lineName(conn, rows, r) + QStringLiteral("的") + captions.join(QStringLiteral("和"))
-                       + (captions.size() > 1 ? QStringLiteral("都为零") : QStringLiteral("为零"))
-                       + QStringLiteral("，不能记帐");
+                return PostingRefusals::post().text(
+                    captions.size() > 1 ? PostingRefusals::LineFiguresZero : PostingRefusals::LineFigureZero,
+                    {lineName(conn, rows, r), captions.join(QStringLiteral("和"))});
             if (level == BillKind::Lines && kind.pricedLines && field(rows, "PRICETYPE", r).toInt() == 1
                 && rows.column("QUANTITY") >= 0 && Decimal::fromVariant(field(rows, "QUANTITY", r)).isZero())
-                return lineName(conn, rows, r) + QStringLiteral("按重量计价，但重量为零，不能记帐。"
-                                                                "请填写重量，或把计价类别改为按数量");
+                return PostingRefusals::post().text(PostingRefusals::PricedByWeightWithoutWeight, {lineName(conn, rows, r)});
         }
         for (const BillKind::Figure &f : kind.figures)
             if (f.level == level && f.summed && sums.value(f.column).isNegative())
-                return f.caption + QStringLiteral("合计不能为负数，不能记帐");
+                return PostingRefusals::post().text(PostingRefusals::TotalNegative, {f.caption});
     }
     return std::nullopt;
 }
@@ -506,8 +501,7 @@ std::optional<QString> checkKeys(SqlConnection &conn, const BillKind &kind, cons
             there.insert(Stock::text(rows.rows[r].value(0)));
         for (const QString &v : it.value())
             if (!there.contains(v))
-                return keyWord(it.key()) + QStringLiteral("【") + v
-                       + QStringLiteral("】不存在（可能已被其他用户删除），不能记帐");
+                return PostingRefusals::post().text(PostingRefusals::KeyGone, {keyWord(it.key()), v});
     }
     return std::nullopt;
 }

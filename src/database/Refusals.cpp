@@ -19,9 +19,19 @@ QString RefusalTable::text(int code, const QStringList &args) const
 {
     for (const Refusal &r : m_refusals)
         if (r.code == code) {
-            QString out = r.text;
-            for (const QString &a : args)
-                out = out.arg(a);
+            // One pass: an argument is never read again for markers (a
+            // code or a name may hold a "%1").
+            QString out;
+            for (qsizetype i = 0; i < r.text.size(); ++i) {
+                const QChar c = r.text[i];
+                const int n = i + 1 < r.text.size() ? r.text[i + 1].digitValue() : -1;
+                if (c == QLatin1Char('%') && n >= 1 && n <= args.size()) {
+                    out += args[n - 1];
+                    ++i;
+                } else {
+                    out += c;
+                }
+            }
             return out;
         }
     throw DatabaseError(QStringLiteral("%1 has no refusal %2").arg(m_procedure).arg(code));

@@ -2,6 +2,7 @@
 
 #include "BillKinds.h"
 #include "PostingGuards.h"
+#include "PostingRefusals.h"
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 #include "platform/SqlCommand.h"
@@ -58,8 +59,9 @@ std::shared_ptr<const KeptRows> lockBill(SqlConnection &connection, const QStrin
 TallyAnswer notBuilt(const QString &table, Direction direction)
 {
     const QString kind = TallyHandlers::billKindName(table);
-    return {TallyRefused, direction == Direction::Post ? kind + QStringLiteral("的记帐功能尚未提供")
-                                                       : kind + QStringLiteral("的取消记帐功能尚未提供")};
+    return {TallyRefused, direction == Direction::Post
+                              ? PostingRefusals::post().text(PostingRefusals::PostNotProvided, {kind})
+                              : PostingRefusals::cancel().text(PostingRefusals::CancelNotProvided, {kind})};
 }
 
 TallyAnswer tally(ProcedureContext &c, Direction direction)
@@ -99,7 +101,9 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
     // The last writes go out with the COMMIT.
     KeptCommitFold fold(conn);
     if (!master)
-        return {TallyRefused, QStringLiteral("单据不存在")};
+        return {TallyRefused, direction == Direction::Post
+                                  ? PostingRefusals::post().text(PostingRefusals::PostNoBill)
+                                  : PostingRefusals::cancel().text(PostingRefusals::CancelNoBill)};
     const int flag = master->column(QStringLiteral("FLAGPOST"));
     const bool posted = flag >= 0 && master->rows.first()[flag].toString().trimmed() == QLatin1String("1");
     if (posted == (direction == Direction::Post))

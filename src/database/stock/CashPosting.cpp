@@ -6,6 +6,7 @@
 #include "StockProcedures.h"
 
 #include "database/BillKinds.h"
+#include "database/PostingRefusals.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
 #include "platform/SqlCommand.h"
@@ -39,9 +40,9 @@ struct Master
     Decimal cents(const char *name) const { return ::Money::roundCents(WideDecimal(row.number(name))); }
 };
 
-Bookings refuse(const QString &reason)
+Bookings refuse(PostingRefusals::Post reason)
 {
-    return {{}, reason};
+    return {{}, PostingRefusals::post().text(reason)};
 }
 
 // 银行存取款: out of one account, into the other.
@@ -51,11 +52,11 @@ Bookings transfer(SqlConnection &, const BillKind &, const Master &m)
     const QString to = m.text("BUMENID");
     const Decimal amount = m.cents("DISCAMT");
     if (from.isEmpty() || to.isEmpty())
-        return refuse(QStringLiteral("转出帐户和转入帐户都不能为空，不能记帐"));
+        return refuse(PostingRefusals::TransferAccountsEmpty);
     if (from == to)
-        return refuse(QStringLiteral("转出帐户和转入帐户不能相同，不能记帐"));
+        return refuse(PostingRefusals::TransferSameAccount);
     if (amount <= Decimal())
-        return refuse(QStringLiteral("金额必须大于零，不能记帐"));
+        return refuse(PostingRefusals::AmountNotPositive);
     return {{{MoneyLedger::Bank, from, {}, amount}, {MoneyLedger::Bank, to, amount, {}}}, {}};
 }
 
@@ -68,9 +69,9 @@ Bookings freightPayment(SqlConnection &, const BillKind &, const Master &m)
     const Decimal paid = m.cents("DISCAMT");
     const Decimal writtenOff = m.cents("SUMAMT");
     if (carrier.isEmpty())
-        return refuse(QStringLiteral("运输单位不能为空，不能记帐"));
+        return refuse(PostingRefusals::NoCarrier);
     if (!paid.isZero() && account.isEmpty())
-        return refuse(QStringLiteral("付款来源不能为空，不能记帐"));
+        return refuse(PostingRefusals::NoPaymentSource);
     return {{{MoneyLedger::Carrier, carrier, {}, paid + writtenOff}, {MoneyLedger::Bank, account, {}, paid}}, {}};
 }
 
@@ -81,7 +82,7 @@ Bookings moneyLines(SqlConnection &conn, const BillKind &kind, const Master &m)
     const bool income = kind.cashDirection > 0;
     const QString account = m.text("VENDORID");
     if (account.isEmpty())
-        return refuse(income ? QStringLiteral("收款去向不能为空，不能记帐") : QStringLiteral("付款来源不能为空，不能记帐"));
+        return refuse(income ? PostingRefusals::NoReceiptTarget : PostingRefusals::NoPaymentSource);
     QSqlQuery &q = conn.prepared(QStringLiteral("SELECT STOREID, QUANTITY FROM %1 WHERE BILLID = ?").arg(kind.detail));
     const ExactNumbers exact(conn, q);
     Decimal sum;
@@ -94,7 +95,7 @@ Bookings moneyLines(SqlConnection &conn, const BillKind &kind, const Master &m)
         sum += Decimal::fromVariant(line[1]);
     }
     if (!any)
-        return refuse(QStringLiteral("单据明细不能为空，不能记帐"));
+        return refuse(PostingRefusals::EmptyBill);
     const Decimal total = ::Money::roundCents(WideDecimal(sum));
     return {{{MoneyLedger::Bank, account, income ? total : Decimal(), income ? Decimal() : total}}, {}};
 }

@@ -5,6 +5,7 @@
 #include "StockCommon.h"
 #include "StockProcedures.h"
 
+#include "database/PostingRefusals.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Decimal.h"
 #include "platform/Exceptions.h"
@@ -118,9 +119,9 @@ void createMaterialList(ProcedureContext &c)
     const QString billId = c.text(QStringLiteral("@BILLID")).trimmed();
     const QVariant posted = conn.scalar(QStringLiteral("SELECT FLAGPOST FROM STOREQGDM WHERE BILLID = ?"), {billId});
     if (!posted.isValid())
-        throw SqlError(QStringLiteral("切割单不存在"));
+        PostingRefusals::cutting().raise(PostingRefusals::NoCuttingBill);
     if (posted.toInt() == 1)
-        throw SqlError(QStringLiteral("此单据已经记账，不能生成"));
+        PostingRefusals::cutting().raise(PostingRefusals::CuttingPosted);
     const QString period = currentPeriod(conn);
     conn.execCommand(QStringLiteral("DELETE FROM STOREQGDS WHERE BILLID = ?"), {billId});
 

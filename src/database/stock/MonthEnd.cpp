@@ -7,6 +7,7 @@
 #include "StockCommon.h"
 #include "StockProcedures.h"
 
+#include "database/PostingRefusals.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 
@@ -57,20 +58,20 @@ void reopenPeriod(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
     const QString period = lockPeriod(conn, PeriodLock::Exclusive);
-    const auto refuse = [&c](const QString &reason) {
-        c.setOutput(QStringLiteral("@RETURNSTRING"), reason);
+    const auto refuse = [&c](PostingRefusals::Reopen reason) {
+        c.setOutput(QStringLiteral("@RETURNSTRING"), PostingRefusals::reopen().text(reason));
         c.setOutput(QStringLiteral("@IsSuccess"), QStringLiteral("0"));
     };
     if (c.text(QStringLiteral("@Current_YYYYMM")).trimmed() != period || !isPeriod(period))
-        return refuse(QStringLiteral("当前会计期间已改变，请重新登录"));
+        return refuse(PostingRefusals::PeriodChanged);
     const QString previous = previousPeriod(period);
     if (!conn.scalar(QStringLiteral("SELECT 1 FROM STOCKCLOSE WHERE YYYYMM = ?"), {previous}).isValid())
-        return refuse(QStringLiteral("已经是启用期间，不能取消结帐"));
+        return refuse(PostingRefusals::AtStartPeriod);
     const bool posted =
         conn.scalar(QStringLiteral("SELECT 1 FROM VIEWBILL WHERE YYYYMM = ? AND FLAGPOST = 1 LIMIT 1"), {period}).isValid()
         || conn.scalar(QStringLiteral("SELECT 1 FROM DETAILBILLFLOW WHERE YYYYMM = ? LIMIT 1"), {period}).isValid();
     if (posted)
-        return refuse(QStringLiteral("本期已有记帐单据，不能取消结帐"));
+        return refuse(PostingRefusals::PostedInPeriod);
     conn.execCommand(QStringLiteral("DELETE FROM GOODSINIT WHERE YYYYMM = ?"), {period});
     conn.execCommand(QStringLiteral("DELETE FROM STOCKLAYER WHERE YYYYMM = ?"), {period});
     conn.execCommand(QStringLiteral("DELETE FROM STOCKCLOSE WHERE YYYYMM = ?"), {previous});

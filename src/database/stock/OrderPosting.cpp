@@ -5,6 +5,7 @@
 #include "StockCommon.h"
 
 #include "database/BillKinds.h"
+#include "database/PostingRefusals.h"
 #include "database/TallyProcedures.h"
 #include "platform/SqlConnection.h"
 
@@ -50,7 +51,7 @@ std::optional<QString> execute(SqlConnection &connection, Side side, const QList
         const int changed = connection.execCommand(
             sql, {bySign(e.unitQty), bySign(e.quantity), bySign(e.taxAmount), e.orderItemNo, e.orderCode});
         if (changed == 0 && sign > 0)
-            return QStringLiteral("订单") + e.orderCode + QStringLiteral("的明细已经不存在，不能记帐");
+            return PostingRefusals::post().text(PostingRefusals::OrderLinesGone, {e.orderCode});
     }
     return std::nullopt;
 }
@@ -78,7 +79,7 @@ struct Kind
 {
     Side side;
     QString partyColumn;
-    QString missingPartyText;
+    PostingRefusals::Post missingParty;
 };
 
 TallyAnswer postOrder(const TallyBill &bill, const Kind &kind)
@@ -87,12 +88,12 @@ TallyAnswer postOrder(const TallyBill &bill, const Kind &kind)
     const QString party = Stock::text(conn.scalar(
         QStringLiteral("SELECT %1 FROM %2 WHERE BILLID = ?").arg(kind.partyColumn, masterTable(kind.side)), {bill.billId}));
     if (party.isEmpty())
-        return {TallyRefused, kind.missingPartyText};
+        return {TallyRefused, PostingRefusals::post().text(kind.missingParty)};
     if (!conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE BILLID = ? AND COALESCE(GOODSID, '') <> '' LIMIT 1")
                          .arg(detailTable(kind.side)),
                      {bill.billId})
              .isValid())
-        return {TallyRefused, QStringLiteral("单据明细不能为空，不能记帐")};
+        return {TallyRefused, PostingRefusals::post().text(PostingRefusals::EmptyBill)};
     return {TallyDone, {}};
 }
 
@@ -106,7 +107,7 @@ TallyAnswer cancelOrder(const TallyBill &bill, const Kind &kind)
                         .arg(detailTable(kind.side)),
                     {bill.billId})
             .isValid())
-        return {TallyRefused, QStringLiteral("此订单已经有执行记录，不能取消记帐")};
+        return {TallyRefused, PostingRefusals::cancel().text(PostingRefusals::OrderExecuted)};
     return {TallyDone, {}};
 }
 
@@ -118,13 +119,13 @@ TallyHandler handler(const Kind &kind)
 
 const Kind &salesOrder()
 {
-    static const Kind kind{Side::Sales, QStringLiteral("CLIENTID"), QStringLiteral("客户不能为空，不能记帐")};
+    static const Kind kind{Side::Sales, QStringLiteral("CLIENTID"), PostingRefusals::NoClient};
     return kind;
 }
 
 const Kind &purchaseOrder()
 {
-    static const Kind kind{Side::Purchase, QStringLiteral("VENDORID"), QStringLiteral("供应商不能为空，不能记帐")};
+    static const Kind kind{Side::Purchase, QStringLiteral("VENDORID"), PostingRefusals::NoVendor};
     return kind;
 }
 

@@ -6,6 +6,7 @@
 #include "StockProcedures.h"
 
 #include "database/BillKinds.h"
+#include "database/PostingRefusals.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
 #include "platform/SqlCommand.h"
@@ -20,15 +21,17 @@
 namespace Stock {
 namespace {
 
-const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
-const QString NoClientText = QStringLiteral("客户不能为空，不能记帐");
-
 using Kind = BillKind::Posting;
 const auto kindOf = BillKinds::onlyOf;
 
 TallyAnswer refused(const QString &reason)
 {
     return {TallyRefused, reason};
+}
+
+TallyAnswer refused(PostingRefusals::Post reason)
+{
+    return refused(PostingRefusals::post().text(reason));
 }
 
 QString goodsName(SqlConnection &conn, const QString &goodsId)
@@ -38,7 +41,7 @@ QString goodsName(SqlConnection &conn, const QString &goodsId)
 
 QString storeMissing(SqlConnection &conn, const QString &goodsId)
 {
-    return QStringLiteral("货品:") + goodsName(conn, goodsId) + QStringLiteral("的仓库不能为空！");
+    return PostingRefusals::post().text(PostingRefusals::GoodsWithoutStore, {goodsName(conn, goodsId)});
 }
 
 // A ledger entry of a bill line with goods; the store is the line's, else
@@ -153,7 +156,7 @@ std::optional<QString> checkFee(const OpenedBill &o, Decimal &fee)
 {
     fee = ::Money::roundCents(o.master.number("INVOICEAMT"));
     if (fee != Decimal() && o.master.text("CLIENTID").isEmpty())
-        return NoClientText;
+        return PostingRefusals::post().text(PostingRefusals::NoClient);
     return std::nullopt;
 }
 
@@ -184,13 +187,13 @@ TallyAnswer postCutting(const TallyBill &bill)
     const OpenedBill &o = std::get<OpenedBill>(opened);
     QList<LedgerEntry> pieces = readEntries(conn, kind.detail, bill.billId, 1, o.master.text("VENDORID"));
     if (pieces.isEmpty())
-        return refused(EmptyBillText);
+        return refused(PostingRefusals::EmptyBill);
     for (const LedgerEntry &e : pieces)
         if (e.storeId.isEmpty())
-            return refused(QStringLiteral("成品仓库不能为空，不能记帐"));
+            return refused(PostingRefusals::NoProductStore);
     QList<LedgerEntry> materials = readEntries(conn, kind.subDetail, bill.billId, -1);
     if (materials.isEmpty())
-        return refused(QStringLiteral("材料明细不能为空，请先生成材料表，不能记帐"));
+        return refused(PostingRefusals::NoMaterials);
     if (const auto refusal = storesOf(conn, materials))
         return refused(*refusal);
     Decimal fee;
@@ -203,7 +206,7 @@ TallyAnswer postCutting(const TallyBill &bill)
     for (const LedgerEntry &e : materials)
         total += amountToScale(e.amount);
     if (!splitByWeight(total, pieces))
-        return refused(QStringLiteral("成品的数量和重量不能都为零，不能记帐"));
+        return refused(PostingRefusals::ProductFiguresZero);
     // From here on only kept statements run: on PostgreSQL the writes go
     // out together.
     KeptPipeline together(conn);
@@ -228,17 +231,17 @@ TallyAnswer postCuttingA(const TallyBill &bill)
     material.goodsId = o.master.text("GOODSID");
     material.storeId = o.master.text("StoreID");
     if (material.goodsId.isEmpty() || material.storeId.isEmpty())
-        return refused(QStringLiteral("钢材编码和领料仓库不能为空，不能记帐"));
+        return refused(PostingRefusals::MaterialKeysEmpty);
     material.inOut = -1;
     material.mqty = o.master.number("SumQTY");
     material.qty = o.master.number("INVOICEAMT");
     material.priceType = o.master.integer("PRICETYPE");
     material.price = o.master.number("SumAMT");
     if (material.mqty.isZero() && material.qty.isZero())
-        return refused(QStringLiteral("材料的数量和重量不能都为零，不能记帐"));
+        return refused(PostingRefusals::MaterialFiguresZero);
     QList<LedgerEntry> pieces = readEntries(conn, kind.detail, bill.billId, 1);
     if (pieces.isEmpty())
-        return refused(EmptyBillText);
+        return refused(PostingRefusals::EmptyBill);
     if (const auto refusal = storesOf(conn, pieces))
         return refused(*refusal);
 
@@ -247,7 +250,7 @@ TallyAnswer postCuttingA(const TallyBill &bill)
     issueAtCost(conn, o.state, materials);
     const Decimal fee = ::Money::roundCents(o.master.number("DISCAMT"));
     if (!splitByWeight(amountToScale(materials.first().amount) + fee, pieces))
-        return refused(QStringLiteral("成品的数量和重量不能都为零，不能记帐"));
+        return refused(PostingRefusals::ProductFiguresZero);
     KeptPipeline together(conn);
     Ledger::post(conn, o.head, materials, reserved);
     writeBack(conn, kind.detail, pieces, Ledger::post(conn, o.head, pieces), bill.billId);
@@ -266,7 +269,7 @@ TallyAnswer postProcessing(const TallyBill &bill)
     const OpenedBill &o = std::get<OpenedBill>(opened);
     QList<LedgerEntry> lines = readEntries(conn, kind.detail, bill.billId, 1);
     if (lines.isEmpty())
-        return refused(EmptyBillText);
+        return refused(PostingRefusals::EmptyBill);
     if (const auto refusal = storesOf(conn, lines))
         return refused(*refusal);
     Decimal fee;

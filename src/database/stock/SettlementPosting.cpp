@@ -7,6 +7,7 @@
 #include "StockProcedures.h"
 
 #include "database/BillKinds.h"
+#include "database/PostingRefusals.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
 #include "platform/SqlConnection.h"
@@ -18,9 +19,6 @@
 
 namespace Stock {
 namespace {
-
-const QString BooksNotStartedText = QStringLiteral("帐套未启用，只能输入仓库库存初始化单据");
-const QString OtherPeriodText = QStringLiteral("不是本会计期间的单据，不能记帐");
 
 // What differs between the four kinds.
 struct SettlementKind
@@ -39,8 +37,7 @@ struct SettlementKind
     int advanceKind = 0;            // money without bills
     int offsetKind = 0;             // an advance set against bills, no money
     QString partyWord;              // 客户 / 供应商
-    QString mismatchText;
-    QString accountWord;            // 收款来源 / 付款来源
+    PostingRefusals::Post mismatch = PostingRefusals::PaymentMismatch;
     QString waiverWord;             // 免收金额 / 免付金额
 };
 
@@ -62,10 +59,9 @@ SettlementKind kindOf(const BillKind &k)
     s.advanceKind = k.advanceSettlement;
     s.offsetKind = k.offsetSettlement;
     s.partyWord = sales ? QStringLiteral("客户") : QStringLiteral("供应商");
-    s.mismatchText = s.invoice ? QStringLiteral("发票金额和发票明细项总金额不相等。")
-                     : sales   ? QStringLiteral("收款金额和收款明细项总金额不相等。")
-                               : QStringLiteral("付款金额和付款明细项总金额不相等。");
-    s.accountWord = sales ? QStringLiteral("收款来源") : QStringLiteral("付款来源");
+    s.mismatch = s.invoice ? PostingRefusals::InvoiceMismatch
+                 : sales   ? PostingRefusals::ReceiptMismatch
+                           : PostingRefusals::PaymentMismatch;
     s.waiverWord = sales ? QStringLiteral("免收金额") : QStringLiteral("免付金额");
     return s;
 }
@@ -73,6 +69,11 @@ SettlementKind kindOf(const BillKind &k)
 TallyAnswer refused(const QString &reason)
 {
     return {TallyRefused, reason};
+}
+
+TallyAnswer refused(PostingRefusals::Post reason, const QStringList &args = {})
+{
+    return refused(PostingRefusals::post().text(reason, args));
 }
 
 Decimal amount(const QVariant &v)
@@ -130,8 +131,7 @@ const BillKind *relatedKind(const SettlementKind &kind, int type)
 std::optional<QString> checkRelated(SqlConnection &conn, const SettlementKind &kind, const Settlement &line,
                                     const QString &party, int partyFlag)
 {
-    const QString refused = QStringLiteral("单据") + line.code + QStringLiteral("已不存在、未记帐或不属于该")
-                            + kind.partyWord + QStringLiteral("，不能记帐");
+    const QString refused = PostingRefusals::post().text(PostingRefusals::LineBillGone, {line.code, kind.partyWord});
     if (line.type == kind.openingType && !kind.invoice)
         return line.billId == party && partyFlag == 0 ? std::nullopt : std::optional<QString>(refused);
     const BillKind *related = relatedKind(kind, line.type);
@@ -199,15 +199,15 @@ TallyAnswer post(const TallyBill &bill, const SettlementKind &kind)
     SqlConnection &conn = bill.connection;
     const QString period = lockPeriod(conn, PeriodLock::Shared);
     if (!booksStarted(conn))
-        return refused(BooksNotStartedText);
+        return refused(PostingRefusals::BooksNotStarted);
     const std::optional<Master> m = readMaster(conn, kind, bill.billId);
     if (!m)
-        return refused(QStringLiteral("单据不存在"));
+        return refused(PostingRefusals::PostNoBill);
     if (m->text("YYYYMM") != period)
-        return refused(OtherPeriodText);
+        return refused(PostingRefusals::OtherPeriod);
     const QString party = m->text("VENDOR_CLIENT_ID");
     if (party.isEmpty())
-        return refused(kind.partyWord + QStringLiteral("不能为空，不能记帐"));
+        return refused(kind.moneyIn ? PostingRefusals::NoClient : PostingRefusals::NoVendor);
     const int partyFlag = kind.partnerFlagColumn.isEmpty() ? 0 : m->text(kind.partnerFlagColumn.toLatin1()).toInt();
     const Decimal amt = m->money("AMT");
     const Decimal waiver = kind.invoice ? Decimal() : m->money("MianAMT");
@@ -215,12 +215,11 @@ TallyAnswer post(const TallyBill &bill, const SettlementKind &kind)
     if (!kind.invoice) {
         settlement = m->text("SFKTYPE").toInt();
         if (settlement != kind.normalKind && settlement != kind.advanceKind && settlement != kind.offsetKind)
-            return refused(kind.moneyIn ? QStringLiteral("收款类型不正确，不能记帐")
-                                        : QStringLiteral("付款类型不正确，不能记帐"));
+            return refused(kind.moneyIn ? PostingRefusals::WrongReceiptType : PostingRefusals::WrongPaymentType);
         if (settlement != kind.offsetKind && !amt.isZero() && m->text("bankid").isEmpty())
-            return refused(kind.accountWord + QStringLiteral("不能为空，不能记帐"));
+            return refused(kind.moneyIn ? PostingRefusals::NoReceiptSource : PostingRefusals::NoPaymentSource);
         if (settlement == kind.advanceKind && !waiver.isZero())
-            return refused(QStringLiteral("预收帐款和预付帐款不能有") + kind.waiverWord + QStringLiteral("，不能记帐"));
+            return refused(PostingRefusals::AdvanceWaived, {kind.waiverWord});
     }
     const bool advance = settlement != 0 && settlement == kind.advanceKind;
 
@@ -230,15 +229,14 @@ TallyAnswer post(const TallyBill &bill, const SettlementKind &kind)
         if (line.amount.isZero())
             continue;
         if (line.billId.isEmpty() || advance)
-            return refused(advance ? QStringLiteral("预收帐款和预付帐款不冲销单据，明细金额应为空，不能记帐")
-                                   : QStringLiteral("明细金额没有对应的单据，不能记帐"));
+            return refused(advance ? PostingRefusals::AdvanceWithLines : PostingRefusals::LineWithoutBill);
         if (const auto refusal = checkRelated(conn, kind, line, party, partyFlag))
             return refused(*refusal);
         allocated += line.amount;
         lines.append(line);
     }
     if (!advance && allocated != amt + waiver)
-        return refused(kind.mismatchText);
+        return refused(kind.mismatch);
 
     const BillHeader head = headerOf(kind, *m, period);
     const QString department = m->text("BUMENID");
@@ -263,7 +261,7 @@ TallyAnswer cancel(const TallyBill &bill, const SettlementKind &kind)
     const QString period = lockPeriod(conn, PeriodLock::Shared);
     const std::optional<Master> m = readMaster(conn, kind, bill.billId);
     if (!m)
-        return refused(QStringLiteral("单据不存在"));
+        return refused(PostingRefusals::cancel().text(PostingRefusals::CancelNoBill));
     // Bills of a closed period stay as they are.
     if (m->text("YYYYMM") != period)
         return {TallyAlready, {}};

@@ -5,6 +5,7 @@
 #include "StockLedger.h"
 #include "StockProcedures.h"
 
+#include "database/PostingRefusals.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 
@@ -156,22 +157,23 @@ void deleteData(ProcedureContext &c)
     const QString current = lockPeriod(conn, PeriodLock::Exclusive);
     const QString upTo = c.text(QStringLiteral("@END_YYYYMM")).trimmed().left(6);
     const int what = c.integer(QStringLiteral("@DELFLAG"));
-    const auto answer = [&c](int success, const QString &reason) {
-        c.setOutput(QStringLiteral("@RETURNSTRING"), reason);
-        c.setOutput(QStringLiteral("@IsSuccess"), success);
+    const auto refuse = [&c](PostingRefusals::Delete reason) {
+        c.setOutput(QStringLiteral("@RETURNSTRING"), PostingRefusals::deletion().text(reason));
+        c.setOutput(QStringLiteral("@IsSuccess"), 0);
     };
     if (!isPeriod(upTo))
-        return answer(0, QStringLiteral("请选择截止会计期间"));
+        return refuse(PostingRefusals::NoEndPeriod);
     if (upTo >= current)
-        return answer(0, QStringLiteral("不能删除当前会计期间的单据，请重新选择截止会计期间"));
+        return refuse(PostingRefusals::EndAtCurrentPeriod);
     if (what < DeleteBills || what > DeleteBoth)
-        return answer(0, QStringLiteral("请选择删除选项"));
+        return refuse(PostingRefusals::NoDeleteOption);
     Deletion deletion(conn, upTo);
     if (what != DeleteLedgers)
         deletion.bills(what == DeleteBoth);
     if (what != DeleteBills)
         deletion.ledgers();
-    answer(1, {});
+    c.setOutput(QStringLiteral("@RETURNSTRING"), QString());
+    c.setOutput(QStringLiteral("@IsSuccess"), 1);
 }
 
 // SM_Data_CLEAR: deletes every bill and ledger row and sets the stock books

@@ -3,6 +3,7 @@
 #include "StockCommon.h"
 
 #include "database/BillKinds.h"
+#include "database/PostingRefusals.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Money.h"
 #include "platform/SqlCommand.h"
@@ -603,10 +604,10 @@ std::variant<OpenedBill, TallyAnswer> openBill(const TallyBill &bill, const Bill
                       : lockPeriodState(bill.connection, PeriodLock::Shared);
     }
     if (!state.booksStarted)
-        return TallyAnswer{TallyRefused, QStringLiteral("帐套未启用，只能输入仓库库存初始化单据")};
+        return TallyAnswer{TallyRefused, PostingRefusals::post().text(PostingRefusals::BooksNotStarted)};
     OpenedBill o{billRow(bill, kind), state, {}};
     if (o.master.text("YYYYMM") != state.period)
-        return TallyAnswer{TallyRefused, QStringLiteral("不是本会计期间的单据，不能记帐")};
+        return TallyAnswer{TallyRefused, PostingRefusals::post().text(PostingRefusals::OtherPeriod)};
     o.head = {bill.billId, o.master.text("CODE"), o.master.value("BILLDATE"), state.period, kind.code};
     return o;
 }

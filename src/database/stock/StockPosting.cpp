@@ -6,6 +6,7 @@
 #include "StockProcedures.h"
 
 #include "database/BillKinds.h"
+#include "database/PostingRefusals.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
 #include "platform/SqlCommand.h"
@@ -22,12 +23,6 @@ namespace Stock {
 namespace {
 
 const QString WePayFreight = QStringLiteral("我方支付运费");
-const QString BooksStartedText = QStringLiteral("帐套已经启用，不能再输入仓库库存初始化单据");
-const QString BooksNotStartedText = QStringLiteral("帐套未启用，只能输入仓库库存初始化单据");
-const QString OtherPeriodText = QStringLiteral("不是本会计期间的单据，不能记帐");
-const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
-const QString SettledText = QStringLiteral("单据已经收付款或开票，不能取消记帐");
-const QString BatchDrawnText = QStringLiteral("此单据的货品已被出库单按批次领用，不能取消记帐");
 // Settled amounts are compared in cents, exactly.
 bool sameCents(const Decimal &a, const Decimal &b)
 {
@@ -37,6 +32,16 @@ bool sameCents(const Decimal &a, const Decimal &b)
 TallyAnswer refused(const QString &reason)
 {
     return {TallyRefused, reason};
+}
+
+TallyAnswer refused(PostingRefusals::Post reason)
+{
+    return refused(PostingRefusals::post().text(reason));
+}
+
+TallyAnswer refused(PostingRefusals::Cancel reason)
+{
+    return refused(PostingRefusals::cancel().text(reason));
 }
 
 TallyAnswer done()
@@ -63,7 +68,7 @@ struct StockBillKind
     MoneyLedger partnerLedger = MoneyLedger::Client;
     QString partyColumn;
     QString partyFlagColumn;
-    QString missingPartyText;
+    PostingRefusals::Post missingParty = PostingRefusals::NoVendor;
     bool carriersWhenAdvanced = false;
     // The orders whose lines this kind's lines may execute.
     std::optional<Orders::Side> orders;
@@ -79,13 +84,13 @@ const StockBillKind &openingStock()
 }
 
 StockBillKind tradeKind(BillKind::Side side, MoneyLedger ledger, const char *partyColumn, const char *partyFlagColumn,
-                        const QString &missingPartyText, bool carriersWhenAdvanced, Orders::Side orders)
+                        PostingRefusals::Post missingParty, bool carriersWhenAdvanced, Orders::Side orders)
 {
     StockBillKind k(BillKinds::byPosting(BillKind::Posting::Trade, side));
     k.partnerLedger = ledger;
     k.partyColumn = QLatin1String(partyColumn);
     k.partyFlagColumn = QLatin1String(partyFlagColumn);
-    k.missingPartyText = missingPartyText;
+    k.missingParty = missingParty;
     k.carriersWhenAdvanced = carriersWhenAdvanced;
     k.orders = orders;
     return k;
@@ -94,14 +99,14 @@ StockBillKind tradeKind(BillKind::Side side, MoneyLedger ledger, const char *par
 const StockBillKind &purchaseReceipt()
 {
     static const StockBillKind kind = tradeKind(BillKind::Side::Purchase, MoneyLedger::Vendor, "VENDORID", "VendorFlag",
-                                                QStringLiteral("供应商不能为空，不能记帐"), false, Orders::Side::Purchase);
+                                                PostingRefusals::NoVendor, false, Orders::Side::Purchase);
     return kind;
 }
 
 const StockBillKind &salesDelivery()
 {
     static const StockBillKind kind = tradeKind(BillKind::Side::Sales, MoneyLedger::Client, "CLIENTID", "ClientFlag",
-                                                QStringLiteral("客户不能为空，不能记帐"), true, Orders::Side::Sales);
+                                                PostingRefusals::NoClient, true, Orders::Side::Sales);
     return kind;
 }
 
@@ -120,12 +125,12 @@ const QStringList &batchNamingLines()
 }
 
 StockBillKind returnKind(BillKind::Side side, MoneyLedger ledger, const char *partyColumn,
-                         const QString &missingPartyText)
+                         PostingRefusals::Post missingParty)
 {
     StockBillKind k(BillKinds::byPosting(BillKind::Posting::Return, side));
     k.partnerLedger = ledger;
     k.partyColumn = QLatin1String(partyColumn);
-    k.missingPartyText = missingPartyText;
+    k.missingParty = missingParty;
     k.isReturn = true;
     return k;
 }
@@ -133,14 +138,14 @@ StockBillKind returnKind(BillKind::Side side, MoneyLedger ledger, const char *pa
 const StockBillKind &salesReturn()
 {
     static const StockBillKind kind =
-        returnKind(BillKind::Side::Sales, MoneyLedger::Client, "CLIENTID", QStringLiteral("客户不能为空，不能记帐"));
+        returnKind(BillKind::Side::Sales, MoneyLedger::Client, "CLIENTID", PostingRefusals::NoClient);
     return kind;
 }
 
 const StockBillKind &purchaseReturn()
 {
     static const StockBillKind kind =
-        returnKind(BillKind::Side::Purchase, MoneyLedger::Vendor, "VENDORID", QStringLiteral("供应商不能为空，不能记帐"));
+        returnKind(BillKind::Side::Purchase, MoneyLedger::Vendor, "VENDORID", PostingRefusals::NoVendor);
     return kind;
 }
 
@@ -222,7 +227,7 @@ std::optional<QString> takeLines(SqlConnection &conn, const StockBillKind &kind,
         if (e.storeId.isEmpty()) {
             const QString name = Stock::text(
                 conn.scalar(QStringLiteral("SELECT NAME FROM GOODS WHERE GOODSID = ?"), {e.goodsId}));
-            return QStringLiteral("货品:") + name + QStringLiteral("的仓库不能为空！");
+            return PostingRefusals::post().text(PostingRefusals::GoodsWithoutStore, {name});
         }
         e.itemNo = line.row.text("ITEMNO");
         e.inOut = kind.inOut;
@@ -233,7 +238,7 @@ std::optional<QString> takeLines(SqlConnection &conn, const StockBillKind &kind,
         lines.append(line);
     }
     if (lines.isEmpty())
-        return EmptyBillText;
+        return PostingRefusals::post().text(PostingRefusals::EmptyBill);
     return std::nullopt;
 }
 
@@ -289,7 +294,7 @@ TallyAnswer postOpening(const TallyBill &bill)
     SqlConnection &conn = bill.connection;
     const QString current = lockPeriod(conn, PeriodLock::Shared);
     if (booksStarted(conn))
-        return refused(BooksStartedText);
+        return refused(PostingRefusals::BooksStarted);
     const StockBillKind &kind = openingStock();
     const Row master = readMaster(bill, kind);
     QList<Line> lines;
@@ -312,7 +317,7 @@ TallyAnswer cancelOpening(const TallyBill &bill)
     SqlConnection &conn = bill.connection;
     lockPeriod(conn, PeriodLock::Shared);
     if (booksStarted(conn))
-        return refused(BooksStartedText);
+        return refused(PostingRefusals::BooksStarted);
     const StockBillKind &kind = openingStock();
     const Row master = readMaster(bill, kind);
     Ledger::cancel(conn, header(kind, master, master.text("YYYYMM")));
@@ -429,17 +434,17 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     }
     const QString &period = state.period;
     if (!state.booksStarted)
-        return refused(BooksNotStartedText);
+        return refused(PostingRefusals::BooksNotStarted);
     const Row master = readMaster(bill, kind);
     if (master.text("YYYYMM") != period)
-        return refused(OtherPeriodText);
+        return refused(PostingRefusals::OtherPeriod);
     const QString party = master.text(kind.partyColumn);
     if (party.isEmpty())
-        return refused(kind.missingPartyText);
+        return refused(kind.missingParty);
     const bool cash = master.integer("SFLAG") == 1;
     const QString account = master.text("BANKID");
     if (cash && account.isEmpty())
-        return refused(QStringLiteral("现款单据没有选择收付款帐户，不能记帐"));
+        return refused(PostingRefusals::CashWithoutAccount);
 
     QList<Line> lines;
     if (const auto refusal = takeLines(conn, kind, std::make_shared<const KeptRows>(std::move(lineRows)), lines))
@@ -511,7 +516,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
                 continue;
             const QString carrier = master.text(column);
             if (carrier.isEmpty())
-                return refused(QStringLiteral("有运费但没有选择运输单位，不能记帐"));
+                return refused(PostingRefusals::FreightWithoutCarrier);
             Money::book(conn, MoneyLedger::Carrier, head, carrier, 0, owed, Decimal(), department);
         }
     }
@@ -558,11 +563,11 @@ TallyAnswer cancelTrade(const TallyBill &bill, const StockBillKind &kind)
         return {TallyAlready, {}};
     const Decimal cashPart = master.integer("SFLAG") == 1 ? master.number("SUMAMT") : Decimal();
     if (!sameCents(master.number("DISCAMT"), cashPart) || !sameCents(master.number("FaPiaoAMT"), Decimal()))
-        return refused(SettledText);
+        return refused(PostingRefusals::SettledOrInvoiced);
     const qsizetype batchChecks = kind.orders ? 3 : 2;
     for (qsizetype r = batchChecks; r < qsizetype(read.size()); ++r)
         if (!read[size_t(r)].rows.isEmpty())
-            return refused(BatchDrawnText);
+            return refused(PostingRefusals::DrawnByBatch);
 
     if (kind.orders) {
         QList<Line> lines;

@@ -5,6 +5,7 @@
 #include "StockProcedures.h"
 
 #include "database/BillKinds.h"
+#include "database/PostingRefusals.h"
 #include "database/TallyProcedures.h"
 #include "platform/Money.h"
 #include "platform/SqlCommand.h"
@@ -18,8 +19,6 @@
 
 namespace Stock {
 namespace {
-
-const QString EmptyBillText = QStringLiteral("单据明细不能为空，不能记帐");
 
 using Kind = BillKind::Posting;
 const auto kindOf = BillKinds::onlyOf;
@@ -63,7 +62,7 @@ std::optional<QString> takeLines(SqlConnection &conn, const BillKind &kind, cons
             continue;
         e.storeId = line.text("STOREID");
         if (storeOnLine && e.storeId.isEmpty())
-            return QStringLiteral("货品:") + goodsName(conn, e.goodsId) + QStringLiteral("的仓库不能为空！");
+            return PostingRefusals::post().text(PostingRefusals::GoodsWithoutStore, {goodsName(conn, e.goodsId)});
         e.itemNo = line.text("ITEMNO");
         e.inOut = kind.inOut;
         e.mqty = line.number("UNITQTY");
@@ -73,7 +72,7 @@ std::optional<QString> takeLines(SqlConnection &conn, const BillKind &kind, cons
         lines.append(line);
     }
     if (lines.isEmpty())
-        return EmptyBillText;
+        return PostingRefusals::post().text(PostingRefusals::EmptyBill);
     return std::nullopt;
 }
 
@@ -232,9 +231,9 @@ TallyAnswer postTransfer(const TallyBill &bill)
     const QString from = o.master.text("CLIENTID");
     const QString to = o.master.text("VENDORID");
     if (from.isEmpty() || to.isEmpty())
-        return refused(QStringLiteral("转出仓库和转入仓库不能为空，不能记帐"));
+        return refused(PostingRefusals::post().text(PostingRefusals::TransferStoresEmpty));
     if (from == to)
-        return refused(QStringLiteral("转出仓库和转入仓库不能相同，不能记帐"));
+        return refused(PostingRefusals::post().text(PostingRefusals::TransferSameStore));
     QList<Line> lines;
     if (const auto refusal = takeLines(conn, kind, read.lines, false, lines))
         return refused(*refusal);
@@ -314,8 +313,8 @@ TallyAnswer postCount(const TallyBill &bill)
         if (mqty.isZero() && qty.isZero())
             continue;
         if (mqty.sign() * qty.sign() < 0)
-            return refused(QStringLiteral("货品:") + goodsName(conn, e.goodsId)
-                           + QStringLiteral("的盘点数量和重量一盈一亏，不能记帐"));
+            return refused(
+                PostingRefusals::post().text(PostingRefusals::CountBothWays, {goodsName(conn, e.goodsId)}));
         e.inOut = (qty.sign() > 0 || (qty.isZero() && mqty.sign() > 0)) ? 1 : -1;
         e.mqty = mqty.abs();
         e.qty = qty.abs();

@@ -298,11 +298,12 @@ inline int callProcedure(benchmark::State &state, TDmData &data, const ReportDef
     const bool valued = d.formName == QLatin1String("FormSTORELEDGER");
     int shown = 0;
     for (auto _ : state) {
-        QList<ProcParam> params;
-        for (const ReportParam &p : d.params)
-            params.append({p.name, ParamDirection::Input, p.type, p.size, p.value()});
+        // The form's typed call, its inputs as the panel stands.
+        StoredProc call(&conn, QString());
+        d.call.prepare(call);
+        QList<ProcParam> params = call.params();
         RowSet rows;
-        conn.procedureHost()->call(conn, d.procedureName, params, &rows);
+        conn.procedureHost()->call(conn, d.call.procedure, params, &rows);
         shown = rows.cells && rows.rows.isEmpty() ? rows.cells->rowCount() : int(rows.rows.size());
         if (valued)
             benchmark::DoNotOptimize(data.GetCostPrices(QStringLiteral("0000")));

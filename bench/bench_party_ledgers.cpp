@@ -6,6 +6,7 @@
 // for March, so every row is read for the opening or the range.
 #include "ReportBooks.h"
 
+#include "database/PartyLedgerProcedures.h"
 #include "platform/StoredProc.h"
 #include "reports/ConditionPanel.h"
 #include "reports/PartyBalanceReports.h"
@@ -73,10 +74,14 @@ void procedure(benchmark::State &state, SqlEngine engine)
     Books &b = books(engine);
     int shown = 0;
     for (auto _ : state) {
-        StoredProc proc(b.data->cntRemote, QStringLiteral("CLIENTYYYYMMDD"));
-        for (const char *value : {"2026-03-01", "2026-03-31", "202603", "GGGG", "GGGG", "GGGG"})
-            proc.addParam(QString(), ParamDirection::Input, QMetaType::QString, 20, QString::fromLatin1(value));
-        proc.addParam(QString(), ParamDirection::Input, QMetaType::Int, 0, 0);
+        StoredProc proc(b.data->cntRemote, QString());
+        PartyLedgerCall::ClientBalances.prepare(proc, {.begin = QStringLiteral("2026-03-01"),
+                                                       .end = QStringLiteral("2026-03-31"),
+                                                       .period = QStringLiteral("202603"),
+                                                       .area = NotSetParam,
+                                                       .code = NotSetParam,
+                                                       .name = NotSetParam,
+                                                       .leaveOutNil = 0});
         proc.open();
         shown = proc.recordCount();
     }

@@ -51,9 +51,6 @@ void categoryTree(ProcedureContext &c, const char *view, const char *types)
 
 void registerCashReportProcedures(ProcedureRegistry &registry)
 {
-    const QList<ProcedureParam> params{{QStringLiteral("@INSQLSTRING"), ParamDirection::Input, QMetaType::QString, 300}};
-    registry.add({QStringLiteral("QTSRBILLTREE"), params, false,
-                  [](ProcedureContext &c) { categoryTree(c, "VIEWQTSR", "INTYPE"); }});
-    registry.add({QStringLiteral("FYKZBILLTREE"), params, false,
-                  [](ProcedureContext &c) { categoryTree(c, "VIEWFYKZ", "OUTTYPE"); }});
+    registry.add(CashReportCall::IncomeTree.procedure([](ProcedureContext &c) { categoryTree(c, "VIEWQTSR", "INTYPE"); }));
+    registry.add(CashReportCall::ExpenseTree.procedure([](ProcedureContext &c) { categoryTree(c, "VIEWFYKZ", "OUTTYPE"); }));
 }

@@ -341,47 +341,20 @@ void ledger(ProcedureContext &c, const PartyBook &b, const char *keyParam, bool 
     c.setResult(rows);
 }
 
-ProcedureParam text(const char *name, int size)
-{
-    return ReportConditions::textParam(name, size);
-}
-
-ProcedureParam integer(const char *name)
-{
-    return {QString::fromLatin1(name), ParamDirection::Input, QMetaType::Int, 0};
-}
-
 } // namespace
 
 void registerPartyLedgerProcedures(ProcedureRegistry &registry)
 {
-    const QList<ProcedureParam> dates{text("@Begin_Date", 10), text("@End_date", 10), text("@YYYYMM", 10)};
-    registry.add({QStringLiteral("CLIENTYYYYMMDD"),
-                  dates + QList{text("@LCODE", 10), text("@CLIENTCODE", 10), text("@CLIENTNAME", 20), integer("@ZEROFLAG")},
-                  false,
-                  [](ProcedureContext &c) { balances(c, Clients, {"@LCODE", "@CLIENTCODE", "@CLIENTNAME", "@ZEROFLAG"}); }});
-    registry.add({QStringLiteral("VENDORYYYYMMDD"),
-                  dates + QList{text("@LCODE", 10), text("@VENDORCODE", 20), text("@VENDORNAME", 20), integer("@ZEROFLAG")},
-                  false,
-                  [](ProcedureContext &c) { balances(c, Vendors, {"@LCODE", "@VENDORCODE", "@VENDORNAME", "@ZEROFLAG"}); }});
-    registry.add({QStringLiteral("YunShuDWYYYYMMDD"),
-                  dates + QList{text("@YunShuDWCODE", 50), text("@YunShuDWNAME", 50)},
-                  false,
-                  [](ProcedureContext &c) { balances(c, Carriers, {nullptr, "@YunShuDWCODE", "@YunShuDWNAME", nullptr}); }});
-    registry.add({QStringLiteral("BANKYYYYMMDD"), dates, false,
-                  [](ProcedureContext &c) { balances(c, Accounts, {}); }});
-
-    // The key parameters are as long as the keys: a key is never cut, so
-    // it cannot select another party whose key is its beginning.
-    const auto ledgerParams = [](const char *key) {
-        return QList<ProcedureParam>{text(key, 20), text("@Begin_Date", 10), text("@End_date", 10)};
-    };
-    registry.add({QStringLiteral("CLIENTINOUTMXBREP"), ledgerParams("@CLIENTID"), false,
-                  [](ProcedureContext &c) { ledger(c, Clients, "@CLIENTID", true); }});
-    registry.add({QStringLiteral("VENDORINOUTMXBREP"), ledgerParams("@VENDORID"), false,
-                  [](ProcedureContext &c) { ledger(c, Vendors, "@VENDORID", false); }});
-    registry.add({QStringLiteral("YunShuDWINOUTMXBREP"), ledgerParams("@YunShuDWID"), false,
-                  [](ProcedureContext &c) { ledger(c, Carriers, "@YunShuDWID", false); }});
-    registry.add({QStringLiteral("bankINOUTMXBREP"), ledgerParams("@BANKID"), false,
-                  [](ProcedureContext &c) { ledger(c, Accounts, "@BANKID", false); }});
+    using namespace PartyLedgerCall;
+    registry.add(ClientBalances.procedure(
+        [](ProcedureContext &c) { balances(c, Clients, {"@LCODE", "@CLIENTCODE", "@CLIENTNAME", "@ZEROFLAG"}); }));
+    registry.add(VendorBalances.procedure(
+        [](ProcedureContext &c) { balances(c, Vendors, {"@LCODE", "@VENDORCODE", "@VENDORNAME", "@ZEROFLAG"}); }));
+    registry.add(CarrierBalances.procedure(
+        [](ProcedureContext &c) { balances(c, Carriers, {nullptr, "@YunShuDWCODE", "@YunShuDWNAME", nullptr}); }));
+    registry.add(AccountBalances.procedure([](ProcedureContext &c) { balances(c, Accounts, {}); }));
+    registry.add(ClientLedger.procedure([](ProcedureContext &c) { ledger(c, Clients, "@CLIENTID", true); }));
+    registry.add(VendorLedger.procedure([](ProcedureContext &c) { ledger(c, Vendors, "@VENDORID", false); }));
+    registry.add(CarrierLedger.procedure([](ProcedureContext &c) { ledger(c, Carriers, "@YunShuDWID", false); }));
+    registry.add(AccountLedger.procedure([](ProcedureContext &c) { ledger(c, Accounts, "@BANKID", false); }));
 }

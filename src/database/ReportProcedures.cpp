@@ -455,19 +455,8 @@ void storeLedgerFifo(ProcedureContext &c)
 
 void registerReportProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("STORELEDGER"),
-                  {textParam("@STOREID", 10), textParam("@YYYYMM", 10), textParam("@LCODE", 10),
-                   textParam("@GOODSCODE", 10), textParam("@GOODSNAME", 20), flagParam("@INF_COSTINGTYPEID"),
-                   textParam("@modelNAME", 20), flagParam("@ZEROFLAG"), textParam("@SpecName", 50),
-                   textParam("@MAKEAREA", 20), flagParam("@StoreIDFlag")},
-                  false,
-                  storeLedger});
-    registry.add({QStringLiteral("STORELEDGER_XIAN"),
-                  {textParam("@STOREID", 20), textParam("@YYYYMM", 10), textParam("@LCODE", 20),
-                   textParam("@GOODSCODE", 20), textParam("@GOODSNAME", 20), textParam("@SpecName", 20),
-                   textParam("@ModelName", 20)},
-                  false,
-                  storeLedgerFifo});
+    registry.add(StockReportCall::CurrentStock.procedure(storeLedger));
+    registry.add(StockReportCall::CurrentStockFifo.procedure(storeLedgerFifo));
     registerSalesReportProcedures(registry);
     registerPurchaseReportProcedures(registry);
     registerCashReportProcedures(registry);

@@ -597,21 +597,7 @@ void goodsByStore(ProcedureContext &c)
 
 void registerStockMovementProcedures(ProcedureRegistry &registry)
 {
-    registry.add({QStringLiteral("STOREINOUTMXBREP"),
-                  {textParam("@STOREID", 10), textParam("@Begin_Date", 12), textParam("@End_date", 12),
-                   textParam("@LCODE", 10), textParam("@GOODSCODE", 20), textParam("@GOODSNAME", 20),
-                   flagParam("@INF_COSTINGTYPEID"), textParam("@modelNAME", 20)},
-                  false,
-                  movementDetail});
-    registry.add({QStringLiteral("STOREYYYYMMDD"),
-                  {textParam("@STOREID", 20), textParam("@Begin_Date", 10), textParam("@End_date", 10),
-                   textParam("@YYYYMM", 10), flagParam("@DBFLAG"), textParam("@LCODE", 10),
-                   textParam("@GOODSCODE", 30), textParam("@GOODSNAME", 30), flagParam("@INF_COSTINGTYPEID"),
-                   textParam("@modelNAME", 20)},
-                  false,
-                  movementSummary});
-    registry.add({QStringLiteral("GOODS_STOREMXB"),
-                  {textParam("@WHERESTING", 300), textParam("@ShowFLAG", 10), flagParam("@LiuHuoShowFLAG")},
-                  false,
-                  goodsByStore});
+    registry.add(StockMovementCall::Detail.procedure(movementDetail));
+    registry.add(StockMovementCall::Summary.procedure(movementSummary));
+    registry.add(StockMovementCall::GoodsByStore.procedure(goodsByStore));
 }

@@ -66,17 +66,16 @@ TFormCW_XianJIN::TFormCW_XianJIN(QWidget *parent)
     d.dataSetDisplayName = QStringLiteral("现金流量金额分配");
     d.exportTitle = QStringLiteral("现金流量金额分配");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
-    setDefinition(d);
-
-    m_dates = panel()->add(new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("制单日期"),
-                                               QStringLiteral("截止日期"), true, this));
+    m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("制单日期"),
+                                  QStringLiteral("截止日期"), true, this);
     m_dates->setClause([](const QString &) { return QStringLiteral(" AND M.BILLDATE >= :DATEFROM AND M.BILLDATE <= :DATETO"); });
     // Named on the print only; the list is not narrowed by it.
-    m_handler = panel()->add(new PickedFilter(QStringLiteral("经手人"), QStringLiteral("经手人"), SelectEmploy,
-                                              [](const QString &key) { return DmData ? DmData->GetEmployName(key) : QString(); },
-                                              this));
+    m_handler = new PickedFilter(QStringLiteral("经手人"), QStringLiteral("经手人"), SelectEmploy,
+                                 [](const QString &key) { return DmData ? DmData->GetEmployName(key) : QString(); },
+                                 this);
     m_handler->setClause([](const QString &) { return QString(); });
-    finishSetup();
+    d.filters = {m_dates, m_handler};
+    build(d);
     dataSet()->beforeOpen = [this](DataSet &query) {
         if (query.paramNames().contains(QStringLiteral("DATEFROM"), Qt::CaseInsensitive)) {
             query.setParam(QStringLiteral("DATEFROM"), QDate::fromString(m_dates->value(), Qt::ISODate));

@@ -71,11 +71,9 @@ TFormCLIENTXSCKMLR::TFormCLIENTXSCKMLR(QWidget *parent) : GrossProfitSummary(par
     d.exportTitle = QStringLiteral("销售毛利汇总表(按客户、不含税价)");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.columnLayout = false;
-    setDefinition(d);
-
-    addDates();
-    addClient();
-    finishSetup();
+    d.filters = {dateFilter(),
+                 clientFilter()};
+    build(d);
     showMarginAsPercent(dataSet());
 }
 
@@ -122,13 +120,11 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
     d.exportTitle = QStringLiteral("销售按单毛利计算(不含税价)");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.columnLayout = false;
-    setDefinition(d);
-
-    addDates();
-    addEmployee();
-    addDepartment();
-    addClient();
-    finishSetup();
+    d.filters = {dateFilter(),
+                 employeeFilter(),
+                 departmentFilter(),
+                 clientFilter()};
+    build(d);
     showMarginAsPercent(dataSet());
 }
 
@@ -174,16 +170,14 @@ TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(p
     d.dataSetDisplayName = QStringLiteral("销售毛利汇总表");
     d.exportTitle = QStringLiteral("销售毛利汇总表(按商品、不含税价)");
     d.notQueriedText = QStringLiteral("请先进行汇总");
-    setDefinition(d);
-
-    addDates();
-    addStore(QString());
-    addClient(QStringLiteral("客 户"));
-    addEmployee();
-    addGoodsCode(QStringLiteral("钢材编号"), QString());
-    addCategory(QString());
-    addMaterial(QString());
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QString()),
+                 clientFilter(QStringLiteral("客 户")),
+                 employeeFilter(),
+                 goodsCodeFilter(QStringLiteral("钢材编号"), QString()),
+                 categoryFilter(QString()),
+                 materialFilter(QString())};
+    build(d);
     showMarginAsPercent(dataSet());
 }
 
@@ -218,12 +212,10 @@ TFormGOODSXSCKMLRMXB::TFormGOODSXSCKMLRMXB(QWidget *parent) : SalesReportBase(pa
     d.dataSetDisplayName = QStringLiteral("销售毛利明细表（不含税价）");
     d.exportTitle = QStringLiteral("销售毛利明细表(不含税价)");
     d.columnLayout = false;
-    setDefinition(d);
-
-    addDates();
-    addStore(QStringLiteral("VIEWXSCK."));
-    addClient();
-    addEmployee();
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QStringLiteral("VIEWXSCK.")),
+                 clientFilter(),
+                 employeeFilter()};
+    build(d);
     showMarginAsPercent(dataSet());
 }

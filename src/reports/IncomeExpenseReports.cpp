@@ -4,6 +4,7 @@
 
 #include "core/Pickers.h"
 #include "core/UDmData.h"
+#include "database/ReportProcedures.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 
@@ -16,11 +17,10 @@ QString column(const char *field, int width, const QString &title)
     return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(title);
 }
 
-PickedFilter *employeeFilter(ConditionPanel *panel, QObject *owner)
+PickedFilter *employeeFilter()
 {
-    auto *f = panel->add(new PickedFilter(QStringLiteral("经手人"), QStringLiteral("经手人"), SelectEmploy,
-                                          [](const QString &key) { return DmData ? DmData->GetEmployName(key) : QString(); },
-                                          owner));
+    auto *f = new PickedFilter(QStringLiteral("经手人"), QStringLiteral("经手人"), SelectEmploy,
+                               [](const QString &key) { return DmData ? DmData->GetEmployName(key) : QString(); });
     f->setClause(ReportClauses::keyEquals(QStringLiteral("EMPID")));
     return f;
 }
@@ -63,13 +63,11 @@ MoneyLinesReport::MoneyLinesReport(MoneyLineSide side, QWidget *parent) : TFormR
     d.exportTitle = title;
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.columnLayout = false;
-    setDefinition(d);
-
-    m_dates = panel()->add(new DateRangeFilter(QStringLiteral("制单日期"),
-                                               income ? QStringLiteral("开始日期") : QStringLiteral("制单日期"),
-                                               QStringLiteral("截止日期"), true, this));
-    m_employee = employeeFilter(panel(), this);
-    finishSetup();
+    m_dates = new DateRangeFilter(QStringLiteral("制单日期"), income ? QStringLiteral("开始日期") : QStringLiteral("制单日期"),
+                                  QStringLiteral("截止日期"), true);
+    m_employee = employeeFilter();
+    d.filters = {m_dates, m_employee};
+    build(d);
     dataSet()->afterOpen = amountFormat;
     if (!income) {
         // The expense list selects single cells, on rows a tenth higher.
@@ -102,8 +100,6 @@ MoneyCategoryTreeReport::MoneyCategoryTreeReport(MoneyLineSide side, QWidget *pa
     d.formName = income ? QStringLiteral("FormQTSRBILLTREE") : QStringLiteral("FormFYKZBILLTREE");
     d.caption = title;
     d.queryCaption = QStringLiteral("汇总");
-    d.style = ReportDataStyle::TypedProcedure;
-    d.procedureName = income ? QStringLiteral("QTSRBILLTREE") : QStringLiteral("FYKZBILLTREE");
     // The flat grid serves export only.
     d.columns = {column("LCODE", 12, QStringLiteral("编码")), column("NAME", 20, QStringLiteral("名称")),
                  column("UNIT", 6, QStringLiteral("单位")), column("QUANTITY", 12, QStringLiteral("数量")),
@@ -116,15 +112,13 @@ MoneyCategoryTreeReport::MoneyCategoryTreeReport(MoneyLineSide side, QWidget *pa
     d.dataSetDisplayName = title;
     d.exportTitle = title;
     d.columnLayout = false;
-    setDefinition(d);
-
-    m_dates = panel()->add(new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("制单日期"),
-                                               QStringLiteral("截止日期"), true, this));
-    m_employee = employeeFilter(panel(), this);
+    m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("制单日期"), QStringLiteral("截止日期"), true);
+    m_employee = employeeFilter();
+    d.filters = {m_dates, m_employee};
     // The clauses without a WHERE: the procedure appends them to its own.
-    mutableDefinition().params = {{QStringLiteral("@INSQLSTRING"), QMetaType::QString, 300,
-                                   [this] { return QVariant(panel()->whereText(QString())); }}};
-    finishSetup();
+    d.call = reportCall(income ? CashReportCall::IncomeTree : CashReportCall::ExpenseTree,
+                        [this] { return CashReportCall::TreeIn{panel()->whereText(QString())}; });
+    build(d);
     dataSet()->afterOpen = amountFormat;
 }
 

@@ -121,26 +121,24 @@ InvoiceStatusReport::InvoiceStatusReport(Side side, QWidget *parent) : TFormRepo
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.drillDown = true;
     d.columnLayout = false;
-    setDefinition(d);
-
-    m_dates = panel()->add(
-        new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), true, this));
-    m_state = panel()->add(new InvoiceStateFilter(this));
-    m_invoiceDates = panel()->add(new DateRangeFilter(QStringLiteral("发票日期"), QStringLiteral("发票开始日期"),
-                                                      QStringLiteral("发票截止日期"), true, this));
+    m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), true, this);
+    m_state = new InvoiceStateFilter(this);
+    m_invoiceDates = new DateRangeFilter(QStringLiteral("发票日期"), QStringLiteral("发票开始日期"),
+                                         QStringLiteral("发票截止日期"), true, this);
     m_invoiceDates->setDateColumn(QStringLiteral("invoiceDate"));
     if (sales) {
-        m_partner = panel()->add(new PickedFilter(QStringLiteral("客户"), QStringLiteral("客户"), SelectClient,
-                                                  [](const QString &key) { return nameBy(&TDmData::GetClientName, key); },
-                                                  this));
+        m_partner = new PickedFilter(QStringLiteral("客户"), QStringLiteral("客户"), SelectClient,
+                                     [](const QString &key) { return nameBy(&TDmData::GetClientName, key); },
+                                     this);
         m_partner->setClause(ReportClauses::keyEquals(QStringLiteral("CLIENTID")));
     } else {
-        m_partner = panel()->add(new PickedFilter(QStringLiteral("供应商"), QStringLiteral("供应商"), SelectVendor,
-                                                  [](const QString &key) { return nameBy(&TDmData::GetVendorName, key); },
-                                                  this));
+        m_partner = new PickedFilter(QStringLiteral("供应商"), QStringLiteral("供应商"), SelectVendor,
+                                     [](const QString &key) { return nameBy(&TDmData::GetVendorName, key); },
+                                     this);
         m_partner->setClause(ReportClauses::keyEquals(QStringLiteral("VendorID")));
     }
-    finishSetup();
+    d.filters = {m_dates, m_state, m_invoiceDates, m_partner};
+    build(d);
     grid()->setFieldDelegate(QStringLiteral("STATUS"), new CheckMarkDelegate(this));
 }
 

@@ -540,17 +540,14 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget *parent)
     d.exportTitle = QStringLiteral("科目汇总表");
     d.exportFormat = GridExportFormat::Sylk;
     d.notQueriedText = QStringLiteral("请先进行汇总！");
-    setDefinition(d);
-
-    ConditionPanel *p = panel();
-    m_dates = p->add(new DateRangeFilter(QStringLiteral("凭证日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), true));
+    m_dates = new DateRangeFilter(QStringLiteral("凭证日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), true);
     m_dates->setDateColumn(QStringLiteral("BILLDATE"));
     const QString period = SystemInfo.CurCWYYYYMM;
     if (period.size() == 6) {
         const QDate first(period.left(4).toInt(), period.mid(4, 2).toInt(), 1);
         m_dates->setRange(first, first.addMonths(1).addDays(-1));
     }
-    auto *posted = p->add(new ChoiceFilter(QStringLiteral("凭证状态"), QString()));
+    auto *posted = new ChoiceFilter(QStringLiteral("凭证状态"), QString());
     posted->addItem(QStringLiteral("全部凭证"), QStringLiteral("A"));
     posted->addItem(QStringLiteral("已登帐"), QStringLiteral("1"));
     posted->addItem(QStringLiteral("未登帐"), QStringLiteral("0"));
@@ -559,7 +556,7 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget *parent)
                : v == QLatin1String("0") ? QStringLiteral(" AND COALESCE(FlagPost,0) = 0")
                                          : QString();
     });
-    auto *word = p->add(new ChoiceFilter(QStringLiteral("凭 证 字"), QString()));
+    auto *word = new ChoiceFilter(QStringLiteral("凭 证 字"), QString());
     if (DmData) {
         DataSet words(DmData->cntRemote, QStringLiteral("select * from Credtype where currSet=1 order by CredTypeID"));
         words.open();
@@ -569,11 +566,12 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget *parent)
     }
     // Keys are whole numbers from the list, so they go in as numbers.
     word->setClause([](const QString &v) { return QStringLiteral(" AND CredTypeID = %1").arg(v.toInt()); });
-    auto *from = p->add(new NumberFilter(QStringLiteral("凭 证 号"), 1, 30000, 1));
+    auto *from = new NumberFilter(QStringLiteral("凭 证 号"), 1, 30000, 1);
     from->setClause([](const QString &v) { return QStringLiteral(" AND CredCode >= %1").arg(v.toInt()); });
-    auto *to = p->add(new NumberFilter(QStringLiteral("至"), 1, 999999, 9999));
+    auto *to = new NumberFilter(QStringLiteral("至"), 1, 999999, 9999);
     to->setClause([](const QString &v) { return QStringLiteral(" AND CredCode <= %1").arg(v.toInt()); });
-    finishSetup();
+    d.filters = {m_dates, posted, word, from, to};
+    build(d);
     // SQLite types a sum by its first row: 300 would make 200.50 an integer.
     dataSet()->setFieldType(QStringLiteral("debit"), FieldType::Float);
     dataSet()->setFieldType(QStringLiteral("Credit"), FieldType::Float);

@@ -54,30 +54,29 @@ OpenItemsReport::OpenItemsReport(Side side, QWidget *parent)
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
     d.exportTitle = purchase ? QStringLiteral("采购未付单据报表") : QStringLiteral("销售未收单据报表");
     d.drillDown = true;
-    setDefinition(d);
-
     // The clauses name parameters; bindValues() gives them their values.
-    m_dates = panel()->add(new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"),
-                                               QStringLiteral("截止日期"), true, this));
+    m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"),
+                                  QStringLiteral("截止日期"), true, this);
     m_dates->setClause([](const QString &) { return QStringLiteral(" AND  BILLDATE >= :DATEFROM AND  BILLDATE <= :DATETO"); });
-    m_partner = panel()->add(new PickedFilter(
+    m_partner = new PickedFilter(
         purchase ? QStringLiteral("供应商") : QStringLiteral("客  户"), QStringLiteral("供应商"),
         purchase ? RecordPicker(SelectVendor) : RecordPicker(SelectClient),
         [purchase](const QString &key) { return nameBy(purchase ? &TDmData::GetVendorName : &TDmData::GetClientName, key); },
-        this));
+        this);
     // The plain pickers list partners of their own table (flag 0): a
     // partner of the other table under the same key is someone else.
     m_partner->setClause([purchase](const QString &) {
         return purchase ? QStringLiteral(" AND VENDORID = :PARTNER AND COALESCE(VendorFlag,0) = 0")
                         : QStringLiteral(" AND CLIENTID = :PARTNER AND COALESCE(ClientFlag,0) = 0");
     });
-    m_employee = panel()->add(new PickedFilter(QStringLiteral("业务员"), QStringLiteral("业务员"), SelectEmploy,
-                                               [](const QString &key) { return nameBy(&TDmData::GetEmployName, key); }, this));
+    m_employee = new PickedFilter(QStringLiteral("业务员"), QStringLiteral("业务员"), SelectEmploy,
+                                  [](const QString &key) { return nameBy(&TDmData::GetEmployName, key); }, this);
     m_employee->setClause([](const QString &) { return QStringLiteral(" AND EMPID = :EMPID"); });
-    m_department = panel()->add(new PickedFilter(QStringLiteral("部  门"), QStringLiteral("部门"), SelectBumen,
-                                                 [](const QString &key) { return nameBy(&TDmData::GetBumenName, key); }, this));
+    m_department = new PickedFilter(QStringLiteral("部  门"), QStringLiteral("部门"), SelectBumen,
+                                    [](const QString &key) { return nameBy(&TDmData::GetBumenName, key); }, this);
     m_department->setClause([](const QString &) { return QStringLiteral(" AND bumenID = :BUMENID"); });
-    finishSetup();
+    d.filters = {m_dates, m_partner, m_employee, m_department};
+    build(d);
     dataSet()->beforeOpen = [this](DataSet &query) { bindValues(query); };
 }
 

@@ -84,41 +84,38 @@ OrderExecutionReport::OrderExecutionReport(Side side, bool partnerColumn, const 
     // title, as their templates do.
     d.dataSetDisplayName = QStringLiteral("供应商采购订单明细表");
     d.exportTitle = QStringLiteral("供应商采购订单明细表");
-    setDefinition(d);
-
-    m_dates = panel()->add(
-        new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), true, this));
-    m_store = panel()->add(new PickedFilter(QStringLiteral("仓  库"), QStringLiteral("仓库"), SelectStore,
-                                            [](const QString &key) { return nameBy(&TDmData::GetStoreName, key); }, this));
+    m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), true, this);
+    m_store = new PickedFilter(QStringLiteral("仓  库"), QStringLiteral("仓库"), SelectStore,
+                               [](const QString &key) { return nameBy(&TDmData::GetStoreName, key); }, this);
     m_store->setClause(ReportClauses::keyEquals(prefix + QStringLiteral("STOREID")));
     if (sales) {
-        m_partner = panel()->add(new PickedFilter(QStringLiteral("客户"), QStringLiteral("客户"), SelectClient,
-                                                  [](const QString &key) { return nameBy(&TDmData::GetClientName, key); },
-                                                  this));
+        m_partner = new PickedFilter(QStringLiteral("客户"), QStringLiteral("客户"), SelectClient,
+                                     [](const QString &key) { return nameBy(&TDmData::GetClientName, key); },
+                                     this);
         m_partner->setClause(ReportClauses::keyEquals(prefix + QStringLiteral("CLIENTID")));
     } else {
-        m_partner = panel()->add(new PickedFilter(QStringLiteral("供应商"), QStringLiteral("供应商"), SelectVendor,
-                                                  [](const QString &key) { return nameBy(&TDmData::GetVendorName, key); },
-                                                  this));
+        m_partner = new PickedFilter(QStringLiteral("供应商"), QStringLiteral("供应商"), SelectVendor,
+                                     [](const QString &key) { return nameBy(&TDmData::GetVendorName, key); },
+                                     this);
         m_partner->setClause(ReportClauses::keyEquals(prefix + QStringLiteral("VENDORID")));
     }
-    m_employee = panel()->add(new PickedFilter(QStringLiteral("业务员"), QStringLiteral("业务员"), SelectEmploy,
-                                               [](const QString &key) { return nameBy(&TDmData::GetEmployName, key); },
-                                               this));
+    m_employee = new PickedFilter(QStringLiteral("业务员"), QStringLiteral("业务员"), SelectEmploy,
+                                  [](const QString &key) { return nameBy(&TDmData::GetEmployName, key); },
+                                  this);
     m_employee->setClause(ReportClauses::keyEquals(prefix + QStringLiteral("EMPID")));
-    m_code = panel()->add(new TextFilter(QStringLiteral("货品编号"), QStringLiteral("货品编码"), this));
+    m_code = new TextFilter(QStringLiteral("货品编号"), QStringLiteral("货品编码"), this);
     m_code->setClause([prefix](const QString &text) {
         return QStringLiteral("  AND   %1GOODSID IN ( select  GOODSID from Goods   where  CODE LIKE   ").arg(prefix)
                + LikeOperand(text, LikeMatch::Contains) + QStringLiteral("  )");
     });
-    m_hideCompleted = panel()->add(new OptionFilter(QStringLiteral("不显示订单已经完成的"), this));
+    m_hideCompleted = new OptionFilter(QStringLiteral("不显示订单已经完成的"), this);
     m_hideCompleted->setFixedClause(QStringLiteral(" AND UNITQTY <> COALESCE(WCunitQTY,0) "));
     m_hideCompleted->box()->setChecked(true);
-    m_hideTerminated = panel()->add(new OptionFilter(QStringLiteral("不显示终止执行的订单"), this));
+    m_hideTerminated = new OptionFilter(QStringLiteral("不显示终止执行的订单"), this);
     m_hideTerminated->setFixedClause(QStringLiteral(" AND SFLAG <> 1 "));
     m_hideTerminated->box()->setChecked(true);
-
-    finishSetup();
+    d.filters = {m_dates, m_store, m_partner, m_employee, m_code, m_hideCompleted, m_hideTerminated};
+    build(d);
     grid()->view()->setSelectionBehavior(QAbstractItemView::SelectItems);
     grid()->setFooterVisible(false);
     auto *blankZero = new BlankZeroDelegate(this);

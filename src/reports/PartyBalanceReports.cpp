@@ -3,6 +3,7 @@
 #include "ConditionPanel.h"
 
 #include "core/SystemInfo.h"
+#include "database/PartyLedgerProcedures.h"
 #include "platform/DataSet.h"
 
 #include <QCheckBox>
@@ -14,16 +15,12 @@ struct BalanceForm
 {
     const char *formName;
     const char *caption;
-    const char *procedure;
+    const ProcedureContract<PartyLedgerCall::BalancesIn> &call;
     const char *dataSetName;        // also the export title
     const char *code;               // code caption; null: no code column or filter
     const char *name;               // name column caption
     const char *codeFilter;         // filter captions, also their print variables
     const char *nameFilter;
-    const char *codeParam;
-    int codeSize;
-    const char *nameParam;
-    int nameSize;
     bool area;                      // "区域编码" filter and the zero box
     const char *zeroBox;
     const char *figures[4];         // captions of BAMOUNT, INAMOUNT, OUTAMOUNT, EAMOUNT, also the footer variables
@@ -32,24 +29,22 @@ struct BalanceForm
 
 const BalanceForm &formOf(PartyBalanceReport::Party party)
 {
-    static const BalanceForm client{"FormCLIENTYYYYMMDD", "应收帐款汇总表", "CLIENTYYYYMMDD", "应收帐款汇总表",
-                                    "客户编码", "客户名称", "客户编码", "客户名称", "@CLIENTCODE", 10, "@CLIENTNAME", 20,
-                                    true, "显示期末结存应收款为0的客户",
+    static const BalanceForm client{"FormCLIENTYYYYMMDD", "应收帐款汇总表", PartyLedgerCall::ClientBalances,
+                                    "应收帐款汇总表", "客户编码", "客户名称", "客户编码", "客户名称", true, "显示期末结存应收款为0的客户",
                                     {"期初应收款", "本期增加应收款", "本期承收应收款", "期末结存应收款"},
                                     GridExportFormat::Sylk};
-    static const BalanceForm vendor{"FormVENDORYYYYMMDD", "应付帐款汇总表", "VENDORYYYYMMDD", "应付帐款汇总表",
-                                    "供应商编码", "供应商名称", "供应商编码", "供应商", "@VENDORCODE", 20, "@VENDORNAME", 20,
-                                    true, "显示期末结存应付款为0的供应商",
+    static const BalanceForm vendor{"FormVENDORYYYYMMDD", "应付帐款汇总表", PartyLedgerCall::VendorBalances,
+                                    "应付帐款汇总表", "供应商编码", "供应商名称", "供应商编码", "供应商", true, "显示期末结存应付款为0的供应商",
                                     {"期初应付款", "本期增加应付款", "本期承付应付款", "期末结存应付款"},
                                     GridExportFormat::Sylk};
     // The carrier and cash forms write HTML, as their ledgers do.
-    static const BalanceForm carrier{"FormYunShuDWYYYYMMDD", "运输单位应付帐款汇总表", "YunShuDWYYYYMMDD",
-                                     "应付帐款汇总表", "运输单位编码", "运输单位名称", "运输单位编码", "运输单位",
-                                     "@YunShuDWCODE", 50, "@YunShuDWNAME", 50, false, nullptr,
+    static const BalanceForm carrier{"FormYunShuDWYYYYMMDD", "运输单位应付帐款汇总表",
+                                     PartyLedgerCall::CarrierBalances, "应付帐款汇总表", "运输单位编码", "运输单位名称",
+                                     "运输单位编码", "运输单位", false, nullptr,
                                      {"期初应付款", "本期增加应付款", "本期承付应付款", "期末结存应付款"},
                                      GridExportFormat::Html};
-    static const BalanceForm account{"FormBANKYYYYMMDD", "现金银行汇总表", "BANKYYYYMMDD", "现金银行汇总表",
-                                     nullptr, "帐户名称", nullptr, nullptr, nullptr, 0, nullptr, 0, false, nullptr,
+    static const BalanceForm account{"FormBANKYYYYMMDD", "现金银行汇总表", PartyLedgerCall::AccountBalances,
+                                     "现金银行汇总表", nullptr, "帐户名称", nullptr, nullptr, false, nullptr,
                                      {"期初结存金额", "本期收入金额", "本期发出金额", "期末结存金额"},
                                      GridExportFormat::Html};
     switch (party) {
@@ -78,8 +73,6 @@ PartyBalanceReport::PartyBalanceReport(Party party, QWidget *parent) : TFormRepo
     d.formName = QLatin1String(f.formName);
     d.caption = QString::fromUtf8(f.caption);
     d.queryCaption = QStringLiteral("汇总");
-    d.style = ReportDataStyle::TypedProcedure;
-    d.procedureName = QLatin1String(f.procedure);
     if (f.code)
         d.columns << column("CODE", 12, f.code);
     d.columns << column(nameField.toLatin1().constData(), 24, f.name);
@@ -93,39 +86,27 @@ PartyBalanceReport::PartyBalanceReport(Party party, QWidget *parent) : TFormRepo
     d.exportFormat = f.format;
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.columnLayout = false;
-    setDefinition(d);
 
-    ConditionPanel *p = panel();
-    m_dates = p->add(new DateRangeFilter(QStringLiteral("起始日期"), QStringLiteral("开始日期"),
-                                         QStringLiteral("截止日期"), false));
+    m_dates = new DateRangeFilter(QStringLiteral("起始日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), false);
+    d.filters << m_dates;
     if (f.area)
-        m_area = p->add(new TextFilter(QStringLiteral("区域编码"), QStringLiteral("区域编码")));
+        d.filters << (m_area = new TextFilter(QStringLiteral("区域编码"), QStringLiteral("区域编码")));
     if (f.codeFilter) {
-        m_code = p->add(new TextFilter(QString::fromUtf8(f.codeFilter), QString::fromUtf8(f.codeFilter)));
-        m_name = p->add(new TextFilter(QString::fromUtf8(f.nameFilter), QString::fromUtf8(f.nameFilter)));
+        m_code = new TextFilter(QString::fromUtf8(f.codeFilter), QString::fromUtf8(f.codeFilter));
+        m_name = new TextFilter(QString::fromUtf8(f.nameFilter), QString::fromUtf8(f.nameFilter));
+        d.filters << m_code << m_name;
     }
     if (f.zeroBox)
-        m_zero = p->add(new OptionFilter(QString::fromUtf8(f.zeroBox)));
-
-    const auto S = QMetaType::QString;
-    DateRangeFilter *dates = m_dates;
-    QList<ReportParam> params{
-        {QStringLiteral("@Begin_Date"), S, 10, [dates] { return QVariant(dates->value()); }},
-        {QStringLiteral("@End_date"), S, 10, [dates] { return QVariant(dates->endValue()); }},
-        {QStringLiteral("@YYYYMM"), S, 10, [] { return QVariant(SystemInfo.CurYYYYMM); }}};
-    const auto text = [](const ReportFilter *filter) { return [filter] { return QVariant(filter->paramValue()); }; };
-    if (m_area)
-        params.append({QStringLiteral("@LCODE"), S, 10, text(m_area)});
-    if (m_code) {
-        params.append({QLatin1String(f.codeParam), S, f.codeSize, text(m_code)});
-        params.append({QLatin1String(f.nameParam), S, f.nameSize, text(m_name)});
-    }
-    // The box asks to show the nil balances; the procedure's flag asks to
-    // leave them out.
-    if (OptionFilter *zero = m_zero)
-        params.append({QStringLiteral("@ZEROFLAG"), QMetaType::Int, 0, [zero] { return QVariant(zero->isTicked() ? 0 : 1); }});
-    mutableDefinition().params = params;
-    finishSetup();
+        d.filters << (m_zero = new OptionFilter(QString::fromUtf8(f.zeroBox)));
+    // A condition the form lacks goes as not set. The box asks to show the
+    // nil balances; the procedure's flag asks to leave them out.
+    d.call = reportCall(f.call, [this] {
+        const auto text = [](const ReportFilter *filter) { return filter ? filter->paramValue() : NotSetParam; };
+        return PartyLedgerCall::BalancesIn{.begin = m_dates->value(), .end = m_dates->endValue(),
+                                           .period = SystemInfo.CurYYYYMM, .area = text(m_area), .code = text(m_code),
+                                           .name = text(m_name), .leaveOutNil = m_zero && m_zero->isTicked() ? 0 : 1};
+    });
+    build(d);
     dataSet()->afterOpen = [](DataSet &ds) {
         for (const char *name : Figures)
             if (Field *field = ds.findField(QLatin1String(name)))

@@ -6,6 +6,7 @@
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
+#include "database/PartyLedgerProcedures.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 
@@ -37,8 +38,7 @@ struct LedgerForm
 {
     const char *formName;
     const char *caption;
-    const char *procedure;
-    const char *keyParam;
+    const ProcedureContract<PartyLedgerCall::LedgerIn> &call;
     const char *choice;             // label of the party or account
     const char *missing;            // warning when no party is chosen
     const char *dataSetName;
@@ -51,16 +51,16 @@ struct LedgerForm
 
 const LedgerForm &formOf(PartyLedgerReport::Party party)
 {
-    static const LedgerForm client{"FormCLIENTINOUTMXBREP", "应收帐款明细帐", "CLIENTINOUTMXBREP", "@CLIENTID",
+    static const LedgerForm client{"FormCLIENTINOUTMXBREP", "应收帐款明细帐", PartyLedgerCall::ClientLedger,
                                    "客户名称", "请选择客户", "应收帐款明细帐", "应收帐款明细帐", GridExportFormat::Sylk,
                                    "本期发生", "本期收款", "期末应收"};
-    static const LedgerForm vendor{"FormVENDORINOUTMXBREP", "应付帐款明细帐", "VENDORINOUTMXBREP", "@VENDORID",
+    static const LedgerForm vendor{"FormVENDORINOUTMXBREP", "应付帐款明细帐", PartyLedgerCall::VendorLedger,
                                    "供应商", "请选择供应商", "应付帐款明细表", "应付帐款明细帐", GridExportFormat::Sylk,
                                    "本期发生", "本期付款", "期末应付"};
-    static const LedgerForm carrier{"FormYunShuDWINOUTMXBREP", "运输单位应付帐款明细帐", "YunShuDWINOUTMXBREP",
-                                    "@YunShuDWID", "运输单位", "请选择运输单位", "应付帐款明细表", "应付帐款明细帐",
+    static const LedgerForm carrier{"FormYunShuDWINOUTMXBREP", "运输单位应付帐款明细帐",
+                                    PartyLedgerCall::CarrierLedger, "运输单位", "请选择运输单位", "应付帐款明细表", "应付帐款明细帐",
                                     GridExportFormat::Html, "本期发生", "本期付款", "期末应付"};
-    static const LedgerForm account{"FormBANKINOUTMXBREP", "现金银行明细帐", "bankINOUTMXBREP", "@BANKID", "帐户名称",
+    static const LedgerForm account{"FormBANKINOUTMXBREP", "现金银行明细帐", PartyLedgerCall::AccountLedger, "帐户名称",
                                     nullptr, "现金银行明细表", "现金银行明细帐", GridExportFormat::Html, "本期收入",
                                     "本期支出", "期末结存"};
     switch (party) {
@@ -109,8 +109,6 @@ PartyLedgerReport::PartyLedgerReport(Party party, QWidget *parent) : TFormReport
     d.formName = QLatin1String(f.formName);
     d.caption = QString::fromUtf8(f.caption);
     d.queryCaption = QStringLiteral("汇总");
-    d.style = ReportDataStyle::TypedProcedure;
-    d.procedureName = QLatin1String(f.procedure);
     d.columns = {column("BILLTYPENAME", 12, "业务类型"), column("BILLCODE", 16, "单据号"),
                  column("BILLDATE", 10, "开单日期"),     column("INAMOUNT", 15, f.in),
                  column("OUTAMOUNT", 15, f.out),         column("EAMOUNT", 15, f.balance)};
@@ -124,29 +122,25 @@ PartyLedgerReport::PartyLedgerReport(Party party, QWidget *parent) : TFormReport
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.drillDown = true;
     d.columnLayout = false;
-    setDefinition(d);
 
-    ConditionPanel *p = panel();
-    m_dates = p->add(new DateRangeFilter(QStringLiteral("起始日期"), QStringLiteral("开始日期"),
-                                         QStringLiteral("截止日期"), false));
-    std::function<QVariant()> key;
+    m_dates = new DateRangeFilter(QStringLiteral("起始日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), false);
+    d.filters << m_dates;
+    // The whole key travels, never cut: a longer key is another party; an
+    // account key of any length travels with its item.
     if (party == Party::Account) {
-        m_account = p->add(new ChoiceFilter(QString::fromUtf8(f.choice), QStringLiteral("帐户名称")));
+        m_account = new ChoiceFilter(QString::fromUtf8(f.choice), QStringLiteral("帐户名称"));
         m_account->combo()->setEditable(false);
-        // The key travels with the item: an account key of any length.
-        key = [this] { return QVariant(m_account->value()); };
+        d.filters << m_account;
     } else {
-        m_party = p->add(new PartyPick(QString::fromUtf8(f.choice), QStringLiteral("客户名称"), pickerOf(party),
-                                       [party](const QString &k) { return nameOf(party, k); }));
-        // The whole key, never cut: a longer key is another party.
-        key = [this] { return QVariant(m_party->value()); };
+        m_party = new PartyPick(QString::fromUtf8(f.choice), QStringLiteral("客户名称"), pickerOf(party),
+                                [party](const QString &k) { return nameOf(party, k); });
+        d.filters << m_party;
     }
-    const auto S = QMetaType::QString;
-    DateRangeFilter *dates = m_dates;
-    mutableDefinition().params = {{QLatin1String(f.keyParam), S, 20, key},
-                                  {QStringLiteral("@Begin_Date"), S, 10, [dates] { return QVariant(dates->value()); }},
-                                  {QStringLiteral("@End_date"), S, 10, [dates] { return QVariant(dates->endValue()); }}};
-    finishSetup();
+    d.call = reportCall(f.call, [this] {
+        return PartyLedgerCall::LedgerIn{.party = m_account ? m_account->value() : m_party->value(),
+                                         .begin = m_dates->value(), .end = m_dates->endValue()};
+    });
+    build(d);
     // A ledger has no totals.
     grid()->setFooterVisible(false);
     dataSet()->afterOpen = [](DataSet &ds) {

@@ -31,12 +31,12 @@ QStringList columns(std::initializer_list<std::tuple<const char *, int, const ch
 
 // --- PurchaseReportBase ---
 
-void PurchaseReportBase::addVendor(const QString &column, const QString &variable)
+ReportFilter *PurchaseReportBase::vendorFilter(const QString &column, const QString &variable)
 {
-    m_vendor = panel()->add(new PickedFilter(QStringLiteral("供应商"), variable, SelectVendor,
-                                             [](const QString &key) { return DmData ? DmData->GetVendorName(key) : QString(); },
-                                             this));
+    m_vendor = new PickedFilter(QStringLiteral("供应商"), variable, SelectVendor,
+                                [](const QString &key) { return DmData ? DmData->GetVendorName(key) : QString(); });
     m_vendor->setClause(ReportClauses::keyEquals(column));
+    return m_vendor;
 }
 
 QList<QPair<QString, FieldType>> PurchaseReportBase::vendorFields()
@@ -88,18 +88,16 @@ TFormCGMXB::TFormCGMXB(QWidget *parent) : PurchaseReportBase(parent)
     d.exportTitle = QStringLiteral("入库管理明细表");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.drillDown = true;
-    setDefinition(d);
-
-    addDates();
-    addStore(QString());
-    addEmployee();
-    addGoodsCode(QStringLiteral("钢材编码"), QString());
-    addDepartment();
-    // Its template names the vendor "客户".
-    addVendor(QStringLiteral("VendorID"), QStringLiteral("客户"));
-    addCategory(QString());
-    addMaterial(QString());
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QString()),
+                 employeeFilter(),
+                 goodsCodeFilter(QStringLiteral("钢材编码"), QString()),
+                 departmentFilter(),
+                 // Its template names the vendor "客户".
+                 vendorFilter(QStringLiteral("VendorID"), QStringLiteral("客户")),
+                 categoryFilter(QString()),
+                 materialFilter(QString())};
+    build(d);
     setFormats({{QStringLiteral("DISC"), Percent4}, {QStringLiteral("TAXRATE"), Percent3}, {QStringLiteral("TAXAMT"), Currency}});
 }
 
@@ -150,13 +148,11 @@ TFormStoreDoubleMXB::TFormStoreDoubleMXB(QWidget *parent) : PurchaseReportBase(p
     d.dataSetDisplayName = QStringLiteral("商品采购明细表");
     d.exportTitle = QStringLiteral("商品采购明细表");
     d.columnLayout = false;
-    setDefinition(d);
-
-    addDates();
-    addStore(QStringLiteral(" VIEWCGRK."));
-    addVendor(QStringLiteral("VIEWCGRK.VENDORID"));
-    addEmployee();
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QStringLiteral(" VIEWCGRK.")),
+                 vendorFilter(QStringLiteral("VIEWCGRK.VENDORID")),
+                 employeeFilter()};
+    build(d);
     setFormats({{QStringLiteral("TAXRATE"), Percent}});
 }
 
@@ -184,16 +180,14 @@ TFormVENDORCGRKMXB::TFormVENDORCGRKMXB(QWidget *parent) : PurchaseReportBase(par
     d.calculatedFields = goodsFields();
     d.dataSetDisplayName = QStringLiteral("供应商供货明细表");
     d.exportTitle = QStringLiteral("供应商供货明细表");
-    setDefinition(d);
-
-    addDates();
-    addStore(QStringLiteral("VIEWCGRK."));
-    addVendor(QStringLiteral("VIEWCGRK.VENDORID"));
-    addEmployee();
-    addGoodsCode(QStringLiteral("钢材编号"), QStringLiteral("VIEWCGRK."));
-    addCategory(QStringLiteral("VIEWCGRK."));
-    addMaterial(QStringLiteral("VIEWCGRK."));
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QStringLiteral("VIEWCGRK.")),
+                 vendorFilter(QStringLiteral("VIEWCGRK.VENDORID")),
+                 employeeFilter(),
+                 goodsCodeFilter(QStringLiteral("钢材编号"), QStringLiteral("VIEWCGRK.")),
+                 categoryFilter(QStringLiteral("VIEWCGRK.")),
+                 materialFilter(QStringLiteral("VIEWCGRK."))};
+    build(d);
     setFormats({{QStringLiteral("TAXRATE"), Percent}, {QStringLiteral("AMT"), Currency}, {QStringLiteral("TAXAMT"), Currency}});
 }
 

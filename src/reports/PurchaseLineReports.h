@@ -13,7 +13,7 @@ protected:
     using SalesReportBase::SalesReportBase;
 
     // `column` as the form's clause writes it ("VendorID", "VIEWCGRK.VENDORID").
-    void addVendor(const QString &column, const QString &variable = QStringLiteral("供应商"));
+    ReportFilter *vendorFilter(const QString &column, const QString &variable = QStringLiteral("供应商"));
     // Vendor data by key and flag.
     static QList<QPair<QString, FieldType>> vendorFields();
     // Display formats set on the fields each time the data set opens.

@@ -53,16 +53,14 @@ TFormStoreDoubleHZTJB::TFormStoreDoubleHZTJB(QWidget *parent) : PurchaseReportBa
     d.fullValueFooters = true;
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
     d.exportTitle = QStringLiteral("商品采购汇总表");
-    setDefinition(d);
-
-    addDates();
-    addStore(QString());
-    addVendor(QStringLiteral("VENDORID"));
-    addEmployee();
-    addGoodsCode(QStringLiteral("钢材编号"), QString());
-    addCategory(QString());
-    addMaterial(QString());
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QString()),
+                 vendorFilter(QStringLiteral("VENDORID")),
+                 employeeFilter(),
+                 goodsCodeFilter(QStringLiteral("钢材编号"), QString()),
+                 categoryFilter(QString()),
+                 materialFilter(QString())};
+    build(d);
 }
 
 void TFormStoreDoubleHZTJB::prepareQuery()
@@ -102,11 +100,9 @@ TFormVENDORCGRKHZTJB::TFormVENDORCGRKHZTJB(QWidget *parent) : PurchaseReportBase
     d.dataSetDisplayName = QStringLiteral("供应商供货汇总表");
     d.exportTitle = QStringLiteral("供应商供货汇总表");
     d.columnLayout = false;
-    setDefinition(d);
-
-    addDates();
-    addVendor(QStringLiteral("VENDORID"));
-    finishSetup();
+    d.filters = {dateFilter(),
+                 vendorFilter(QStringLiteral("VENDORID"))};
+    build(d);
     setFormats({{QStringLiteral("AMT"), QStringLiteral("#,##0.00")}, {QStringLiteral("TAXAMT"), QStringLiteral("#,##0.00")}});
 }
 

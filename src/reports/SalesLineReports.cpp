@@ -38,59 +38,67 @@ void setText(DataSet &row, const char *field, const QString &value)
 
 // --- SalesReportBase ---
 
-void SalesReportBase::addDates(const QString &endVariable)
+ReportFilter *SalesReportBase::dateFilter(const QString &endVariable)
 {
-    m_dates = panel()->add(new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), endVariable, true, this));
+    m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), endVariable, true);
+    return m_dates;
 }
 
-void SalesReportBase::addStore(const QString &prefix)
+ReportFilter *SalesReportBase::storeFilter(const QString &prefix)
 {
-    m_store = panel()->add(new PickedFilter(QStringLiteral("仓  库"), QStringLiteral("仓库"), SelectStore,
-                                            [](const QString &key) { return nameBy(&TDmData::GetStoreName, key); }, this));
+    m_store = new PickedFilter(QStringLiteral("仓  库"), QStringLiteral("仓库"), SelectStore,
+                               [](const QString &key) { return nameBy(&TDmData::GetStoreName, key); });
     m_store->setClause(ReportClauses::keyEquals(prefix + QStringLiteral("STOREID")));
+    return m_store;
 }
 
-void SalesReportBase::addClient(const QString &caption)
+ReportFilter *SalesReportBase::clientFilter(const QString &caption)
 {
-    m_client = panel()->add(new PickedFilter(caption, QStringLiteral("客户"), SelectClient,
-                                             [](const QString &key) { return nameBy(&TDmData::GetClientName, key); }, this));
+    m_client = new PickedFilter(caption, QStringLiteral("客户"), SelectClient,
+                               [](const QString &key) { return nameBy(&TDmData::GetClientName, key); });
     m_client->setClause(ReportClauses::keyEquals(QStringLiteral("CLIENTID")));
+    return m_client;
 }
 
-void SalesReportBase::addEmployee()
+ReportFilter *SalesReportBase::employeeFilter()
 {
-    m_employee = panel()->add(new PickedFilter(QStringLiteral("业务员"), QStringLiteral("业务员"), SelectEmploy,
-                                               [](const QString &key) { return nameBy(&TDmData::GetEmployName, key); }, this));
+    m_employee = new PickedFilter(QStringLiteral("业务员"), QStringLiteral("业务员"), SelectEmploy,
+                               [](const QString &key) { return nameBy(&TDmData::GetEmployName, key); });
     m_employee->setClause(ReportClauses::keyEquals(QStringLiteral("EMPID")));
+    return m_employee;
 }
 
-void SalesReportBase::addDepartment()
+ReportFilter *SalesReportBase::departmentFilter()
 {
-    m_department = panel()->add(new PickedFilter(QStringLiteral("部  门"), QStringLiteral("部门"), SelectBumen,
-                                                 [](const QString &key) { return nameBy(&TDmData::GetBumenName, key); }, this));
+    m_department = new PickedFilter(QStringLiteral("部  门"), QStringLiteral("部门"), SelectBumen,
+                               [](const QString &key) { return nameBy(&TDmData::GetBumenName, key); });
     m_department->setClause(ReportClauses::keyEquals(QStringLiteral("bumenID")));
+    return m_department;
 }
 
-void SalesReportBase::addCategory(const QString &prefix)
+ReportFilter *SalesReportBase::categoryFilter(const QString &prefix)
 {
-    m_category = panel()->add(new PickedFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
-                                               [](const QString &key) { return nameBy(&TDmData::GetGoodsTypeName, key); }, this));
+    m_category = new PickedFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
+                               [](const QString &key) { return nameBy(&TDmData::GetGoodsTypeName, key); });
     m_category->setClause([prefix](const QString &lcode) {
         return QStringLiteral("  AND   %1GOODSID IN ( select  GOODSID from Goods  where ").arg(prefix)
                + GoodsCategoryMatch(QStringLiteral("LCODE"), lcode) + QStringLiteral("   )");
     });
+    return m_category;
 }
 
-void SalesReportBase::addGoodsCode(const QString &caption, const QString &prefix)
+ReportFilter *SalesReportBase::goodsCodeFilter(const QString &caption, const QString &prefix)
 {
-    m_code = panel()->add(new TextFilter(caption, QStringLiteral("钢材编码"), this));
+    m_code = new TextFilter(caption, QStringLiteral("钢材编码"));
     m_code->setClause(goodsContains(prefix, QStringLiteral("CODE")));
+    return m_code;
 }
 
-void SalesReportBase::addMaterial(const QString &prefix)
+ReportFilter *SalesReportBase::materialFilter(const QString &prefix)
 {
-    m_material = panel()->add(new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"), this));
+    m_material = new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"));
     m_material->setClause(goodsContains(prefix, QStringLiteral("modelNAME")));
+    return m_material;
 }
 
 QList<QPair<QString, FieldType>> SalesReportBase::goodsFields()
@@ -150,17 +158,15 @@ TFormXSMXB::TFormXSMXB(QWidget *parent) : SalesReportBase(parent)
     d.exportTitle = QStringLiteral("入库管理明细表");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.drillDown = true;
-    setDefinition(d);
-
-    addDates();
-    addStore(QString());
-    addEmployee();
-    addGoodsCode(QStringLiteral("钢材编码"), QString());
-    addDepartment();
-    addClient();
-    addCategory(QString());
-    addMaterial(QString());
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QString()),
+                 employeeFilter(),
+                 goodsCodeFilter(QStringLiteral("钢材编码"), QString()),
+                 departmentFilter(),
+                 clientFilter(),
+                 categoryFilter(QString()),
+                 materialFilter(QString())};
+    build(d);
 }
 
 void TFormXSMXB::calcFields(DataSet &row)
@@ -214,16 +220,14 @@ TFormXSCKBILLMXB::TFormXSCKBILLMXB(QWidget *parent) : SalesReportBase(parent)
     d.dataSetDisplayName = QStringLiteral("商品销售明细表");
     d.exportTitle = QStringLiteral("商品销售明细表");
     d.columnLayout = false;
-    setDefinition(d);
-
-    addDates();
-    addStore(QStringLiteral("VIEWXSCK."));
-    addClient();
-    addEmployee();
-    addGoodsCode(QStringLiteral("钢材编号"), QStringLiteral("VIEWXSCK."));
-    addCategory(QStringLiteral("VIEWXSCK."));
-    addMaterial(QStringLiteral("VIEWxsck."));
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QStringLiteral("VIEWXSCK.")),
+                 clientFilter(),
+                 employeeFilter(),
+                 goodsCodeFilter(QStringLiteral("钢材编号"), QStringLiteral("VIEWXSCK.")),
+                 categoryFilter(QStringLiteral("VIEWXSCK.")),
+                 materialFilter(QStringLiteral("VIEWxsck."))};
+    build(d);
 }
 
 // --- TFormCLIENTXSCKMXB ---
@@ -251,17 +255,15 @@ TFormCLIENTXSCKMXB::TFormCLIENTXSCKMXB(QWidget *parent) : SalesReportBase(parent
     d.calculatedFields = goodsFields();
     d.dataSetDisplayName = QStringLiteral("客户销售明细表");
     d.exportTitle = QStringLiteral("客户销售明细表");
-    setDefinition(d);
-
-    addDates();
-    addStore(QStringLiteral("VIEWXSCK."));
-    addDepartment();
-    addClient();
-    addEmployee();
-    addGoodsCode(QStringLiteral("钢材编号"), QStringLiteral("VIEWXSCK."));
-    addCategory(QStringLiteral("VIEWXSCK."));
-    addMaterial(QStringLiteral("VIEWxsck."));
-    finishSetup();
+    d.filters = {dateFilter(),
+                 storeFilter(QStringLiteral("VIEWXSCK.")),
+                 departmentFilter(),
+                 clientFilter(),
+                 employeeFilter(),
+                 goodsCodeFilter(QStringLiteral("钢材编号"), QStringLiteral("VIEWXSCK.")),
+                 categoryFilter(QStringLiteral("VIEWXSCK.")),
+                 materialFilter(QStringLiteral("VIEWxsck."))};
+    build(d);
 }
 
 void TFormCLIENTXSCKMXB::calcColumns(DataSet &rows)

@@ -6,8 +6,8 @@ class DateRangeFilter;
 class PickedFilter;
 class TextFilter;
 
-// The filters the sales reports share; each form adds those it has, in the
-// order it tests them.
+// The filters the sales reports share; each form declares those it has, in
+// the order it tests them. Each makes its filter once and keeps it.
 class SalesReportBase : public TFormReportBase
 {
     Q_OBJECT
@@ -25,14 +25,14 @@ protected:
     using TFormReportBase::TFormReportBase;
 
     // `prefix` qualifies the line view's columns ("VIEWXSCK." or empty).
-    void addDates(const QString &endVariable = QStringLiteral("截止日期"));
-    void addStore(const QString &prefix);
-    void addClient(const QString &caption = QStringLiteral("客户"));
-    void addEmployee();
-    void addDepartment();
-    void addCategory(const QString &prefix);
-    void addGoodsCode(const QString &caption, const QString &prefix);
-    void addMaterial(const QString &prefix);
+    ReportFilter *dateFilter(const QString &endVariable = QStringLiteral("截止日期"));
+    ReportFilter *storeFilter(const QString &prefix);
+    ReportFilter *clientFilter(const QString &caption = QStringLiteral("客户"));
+    ReportFilter *employeeFilter();
+    ReportFilter *departmentFilter();
+    ReportFilter *categoryFilter(const QString &prefix);
+    ReportFilter *goodsCodeFilter(const QString &caption, const QString &prefix);
+    ReportFilter *materialFilter(const QString &prefix);
 
     // Goods data by the row's goods code; client data by key and flag.
     static QList<QPair<QString, FieldType>> goodsFields();

@@ -56,27 +56,26 @@ TFormXSCKBILLHZTJB::TFormXSCKBILLHZTJB(QWidget *parent) : SalesReportBase(parent
     d.dataSetDisplayName = QStringLiteral("商品销售汇总表");
     d.exportTitle = QStringLiteral("商品销售汇总表");
     d.notQueriedText = QStringLiteral("请先进行汇总");
-    setDefinition(d);
-
-    addDates(QStringLiteral("终止日期"));
-    addStore(QString());
-    addClient(QStringLiteral("客 户"));
-    addEmployee();
-    addGoodsCode(QStringLiteral("钢材编号"), QString());
-    addCategory(QString());
-    addMaterial(QString());
-    // The sort order: no clause, no print variable.
-    m_sort = panel()->add(new ChoiceFilter(QStringLiteral("排序"), QString(), this));
+    // The sort order: no clause, no print variable; the query reads it.
+    m_sort = new ChoiceFilter(QStringLiteral("排序"), QString());
     m_sort->addItem(QStringLiteral("钢材编码"), QStringLiteral(" ORDER BY GOODSCODE "));
     m_sort->addItem(QStringLiteral("钢材重量"), QStringLiteral(" ORDER BY quantity desc"));
     m_sort->addItem(QStringLiteral("货款金额"), QStringLiteral(" ORDER BY AMT desc"));
-    finishSetup();
+    d.order = [this] { return m_sort->value(); };
+    d.filters = {dateFilter(QStringLiteral("终止日期")),
+                 storeFilter(QString()),
+                 clientFilter(QStringLiteral("客 户")),
+                 employeeFilter(),
+                 goodsCodeFilter(QStringLiteral("钢材编号"), QString()),
+                 categoryFilter(QString()),
+                 materialFilter(QString()),
+                 m_sort};
+    build(d);
 }
 
 void TFormXSCKBILLHZTJB::prepareQuery()
 {
     refreshTotals();
-    mutableDefinition().orderBy = m_sort->value();
 }
 
 void TFormXSCKBILLHZTJB::calcColumns(DataSet &rows)
@@ -112,12 +111,10 @@ TFormCLIENTXSCKHZTJB::TFormCLIENTXSCKHZTJB(QWidget *parent) : SalesReportBase(pa
     d.exportTitle = QStringLiteral("客户销售汇总表");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.columnLayout = false;
-    setDefinition(d);
-
-    addDates();
-    addClient();
-    addEmployee();
-    finishSetup();
+    d.filters = {dateFilter(),
+                 clientFilter(),
+                 employeeFilter()};
+    build(d);
 }
 
 void TFormCLIENTXSCKHZTJB::prepareQuery()
@@ -160,11 +157,9 @@ SalesPeriodReport::SalesPeriodReport(Span span, QWidget *parent) : SalesReportBa
     d.exportTitle = d.caption;
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.columnLayout = false;
-    setDefinition(d);
-
-    addDates();
-    addClient();
-    finishSetup();
+    d.filters = {dateFilter(),
+                 clientFilter()};
+    build(d);
 }
 
 void SalesPeriodReport::prepareQuery()

@@ -14,74 +14,55 @@ namespace {
 
 const QString AllStores = QStringLiteral("0000");
 
-QVariant flagOf(const OptionFilter *option)
+int flagOf(const OptionFilter *option)
 {
     return option ? option->flag() : 0;
 }
 
 } // namespace
 
-TFormStockLedgerBase::TFormStockLedgerBase(Kind kind, const QString &formName, const QString &caption,
-                                           const QStringList &columns, QWidget *parent)
-    : TFormReportBase(parent)
+TFormStockLedgerBase::TFormStockLedgerBase(Kind kind, ReportDefinition d, QWidget *parent) : TFormReportBase(parent)
 {
-    ReportDefinition d;
-    d.formName = formName;
-    d.caption = caption;
     d.queryCaption = QStringLiteral("汇总");
-    d.style = ReportDataStyle::TypedProcedure;
-    d.procedureName = kind == Kind::Fifo ? QStringLiteral("STORELEDGER_XIAN") : QStringLiteral("STORELEDGER");
-    d.columns = columns;
     d.totalLabelField = QStringLiteral("GOODSNAME");
     d.dataSetDisplayName = QStringLiteral("当前库存表");
     d.templateName = QStringLiteral("FormSTORELEDGER");
     d.exportTitle = QStringLiteral("当前库存余额");
-    setDefinition(d);
-
-    ConditionPanel *p = panel();
-    m_store = p->add(new StoreListFilter);
-    m_category = p->add(new PickedFilter(
-        QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
-        [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); }));
-    m_code = p->add(new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码")));
-    m_name = p->add(new TextFilter(QStringLiteral("钢材名称"), QStringLiteral("钢材名称")));
-    m_model = p->add(new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质")));
-    m_spec = p->add(new TextFilter(QStringLiteral("钢材规格"), QStringLiteral("钢材规格")));
+    m_store = new StoreListFilter;
+    m_category = new PickedFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
+                                  [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); });
+    m_code = new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码"));
+    m_name = new TextFilter(QStringLiteral("钢材名称"), QStringLiteral("钢材名称"));
+    m_model = new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"));
+    m_spec = new TextFilter(QStringLiteral("钢材规格"), QStringLiteral("钢材规格"));
+    d.filters = {m_store, m_category, m_code, m_name, m_model, m_spec};
     if (kind != Kind::Fifo) {
-        m_origin = p->add(new TextFilter(QStringLiteral("钢材产地"), QStringLiteral("钢材产地")));
-        m_zero = p->add(new OptionFilter(QStringLiteral("显示库存重量为0的货品")));
-        m_reserved = p->add(new OptionFilter(QStringLiteral("按全部仓库查询--剔除留货仓库与预售仓库")));
+        m_origin = new TextFilter(QStringLiteral("钢材产地"), QStringLiteral("钢材产地"));
+        m_zero = new OptionFilter(QStringLiteral("显示库存重量为0的货品"));
+        m_reserved = new OptionFilter(QStringLiteral("按全部仓库查询--剔除留货仓库与预售仓库"));
+        d.filters << m_origin << m_zero << m_reserved;
     }
+    d.call = reportCall(kind == Kind::Fifo ? StockReportCall::CurrentStockFifo : StockReportCall::CurrentStock,
+                        [this] { return inputs(); });
     fillStoreList();
-    mutableDefinition().params = params(kind);
+    build(d);
 }
 
-QList<ReportParam> TFormStockLedgerBase::params(Kind kind) const
+// The FIFO form's procedure takes the conditions it has.
+StockReportCall::StockIn TFormStockLedgerBase::inputs() const
 {
-    const auto text = [](const ReportFilter *f) { return [f] { return QVariant(f->paramValue()); }; };
-    const auto store = [this] { return QVariant(m_queriedStore); };
-    const auto period = [] { return QVariant(SystemInfo.CurYYYYMM); };
-    const auto s = QMetaType::QString;
-    if (kind == Kind::Fifo)
-        return {{QStringLiteral("@STOREID"), s, 20, store},
-                {QStringLiteral("@YYYYMM"), s, 10, period},
-                {QStringLiteral("@LCODE"), s, 20, text(m_category)},
-                {QStringLiteral("@GOODSCODE"), s, 20, text(m_code)},
-                {QStringLiteral("@GOODSNAME"), s, 20, text(m_name)},
-                {QStringLiteral("@SpecName"), s, 20, text(m_spec)},
-                {QStringLiteral("@ModelName"), s, 20, text(m_model)}};
-    const auto flag = [](const OptionFilter *o) { return [o] { return flagOf(o); }; };
-    return {{QStringLiteral("@STOREID"), s, 10, store},
-            {QStringLiteral("@YYYYMM"), s, 10, period},
-            {QStringLiteral("@LCODE"), s, 10, text(m_category)},
-            {QStringLiteral("@GOODSCODE"), s, 10, text(m_code)},
-            {QStringLiteral("@GOODSNAME"), s, 20, text(m_name)},
-            {QStringLiteral("@INF_COSTINGTYPEID"), QMetaType::Short, 0, [] { return QVariant(0); }},
-            {QStringLiteral("@modelNAME"), s, 20, text(m_model)},
-            {QStringLiteral("@ZEROFLAG"), QMetaType::Short, 0, flag(m_zero)},
-            {QStringLiteral("@SpecName"), s, 50, text(m_spec)},
-            {QStringLiteral("@MAKEAREA"), s, 20, text(m_origin)},
-            {QStringLiteral("@StoreIDFlag"), QMetaType::Short, 0, flag(m_reserved)}};
+    const auto text = [](const ReportFilter *f) { return f ? f->paramValue() : NotSetParam; };
+    return {.store = m_queriedStore,
+            .period = SystemInfo.CurYYYYMM,
+            .category = text(m_category),
+            .code = text(m_code),
+            .name = text(m_name),
+            .costing = 0,
+            .model = text(m_model),
+            .withNil = short(flagOf(m_zero)),
+            .spec = text(m_spec),
+            .origin = text(m_origin),
+            .leaveOutReserved = short(flagOf(m_reserved))};
 }
 
 void TFormStockLedgerBase::fillStoreList()

@@ -3,6 +3,7 @@
 #include "StoreList.h"
 #include "UFormReportBase.h"
 
+#include "database/ReportProcedures.h"
 #include "platform/Decimal.h"
 
 #include <optional>
@@ -37,8 +38,9 @@ public:
     void fillStoreList();
 
 protected:
-    TFormStockLedgerBase(Kind kind, const QString &formName, const QString &caption, const QStringList &columns,
-                         QWidget *parent);
+    // Builds the form from what the form declares (its name, caption,
+    // columns, calculated fields and totals) and what the three share.
+    TFormStockLedgerBase(Kind kind, ReportDefinition d, QWidget *parent);
 
     void FormShow() override;
     void prepareQuery() override;
@@ -53,7 +55,7 @@ protected:
     static QStringList stockColumns(bool withCost);
 
 private:
-    QList<ReportParam> params(Kind kind) const;
+    StockReportCall::StockIn inputs() const;
 
     // The row's fields the stock figures read and write, found once per
     // field layout: they are asked for on every row.

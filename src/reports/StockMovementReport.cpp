@@ -35,13 +35,6 @@ void setFormats(DataSet &ds, const QStringList &fields, const QString &format)
             field->setDisplayFormat(format);
 }
 
-const auto S = QMetaType::QString;
-
-std::function<QVariant()> textOf(const ReportFilter *f)
-{
-    return [f] { return QVariant(f->paramValue()); };
-}
-
 } // namespace
 
 TFormStockMovementBase::TFormStockMovementBase(QWidget *parent) : TFormReportBase(parent) {}
@@ -57,28 +50,35 @@ int TFormStockMovementBase::costingMethod() const
     return m_costing->text().left(1).toInt();
 }
 
-QVariant TFormStockMovementBase::storeParam() const
-{
-    return m_store->value();
-}
-
 // The conditions both forms show, in one order.
-void TFormStockMovementBase::addCommonFilters()
+QList<ReportFilter *> TFormStockMovementBase::commonFilters()
 {
-    ConditionPanel *p = panel();
-    m_dates = p->add(new DateRangeFilter(QStringLiteral("起始日期"), QStringLiteral("开始日期"),
-                                         QStringLiteral("截止日期"), false));
-    m_store = p->add(new StoreListFilter);
-    m_costing = p->add(new ChoiceFilter(QStringLiteral("成本价核算方式"), QStringLiteral("成本价核算方式")));
+    m_dates = new DateRangeFilter(QStringLiteral("起始日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), false);
+    m_store = new StoreListFilter;
+    m_costing = new ChoiceFilter(QStringLiteral("成本价核算方式"), QStringLiteral("成本价核算方式"));
     m_costing->addItem(QStringLiteral("0   全部核算方式"), QStringLiteral("0"));
     m_costing->addItem(QStringLiteral("1   移动加权法"), QStringLiteral("1"));
     m_costing->addItem(QStringLiteral("3   全月一次加权平均法"), QStringLiteral("3"));
-    m_category = p->add(new PickedFilter(
-        QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
-        [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); }));
-    m_code = p->add(new TextFilter(QStringLiteral("钢材编号"), QStringLiteral("钢材编码")));
-    m_name = p->add(new TextFilter(QStringLiteral("钢材名称"), QStringLiteral("钢材名称")));
-    m_model = p->add(new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质")));
+    m_category = new PickedFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
+                                  [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); });
+    m_code = new TextFilter(QStringLiteral("钢材编号"), QStringLiteral("钢材编码"));
+    m_name = new TextFilter(QStringLiteral("钢材名称"), QStringLiteral("钢材名称"));
+    m_model = new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"));
+    return {m_dates, m_store, m_costing, m_category, m_code, m_name, m_model};
+}
+
+StockMovementCall::MovementIn TFormStockMovementBase::commonInputs() const
+{
+    return {.store = m_store->value(),
+            .begin = m_dates->value(),
+            .end = m_dates->endValue(),
+            .period = {},
+            .withTransfers = 0,
+            .category = m_category->paramValue(),
+            .code = m_code->paramValue(),
+            .name = m_name->paramValue(),
+            .costing = short(costingMethod()),
+            .model = m_model->paramValue()};
 }
 
 // --- detail ---
@@ -89,8 +89,6 @@ TFormSTOREMXB::TFormSTOREMXB(QWidget *parent) : TFormStockMovementBase(parent)
     d.formName = QStringLiteral("FormSTOREMXB");
     d.caption = QStringLiteral("库存明细表");
     d.queryCaption = QStringLiteral("汇总");
-    d.style = ReportDataStyle::TypedProcedure;
-    d.procedureName = QStringLiteral("STOREINOUTMXBREP");
     d.columns = {column("BILLCODE", 14, "单据号"),       column("GOODSNAME", 14, "钢材名称"),
                  column("SPECNAME", 10, "规格"),         column("BILLDATE", 10, "开单日期"),
                  column("BILLTYPENAME", 10, "业务类型"), column("UNIT", 5, "单位"),
@@ -113,21 +111,10 @@ TFormSTOREMXB::TFormSTOREMXB(QWidget *parent) : TFormStockMovementBase(parent)
     d.dataSetDisplayName = QStringLiteral("库存明细表");
     d.exportTitle = QStringLiteral("库存明细表");
     d.drillDown = true;
-    setDefinition(d);
-
-    addCommonFilters();
-    DateRangeFilter *dates = this->dates();
-    mutableDefinition().params = {
-        {QStringLiteral("@STOREID"), S, 10, [this] { return storeParam(); }},
-        {QStringLiteral("@Begin_Date"), S, 12, [dates] { return QVariant(dates->value()); }},
-        {QStringLiteral("@End_date"), S, 12, [dates] { return QVariant(dates->endValue()); }},
-        {QStringLiteral("@LCODE"), S, 10, textOf(categoryFilter())},
-        {QStringLiteral("@GOODSCODE"), S, 20, textOf(codeFilter())},
-        {QStringLiteral("@GOODSNAME"), S, 20, textOf(nameFilter())},
-        {QStringLiteral("@INF_COSTINGTYPEID"), QMetaType::Short, 0, [this] { return QVariant(costingMethod()); }},
-        {QStringLiteral("@modelNAME"), S, 20, textOf(modelFilter())}};
+    d.filters = commonFilters();
+    d.call = reportCall(StockMovementCall::Detail, [this] { return commonInputs(); });
     fillStoreList();
-    finishSetup();
+    build(d);
     dataSet()->afterOpen = [](DataSet &ds) {
         setFormats(ds, {QStringLiteral("INQTY"), QStringLiteral("INPRICE"), QStringLiteral("OUTQTY"),
                         QStringLiteral("OUTPRICE"), QStringLiteral("EQTY"), QStringLiteral("EPRICE")},
@@ -192,8 +179,6 @@ TFormSTOREHZB::TFormSTOREHZB(QWidget *parent) : TFormStockMovementBase(parent)
     d.formName = QStringLiteral("FormSTOREHZB");
     d.caption = QStringLiteral("库存汇总表");
     d.queryCaption = QStringLiteral("汇总");
-    d.style = ReportDataStyle::TypedProcedure;
-    d.procedureName = QStringLiteral("STOREYYYYMMDD");
     d.columns = {column("GoodsCode", 10, "钢材编号"),    column("GOODSNAME", 14, "钢材名称"),
                  column("SPECNAME", 10, "钢材规格"),     column("MODELNAME", 8, "材质"),
                  column("MAKEAREA", 8, "产地"),          column("UNIT", 5, "单位"),
@@ -228,25 +213,17 @@ TFormSTOREHZB::TFormSTOREHZB(QWidget *parent) : TFormStockMovementBase(parent)
                 {QStringLiteral("EAMOUNT"), Sum::Plain, 2, QStringLiteral("本期结存金额")}};
     d.dataSetDisplayName = QStringLiteral("库存汇总表");
     d.exportTitle = QStringLiteral("库存汇总表");
-    setDefinition(d);
-
-    addCommonFilters();
-    DateRangeFilter *dates = this->dates();
-    m_transfers = panel()->add(new OptionFilter(QStringLiteral("含同价调拨")));
+    m_transfers = new OptionFilter(QStringLiteral("含同价调拨"));
     m_transfers->box()->setChecked(true);
-    mutableDefinition().params = {
-        {QStringLiteral("@STOREID"), S, 20, [this] { return storeParam(); }},
-        {QStringLiteral("@Begin_Date"), S, 10, [dates] { return QVariant(dates->value()); }},
-        {QStringLiteral("@End_date"), S, 10, [dates] { return QVariant(dates->endValue()); }},
-        {QStringLiteral("@YYYYMM"), S, 10, [] { return QVariant(SystemInfo.CurYYYYMM); }},
-        {QStringLiteral("@DBFLAG"), QMetaType::Short, 0, [this] { return QVariant(m_transfers->flag()); }},
-        {QStringLiteral("@LCODE"), S, 10, textOf(categoryFilter())},
-        {QStringLiteral("@GOODSCODE"), S, 30, textOf(codeFilter())},
-        {QStringLiteral("@GOODSNAME"), S, 30, textOf(nameFilter())},
-        {QStringLiteral("@INF_COSTINGTYPEID"), QMetaType::Short, 0, [this] { return QVariant(costingMethod()); }},
-        {QStringLiteral("@modelNAME"), S, 20, textOf(modelFilter())}};
+    d.filters = commonFilters() << m_transfers;
+    d.call = reportCall(StockMovementCall::Summary, [this] {
+        StockMovementCall::MovementIn inputs = commonInputs();
+        inputs.period = SystemInfo.CurYYYYMM;
+        inputs.withTransfers = short(m_transfers->flag());
+        return inputs;
+    });
     fillStoreList();
-    finishSetup();
+    build(d);
     dataSet()->afterOpen = [](DataSet &ds) {
         setFormats(ds, {QStringLiteral("BAMOUNT"), QStringLiteral("INAMOUNT"), QStringLiteral("OUTAMOUNT"),
                         QStringLiteral("EAMOUNT")},
@@ -278,32 +255,29 @@ TFormGOODS_STOREMXB::TFormGOODS_STOREMXB(QWidget *parent) : TFormReportBase(pare
     ReportDefinition d;
     d.formName = QStringLiteral("FormGOODS_STOREMXB");
     d.caption = QStringLiteral("钢材货位报表");
-    d.style = ReportDataStyle::TypedProcedure;
-    d.procedureName = QStringLiteral("GOODS_STOREMXB");
     d.exportTitle = QStringLiteral("钢材货位报表");
     d.columnLayout = false;
     d.printable = false;
-    setDefinition(d);
-
-    ConditionPanel *p = panel();
-    PickedFilter *category = p->add(new PickedFilter(
-        QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
-        [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); }));
+    auto *category = new PickedFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
+                                      [](const QString &key) { return DmData ? DmData->GetGoodsTypeName(key) : QString(); });
     // The category itself, not its sub-categories.
     category->setClause(ReportClauses::keyEquals(QStringLiteral("LCODE")));
+    d.filters << category;
     for (const auto &[caption, column] : {std::pair{"钢材编号", "CODE"}, std::pair{"钢材名称", "NAME"},
                                           std::pair{"钢材规格", "SPECNAME"}}) {
-        TextFilter *f = p->add(new TextFilter(QString::fromUtf8(caption), QString()));
+        auto *f = new TextFilter(QString::fromUtf8(caption), QString());
         f->setClause(ReportClauses::goodsContains(QLatin1String(column)));
+        d.filters << f;
     }
-    m_show = p->add(new RadioFilter);
+    m_show = new RadioFilter;
     m_show->addItem(QStringLiteral("按数量显示"), QStringLiteral("1"));
     m_show->addItem(QStringLiteral("按重量显示"), QStringLiteral("2"));
-    m_reserved = p->add(new OptionFilter(QStringLiteral("包含留货仓库")));
+    m_reserved = new OptionFilter(QStringLiteral("包含留货仓库"));
     m_reserved->box()->setChecked(true);
-    mutableDefinition().params = {
-        {QStringLiteral("@WHERESTING"), S, 300, [this] { return QVariant(panel()->whereText(QStringLiteral("  "))); }},
-        {QStringLiteral("@ShowFLAG"), S, 10, [this] { return QVariant(m_show->value()); }},
-        {QStringLiteral("@LiuHuoShowFLAG"), QMetaType::Short, 0, [this] { return QVariant(m_reserved->flag()); }}};
-    finishSetup();
+    d.filters << m_show << m_reserved;
+    d.call = reportCall(StockMovementCall::GoodsByStore, [this] {
+        return StockMovementCall::ByStoreIn{.where = panel()->whereText(QStringLiteral("  ")), .show = m_show->value(),
+                                            .reserved = short(m_reserved->flag())};
+    });
+    build(d);
 }

@@ -2,6 +2,8 @@
 
 #include "UFormReportBase.h"
 
+#include "database/StockMovementProcedures.h"
+
 class ChoiceFilter;
 class RadioFilter;
 class DateRangeFilter;
@@ -34,8 +36,10 @@ protected:
     void FormShow() override;
     // The costing list's number: the first character of its item.
     int costingMethod() const;
-    QVariant storeParam() const;
-    void addCommonFilters();
+    // The conditions both forms show, made once, in their order.
+    QList<ReportFilter *> commonFilters();
+    // The inputs those conditions give.
+    StockMovementCall::MovementIn commonInputs() const;
 
 private:
     DateRangeFilter *m_dates;

@@ -90,26 +90,12 @@ TFormReportBase::Page &TFormReportBase::newPage(ReportDefinition definition)
 }
 
 const ReportDefinition &TFormReportBase::definition(int page) const { return m_pages.at(page)->definition; }
-ReportDefinition &TFormReportBase::mutableDefinition(int page) { return m_pages.at(page)->definition; }
 ConditionPanel *TFormReportBase::panel(int page) const { return m_pages.at(page)->panel; }
 DataGrid *TFormReportBase::grid(int page) const { return m_pages.at(page)->grid; }
 DataSet *TFormReportBase::dataSet(int page) const { return m_pages.at(page)->dataSet; }
 ReportTree *TFormReportBase::tree(int page) const { return m_pages.at(page)->tree; }
 const QVariantMap &TFormReportBase::shownVariables(int page) const { return m_pages.at(page)->shown; }
 const QString &TFormReportBase::lastWhereText(int page) const { return m_pages.at(page)->lastWhere; }
-
-void TFormReportBase::setDefinition(ReportDefinition definition)
-{
-    m_pages.front()->definition = std::move(definition);
-    setObjectName(m_pages.front()->definition.formName);
-    SetFormCaption(this, m_pages.front()->definition.caption);
-}
-
-int TFormReportBase::addPage(ReportDefinition page)
-{
-    newPage(std::move(page));
-    return int(m_pages.size()) - 1;
-}
 
 void TFormReportBase::buildPage(Page &page)
 {
@@ -179,21 +165,24 @@ void TFormReportBase::layOutPages()
 
 void TFormReportBase::build(ReportDefinition definition, QList<ReportDefinition> pages)
 {
-    if (definition.call.prepare)
-        definition.style = ReportDataStyle::TypedProcedure;
-    setDefinition(std::move(definition));
+    Q_ASSERT(!m_dataSet);
+    m_pages.front()->definition = std::move(definition);
+    setObjectName(m_pages.front()->definition.formName);
+    SetFormCaption(this, m_pages.front()->definition.caption);
     for (ReportDefinition &page : pages)
-        addPage(std::move(page));
-    for (auto &page : m_pages)
+        newPage(std::move(page));
+    for (auto &page : m_pages) {
+        if (page->definition.call.prepare)
+            page->definition.style = ReportDataStyle::TypedProcedure;
         for (ReportFilter *filter : page->definition.filters)
             page->panel->add(filter);
-    finishSetup();
+        buildPage(*page);
+    }
+    connectForm();
 }
 
-void TFormReportBase::finishSetup()
+void TFormReportBase::connectForm()
 {
-    for (auto &page : m_pages)
-        buildPage(*page);
     m_dataSet = m_pages.front()->dataSet;
     const ReportDefinition &d = m_pages.front()->definition;
     SqlConnection *connection = DmData ? DmData->cntRemote : nullptr;
@@ -349,8 +338,6 @@ void TFormReportBase::openProcedure(Page &page)
         proc->clearParams();
         if (d.style == ReportDataStyle::WhereProcedure)
             proc->addParam(d.whereParamName, ParamDirection::Input, QMetaType::QString, d.whereParamSize, page.lastWhere);
-        for (const ReportParam &p : d.params)
-            proc->addParam(p.name, ParamDirection::Input, p.type, p.size, p.value ? p.value() : QVariant());
     }
     proc->open();
 }

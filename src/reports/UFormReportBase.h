@@ -45,16 +45,6 @@ struct ReportCall
     std::function<void(StoredProc &)> prepare;
 };
 
-// The older way, going as the forms move to build(): one parameter set by
-// position, `value` reads the panel when the query runs.
-struct ReportParam
-{
-    QString name;
-    QMetaType::Type type = QMetaType::QString;
-    int size = 0;
-    std::function<QVariant()> value;
-};
-
 // The call of `contract` with the inputs `inputs` returns at each query.
 template <typename In, typename Out, typename Inputs>
 ReportCall reportCall(const ProcedureContract<In, Out> &contract, Inputs inputs)
@@ -116,7 +106,6 @@ struct ReportDefinition
     QString whereParamName = QStringLiteral("@WHERESTING");
     int whereParamSize = 1800;
     ReportCall call;                // typed style; none: the procedure without inputs
-    QList<ReportParam> params;      // the older typed style, in declared order
 
     // The condition panel's filters in the order it shows and tests them;
     // the panel takes them over. The typed call reads its inputs from them.
@@ -139,7 +128,7 @@ struct ReportDefinition
     // significant digits.
     bool fullValueFooters = false;
     // The result sits on a tab page of this caption, with its conditions,
-    // query and export buttons in one row above its grid; addPage() adds
+    // query and export buttons in one row above its grid; build() takes
     // the other pages. Empty: one result under the toolbar's buttons.
     QString pageCaption;
     ReportTreeResult tree;
@@ -206,11 +195,6 @@ protected:
     // pages names its first page in `definition` and declares the others
     // in `pages`; the first one's form name and caption are the form's.
     void build(ReportDefinition definition, QList<ReportDefinition> pages = {});
-    // The older two-step way, going as the forms move to build().
-    void setDefinition(ReportDefinition definition);
-    ReportDefinition &mutableDefinition(int page = 0);
-    int addPage(ReportDefinition page);
-    void finishSetup();
 
     // Runs first when the query button is pressed.
     virtual void prepareQuery();
@@ -231,6 +215,7 @@ protected:
 private:
     struct Page;
     Page &newPage(ReportDefinition definition);
+    void connectForm();
     void buildPage(Page &page);
     void layOutPages();
     void openView(Page &page);

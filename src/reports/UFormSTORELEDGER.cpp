@@ -5,17 +5,24 @@
 #include "core/syspublic.h"
 
 TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
-    : TFormStockLedgerBase(Kind::Valued, QStringLiteral("FormSTORELEDGER"),
-                           QStringLiteral("当前库存表---（数量与金额样式）"), stockColumns(true), parent)
+    : TFormStockLedgerBase(
+          Kind::Valued,
+          [] {
+              ReportDefinition d;
+              d.formName = QStringLiteral("FormSTORELEDGER");
+              d.caption = QStringLiteral("当前库存表---（数量与金额样式）");
+              d.columns = stockColumns(true);
+              d.calculatedFields = itemFields(true);
+              for (const char *name :
+                   {"EPRICE", "EAMOUNT", "LLZhongLiang", "KeYongQuanTity", "KeYongUnitQty", "ZongLen", "MEPRICE"})
+                  d.calculatedFields.append({QLatin1String(name), FieldType::Float});
+              d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("数量合计")},
+                          {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")},
+                          {QStringLiteral("LLZhongLiang"), ReportTotal::Sum::Rounded, 3, QStringLiteral("理论重量合计")}};
+              return d;
+          }(),
+          parent)
 {
-    ReportDefinition &d = mutableDefinition();
-    d.calculatedFields = itemFields(true);
-    for (const char *name : {"EPRICE", "EAMOUNT", "LLZhongLiang", "KeYongQuanTity", "KeYongUnitQty", "ZongLen", "MEPRICE"})
-        d.calculatedFields.append({QLatin1String(name), FieldType::Float});
-    d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("数量合计")},
-                {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")},
-                {QStringLiteral("LLZhongLiang"), ReportTotal::Sum::Rounded, 3, QStringLiteral("理论重量合计")}};
-    finishSetup();
     // The cost price to three decimals and the value to cents, with
     // thousands separators; a nil shows blank.
     dataSet()->afterOpen = [](DataSet &ds) {

@@ -18,14 +18,19 @@ QStringList columns()
 } // namespace
 
 TFormSTORELEDGER_XIAN::TFormSTORELEDGER_XIAN(QWidget *parent)
-    : TFormStockLedgerBase(Kind::Fifo, QStringLiteral("FormSTORELEDGER_XIAN"), QStringLiteral("当前库存表-先进先出法"),
-                           columns(), parent)
+    : TFormStockLedgerBase(Kind::Fifo,
+                           [] {
+                               ReportDefinition d;
+                               d.formName = QStringLiteral("FormSTORELEDGER_XIAN");
+                               d.caption = QStringLiteral("当前库存表-先进先出法");
+                               d.columns = columns();
+                               d.calculatedFields = itemFields(false);
+                               d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 2, QStringLiteral("数量合计")},
+                                           {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")}};
+                               return d;
+                           }(),
+                           parent)
 {
-    ReportDefinition &d = mutableDefinition();
-    d.calculatedFields = itemFields(false);
-    d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 2, QStringLiteral("数量合计")},
-                {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")}};
-    finishSetup();
 }
 
 void TFormSTORELEDGER_XIAN::calcFields(DataSet &row)

@@ -38,7 +38,6 @@ TFormTPHZB::TFormTPHZB(QWidget *parent) : TFormReportBase(parent)
     first.calculatedFields = {{QStringLiteral("VendorName"), FieldType::String},
                               {QStringLiteral("VendorCONTATOR"), FieldType::String},
                               {QStringLiteral("VendorPHONE"), FieldType::String}};
-    setDefinition(first);
 
     ReportDefinition receipts = page("销售收款单",
                                      {QStringLiteral("SELECT Vendor_CLIENT_ID as ClientID,CODE,ClientFlag,"),
@@ -47,17 +46,17 @@ TFormTPHZB::TFormTPHZB(QWidget *parent) : TFormReportBase(parent)
     receipts.calculatedFields = {{QStringLiteral("CLIENTNAME"), FieldType::String},
                                  {QStringLiteral("ClientCONTATOR"), FieldType::String},
                                  {QStringLiteral("ClientPHONE"), FieldType::String}};
-    addPage(receipts);
 
     // A freight payment's SUMAMT is all it wrote off against the carrier.
     ReportDefinition freight = page("运费结算单", {QStringLiteral("SELECT VendorID,CODE,"), QStringLiteral(" SUMAMT ")},
                                     "STOREYunFeiFKM", "VendorName", "运输单位名称", "SUMAMT");
     freight.calculatedFields = {{QStringLiteral("VendorName"), FieldType::String}};
-    addPage(freight);
-
-    for (int p = 0; p < 3; ++p)
-        m_dates[p] = panel(p)->add(new DateRangeFilter(QStringLiteral("制单日期"), QString(), QString(), true, this));
-    finishSetup();
+    ReportDefinition *pages[] = {&first, &receipts, &freight};
+    for (int p = 0; p < 3; ++p) {
+        m_dates[p] = new DateRangeFilter(QStringLiteral("制单日期"), QString(), QString(), true, this);
+        pages[p]->filters = {m_dates[p]};
+    }
+    build(first, {receipts, freight});
     for (int p = 0; p < 3; ++p)
         dataSet(p)->afterOpen = [](DataSet &ds) {
             if (Field *f = ds.findField(QStringLiteral("SUMAMT")))

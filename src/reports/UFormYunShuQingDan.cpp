@@ -60,21 +60,19 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     d.exportTitle = QStringLiteral("入库管理明细表");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.drillDown = true;
-    setDefinition(d);
-
-    ConditionPanel *p = panel();
-    m_dates = p->add(new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"),
-                                         true, this));
-    m_carrier = p->add(new PickedFilter(
+    m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"),
+                                  true, this);
+    m_carrier = new PickedFilter(
         QStringLiteral("运输单位"), QStringLiteral("运输单位"),
         [](DataSet *ds, const QString &field) { return SelectYunShuDW(ds, field, QStringLiteral("GOODSID")); },
-        [](const QString &key) { return DmData ? DmData->GetYunShuDWName(key) : QString(); }, this));
+        [](const QString &key) { return DmData ? DmData->GetYunShuDWName(key) : QString(); }, this);
     m_carrier->setClause(ReportClauses::keyEquals(QStringLiteral("YunShuDWID")));
-    m_code = p->add(new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码"), this));
+    m_code = new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码"), this);
     m_code->setClause(ReportClauses::goodsContains(QStringLiteral("CODE")));
-    m_material = p->add(new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"), this));
+    m_material = new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"), this);
     m_material->setClause(ReportClauses::goodsContains(QStringLiteral("modelNAME")));
-    finishSetup();
+    d.filters = {m_dates, m_carrier, m_code, m_material};
+    build(d);
     dataSet()->afterOpen = [](DataSet &ds) {
         const std::pair<const char *, const char *> formats[] = {
             {"QUANTITY", "#,##0.000"}, {"YunFeiPrice", "#,##0.00"}, {"AMT", "#,##0.00"}};

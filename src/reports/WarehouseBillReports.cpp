@@ -222,8 +222,6 @@ TFormWarehouseReportBase::TFormWarehouseReportBase(Kind kind, Shape shape, QWidg
         d.calculatedFields << qMakePair(QStringLiteral("EMPNAME"), t) << qMakePair(QStringLiteral("STORENAME"), t);
     if (!lines && kind != Kind::Count)
         d.calculatedFields.append({QStringLiteral("FuZhuQTY"), t});
-    setDefinition(d);
-
     // The order the form tests its filters in fixes the WHERE text.
     using F = Filter;
     QList<Filter> order;
@@ -243,73 +241,73 @@ TFormWarehouseReportBase::TFormWarehouseReportBase(Kind kind, Shape shape, QWidg
         break;
     }
     for (Filter f : order)
-        addFilter(f);
-    finishSetup();
+        d.filters << newFilter(f);
+    build(d);
     // The lines total nothing.
     grid()->setFooterVisible(!lines);
 }
 
-void TFormWarehouseReportBase::addFilter(Filter filter)
+ReportFilter *TFormWarehouseReportBase::newFilter(Filter filter)
 {
-    ConditionPanel *p = panel();
-    const auto picked = [p](const char *caption, const char *variable, RecordPicker picker,
-                            QString (TDmData::*lookup)(const QString &), const char *column) {
-        auto *f = p->add(new PickedFilter(QString::fromUtf8(caption), QString::fromUtf8(variable), std::move(picker),
-                                          [lookup](const QString &key) { return nameBy(lookup, key); }));
+    const auto picked = [](const char *caption, const char *variable, RecordPicker picker,
+                           QString (TDmData::*lookup)(const QString &), const char *column) {
+        auto *f = new PickedFilter(QString::fromUtf8(caption), QString::fromUtf8(variable), std::move(picker),
+                                   [lookup](const QString &key) { return nameBy(lookup, key); });
         f->setClause(ReportClauses::keyEquals(QLatin1String(column)));
         return f;
     };
     switch (filter) {
     case Filter::Dates:
-        m_dates = p->add(new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"),
-                                             QStringLiteral("截止日期"), true));
-        break;
+        m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"),
+                                      QStringLiteral("截止日期"), true);
+        return m_dates;
     case Filter::Store:
         m_store = picked("仓  库", "仓库", SelectStore, &TDmData::GetStoreName, "STOREID");
-        break;
+        return m_store;
     case Filter::From:
         m_from = picked("调出仓库", "调出仓库", SelectStore, &TDmData::GetStoreName, "outStoreID");
-        break;
+        return m_from;
     case Filter::To:
         m_to = picked("调入仓库", "调入仓库", SelectStore, &TDmData::GetStoreName, "INStoreID");
-        break;
+        return m_to;
     case Filter::Employee:
         // The transfer totals call the employee the handler.
         m_employee = m_kind == Kind::Transfer && m_shape == Shape::Totals
                          ? picked("经手人", "经手人", SelectEmploy, &TDmData::GetEmployName, "EMPID")
                          : picked("业务员", "业务员", SelectEmploy, &TDmData::GetEmployName, "EMPID");
-        break;
+        return m_employee;
     case Filter::Department:
         m_department = picked("部  门", "部门", SelectBumen, &TDmData::GetBumenName, "bumenID");
-        break;
+        return m_department;
     case Filter::Category:
-        m_category = p->add(new PickedFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
-                                             [](const QString &key) { return nameBy(&TDmData::GetGoodsTypeName, key); }));
+        m_category = new PickedFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别"), SelectGoodsType,
+                                      [](const QString &key) { return nameBy(&TDmData::GetGoodsTypeName, key); });
         m_category->setClause(ReportClauses::goodsCategory());
-        break;
+        return m_category;
     case Filter::Code: {
         const bool other = m_kind == Kind::StockIn || m_kind == Kind::StockOut;
-        m_code = p->add(new TextFilter(other ? QStringLiteral("钢材编码") : QStringLiteral("钢材编号"),
-                                       QStringLiteral("钢材编码")));
+        m_code = new TextFilter(other ? QStringLiteral("钢材编码") : QStringLiteral("钢材编号"),
+                                QStringLiteral("钢材编码"));
         m_code->setClause(ReportClauses::goodsContains(QStringLiteral("CODE")));
-        break;
+        return m_code;
     }
     case Filter::Material:
-        m_material = p->add(new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质")));
+        m_material = new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"));
         m_material->setClause(ReportClauses::goodsContains(QStringLiteral("modelNAME")));
-        break;
+        return m_material;
     case Filter::Type:
         if (m_kind == Kind::StockIn) {
-            m_type = p->add(new StockTypeFilter(QStringLiteral("入库类别"), QStringLiteral("rukutype"),
-                                                QStringLiteral("rukutypeID")));
+            m_type = new StockTypeFilter(QStringLiteral("入库类别"), QStringLiteral("rukutype"),
+                                         QStringLiteral("rukutypeID"));
             m_type->fill(DmData ? DmData->Look_RUKUTYPE : nullptr);
         } else {
-            m_type = p->add(new StockTypeFilter(QStringLiteral("出库类别"), QStringLiteral("chukutype"),
-                                                QStringLiteral("chukutypeID")));
+            m_type = new StockTypeFilter(QStringLiteral("出库类别"), QStringLiteral("chukutype"),
+                                         QStringLiteral("chukutypeID"));
             m_type->fill(DmData ? DmData->Look_chUKUTYPE : nullptr);
         }
-        break;
+        return m_type;
     }
+    return nullptr;
 }
 
 void TFormWarehouseReportBase::addQueryVariables(QVariantMap &variables) const

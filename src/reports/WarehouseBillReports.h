@@ -69,7 +69,7 @@ protected:
 
 private:
     enum class Filter { Dates, Store, From, To, Employee, Code, Department, Category, Material, Type };
-    void addFilter(Filter filter);
+    ReportFilter *newFilter(Filter filter);
 
     Kind m_kind;
     Shape m_shape;

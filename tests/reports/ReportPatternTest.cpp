@@ -43,8 +43,7 @@ public:
         d.exportTitle = QStringLiteral("库存");
         d.notQueriedText = QStringLiteral("请先进行查询！");
         d.columnLayout = false;
-        setDefinition(d);
-        store = panel()->add(new PickedFilter(
+        store = new PickedFilter(
             QStringLiteral("仓  库"), QStringLiteral("仓库"),
             [this](DataSet *ds, const QString &field) {
                 if (pickedStore.isEmpty())
@@ -52,13 +51,14 @@ public:
                 ds->fieldByName(field)->setAsString(pickedStore);
                 return true;
             },
-            [](const QString &key) { return DmData->GetStoreName(key); }));
+            [](const QString &key) { return DmData->GetStoreName(key); });
         store->setClause(ReportClauses::keyEquals(QStringLiteral("STOREID")));
-        code = panel()->add(new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码")));
+        code = new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码"));
         code->setClause(ReportClauses::goodsContains(QStringLiteral("CODE")));
-        category = panel()->add(new TextFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别")));
+        category = new TextFilter(QStringLiteral("钢材类别"), QStringLiteral("钢材类别"));
         category->setClause(ReportClauses::goodsCategory());
-        finishSetup();
+        d.filters = {store, code, category};
+        build(d);
     }
 
     void calcFields(DataSet &row) override
@@ -85,9 +85,7 @@ public:
         d.caption = QStringLiteral("分页");
         d.printable = false;
         d.columnLayout = false;
-        setDefinition(d);
-        addPage(page(QStringLiteral("主仓库"), QStringLiteral("  where  STOREID = '0001'")));
-        finishSetup();
+        build(d, {page(QStringLiteral("主仓库"), QStringLiteral("  where  STOREID = '0001'"))});
     }
 
     static ReportDefinition page(const QString &caption, const QString &head)
@@ -124,8 +122,7 @@ public:
                   QStringLiteral("NAME"), QStringLiteral("QUANTITY"), 2};
         d.exportTitle = QStringLiteral("类别");
         d.columnLayout = false;
-        setDefinition(d);
-        finishSetup();
+        build(d);
     }
 };
 

@@ -126,6 +126,46 @@ public:
     }
 };
 
+// A report on a typed procedure: its filters and the call they feed
+// declared together; the call's struct lists its members in an order of
+// its own.
+struct TypedIn
+{
+    int zeroFlag = 0;
+    QString code;
+    QString store;
+};
+const ProcedureContract<TypedIn> &typedContract()
+{
+    static const ProcedureContract<TypedIn> contract{
+        "TEST_STOCK_TYPED",
+        {in("@STOREID", &TypedIn::store, 10), in("@GOODSCODE", &TypedIn::code, 20), in("@ZEROFLAG", &TypedIn::zeroFlag)}};
+    return contract;
+}
+
+class TypedReport : public TFormReportBase
+{
+public:
+    TypedReport()
+    {
+        ReportDefinition d;
+        d.formName = QStringLiteral("FormTestTyped");
+        d.caption = QStringLiteral("库存");
+        d.columns = {QStringLiteral("GOODSID\t10\t钢材"), QStringLiteral("EAMOUNT\t12\t金额")};
+        d.columnLayout = false;
+        code = new TextFilter(QStringLiteral("钢材编码"), QStringLiteral("钢材编码"));
+        zero = new OptionFilter(QStringLiteral("显示为0的货品"));
+        d.filters = {code, zero};
+        d.call = reportCall(typedContract(), [this] {
+            return TypedIn{.zeroFlag = zero->flag(), .code = code->paramValue(), .store = QStringLiteral("0001")};
+        });
+        build(d);
+    }
+
+    TextFilter *code;
+    OptionFilter *zero;
+};
+
 // The tree's items as "code:name" under their parents, depth first.
 QStringList treeItems(QTreeWidget *view)
 {
@@ -357,6 +397,39 @@ TEST_P(ReportPattern, TreeResultNestsRowsAndSumsTheTopOnce)
     EXPECT_TRUE(sheet.contains("010201"));
     EXPECT_TRUE(sheet.contains("C;Y1;X3;"));
     EXPECT_FALSE(sheet.contains("C;Y1;X4;"));
+}
+
+// Filters and the typed call declared together: the panel shows the
+// filters in their order, each query sends the call's inputs by name with
+// the contract's types and sizes, a condition not set as "GGGG".
+TEST_P(ReportPattern, ATypedCallTakesItsInputsFromTheDeclaredFilters)
+{
+    QList<QVariantList> received;
+    registry.add(typedContract().procedure([&received](ProcedureContext &c) {
+        received.append({c.text(QStringLiteral("@STOREID")), c.text(QStringLiteral("@GOODSCODE")),
+                         c.integer(QStringLiteral("@ZEROFLAG"))});
+        c.setResult(c.query(QStringLiteral("SELECT GOODSID, EAMOUNT FROM VIEWSTORESTOCK WHERE STOREID = ? ORDER BY GOODSID"),
+                            {c.text(QStringLiteral("@STOREID"))}));
+    }));
+    TypedReport form;
+    EXPECT_EQ(form.panel()->filters(), (QList<ReportFilter *>{form.code, form.zero}));
+    EXPECT_EQ(form.definition().style, ReportDataStyle::TypedProcedure);
+    form.query();
+    QStringList goods;
+    for (form.dataSet()->first(); !form.dataSet()->eof(); form.dataSet()->next())
+        goods << form.dataSet()->fieldByName(QStringLiteral("GOODSID"))->asString();
+    EXPECT_EQ(goods, (QStringList{A, C}));
+    form.code->box()->setChecked(true);
+    form.code->edit()->setText(QStringLiteral("O'B"));
+    form.zero->box()->setChecked(true);
+    form.query();
+    ASSERT_EQ(received.size(), 2);
+    EXPECT_EQ(received[0], (QVariantList{QStringLiteral("0001"), NotSetParam, 0}));
+    EXPECT_EQ(received[1], (QVariantList{QStringLiteral("0001"), QStringLiteral("O'B"), 1}));
+    auto *proc = static_cast<StoredProc *>(form.dataSet());
+    EXPECT_EQ(proc->procedureName(), QStringLiteral("TEST_STOCK_TYPED"));
+    EXPECT_EQ(proc->paramByName(QStringLiteral("@GOODSCODE"))->size, 20);
+    EXPECT_EQ(proc->paramByName(QStringLiteral("@ZEROFLAG"))->type, QMetaType::Int);
 }
 
 TEST(ReportFooterNumber, TenSignificantDigitsThenTheDecimals)

@@ -255,8 +255,9 @@ TEST_P(PostingGuardsTest, CancelAndSettlementOfOneDeliveryNeverBothSucceed)
             EXPECT_EQ(flagPost(Delivery, deliveries[r]), cancel.flag == 2 ? 0 : 1);
             EXPECT_EQ(column(Delivery, isInvoice ? "FaPiaoAMT" : "DISCAMT", deliveries[r]),
                       post.flag == 2 ? dec("100") : dec("0"));
-            if (cancel.flag != 2)
+            if (cancel.flag != 2) {
                 EXPECT_TRUE(cancel.reason.contains(settlements[r])) << cancel.reason.toStdString();
+            }
         }
         EXPECT_EQ(cancelled + settled, Rounds);
     }

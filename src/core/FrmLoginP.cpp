@@ -336,7 +336,9 @@ void TFrmLogin::btnSelectClick()
         model->appendRow({new QStandardItem(user.userId), new QStandardItem(user.userName)});
     cmbUser->setModel(model);
     cmbUser->setModelColumn(0);
-    cmbUser->setEditText(LoadLastLoginUser());
+    // The last user only when these books hold them.
+    const QString last = LoadLastLoginUser();
+    cmbUser->setEditText(findUser(last) ? last : QString());
     edtPassword->clear();
     m_attempts = 3;
     PageControl1->setCurrentWidget(TabUser);

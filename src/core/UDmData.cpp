@@ -9,7 +9,7 @@
 #include "database/SystemProcedures.h"
 #include "database/stock/StockCalls.h"
 #include "platform/BulkRead.h"
-#include "platform/ChineseUi.h"
+#include "GoodsOrder.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
 #include "platform/SqlFileCheck.h"
@@ -427,13 +427,9 @@ TDmData::TDmData(QObject *parent)
         bulk(member)->addCalculatedField(QStringLiteral("LCodeName"), FieldType::String, 200);
         bulk(member)->onCalcFields = [this](DataSet &ds) { Look_GoodsTypeCalcFields(ds); };
     }
-    // The three goods lists hold one set of rows: the same text and fields,
-    // names in pinyin order and specifications by their numbers (Φ6 before Φ10).
-    const DataSet::RowOrder goodsOrder = ChineseUi::collatedOrder(
-        {QStringLiteral("NAME"), QStringLiteral("SPECNAME"), QStringLiteral("QieChangDu"), QStringLiteral("QieKuanDu"),
-         QStringLiteral("CODE")});
+    // The three goods lists hold one set of rows: the same text and fields.
     for (auto member : {&TDmData::Look_goods, &TDmData::AQryGOODS, &TDmData::LOOK_GOODSDanJu}) {
-        bulk(member)->setRowOrder(goodsOrder);
+        bulk(member)->setRowOrder(GoodsOrder());
         bulk(member)->addCalculatedField(QStringLiteral("LName"), FieldType::String, 200);
         bulk(member)->addCalculatedField(QStringLiteral("INF_COSTINGTYPENAME"), FieldType::String, 50);
         bulk(member)->onCalcFields = [this](DataSet &ds) { AQryGOODSCalcFields(ds); };

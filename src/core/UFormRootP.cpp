@@ -4,7 +4,10 @@
 #include "UDmData.h"
 #include "platform/WindowBar.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -12,6 +15,49 @@
 namespace {
 QPointer<QMdiArea> g_area;
 QPointer<WindowBar> g_bar;
+
+// A form's command keys win over a text field's own keys, except the edit
+// keys every desktop shares: under X11 a line edit claims Ctrl+E (end of
+// line) and Ctrl+D (delete), which are 修改 and 删除 here.
+class FormCommandKeys : public QObject
+{
+public:
+    static void install()
+    {
+        static FormCommandKeys *filter = nullptr;
+        if (!filter && qApp) {
+            filter = new FormCommandKeys(qApp);
+            qApp->installEventFilter(filter);
+        }
+    }
+
+protected:
+    using QObject::QObject;
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::ShortcutOverride || !watched->isWidgetType())
+            return false;
+        auto *key = static_cast<QKeyEvent *>(event);
+        for (QKeySequence::StandardKey shared : {QKeySequence::Copy, QKeySequence::Cut, QKeySequence::Paste,
+                                                 QKeySequence::Undo, QKeySequence::Redo, QKeySequence::SelectAll})
+            if (key->matches(shared))
+                return false;
+        const QKeySequence pressed(key->keyCombination());
+        for (auto *w = static_cast<QWidget *>(watched); w; w = w->isWindow() ? nullptr : w->parentWidget()) {
+            if (!qobject_cast<TFormRoot *>(w))
+                continue;
+            for (const QAction *a : w->actions())
+                if (a->isEnabled() && a->shortcutContext() == Qt::WidgetWithChildrenShortcut
+                    && a->shortcuts().contains(pressed)) {
+                    event->ignore();
+                    return true;
+                }
+            return false;
+        }
+        return false;
+    }
+};
 } // namespace
 
 void MdiHost::install(QMdiArea *area, WindowBar *bar)
@@ -46,6 +92,7 @@ TFormRoot::TFormRoot(QWidget *parent)
     : QWidget(parent)
 {
     setAttribute(Qt::WA_DeleteOnClose);
+    FormCommandKeys::install();
     if (WindowBar *bar = MdiHost::bar())
         bar->addButton(this);
 }

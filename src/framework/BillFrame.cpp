@@ -186,6 +186,11 @@ void BillFrame::bindFrame()
         linesOpened();
     };
     qryDetail->afterRefresh = qryDetail->afterOpen;
+    // The totals follow the line being typed, not only the lines saved.
+    connect(qryDetail, &DataSet::recordChanged, this, [this](Field *field) {
+        if (field && qryDetail->isEditing())
+            runGuarded([this] { UpdateFooters(); });
+    });
     qryMaster->afterScroll = [this](DataSet &) { UpdateFooters(); };
     qryMaster->afterRefresh = [this](DataSet &) { UpdateFooters(); };
     connect(dsMaster, &DataSource::stateChanged, this, [this] { showEditingState(); });

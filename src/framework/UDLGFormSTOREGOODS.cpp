@@ -1,6 +1,7 @@
 #include "UDLGFormSTOREGOODS.h"
 #include "database/stock/StockCalls.h"
 
+#include "core/GoodsOrder.h"
 #include "core/UDmData.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
@@ -52,6 +53,7 @@ TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(SqlConnection *connection, QWidget *paren
     setWindowTitle(QStringLiteral("选择钢材"));
     ADOQueryGOODSM = new DataSet(connection, QString(), this);
     ADOQueryGOODSM->setReadOnly(true);
+    ADOQueryGOODSM->setRowOrder(GoodsOrder(QStringLiteral("GOODSNAME"), QStringLiteral("SPECNAME"), QStringLiteral("GoodsCode")));
     m_goodsSource = new DataSource(ADOQueryGOODSM, this);
     // The stores the item is on hand in now: the first is where a pick
     // lands unless the user chooses another, so a store that held it once

@@ -389,10 +389,10 @@ void TFormDoubleTableROOT::UpdateFooters()
     for (const auto &s : sums)
         if (qryDetail->findField(QLatin1String(s.field)) || !qryDetail->isActive())
             wwDBGrid1->setFooter(QLatin1String(s.field),
-                                 Money::footerText(SumFieldDecimal(qryDetail, QLatin1String(s.field)), s.decimals));
+                                 Money::footerText(SumFieldAsTyped(qryDetail, QLatin1String(s.field)), s.decimals));
     if (qryDetail->findField(QStringLiteral("LLZhongLiang")) || !qryDetail->isActive())
         wwDBGrid1->setFooter(QStringLiteral("LLZhongLiang"),
-                             Money::footerText(Money::roundLedger(SumFieldDecimal(qryDetail, QStringLiteral("LLZhongLiang"))), 3));
+                             Money::footerText(Money::roundLedger(SumFieldAsTyped(qryDetail, QStringLiteral("LLZhongLiang"))), 3));
 }
 
 QString TFormDoubleTableROOT::footerText(const char *field) const

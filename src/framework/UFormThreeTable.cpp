@@ -376,7 +376,7 @@ void TFormThreeTableROOT::UpdateFooters()
     wwDBGrid1->clearFooters();
     wwDBGrid1->setFooter(QStringLiteral("GOODSNAME"), TotalCaption);
     wwDBGrid1->setFooter(QStringLiteral("UNITQTY"),
-                         Money::footerText(SumFieldDecimal(qryDetail, QStringLiteral("UNITQTY")), 2));
+                         Money::footerText(SumFieldAsTyped(qryDetail, QStringLiteral("UNITQTY")), 2));
 }
 
 // --- commands ---

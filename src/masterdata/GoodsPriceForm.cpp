@@ -3,6 +3,7 @@
 #include "core/FormRegistry.h"
 #include "core/Pickers.h"
 #include "core/UDMSystem.h"
+#include "core/GoodsOrder.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "framework/DBOperation.h"
@@ -44,6 +45,7 @@ TFormGoodsPriceBase::TFormGoodsPriceBase(const Declaration &declaration, QWidget
     qryPrice->setObjectName(QStringLiteral("qryPrice"));
     qryPrice->setWriteMode(WriteMode::Cached);
     qryPrice->setUpdateTable(m_decl.table, {m_decl.keyField});
+    qryPrice->setRowOrder(GoodsOrder(m_decl.goodsName, m_decl.goodsSpec, m_decl.goodsCode));
     DetailDataSource = new DataSource(qryPrice, this);
     DetailDataSource->setAutoEdit(false);
 
@@ -239,6 +241,13 @@ void TFormGoodsPriceBase::openList(const QString &sql)
         if (Field *field = qryPrice->findField(it.key()))
             field->setDisplayFormat(it.value());
     stateChanged();
+}
+
+void TFormGoodsPriceBase::FormShow()
+{
+    TFormRoot::FormShow();
+    if (!qryPrice->isActive() && DmData)
+        ToolButton5Click();
 }
 
 void TFormGoodsPriceBase::Button2Click()

@@ -87,11 +87,14 @@ protected:
         QList<QPair<QString, QString>> batchFields;     // the target choice: field and label
         QStringList columns;                // the grid's column list
         QString reportDataName;             // the report's name for the grid's rows; empty: none
+        QString goodsName, goodsSpec, goodsCode;    // the rows' goods fields, for the goods order
     };
     TFormGoodsPriceBase(const Declaration &declaration, QWidget *parent);
 
     // Opens the grid's dataset on the statement.
     void openList(const QString &sql);
+    // The list is there when the window opens, as after 查询.
+    void FormShow() override;
     // Runs after a field of the current row changed, while in edit or insert.
     virtual void fieldChanged(Field &field);
     // Runs on each row of a batch adjustment after its target changed.

@@ -113,6 +113,7 @@ QTreeView *NewEditTreeView(DBEditTreeModel *model, QWidget *parent)
         int scroll = 0;
         QString key;
         QStringList closed;
+        bool sized = false;
     };
     auto place = std::make_shared<Place>();
     const auto branches = [model](auto &&visit) {
@@ -150,6 +151,13 @@ QTreeView *NewEditTreeView(DBEditTreeModel *model, QWidget *parent)
             if (!found.isEmpty())
                 view->selectionModel()->setCurrentIndex(found.first(), QItemSelectionModel::ClearAndSelect
                                                                            | QItemSelectionModel::Rows);
+        }
+        // The first rows set the columns wide enough for their texts; later
+        // reads keep what the user may have dragged.
+        if (!place->sized && model->rowCount() > 0) {
+            place->sized = true;
+            for (int c = 0; c < model->columnCount(); ++c)
+                view->resizeColumnToContents(c);
         }
         const int scroll = place->scroll;
         view->verticalScrollBar()->setValue(scroll);

@@ -38,7 +38,10 @@ TFormGoodsPrice::TFormGoodsPrice(QWidget *parent)
             QStringLiteral("DSPRICETax\t14\t销售报价(吨)-含税价\tF"), QStringLiteral("DMINSPRICE\t12\t最低报价(吨)\tF"),
             QStringLiteral("DMinSPRICETax\t14\t最低报价(吨)-含税\tF"),
             QStringLiteral("MQTYSPRICE\t14\t销售报价(每数量单位)\tF")},
-           QStringLiteral("当前库存表")},
+           QStringLiteral("当前库存表"),
+           QStringLiteral("NAME"),
+           QStringLiteral("SPECNAME"),
+           QStringLiteral("CODE")},
           parent)
 {
     // The print template names the item as the batch window's rows do.

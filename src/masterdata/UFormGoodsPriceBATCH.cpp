@@ -41,7 +41,10 @@ TFormGoodsPriceBATCH::TFormGoodsPriceBATCH(QWidget *parent)
             QStringLiteral("MEQTY\t10\t库存数量\tT"), QStringLiteral("QUANTITY\t10\t重量(吨)\tT"),
             QStringLiteral("UNITQTY\t10\t数量\tT")},
            // The shared template's name for the rows, as the by-goods window's.
-           QStringLiteral("当前库存表")},
+           QStringLiteral("当前库存表"),
+           QStringLiteral("goodsname"),
+           QStringLiteral("SPECNAME"),
+           QStringLiteral("goodsCODE")},
           parent)
 {
     CGRKGoodsPrice_Update =

@@ -139,16 +139,17 @@ void DataSet::Private::loadRows(RowSet &&set)
         releaseLater(std::move(set.rows));
     }
     rows.resize(size_t(cells.rowCount()));
-    if (rowOrder) {
-        const std::vector<int> order = rowOrder(*q);
-        if (order.size() == rows.size())
-            cells.reorder(order);
-    }
     for (Row &row : rows)
         row.id = nextId++;
     for (int r = 0; r < count(); ++r)
         runCalc(r);
     runCalcColumns();
+    // After the calculated fields, so an order may read a name looked up.
+    if (rowOrder) {
+        const std::vector<int> order = rowOrder(*q);
+        if (order.size() == rows.size())
+            cells.reorder(order);
+    }
     deleted.clear();
     sent.clear();
     pendingRows = 0;

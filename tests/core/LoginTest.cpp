@@ -116,6 +116,12 @@ TEST_P(LoginDb, GoodLoginFillsTheSessionAndRemembersTheUser)
     TFrmLogin again(security);
     toUserPage(again);
     EXPECT_EQ(again.cmbUser->currentText(), QStringLiteral("0001"));
+
+    // A user of other books is not offered on books that do not hold them.
+    SaveLastLoginUser(QStringLiteral("0002"));
+    TFrmLogin other(security);
+    toUserPage(other);
+    EXPECT_EQ(other.cmbUser->currentText(), QString());
 }
 
 // Enter in a field moves on; only a deliberate Enter on the button logs in.

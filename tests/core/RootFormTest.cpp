@@ -4,6 +4,12 @@
 #include "platform/Exceptions.h"
 
 #include <QAbstractButton>
+#include <QAction>
+#include <QApplication>
+#include <QKeyEvent>
+#include <QLineEdit>
+#include <QTest>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -149,4 +155,56 @@ TEST_F(RootFormTest, AStayOnTopWindowIsCreatedOnceAndBroughtBack)
     EXPECT_EQ(created, 2);
     next->close();
     FormRegistry::unregisterForm(QStringLiteral("TFrmYueJieDel"));
+}
+
+namespace {
+
+// A text field that claims Ctrl+E, Ctrl+D and Ctrl+C as its own editing keys
+// (end of line, delete, copy), as a line edit does under X11.
+class X11LineEdit : public QLineEdit
+{
+protected:
+    bool event(QEvent *e) override
+    {
+        if (e->type() == QEvent::ShortcutOverride) {
+            const auto *key = static_cast<QKeyEvent *>(e);
+            if (key->modifiers() == Qt::ControlModifier
+                && (key->key() == Qt::Key_E || key->key() == Qt::Key_D || key->key() == Qt::Key_C)) {
+                e->accept();
+                return true;
+            }
+        }
+        return QLineEdit::event(e);
+    }
+};
+
+} // namespace
+
+// The form's command keys reach the form while a text field has the focus;
+// copy stays the field's.
+TEST_F(RootFormTest, CommandKeysWinOverATextFieldsOwnKeys)
+{
+    ProbeForm *form = open("FormAlpha");
+    ASSERT_NE(form, nullptr);
+    QStringList fired;
+    for (const auto &[name, key] : {std::pair{"修改", Qt::Key_E}, std::pair{"删除", Qt::Key_D}, std::pair{"取消", Qt::Key_C}}) {
+        auto *a = new QAction(QString::fromUtf8(name), form);
+        a->setShortcut(QKeySequence(Qt::CTRL | key));
+        a->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+        form->addAction(a);
+        QObject::connect(a, &QAction::triggered, form, [&fired, a] { fired << a->text(); });
+    }
+    auto *field = new X11LineEdit;
+    auto *layout = new QVBoxLayout(form);
+    layout->addWidget(field);
+    field->setText(QStringLiteral("C0001"));
+    QApplication::setActiveWindow(&frame);
+    field->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 1000));
+
+    QTest::keyClick(field, Qt::Key_E, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_D, Qt::ControlModifier);
+    QTest::keyClick(field, Qt::Key_C, Qt::ControlModifier);
+    EXPECT_EQ(fired, (QStringList{QStringLiteral("修改"), QStringLiteral("删除")}));
+    EXPECT_EQ(field->text(), QStringLiteral("C0001"));
 }

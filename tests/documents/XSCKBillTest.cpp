@@ -205,6 +205,29 @@ TEST_P(XSCKBillTest, DeliveryIsEnteredSavedPostedAndPrinted)
     }
 }
 
+// The line totals follow the line being typed, before it is saved, and the
+// typing is not cut short by them.
+TEST_P(XSCKBillTest, TotalsFollowTheLineBeingTyped)
+{
+    TFormXSCKBILL *f = open();
+    enterBill(f, {{"G1", "S1", 1.0, 4000}});
+    f->ButtonADDClick();
+    DataSet *d = f->qryDetail;
+    d->setFieldValue(QStringLiteral("GOODSID"), QStringLiteral("G2"));
+    d->setFieldValue(QStringLiteral("STOREID"), QStringLiteral("S1"));
+    d->setFieldValue(QStringLiteral("QUANTITY"), 2.5);
+    EXPECT_TRUE(d->isEditing());
+    EXPECT_EQ(f->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("3.500"));
+    // 2.5 t at 3000 is 7500, beside the first line's 4000.
+    d->setFieldValue(QStringLiteral("UNITPRICE"), 3000);
+    EXPECT_TRUE(d->isEditing());
+    EXPECT_EQ(f->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("11,500.00"));
+    d->setFieldValue(QStringLiteral("QUANTITY"), 0.25);
+    EXPECT_EQ(f->wwDBGrid1->footer(QStringLiteral("QUANTITY")), QStringLiteral("1.250"));
+    EXPECT_EQ(f->wwDBGrid1->footer(QStringLiteral("AMT")), QStringLiteral("4,750.00"));
+    EXPECT_TRUE(d->isEditing());
+}
+
 // 6469 yuan a tonne for 1.095 t is 7083.555, which the rule makes 7083.56
 // (in binary arithmetic it is 7083.554999… and came out .55): the line, the
 // saved bill, the ledger row and the printout say .56 on either engine.

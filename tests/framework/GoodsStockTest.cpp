@@ -24,7 +24,8 @@ TEST_P(GoodsStockTest, FiltersMatchTypedTextLiterally)
 {
     TDLGFormSTOREGOODS dialog;
     dialog.filter();
-    EXPECT_EQ(column(dialog.list(), "GOODSID").size(), 3);
+    // In pinyin order: 扁钢, 角钢 (its leading blank aside), 圆钢.
+    EXPECT_EQ(column(dialog.list(), "GOODSID"), (QStringList{QStringLiteral("G3"), QStringLiteral("G2"), QStringLiteral("G1")}));
     struct Case
     {
         GoodsFilters::Filter filter;

@@ -218,6 +218,45 @@ TEST_P(GoodsPriceFormsTest, BatchPricesFollowPostedReceiptsInTonnesPerUnit)
     EXPECT_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 115.825_d);
 }
 
+// Both windows list their rows when they open, goods in pinyin order and
+// specifications by their numbers: 钢板 (gang) before 螺纹钢 (luo), Φ8
+// before Φ12 before Φ25.
+TEST_P(GoodsPriceFormsTest, BothWindowsOpenListedInPinyinAndNumberOrder)
+{
+    exec("INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, LCODE, UNIT, RATE, DSPRICE, INF_COSTINGTYPEID) "
+         "VALUES ('GD', 'A02', '螺纹钢', 'Φ8', '1', '支', 10, 3100, 1)");
+    conn->exec(QStringLiteral("INSERT INTO STORECGRKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID) VALUES ('R1', 'RK1', ?, '202603', 'V1')"),
+               {QDate(2026, 3, 4)});
+    conn->exec(QStringLiteral("INSERT INTO STORECGRKD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE) "
+                              "VALUES ('R1-1', 'R1', 'GA', 'S1', 200, 5, 1, 3200), ('R1-2', 'R1', 'GD', 'S1', 100, 1, 1, 3100), "
+                              "('R1-3', 'R1', 'GC', 'S1', 10, 2, 1, 4800)"));
+    ASSERT_EQ(call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("R1")},
+                                                   {QStringLiteral("@TABLENAME"), QStringLiteral("STORECGRKM")}})
+                  .value(QStringLiteral("@flagreturn00")).toInt(), 2);
+    const auto listed = [](DataSet *ds, const char *field) {
+        QStringList values;
+        for (ds->first(); !ds->eof(); ds->next())
+            values << ds->fieldByName(QLatin1String(field))->asString();
+        return values;
+    };
+
+    TFormGoodsPrice goods;
+    goods.show();
+    EXPECT_EQ(listed(goods.qryPrice, "CODE"),
+              (QStringList{QStringLiteral("C01"), QStringLiteral("A02"), QStringLiteral("A01"), QStringLiteral("B01")}));
+    // Again after 查询.
+    goods.ToolButton5Click();
+    EXPECT_EQ(listed(goods.qryPrice, "CODE"),
+              (QStringList{QStringLiteral("C01"), QStringLiteral("A02"), QStringLiteral("A01"), QStringLiteral("B01")}));
+
+    dm->Look_goods->close();
+    dm->Look_goods->open();
+    TFormGoodsPriceBATCH batch;
+    batch.show();
+    EXPECT_EQ(listed(batch.qryPrice, "goodsCODE"),
+              (QStringList{QStringLiteral("C01"), QStringLiteral("A02"), QStringLiteral("A01")}));
+}
+
 // 打印 on both windows prints the shipped template over the rows listed.
 TEST_P(GoodsPriceFormsTest, BothWindowsPrintTheirRowsThroughTheOneTemplate)
 {

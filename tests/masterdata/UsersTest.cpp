@@ -12,6 +12,7 @@
 #include <QCoreApplication>
 #include <QPushButton>
 #include <QToolButton>
+#include <QHeaderView>
 #include <QTreeView>
 
 #include <gtest/gtest.h>
@@ -223,6 +224,24 @@ TEST_P(UsersTest, TheRightsEditorSelectsUsersQuietlyAndKeepsItsRowOnATick)
     EXPECT_GT(editor->cxDBTreeList1->height(), editor->PanelClient->height() * 2 / 3);
 
     QTreeView *tree = editor->cxDBTreeList1;
+    // Every column wide enough for its caption and its texts, the first with
+    // the indent of its level.
+    const QAbstractItemModel *model = tree->model();
+    QList<QPair<QModelIndex, int>> pending{{QModelIndex(), 0}};
+    while (!pending.isEmpty()) {
+        const auto [parent, depth] = pending.takeFirst();
+        for (int r = 0; r < model->rowCount(parent); ++r)
+            for (int c = 0; c < model->columnCount(); ++c) {
+                const QModelIndex cell = model->index(r, c, parent);
+                const int indent = c == 0 ? tree->indentation() * (depth + 1) : 0;
+                EXPECT_GE(tree->columnWidth(c), indent + tree->fontMetrics().horizontalAdvance(cell.data().toString()))
+                    << cell.data().toString().toStdString();
+                if (c == 0 && model->hasChildren(cell))
+                    pending.append({cell, depth + 1});
+            }
+    }
+    for (int c = 0; c < model->columnCount(); ++c)
+        EXPECT_GE(tree->columnWidth(c), tree->header()->sectionSizeHint(c)) << c;
     const QModelIndex post = rightOf(editor, QStringLiteral("F3"), 2);
     ASSERT_TRUE(post.isValid());
     // A branch the user closed to find the row stays closed after the tick.

@@ -19,6 +19,9 @@
 #include "platform/Money.h"
 #include "platform/Report.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QDateEdit>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -200,6 +203,10 @@ void BillFrame::bindFrame()
     });
 }
 
+namespace {
+void focusHeader(QWidget *form);
+} // namespace
+
 void BillFrame::showEditingState()
 {
     const bool editing = qryMaster->isEditing();
@@ -207,6 +214,17 @@ void BillFrame::showEditingState()
     dsDetail->setAutoEdit(editing);
     for (QWidget *w : std::as_const(m_headerEditors))
         w->setEnabled(editing);
+    // Once its fields are enabled, a bill begun or opened for change by any
+    // family's command is typed from its number on, unless the keyboard is
+    // already in one of its typing fields (a pressed button that went grey
+    // hands the focus to the bill list, which is no place to type).
+    if (editing && !m_wasEditing) {
+        QWidget *typing = QApplication::focusWidget();
+        if (!typing || !isAncestorOf(typing) || qobject_cast<QAbstractButton *>(typing)
+            || qobject_cast<QAbstractItemView *>(typing))
+            focusHeader(this);
+    }
+    m_wasEditing = editing;
     if (Label3)
         Label3->setStyleSheet(editing ? QStringLiteral("color: red") : QStringLiteral("color: blue"));
     editingChanged(editing);
@@ -275,8 +293,9 @@ void collectTabStops(QWidget *w, QList<QWidget *> &fields, QList<QWidget *> &but
         return;
     }
     // A total shown read-only is read, not typed: a click still reaches it.
-    if (auto *edit = qobject_cast<QLineEdit *>(w);
-        edit && edit->isReadOnly() && edit->actions().isEmpty() && edit->objectName() != QLatin1String("wwDBEdit1")) {
+    if (auto *edit = qobject_cast<QLineEdit *>(w); edit && edit->isReadOnly() && edit->actions().isEmpty()
+                                                    && edit->objectName() != QLatin1String("wwDBEdit1")
+                                                    && !edit->property("billHeaderEditor").toBool()) {
         edit->setFocusPolicy(Qt::ClickFocus);
         return;
     }
@@ -634,6 +653,8 @@ void BillFrame::hideTool(const char *button)
 void BillFrame::addHeaderEditor(QWidget *editor)
 {
     m_headerEditors << editor;
+    // Read-only while the bill is only shown, typed once it is edited.
+    editor->setProperty("billHeaderEditor", true);
 }
 
 QWidget *BillFrame::headerControl(QWidget *parent, const HeaderField &f)

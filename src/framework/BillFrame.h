@@ -280,6 +280,7 @@ private:
     const BillKind *m_kind = nullptr;
     bool m_inLinePosted = false;
     bool m_inNewLine = false;
+    bool m_wasEditing = false;
     bool m_pickingClient = false;
     int m_printFormats = 1;
     QHash<QByteArray, QAction *> m_tools;       // toolbar actions by button name

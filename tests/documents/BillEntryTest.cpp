@@ -6,6 +6,9 @@
 #include "core/b_Global.h"
 #include "documents/FreightPanel.h"
 #include "documents/UFormCGDDBILL.h"
+#include "documents/UFormMOVEBILL.h"
+#include "documents/UFormQGDBILL.h"
+#include "documents/UFormStoreFYKZBILL.h"
 #include "documents/UFormStoreDouble.h"
 #include "documents/UFormXSCKBILL.h"
 #include "documents/UFormXSDDBILL.h"
@@ -23,6 +26,8 @@
 #include "platform/Report.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QToolButton>
 #include <QTest>
 #include <QDateEdit>
 #include <QDir>
@@ -116,6 +121,44 @@ protected:
 
 // Yes to the unsaved-changes question of 新增 saves an edited bill as what
 // it is; only a bill never stored has its number drawn again.
+// 新增 on every family, pressed with the mouse, leaves the keyboard in the
+// new bill's number, from where Tab goes through the header into the lines.
+TEST_P(BillEntryTest, EveryFamilyTypesANewBillFromItsNumber)
+{
+    const std::function<std::unique_ptr<BillFrame>()> families[] = {
+        [] { return std::make_unique<TFormXSCKBILL>(); },      // trade lines
+        [] { return std::make_unique<TFormMOVEBILL>(); },      // single table
+        [] { return std::make_unique<TFormQGDBILL>(); },       // three levels
+        [] { return std::make_unique<TFormStoreFYKZBILL>(); }, // cash lines
+    };
+    for (const auto &make : families) {
+        std::unique_ptr<BillFrame> form = make();
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        form->show();
+        QApplication::setActiveWindow(form.get());
+        auto *button = form->findChild<QToolButton *>(QStringLiteral("ToolButtonNEW"));
+        ASSERT_NE(button, nullptr);
+        button->setFocus();
+        button->click();
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(form->qryMaster->isEditing());
+        auto *number = form->findChild<QLineEdit *>(QStringLiteral("wwDBEdit1"));
+        ASSERT_NE(number, nullptr);
+        EXPECT_EQ(QApplication::focusWidget(), number)
+            << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName().toStdString() + " " + QApplication::focusWidget()->metaObject()->className() : std::string());
+        // The next field is typed too: a field read-only only while the bill
+        // was shown is not skipped.
+        QTest::keyClick(number, Qt::Key_Tab);
+        QWidget *next = QApplication::focusWidget();
+        ASSERT_NE(next, nullptr);
+        auto *edit = qobject_cast<QLineEdit *>(next);
+        EXPECT_TRUE(next->isEnabled() && !(edit && edit->isReadOnly())) << next->objectName().toStdString();
+        if (qobject_cast<TFormMOVEBILL *>(form.get()))
+            EXPECT_EQ(next->objectName(), QStringLiteral("wwDBEdit2"));      // 金额
+        form->DBOperation1->NeedSaveFlag = false;
+    }
+}
+
 TEST_P(BillEntryTest, AnEditedBillKeepsItsNumber)
 {
     auto *f = open<TFormXSCKBILL>();

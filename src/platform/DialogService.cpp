@@ -105,19 +105,26 @@ void DialogService::setInstance(DialogService *service)
 }
 
 // The window a box belongs over: the active one, or while none is active yet
-// (the login just shown) the one the user sees on top.
+// (the login just shown) the one the user sees on top, a window that stays
+// on top first. A window just closed (the wait window after a long job) can
+// still count as active until the window manager says otherwise; a box over
+// it would drop below a window that stays on top.
 static QWidget *boxParent()
 {
-    if (QWidget *active = QApplication::activeWindow())
+    if (QWidget *active = QApplication::activeWindow(); active && active->isVisible())
         return active;
-    if (QWidget *modal = QApplication::activeModalWidget())
+    if (QWidget *modal = QApplication::activeModalWidget(); modal && modal->isVisible())
         return modal;
     QWidget *shown = nullptr;
+    QWidget *onTop = nullptr;
     for (QWidget *w : QApplication::topLevelWidgets())
         if (w->isVisible() && !w->isMinimized() && !(w->windowType() & Qt::Popup & ~Qt::Window)
-            && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen)
+            && w->windowType() != Qt::ToolTip && w->windowType() != Qt::SplashScreen) {
             shown = w;
-    return shown;
+            if (w->windowFlags().testFlag(Qt::WindowStaysOnTopHint))
+                onTop = w;
+        }
+    return onTop ? onTop : shown;
 }
 
 DialogButton MessageBoxDialogService::show(const DialogRequest &request)

@@ -17,6 +17,7 @@ struct Seen
     bool shown = false;
     bool visible = false;
     bool staysOnTop = false;
+    QWidget *parent = nullptr;
 };
 
 // Looks at the modal window as it comes up, then closes it. A posted call
@@ -37,6 +38,7 @@ protected:
         seen.shown = true;
         seen.visible = dialog->isVisible();
         seen.staysOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+        seen.parent = dialog->parentWidget();
         QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
         return false;
     }
@@ -79,4 +81,29 @@ TEST(MessageBoxDialogService, BoxesComeUpOverAWindowThatStaysOnTop)
             EXPECT_EQ(seen.staysOnTop, alarmShown) << what << (alarmShown ? " with" : " without") << " the alarm";
         }
     }
+}
+
+// A window just closed (the wait window after a long job) can still count as
+// the active one until the window manager says otherwise: the box belongs to
+// the window the user sees on top, not over the one that went, under which
+// it would drop below a window that stays on top.
+TEST(MessageBoxDialogService, ABoxBelongsToAWindowStillShown)
+{
+    for (QWidget *w : QApplication::topLevelWidgets())
+        w->hide();
+    MessageBoxDialogService boxes;
+    QWidget main;
+    main.show();
+    QWidget start(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    start.setWindowTitle(QStringLiteral("启用财务帐套"));
+    start.show();
+    QWidget wait(nullptr, Qt::Window | Qt::WindowStaysOnTopHint);
+    wait.show();
+    wait.hide();
+    QApplication::setActiveWindow(&wait);
+    const Seen seen = closeTheModalWindow(
+        [&] { boxes.show({DialogIcon::Warning, QStringLiteral("【ZembricNorvik2016专业版】"), QStringLiteral("启用帐套成功，将退出！")}); });
+    ASSERT_TRUE(seen.shown);
+    EXPECT_EQ(seen.parent, &start);
+    EXPECT_TRUE(seen.staysOnTop);
 }

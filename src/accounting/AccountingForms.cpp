@@ -4,14 +4,13 @@
 #include "FinanceBooksForms.h"
 #include "FinanceServices.h"
 #include "UFormBaoBiaoMB.h"
-#include "UFormCWPingZBILL.h"
 #include "UFormZhaiYao.h"
 #include "VoucherLists.h"
 #include "core/FormRegistry.h"
 
 void registerAccountingForms()
 {
-    FormRegistry::registerForm(QStringLiteral("TFormCWPingZBILL"), [] { return new TFormCWPingZBILL; });
+    FormRegistry::registerForms(FormRegistry::declared(AccountingFormTable));
     FormRegistry::registerForm(QStringLiteral("TFormZhaiYao"), [] { return new TFormZhaiYao; });
     registerFinanceBooksForms();
     registerVoucherLists();

@@ -1,10 +1,13 @@
 #include "UFormCWPingZBILL.h"
+#include "AccountingForms.h"
 
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "platform/DataSet.h"
 
 #include <QComboBox>
+
+const FormRegistry::Declared<TFormCWPingZBILL> declared(AccountingFormTable);
 
 VoucherDeclaration TFormCWPingZBILL::declaration()
 {

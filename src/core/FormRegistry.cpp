@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QHash>
+#include <QMap>
 #include <QMdiArea>
 #include <QPointer>
 #include <QMdiSubWindow>
@@ -80,6 +81,29 @@ void FormRegistry::registerForm(const QString &className, Creator creator)
 void FormRegistry::unregisterForm(const QString &className)
 {
     forms().remove(key(className));
+}
+
+namespace {
+
+// Filled while the program starts, before main: keyed by table, each in
+// class-name order so that registration does not follow the link order.
+QHash<QString, QMap<QString, FormRegistry::FormEntry>> &declaredTables()
+{
+    static QHash<QString, QMap<QString, FormRegistry::FormEntry>> tables;
+    return tables;
+}
+
+} // namespace
+
+void FormRegistry::declare(const char *table, FormEntry entry)
+{
+    const QString name = entry.className;
+    declaredTables()[QLatin1String(table)].insert(name, std::move(entry));
+}
+
+QList<FormRegistry::FormEntry> FormRegistry::declared(const char *table)
+{
+    return declaredTables().value(QLatin1String(table)).values();
 }
 
 void FormRegistry::registerForms(const QList<FormEntry> &entries)

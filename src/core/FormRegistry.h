@@ -42,6 +42,17 @@ public:
         static_assert(QtPrivate::HasQ_OBJECT_Macro<Form>::Value, "the form names itself through Q_OBJECT");
         return entry<Form>(Form::staticMetaObject.className());
     }
+    // A form that registers itself where it is declared, in its
+    // subsystem's table of forms, which the subsystem registers at start-up:
+    //   const FormRegistry::Declared<TFormXSCKBILL> declared(DocumentFormTable);
+    template <typename Form>
+    struct Declared
+    {
+        explicit Declared(const char *table) { declare(table, entry<Form>()); }
+    };
+    static void declare(const char *table, FormEntry entry);
+    // The forms declared in that table, by class name.
+    static QList<FormEntry> declared(const char *table);
     static void registerForms(const QList<FormEntry> &entries);
     static void unregisterForms(const QList<FormEntry> &entries);
     static bool isRegistered(const QString &className);

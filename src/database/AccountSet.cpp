@@ -1,5 +1,6 @@
 #include "AccountSet.h"
 
+#include "BillTables.h"
 #include "BillView.h"
 #include "Schema.h"
 
@@ -36,8 +37,9 @@ QString period(const QDate &date)
 int upgrade(SqlConnection &connection)
 {
     const int ran = Schema::upgrade(connection, component());
+    const int made = BillTables::create(connection);
     // The bill list follows the catalogue and the tables now present.
-    if (ran > 0)
+    if (ran > 0 || made > 0)
         BillView::rebuild(connection);
     return ran;
 }

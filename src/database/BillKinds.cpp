@@ -201,10 +201,37 @@ QList<BillKind> catalogue()
 
 namespace BillKinds {
 
-const QList<BillKind> &all()
+std::deque<BillKind> &rows()
 {
-    static const QList<BillKind> kinds = catalogue();
+    static std::deque<BillKind> kinds = [] {
+        const QList<BillKind> fixed = catalogue();
+        return std::deque<BillKind>(fixed.cbegin(), fixed.cend());
+    }();
     return kinds;
+}
+
+const std::deque<BillKind> &all()
+{
+    return rows();
+}
+
+AddedKind::AddedKind(BillKind kind) : m_code(kind.code)
+{
+    if (kind.code == 0 || byCode(kind.code) || (!kind.master.isEmpty() && byMaster(kind.master)))
+        qFatal("A bill kind added twice, or under a code or table already taken");
+    rows().push_back(std::move(kind));
+}
+
+AddedKind::~AddedKind()
+{
+    // Only the last one added goes: the rows before it stay in place.
+    if (!rows().empty() && rows().back().code == m_code)
+        rows().pop_back();
+}
+
+const BillKind &AddedKind::kind() const
+{
+    return *byCode(m_code);
 }
 
 const BillKind *byCode(int code)
@@ -261,6 +288,19 @@ const BillKind &byPosting(BillKind::Posting posting, BillKind::Side side)
         if (k->side == side)
             return *k;
     qFatal("No bill kind of that posting and side");
+}
+
+const BillKind &tradeOf(BillKind::Side side)
+{
+    return byPosting(BillKind::Posting::Trade, side);
+}
+
+const BillKind &relating(BillKind::Side side, BillKind::Relation relation)
+{
+    for (const BillKind *k : byPosting(BillKind::Posting::Settlement))
+        if (k->relation == relation && k->side == side)
+            return *k;
+    qFatal("No settling kind of that side");
 }
 
 const BillKind &onlyOf(BillKind::Posting posting)

@@ -2,6 +2,9 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
+
+#include <deque>
 
 // One kind of bill and everything the layers above need to know of it: the
 // dispatcher opens it, the posting frame and the ledgers book it, the
@@ -98,11 +101,35 @@ struct BillKind
     // line priced per tonne without a weight would post without an amount,
     // and is refused on the levels of emptyLineLevels.
     bool pricedLines = false;
+
+    // The column groups (schema/columns.sql) of the tables of a kind added
+    // after the schema scripts: an account set that lacks them gets them
+    // when it is opened. Empty for the kinds the scripts create.
+    QStringList masterColumns;
+    QStringList detailColumns;
 };
 
 namespace BillKinds {
 
-const QList<BillKind> &all();
+// Rows stay where they are while the catalogue grows: a kind may be
+// held by reference.
+const std::deque<BillKind> &all();
+
+// A kind added to the catalogue for as long as this lives (a kind a
+// module brings along, a test's throwaway kind); its code and master
+// table must be new.
+class AddedKind
+{
+public:
+    explicit AddedKind(BillKind kind);
+    ~AddedKind();
+    AddedKind(const AddedKind &) = delete;
+    AddedKind &operator=(const AddedKind &) = delete;
+    const BillKind &kind() const;
+
+private:
+    int m_code;
+};
 // The kind of a BILLTYPE code; null for codes without one (and for 0, the
 // code of no kind).
 const BillKind *byCode(int code);
@@ -111,6 +138,11 @@ const BillKind *byListCode(int code);
 // The kinds a posting rule books, and the one of a side.
 QList<const BillKind *> byPosting(BillKind::Posting posting);
 const BillKind &byPosting(BillKind::Posting posting, BillKind::Side side);
+// The trade bill of a side: the purchase receipt, the sales delivery.
+const BillKind &tradeOf(BillKind::Side side);
+// The kind of a side whose lines settle (receipt, payment) or invoice its
+// bills.
+const BillKind &relating(BillKind::Side side, BillKind::Relation relation);
 // The single kind of a posting rule (the opening stock, the transfer).
 const BillKind &onlyOf(BillKind::Posting posting);
 // The codes of the kinds that pass `test`, as a list for an SQL IN ().

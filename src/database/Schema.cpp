@@ -153,6 +153,14 @@ const QHash<QString, QString> &columnGroups()
 
 } // namespace
 
+QString columnGroup(const QString &name)
+{
+    const auto group = columnGroups().constFind(name);
+    if (group == columnGroups().cend())
+        throw DatabaseError(QStringLiteral("No column group %1").arg(name));
+    return *group;
+}
+
 QString loadScript(const QString &path)
 {
     QStringList lines = readFile(path).split(QLatin1Char('\n'));

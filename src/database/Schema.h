@@ -25,6 +25,10 @@ void runScript(SqlConnection &connection, const QString &script);
 
 QString loadScript(const QString &path);
 
+// The columns of a shared column group (schema/columns.sql), one per line,
+// each ending in ','; throws for a group that is not there.
+QString columnGroup(const QString &name);
+
 // The component's files in order, and their numbers.
 QStringList scriptFiles(const QString &component);
 int latestVersion(const QString &component);

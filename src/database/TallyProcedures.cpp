@@ -24,6 +24,22 @@ QHash<QString, TallyHandler> &handlers()
     return installed;
 }
 
+QHash<int, TallyHandlers::RuleHandler> &ruleHandlers()
+{
+    static QHash<int, TallyHandlers::RuleHandler> installed;
+    return installed;
+}
+
+// The handler of the kind's table, or the one its rule makes for it.
+TallyHandler handlerOf(const QString &table)
+{
+    if (const auto own = handlers().constFind(kindKey(table)); own != handlers().cend())
+        return *own;
+    const BillKind &kind = *BillKinds::byMaster(table);
+    const auto rule = ruleHandlers().constFind(int(kind.posting));
+    return rule == ruleHandlers().cend() ? TallyHandler{} : (*rule)(kind);
+}
+
 enum class Direction { Post, Cancel };
 
 // The bill's row, read under its write lock so that two workstations
@@ -75,7 +91,7 @@ TallyAnswer tally(ProcedureContext &c, Direction direction)
     // One transaction from the bill's lock to its mark; whatever a step
     // wrote before it declined is undone.
     SqlConnection &conn = c.connection();
-    const TallyHandler handler = handlers().value(kindKey(table));
+    const TallyHandler handler = handlerOf(table);
     std::optional<TransactionScope> booking;
     std::shared_ptr<const KeptRows> master;
     auto first = std::make_shared<std::vector<KeptRows>>();
@@ -175,6 +191,14 @@ std::optional<TallyHandler> TallyHandlers::install(const QString &table, std::op
     if (handler)
         handlers().insert(key, std::move(*handler));
     return previous;
+}
+
+void TallyHandlers::install(BillKind::Posting posting, RuleHandler handler)
+{
+    if (handler)
+        ruleHandlers().insert(int(posting), std::move(handler));
+    else
+        ruleHandlers().remove(int(posting));
 }
 
 ScopedTallyHandler::ScopedTallyHandler(const QString &table, TallyHandler handler)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "BillKinds.h"
 #include "ProcedureContract.h"
 
 #include <QString>
@@ -72,6 +73,12 @@ QString billKindName(const QString &table);
 // Installs the handler of a bill kind and returns the one it replaces.
 // Throws DatabaseError for a table that is no bill master table.
 std::optional<TallyHandler> install(const QString &table, std::optional<TallyHandler> handler);
+
+// Installs the booking of a posting rule: every kind whose row names the
+// rule, a kind added to the catalogue later too, is booked by the handler
+// made for it (a handler installed for its table comes first).
+using RuleHandler = std::function<TallyHandler(const BillKind &)>;
+void install(BillKind::Posting posting, RuleHandler handler);
 
 } // namespace TallyHandlers
 

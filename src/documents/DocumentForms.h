@@ -1,8 +1,15 @@
 #pragma once
 
-// Registers the bill forms of the business documents with the form
-// registry, so that the menu and the bill-type dispatcher open them by name,
-// and the stock alarm command of the menu.
+#include "core/FormRegistry.h"
+
+// The table the bill forms of the business documents declare themselves in,
+// beside their declarations:
+//   const FormRegistry::Declared<TFormXSCKBILL> declared(DocumentFormTable);
+inline constexpr char DocumentFormTable[] = "documents";
+
+// Registers those forms with the form registry, so that the menu and the
+// bill-type dispatcher open them by name, and the stock alarm command of
+// the menu.
 void registerDocumentForms();
 void unregisterDocumentForms();
 

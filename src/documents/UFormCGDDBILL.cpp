@@ -1,7 +1,10 @@
 #include "UFormCGDDBILL.h"
+#include "DocumentForms.h"
 
 #include "TradeBill.h"
 #include "UFormStoreDouble.h"
+
+const FormRegistry::Declared<TFormCGDDBILL> declared(DocumentFormTable);
 
 TradeBillDeclaration TFormCGDDBILL::declaration()
 {

@@ -1,4 +1,7 @@
 #include "UFormCGFKBILL.h"
+#include "DocumentForms.h"
+
+const FormRegistry::Declared<TFormCGFKBILL> declared(DocumentFormTable);
 
 SettlementDeclaration TFormCGFKBILL::declaration()
 {

@@ -1,4 +1,7 @@
 #include "UFormCGFPBILL.h"
+#include "DocumentForms.h"
+
+const FormRegistry::Declared<TFormCGFPBILL> declared(DocumentFormTable);
 
 SettlementDeclaration TFormCGFPBILL::declaration()
 {

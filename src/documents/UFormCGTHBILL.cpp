@@ -1,6 +1,9 @@
 #include "UFormCGTHBILL.h"
+#include "DocumentForms.h"
 
 #include "UFormStoreDouble.h"
+
+const FormRegistry::Declared<TFormCGTHBILL> declared(DocumentFormTable);
 
 ReturnBillDeclaration TFormCGTHBILL::declaration()
 {

@@ -1,8 +1,11 @@
 #include "UFormCKDBBILL.h"
+#include "DocumentForms.h"
 
 #include "core/UDmData.h"
 
 #include <QPushButton>
+
+const FormRegistry::Declared<TFormCKDBBILL> declared(DocumentFormTable);
 
 namespace {
 

@@ -1,10 +1,13 @@
 #include "UFormCKPDBILL.h"
+#include "DocumentForms.h"
 
 #include "core/UDmData.h"
 #include "platform/DataGridEditors.h"
 #include "platform/Decimal.h"
 
 #include <QPushButton>
+
+const FormRegistry::Declared<TFormCKPDBILL> declared(DocumentFormTable);
 
 BillDeclaration TFormCKPDBILL::declaration()
 {

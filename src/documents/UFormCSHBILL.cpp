@@ -1,4 +1,5 @@
 #include "UFormCSHBILL.h"
+#include "DocumentForms.h"
 
 #include "core/PublicPickers.h"
 #include "core/SysParams.h"
@@ -11,6 +12,8 @@
 #include <QDateEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+
+const FormRegistry::Declared<TFormCSHBILL> declared(DocumentFormTable);
 
 namespace {
 

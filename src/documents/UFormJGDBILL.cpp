@@ -1,10 +1,12 @@
 #include "UFormJGDBILL.h"
+#include "DocumentForms.h"
 
 #include "framework/BillFormBuilder.h"
 
 #include "core/SysParams.h"
 #include "core/UDmData.h"
 
+const FormRegistry::Declared<TFormJGDBILL> declared(DocumentFormTable);
 
 using namespace BillFormBuilder;
 

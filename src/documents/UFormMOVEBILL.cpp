@@ -1,6 +1,9 @@
 #include "UFormMOVEBILL.h"
+#include "DocumentForms.h"
 
 #include "core/UDmData.h"
+
+const FormRegistry::Declared<TFormMOVEBILL> declared(DocumentFormTable);
 
 SingleBillDeclaration TFormMOVEBILL::declaration()
 {

@@ -1,4 +1,5 @@
 #include "UFormQGADBILL.h"
+#include "DocumentForms.h"
 
 #include "framework/BillFormBuilder.h"
 #include "framework/UFormSingleTable.h"
@@ -11,6 +12,8 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLineEdit>
+
+const FormRegistry::Declared<TFormQGADBILL> declared(DocumentFormTable);
 
 using namespace BillFormBuilder;
 

@@ -1,4 +1,5 @@
 #include "UFormQGDBILL.h"
+#include "DocumentForms.h"
 #include "database/stock/StockCalls.h"
 
 #include "framework/BillFormBuilder.h"
@@ -9,6 +10,8 @@
 #include "platform/StoredProc.h"
 
 #include <QToolButton>
+
+const FormRegistry::Declared<TFormQGDBILL> declared(DocumentFormTable);
 
 using namespace BillFormBuilder;
 

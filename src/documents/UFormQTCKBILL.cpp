@@ -1,4 +1,5 @@
 #include "UFormQTCKBILL.h"
+#include "DocumentForms.h"
 
 #include "BatchPick.h"
 
@@ -6,6 +7,8 @@
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "platform/Exceptions.h"
+
+const FormRegistry::Declared<TFormQTCKBILL> declared(DocumentFormTable);
 
 BillDeclaration TFormQTCKBILL::declaration()
 {

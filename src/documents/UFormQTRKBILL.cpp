@@ -1,7 +1,10 @@
 #include "UFormQTRKBILL.h"
+#include "DocumentForms.h"
 
 #include "core/SysParams.h"
 #include "core/UDmData.h"
+
+const FormRegistry::Declared<TFormQTRKBILL> declared(DocumentFormTable);
 
 BillDeclaration TFormQTRKBILL::declaration()
 {

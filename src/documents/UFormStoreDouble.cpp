@@ -1,8 +1,11 @@
 #include "UFormStoreDouble.h"
+#include "DocumentForms.h"
 
 #include "platform/DataGrid.h"
 #include "platform/DataGridEditors.h"
 #include "platform/DataSet.h"
+
+const FormRegistry::Declared<TFormStoreDouble> declared(DocumentFormTable);
 
 TradeBillDeclaration TFormStoreDouble::declaration()
 {

@@ -1,13 +1,12 @@
 #include "UFormStoreDouble2005.h"
+#include "DocumentForms.h"
+
+const FormRegistry::Declared<TFormStoreDouble2005> declared(DocumentFormTable);
 
 MoneyLinesDeclaration TFormStoreDouble2005::declaration()
 {
     MoneyLinesDeclaration d;
     d.bill.billType = billTypeOf<TFormStoreDouble2005>();
-    d.typeTable = QStringLiteral("INTYPE");
-    d.typeCaption = QStringLiteral("收入类别");
-    d.methodCaption = QStringLiteral("收款方式：");
-    d.accountCaption = QStringLiteral("收款去向：");
     d.bill.listColumns = {
         QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),
         QStringLiteral("PAYTYPENAME\t10\t收款方式\tT"), QStringLiteral("VENDORName\t14\t收款去向\tT"),

@@ -1,13 +1,12 @@
 #include "UFormStoreFYKZBILL.h"
+#include "DocumentForms.h"
+
+const FormRegistry::Declared<TFormStoreFYKZBILL> declared(DocumentFormTable);
 
 MoneyLinesDeclaration TFormStoreFYKZBILL::declaration()
 {
     MoneyLinesDeclaration d;
     d.bill.billType = billTypeOf<TFormStoreFYKZBILL>();
-    d.typeTable = QStringLiteral("OUTTYPE");
-    d.typeCaption = QStringLiteral("费用类别");
-    d.methodCaption = QStringLiteral("付款方式：");
-    d.accountCaption = QStringLiteral("付款来源：");
     d.bill.listColumns = {
         QStringLiteral("BILLDATE\t10\t单据日期\tT"),   QStringLiteral("CODE\t14\t单据号\tT"),
         QStringLiteral("PAYTYPENAME\t10\t付款方式\tT"), QStringLiteral("OLDBILLCODE\t10\t票号\tT"),

@@ -1,7 +1,10 @@
 #include "UFormXSCKBILL.h"
+#include "DocumentForms.h"
 
 #include "TradeBill.h"
 #include "platform/CurrentValue.h"
+
+const FormRegistry::Declared<TFormXSCKBILL> declared(DocumentFormTable);
 
 TradeBillDeclaration TFormXSCKBILL::declaration()
 {

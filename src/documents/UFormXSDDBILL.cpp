@@ -1,4 +1,5 @@
 #include "UFormXSDDBILL.h"
+#include "DocumentForms.h"
 
 #include "TradeBill.h"
 
@@ -7,6 +8,7 @@
 #include "platform/DataSet.h"
 #include "platform/CurrentValue.h"
 
+const FormRegistry::Declared<TFormXSDDBILL> declared(DocumentFormTable);
 
 TradeBillDeclaration TFormXSDDBILL::declaration()
 {

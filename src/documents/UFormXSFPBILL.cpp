@@ -1,4 +1,7 @@
 #include "UFormXSFPBILL.h"
+#include "DocumentForms.h"
+
+const FormRegistry::Declared<TFormXSFPBILL> declared(DocumentFormTable);
 
 SettlementDeclaration TFormXSFPBILL::declaration()
 {

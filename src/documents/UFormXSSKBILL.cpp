@@ -1,4 +1,7 @@
 #include "UFormXSSKBILL.h"
+#include "DocumentForms.h"
+
+const FormRegistry::Declared<TFormXSSKBILL> declared(DocumentFormTable);
 
 SettlementDeclaration TFormXSSKBILL::declaration()
 {

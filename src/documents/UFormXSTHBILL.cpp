@@ -1,4 +1,7 @@
 #include "UFormXSTHBILL.h"
+#include "DocumentForms.h"
+
+const FormRegistry::Declared<TFormXSTHBILL> declared(DocumentFormTable);
 
 ReturnBillDeclaration TFormXSTHBILL::declaration()
 {

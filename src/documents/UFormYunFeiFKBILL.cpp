@@ -1,6 +1,9 @@
 #include "UFormYunFeiFKBILL.h"
+#include "DocumentForms.h"
 
 #include "core/UDmData.h"
+
+const FormRegistry::Declared<TFormYunFeiFKBILL> declared(DocumentFormTable);
 
 SingleBillDeclaration TFormYunFeiFKBILL::declaration()
 {

@@ -30,9 +30,20 @@ using namespace BillFormBuilder;
 
 namespace {
 
+// The type tree and the captions follow the way the money goes.
 MoneyLinesDeclaration completed(MoneyLinesDeclaration d)
 {
     d.bill = completedFromKind(d.bill);
+    const BillKind *kind = BillKinds::byCode(d.bill.billType);
+    const bool received = kind && kind->cashDirection > 0;
+    if (d.typeTable.isEmpty())
+        d.typeTable = received ? QStringLiteral("INTYPE") : QStringLiteral("OUTTYPE");
+    if (d.typeCaption.isEmpty())
+        d.typeCaption = received ? QStringLiteral("收入类别") : QStringLiteral("费用类别");
+    if (d.methodCaption.isEmpty())
+        d.methodCaption = received ? QStringLiteral("收款方式：") : QStringLiteral("付款方式：");
+    if (d.accountCaption.isEmpty())
+        d.accountCaption = received ? QStringLiteral("收款去向：") : QStringLiteral("付款来源：");
     return d;
 }
 

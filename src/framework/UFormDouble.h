@@ -16,10 +16,12 @@ class QDateEdit;
 struct MoneyLinesDeclaration
 {
     BillDeclaration bill;           // formName, billType, listColumns
-    QString typeTable;              // OUTTYPE, INTYPE: the line types' tree
-    QString typeCaption;            // 费用类别, 收入类别
-    QString methodCaption;          // 付款方式：, 收款方式：
-    QString accountCaption;         // 付款来源：, 收款去向：
+    // Empty: as the kind's cash direction says (paid out: OUTTYPE, 费用类别,
+    // 付款方式：, 付款来源：; received: INTYPE, 收入类别, 收款方式：, 收款去向：).
+    QString typeTable;              // the line types' tree
+    QString typeCaption;
+    QString methodCaption;
+    QString accountCaption;
 };
 
 // The older master/detail bill: a header naming the payment method, the

@@ -259,3 +259,20 @@
     SFLAG INTEGER DEFAULT 0,
     MAKEMAN VARCHAR(20),
     POSTMAN VARCHAR(20),
+
+-- A money-lines bill's payment method, account, client and department.
+@money-lines-head
+    PAYTYPEID VARCHAR(20),
+    VENDORID VARCHAR(20),
+    CLIENTID VARCHAR(20),
+    ClientFlag INTEGER DEFAULT 0,
+    BUMENID VARCHAR(20),
+
+-- A money line: its type (in STOREID), note and amount (in QUANTITY).
+@money-line
+    ITEMNO VARCHAR(20) NOT NULL PRIMARY KEY,
+    BILLID VARCHAR(20) NOT NULL,
+    STOREID VARCHAR(20),
+    MEMO VARCHAR(50),
+    QUANTITY NUMERIC(18,4) DEFAULT 0,
+    DISC NUMERIC(18,4) DEFAULT 0,

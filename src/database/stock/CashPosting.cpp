@@ -145,9 +145,10 @@ TallyAnswer cancel(const TallyBill &bill, const BillKind &kind)
 
 void install(BillKind::Posting posting, Rule rule)
 {
-    for (const BillKind *kind : BillKinds::byPosting(posting))
-        TallyHandlers::install(kind->master, TallyHandler{[kind, rule](const TallyBill &b) { return post(b, *kind, rule); },
-                                                          [kind](const TallyBill &b) { return cancel(b, *kind); }});
+    TallyHandlers::install(posting, [rule](const BillKind &kind) {
+        return TallyHandler{[&kind, rule](const TallyBill &b) { return post(b, kind, rule); },
+                            [&kind](const TallyBill &b) { return cancel(b, kind); }};
+    });
 }
 
 } // namespace

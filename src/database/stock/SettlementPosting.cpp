@@ -278,9 +278,9 @@ TallyAnswer cancel(const TallyBill &bill, const SettlementKind &kind)
 void installSettlementPosting()
 {
     using namespace Stock;
-    for (const BillKind *k : BillKinds::byPosting(BillKind::Posting::Settlement)) {
-        const SettlementKind kind = kindOf(*k);
-        TallyHandlers::install(kind.master, TallyHandler{[kind](const TallyBill &b) { return post(b, kind); },
-                                                         [kind](const TallyBill &b) { return cancel(b, kind); }});
-    }
+    TallyHandlers::install(BillKind::Posting::Settlement, [](const BillKind &k) {
+        const SettlementKind kind = kindOf(k);
+        return TallyHandler{[kind](const TallyBill &b) { return post(b, kind); },
+                            [kind](const TallyBill &b) { return cancel(b, kind); }};
+    });
 }

@@ -516,14 +516,14 @@ public:
         // A new line takes the item's own store: the one its stock is in.
         for (const Line &line : std::as_const(opening))
             m_conn.exec(QStringLiteral("UPDATE GOODS SET STOREID = ? WHERE GOODSID = ?"), {line.store, line.goods});
-        post(QStringLiteral("STORECSHM"), QString(), start, period, opening);
+        post(BillKinds::onlyOf(BillKind::Posting::Opening), QString(), start, period, opening);
 
         if (StockCall::StartBooks.call(m_conn, {.period = period, .date = QDateTime(start, QTime())}).success != 1)
             throw Exception(QStringLiteral("演示帐套不能启用"));
 
-        post(QStringLiteral("STORECGRKM"), key(1, 8), today, period,
+        post(BillKinds::tradeOf(BillKind::Side::Purchase), key(1, 8), today, period,
              {{key(2, 8), key(1, 4), 30, QStringLiteral("DPPRICE")}, {key(5, 8), key(1, 4), 20, QStringLiteral("DPPRICE")}});
-        post(QStringLiteral("STOREXSCKM"), key(1, 8), today, period,
+        post(BillKinds::tradeOf(BillKind::Side::Sales), key(1, 8), today, period,
              {{key(1, 8), key(1, 4), 10, QStringLiteral("DSPRICE")}, {key(4, 8), key(1, 4), 5, QStringLiteral("DSPRICE")}});
 
         // The stock limits are pieces (10 to 200 an item), kept on the items
@@ -555,20 +555,18 @@ private:
 
     // Writes a bill of the kind with its lines, its totals worked out as the
     // bill form works them out, and posts it.
-    void post(const QString &master, const QString &partner, const QDate &date, const QString &period,
+    void post(const BillKind &kind, const QString &partner, const QDate &date, const QString &period,
               const QList<Line> &lines)
     {
-        const BillKind *kind = BillKinds::byMaster(master);
-        if (!kind)
-            throw Exception(QStringLiteral("演示单据的种类不明：%1").arg(master));
-        const QString detail = kind->detail;
+        const QString &master = kind.master;
+        const QString &detail = kind.detail;
         const bool trade = !partner.isEmpty();
         const QString billId = newKey(master);
         const QString code =
-            KeyCall::BillNumber.call(m_conn, {master, date.toString(QStringLiteral("yyyy-MM-dd")), kind->prefix})
+            KeyCall::BillNumber.call(m_conn, {master, date.toString(QStringLiteral("yyyy-MM-dd")), kind.prefix})
                 .number.trimmed();
         const QString maker = QStringLiteral("系统管理员");
-        const bool sales = master == QLatin1String("STOREXSCKM");
+        const bool sales = kind.side == BillKind::Side::Sales;
         const Decimal taxRate = trade ? Decimal::fromVariant(m_conn.scalar(
                                             QStringLiteral("SELECT %1 FROM ACCINFO").arg(sales ? QStringLiteral("XS_TAXRATE")
                                                                                                : QStringLiteral("CG_TAXRATE"))))
@@ -605,10 +603,9 @@ private:
                         {billId, code, m_conn.toDb(date), period, maker});
         } else {
             // We pay no freight on the demo bills: the goods money is all there is to pay.
-            const QString partnerColumn = sales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID");
             m_conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, %2, MAKEMAN, SumQuanTITY, VendorHKSum, "
                                        "GeXiangFYSum, YunFeiZhiFuFX) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
-                            .arg(master, partnerColumn),
+                            .arg(master, kind.partyColumn),
                         {billId, code, m_conn.toDb(date), period, partner, maker, bound(weightSum), bound(moneySum),
                          bound(moneySum), QStringLiteral("我方支付运费")});
         }

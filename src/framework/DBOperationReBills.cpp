@@ -24,11 +24,7 @@ const BillKind &fillingKind(const QString &table, BillKind::Relation relation, i
     const BillKind *kind = BillKinds::byMaster(table);
     if (kind && kind->relation == relation)
         return *kind;
-    const auto side = mode == 1 ? BillKind::Side::Sales : BillKind::Side::Purchase;
-    for (const BillKind *k : BillKinds::byPosting(BillKind::Posting::Settlement))
-        if (k->relation == relation && k->side == side)
-            return *k;
-    qFatal("No settling kind of that side");
+    return BillKinds::relating(mode == 1 ? BillKind::Side::Sales : BillKind::Side::Purchase, relation);
 }
 
 // An advance (the SFKTYPE of a receipt's or payment's advance) settles no bill.

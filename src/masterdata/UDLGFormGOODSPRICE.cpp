@@ -2,6 +2,7 @@
 
 #include "core/FormRegistry.h"
 #include "core/UDmData.h"
+#include "database/BillKinds.h"
 #include "core/syspublic.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
@@ -78,7 +79,8 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString &goodsId, SqlConnection *co
                                               "LIMIT 10")
                                    .arg(QLatin1String(view),
                                         // the line views hold returns too; the reference shows receipts and sales
-                                        purchase ? QStringLiteral(" AND BILLTYPE = 1") : QStringLiteral(" AND BILLTYPE = 2")),
+                                        QStringLiteral(" AND BILLTYPE = %1")
+                                            .arg(BillKinds::tradeOf(purchase ? BillKind::Side::Purchase : BillKind::Side::Sales).code)),
                                this);
         ds->setReadOnly(true);
         ds->setMasterSource(m_goodsSource);

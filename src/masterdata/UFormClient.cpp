@@ -6,6 +6,7 @@
 #include "core/SysParams.h"
 #include "core/UDMSystem.h"
 #include "core/b_Global.h"
+#include "database/BillKinds.h"
 #include "platform/DataSet.h"
 
 #include <QEvent>
@@ -296,9 +297,9 @@ TFormClient::TFormClient(QWidget *parent)
                     QStringLiteral("客户"),
                     true,
                     QStringLiteral("核算供应商"),
-                    QStringLiteral("STORECGRKM"),
-                    QStringLiteral("VendorID"),
-                    QStringLiteral("VendorFlag"),
+                    BillKinds::tradeOf(BillKind::Side::Purchase).master,
+                    BillKinds::tradeOf(BillKind::Side::Purchase).partyColumn,
+                    BillKinds::tradeOf(BillKind::Side::Purchase).partyFlagColumn,
                     QStringLiteral("客户期初"),
                     QStringLiteral("应收帐款期初"),
                     QStringLiteral("应收账款期初"),

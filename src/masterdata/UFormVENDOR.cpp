@@ -1,5 +1,7 @@
 #include "UFormVENDOR.h"
 
+#include "database/BillKinds.h"
+
 TFormVENDOR::TFormVENDOR(QWidget *parent)
     : TFormPartner({QStringLiteral("FormVENDOR"),
                     QStringLiteral("供应商资料"),
@@ -10,9 +12,9 @@ TFormVENDOR::TFormVENDOR(QWidget *parent)
                     QStringLiteral("供应商"),
                     false,
                     QStringLiteral("核算客户"),
-                    QStringLiteral("STOREXSCKM"),
-                    QStringLiteral("ClientID"),
-                    QStringLiteral("ClientFlag"),
+                    BillKinds::tradeOf(BillKind::Side::Sales).master,
+                    BillKinds::tradeOf(BillKind::Side::Sales).partyColumn,
+                    BillKinds::tradeOf(BillKind::Side::Sales).partyFlagColumn,
                     QStringLiteral("供应商期初"),
                     QStringLiteral("应付帐款期初"),
                     QStringLiteral("期初应付款"),

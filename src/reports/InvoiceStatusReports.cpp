@@ -2,6 +2,7 @@
 
 #include "core/Pickers.h"
 #include "core/UDmData.h"
+#include "database/BillKinds.h"
 #include "platform/DataGrid.h"
 #include "platform/Decimal.h"
 
@@ -90,8 +91,9 @@ InvoiceStatusReport::InvoiceStatusReport(Side side, QWidget *parent) : TFormRepo
                           : QStringList{QStringLiteral("SELECT  CODE,BILLTYPE,BILLID,VendorID,BILLDATE,invoiceFlag,invoiceCode,"
                                                        "invoiceDate,"),
                                         QStringLiteral(" FaPiaoAMT as SUMQTY,SUMAMT,status,VendorFlag")};
-    d.viewName = sales ? QStringLiteral("STOREXSCKM") : QStringLiteral("STORECGRKM");
-    d.unionViewName = sales ? QStringLiteral("STOREXSTHM") : QStringLiteral("STORECGTHM");
+    const BillKind::Side kindSide = sales ? BillKind::Side::Sales : BillKind::Side::Purchase;
+    d.viewName = BillKinds::tradeOf(kindSide).master;
+    d.unionViewName = BillKinds::byPosting(BillKind::Posting::Return, kindSide).master;
     d.whereHead = sales ? QStringLiteral("  where  ((BILLTYPE  = 2)  OR (BILLTYPE  = 12))   AND YaoPiaoFlag = 1 AND FlagPost=1 ")
                         : QStringLiteral("  where  ((BILLTYPE  = 1)  OR (BILLTYPE  = 7))   AND YaoPiaoFlag = 1 AND FlagPost=1");
     d.orderBy = QStringLiteral(" ORDER BY BILLDATE,CODE");

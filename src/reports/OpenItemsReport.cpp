@@ -5,6 +5,7 @@
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
+#include "database/BillKinds.h"
 
 #include <QDate>
 
@@ -29,7 +30,7 @@ OpenItemsReport::OpenItemsReport(Side side, QWidget *parent)
     d.selectLines = {purchase ? QStringLiteral("SELECT BILLID,BILLTYPE,VENDORID ,VendorFlag, CODE,EMPID,BILLDATE,INVOICEFLAG,SUMAMT")
                               : QStringLiteral("SELECT  BILLID,BILLTYPE,CLIENTID,ClientFlag, CODE,EMPID,BILLDATE,INVOICEFLAG,SUMAMT"),
                      QStringLiteral(" ,DISCAMT"), QStringLiteral(" ,SUMAMT-COALESCE(DISCAMT,0) AS QKAMT")};
-    d.viewName = purchase ? QStringLiteral("STORECGRKM") : QStringLiteral("STOREXSCKM");
+    d.viewName = BillKinds::tradeOf(purchase ? BillKind::Side::Purchase : BillKind::Side::Sales).master;
     d.whereHead = QStringLiteral("  where  SUMAMT-COALESCE(DISCAMT,0) <> 0  ");
     d.orderBy = QStringLiteral(" ORDER BY billdate,CODE");
     const QString partyName = party + QStringLiteral("Name");

@@ -3,17 +3,18 @@
 #include "ConditionPanel.h"
 
 #include "core/UDmData.h"
+#include "database/BillKinds.h"
 #include "platform/DataSet.h"
 
 namespace {
 
-ReportDefinition page(const char *caption, QStringList select, const char *table, const char *partner,
+ReportDefinition page(const char *caption, QStringList select, const BillKind &kind, const char *partner,
                       const char *partnerTitle, const char *amount)
 {
     ReportDefinition d;
     d.pageCaption = QString::fromUtf8(caption);
     d.selectLines = std::move(select);
-    d.viewName = QLatin1String(table);
+    d.viewName = kind.master;
     // A bill still being entered has written nothing off.
     d.whereHead = QStringLiteral("  where  COALESCE(%1,0) <>0 AND FLAGPOST = 1").arg(QLatin1String(amount));
     d.columns = {QStringLiteral("%1\t30\t%2\tT").arg(QLatin1String(partner), QString::fromUtf8(partnerTitle)),
@@ -32,7 +33,7 @@ TFormTPHZB::TFormTPHZB(QWidget *parent) : TFormReportBase(parent)
     ReportDefinition first = page("采购付款单",
                                   {QStringLiteral("SELECT Vendor_CLIENT_ID  as VENDORID,CODE,VendorFlag,"),
                                    QStringLiteral(" MianAMT as SUMAMT ")},
-                                  "STORECGFKM", "VendorName", "供应商名称", "MianAMT");
+                                  BillKinds::relating(BillKind::Side::Purchase, BillKind::Relation::Settles), "VendorName", "供应商名称", "MianAMT");
     first.formName = QStringLiteral("FormTPHZB");
     first.caption = QStringLiteral("调平金额明细表");
     first.calculatedFields = {{QStringLiteral("VendorName"), FieldType::String},
@@ -42,14 +43,14 @@ TFormTPHZB::TFormTPHZB(QWidget *parent) : TFormReportBase(parent)
     ReportDefinition receipts = page("销售收款单",
                                      {QStringLiteral("SELECT Vendor_CLIENT_ID as ClientID,CODE,ClientFlag,"),
                                       QStringLiteral(" MianAMT as SUMAMT ")},
-                                     "STOREXSSKM", "CLIENTNAME", "客户名称", "MianAMT");
+                                     BillKinds::relating(BillKind::Side::Sales, BillKind::Relation::Settles), "CLIENTNAME", "客户名称", "MianAMT");
     receipts.calculatedFields = {{QStringLiteral("CLIENTNAME"), FieldType::String},
                                  {QStringLiteral("ClientCONTATOR"), FieldType::String},
                                  {QStringLiteral("ClientPHONE"), FieldType::String}};
 
     // A freight payment's SUMAMT is all it wrote off against the carrier.
     ReportDefinition freight = page("运费结算单", {QStringLiteral("SELECT VendorID,CODE,"), QStringLiteral(" SUMAMT ")},
-                                    "STOREYunFeiFKM", "VendorName", "运输单位名称", "SUMAMT");
+                                    BillKinds::onlyOf(BillKind::Posting::FreightPayment), "VendorName", "运输单位名称", "SUMAMT");
     freight.calculatedFields = {{QStringLiteral("VendorName"), FieldType::String}};
     ReportDefinition *pages[] = {&first, &receipts, &freight};
     for (int p = 0; p < 3; ++p) {

@@ -4,6 +4,7 @@
 #include "StockCommon.h"
 #include "StockProcedures.h"
 
+#include "database/BillKinds.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
@@ -120,6 +121,7 @@ struct OrderLine
 void draftPurchaseOrders(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
+    const BillKind &order = BillKinds::byPosting(BillKind::Posting::Order, BillKind::Side::Purchase);
     const QString yyyymm = period(c);
     const QString date = c.text(QStringLiteral("@sysdate")).trimmed();
     if (!QDate::fromString(date, QStringLiteral("yyyy-MM-dd")).isValid())
@@ -144,9 +146,10 @@ void draftPurchaseOrders(ProcedureContext &c)
                              "THEN D.QUANTITY - COALESCE(D.WCquantity, 0) ELSE 0 END) AS OPENQTY, "
                              "SUM(CASE WHEN D.UNITQTY > COALESCE(D.WCunitqty, 0) "
                              "THEN D.UNITQTY - COALESCE(D.WCunitqty, 0) ELSE 0 END) AS OPENUNITS "
-                             "FROM STORECGDDD D JOIN STORECGDDM M ON M.BILLID = D.BILLID "
+                             "FROM %1 D JOIN %2 M ON M.BILLID = D.BILLID "
                              "WHERE COALESCE(M.SFLAG, 0) = 0 "
                              "GROUP BY D.GOODSID) O ON O.GOODSID = G.GOODSID WHERE ")
+                  .arg(order.detail, order.master)
             + belowLower(onQuantity) + QStringLiteral(" ORDER BY G.CODE, G.GOODSID"),
         {yyyymm});
     QMap<QString, QList<OrderLine>> byVendor;
@@ -190,20 +193,22 @@ void draftPurchaseOrders(ProcedureContext &c)
     const Decimal taxRate = conn.scalarDecimal(QStringLiteral("SELECT CG_TAXRATE FROM ACCINFO WHERE GUID = '0001'"));
     QStringList codes;
     for (auto it = byVendor.cbegin(); it != byVendor.cend(); ++it) {
-        const QString billId = newKey(c, QStringLiteral("STORECGDDM"));
-        const QString code = newBillNumber(c, QStringLiteral("STORECGDDM"), date, QStringLiteral("CD"));
+        const QString billId = newKey(c, order.master);
+        const QString code = newBillNumber(c, order.master, date, order.prefix);
         qint64 total = 0;
         for (const OrderLine &l : it.value())
             total += l.weight;
-        conn.exec(QStringLiteral("INSERT INTO STORECGDDM (BILLID, CODE, BILLDATE, YYYYMM, BILLTYPE, VENDORID, VendorFlag, "
-                                 "MAKEMAN, FLAGPOST, SFLAG, MEMO, SumQuanTITY) VALUES (?, ?, ?, ?, 103, ?, 0, ?, 0, 0, ?, ?)"),
-                  {billId, code, conn.toDb(QDate::fromString(date, QStringLiteral("yyyy-MM-dd"))), yyyymm,
+        conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, BILLTYPE, VENDORID, VendorFlag, "
+                                 "MAKEMAN, FLAGPOST, SFLAG, MEMO, SumQuanTITY) VALUES (?, ?, ?, ?, ?, ?, 0, ?, 0, 0, ?, ?)")
+                      .arg(order.master),
+                  {billId, code, conn.toDb(QDate::fromString(date, QStringLiteral("yyyy-MM-dd"))), yyyymm, order.code,
                    it.key().isEmpty() ? QVariant() : QVariant(it.key()), maker, QStringLiteral("库存报警生成"),
                    fromMicro(total)});
         for (const OrderLine &l : it.value())
-            conn.exec(QStringLiteral("INSERT INTO STORECGDDD (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, "
-                                     "PRICETYPE, UNITPRICE, DISC, TAXRATE) VALUES (?, ?, ?, ?, ?, ?, 1, ?, 100, ?)"),
-                      {newKey(c, QStringLiteral("STORECGDDD")), billId, l.store, l.goods, l.unitQty,
+            conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, "
+                                     "PRICETYPE, UNITPRICE, DISC, TAXRATE) VALUES (?, ?, ?, ?, ?, ?, 1, ?, 100, ?)")
+                          .arg(order.detail),
+                      {newKey(c, order.detail), billId, l.store, l.goods, l.unitQty,
                        fromMicro(l.weight), bound(l.price), bound(taxRate)});
         codes << code;
     }
@@ -217,7 +222,7 @@ void draftPurchaseOrders(ProcedureContext &c)
 // clients owing money whose last receipt (or, never paid, their first
 // receivable) lies more than their reminder days before @End_date.
 // Receipts are the settling rows of the client ledger: sales receipts
-// (bill type 4) and the cash part of deliveries (2).
+// and the cash part of deliveries.
 void receivablesAlarm(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
@@ -235,12 +240,13 @@ void receivablesAlarm(ProcedureContext &c)
             "AS FIRSTDATE FROM CLIENTBILLFLOW WHERE BILLDATE <= ? AND COALESCE(ClientFlag, 0) = 0 GROUP BY CLIENTID) F "
             "ON F.CLIENTID = C.CLIENTID "
             "LEFT JOIN (SELECT CLIENTID, MAX(BILLDATE) AS LastSKDate FROM CLIENTBILLFLOW WHERE BILLDATE <= ? "
-            "AND OUTAMOUNT > 0 AND BILLTYPE IN (2, 4) AND COALESCE(ClientFlag, 0) = 0 GROUP BY CLIENTID) R "
+            "AND OUTAMOUNT > 0 AND BILLTYPE IN (?, ?) AND COALESCE(ClientFlag, 0) = 0 GROUP BY CLIENTID) R "
             "ON R.CLIENTID = C.CLIENTID "
             "WHERE ROUND(COALESCE(C.BEGINAMOUNT, 0) + COALESCE(F.BAL, 0), 4) > 0 "
             "AND (COALESCE(C.CREDIT, 0) > 0 OR COALESCE(C.QiXianDays, 0) > 0) "
             "ORDER BY C.CODE, C.CLIENTID"),
-        {until, until});
+        {until, until, BillKinds::tradeOf(BillKind::Side::Sales).code,
+         BillKinds::relating(BillKind::Side::Sales, BillKind::Relation::Settles).code});
     // Columns in the order of the statement; FIRSTDATE is for the test only.
     const int amount = 3, credit = 4, last = 5, days = 6, first = 7;
     const auto asDate = [](const QVariant &v) {

@@ -4,6 +4,7 @@
 #include "StockCommon.h"
 #include "StockProcedures.h"
 
+#include "database/BillKinds.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Decimal.h"
 #include "platform/Money.h"
@@ -69,14 +70,16 @@ void updateBatchPrices(ProcedureContext &c)
     const QString yyyymm = currentPeriod(conn);
 
     // Posted receipt lines, newest first per item and store.
+    const BillKind &receipt = BillKinds::tradeOf(BillKind::Side::Purchase);
     QSqlQuery q = conn.exec(QStringLiteral(
         "SELECT D.ITEMNO, D.BILLID, M.CODE, M.BILLDATE, D.GOODSID, D.STOREID, D.QUANTITY, D.UNITQTY, D.UNITPRICE, "
         "D.DISC, D.TAXRATE, D.PRICETYPE, D.FuZhuQTY, D.CaiZhi, D.ChanDi, D.MEMO, D.YunFeiFT, D.JianShu, D.LingTou, "
         "D.ZongLen, D.DETAILBILLFLOWID, COALESCE(G.RATE, 0), COALESCE(G.INF_COSTINGTYPEID, 1), "
         "COALESCE(G.DSPRICE, 0), COALESCE(G.DSPRICETax, 0) "
-        "FROM STORECGRKD D JOIN STORECGRKM M ON M.BILLID = D.BILLID JOIN GOODS G ON G.GOODSID = D.GOODSID "
+        "FROM %1 D JOIN %2 M ON M.BILLID = D.BILLID JOIN GOODS G ON G.GOODSID = D.GOODSID "
         "WHERE M.FLAGPOST = 1 "
-        "ORDER BY D.GOODSID, D.STOREID, M.BILLDATE DESC, D.DETAILBILLFLOWID DESC"));
+        "ORDER BY D.GOODSID, D.STOREID, M.BILLDATE DESC, D.DETAILBILLFLOWID DESC")
+                                .arg(receipt.detail, receipt.master));
     QList<Batch> batches;
     while (q.next()) {
         Batch b;

@@ -5,6 +5,7 @@
 #include "StockCommon.h"
 #include "StockProcedures.h"
 
+#include "database/BillKinds.h"
 #include "database/PostingRefusals.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Decimal.h"
@@ -117,20 +118,22 @@ void createMaterialList(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
     const QString billId = c.text(QStringLiteral("@BILLID")).trimmed();
-    const QVariant posted = conn.scalar(QStringLiteral("SELECT FLAGPOST FROM STOREQGDM WHERE BILLID = ?"), {billId});
+    const BillKind &cutting = BillKinds::onlyOf(BillKind::Posting::Cutting);
+    const QVariant posted = conn.scalar(QStringLiteral("SELECT FLAGPOST FROM %1 WHERE BILLID = ?").arg(cutting.master), {billId});
     if (!posted.isValid())
         PostingRefusals::cutting().raise(PostingRefusals::NoCuttingBill);
     if (posted.toInt() == 1)
         PostingRefusals::cutting().raise(PostingRefusals::CuttingPosted);
     const QString period = currentPeriod(conn);
-    conn.execCommand(QStringLiteral("DELETE FROM STOREQGDS WHERE BILLID = ?"), {billId});
+    conn.execCommand(QStringLiteral("DELETE FROM %1 WHERE BILLID = ?").arg(cutting.subDetail), {billId});
 
     QList<CutSize> sizes;
     bool sizesRead = false;
     QHash<QString, Decimal> taken;          // material and store -> pieces given to earlier lines
-    QSqlQuery lines = conn.exec(QStringLiteral("SELECT d.GOODSID, d.UNITQTY, g.NAME, g.SPECNAME FROM STOREQGDD d "
+    QSqlQuery lines = conn.exec(QStringLiteral("SELECT d.GOODSID, d.UNITQTY, g.NAME, g.SPECNAME FROM %1 d "
                                                "LEFT JOIN GOODS g ON g.GOODSID = d.GOODSID WHERE d.BILLID = ? "
-                                               "ORDER BY d.ITEMNO"),
+                                               "ORDER BY d.ITEMNO")
+                                    .arg(cutting.detail),
                                 {billId});
     struct Piece
     {
@@ -205,10 +208,11 @@ void createMaterialList(ProcedureContext &c)
             if (covers != bestCovers ? covers : covers ? m.perPiece > best->perPiece : m.stock > best->stock)
                 best = &m;
         }
-        QVariantList row{newKey(c, QStringLiteral("STOREQGDS")), billId, p.goodsId, p.name, p.spec, bound(p.qty)};
+        QVariantList row{newKey(c, cutting.subDetail), billId, p.goodsId, p.name, p.spec, bound(p.qty)};
         if (!best) {
-            conn.exec(QStringLiteral("INSERT INTO STOREQGDS (ITEMNO, BILLID, Cheng_GoodsID, Cheng_GoodsName, Cheng_Specname, "
-                                     "Cheng_UnitQTY, MEMO) VALUES (?, ?, ?, ?, ?, ?, ?)"),
+            conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, Cheng_GoodsID, Cheng_GoodsName, Cheng_Specname, "
+                                     "Cheng_UnitQTY, MEMO) VALUES (?, ?, ?, ?, ?, ?, ?)")
+                          .arg(cutting.subDetail),
                       row + QVariantList{QStringLiteral("没有可切割此成品的材料")});
             continue;
         }
@@ -217,9 +221,10 @@ void createMaterialList(ProcedureContext &c)
         const Decimal inStore = best->stock + takenHere;
         takenHere += need;
         const Decimal weight = ::Money::round(WideDecimal(need) * WideDecimal(best->weightEach), 6);
-        conn.exec(QStringLiteral("INSERT INTO STOREQGDS (ITEMNO, BILLID, Cheng_GoodsID, Cheng_GoodsName, Cheng_Specname, "
+        conn.exec(QStringLiteral("INSERT INTO %1 (ITEMNO, BILLID, Cheng_GoodsID, Cheng_GoodsName, Cheng_Specname, "
                                  "Cheng_UnitQTY, STOREID, GOODSID, UNITQTY, StoreQty, MeiQTY, QUANTITY, WCQTY, KeJiaGongQty) "
-                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)"),
+                                 "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 0, ?)")
+                      .arg(cutting.subDetail),
                   row + QVariantList{best->store, best->goodsId, bound(need), bound(inStore), best->perPiece,
                                      bound(weight), bound(Decimal::fromWhole(need.units() / Decimal::One * best->perPiece))});
     }

@@ -5,6 +5,7 @@
 #include "StockLedger.h"
 #include "StockProcedures.h"
 
+#include "database/BillKinds.h"
 #include "database/PostingRefusals.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
@@ -24,12 +25,13 @@ void startBooks(ProcedureContext &c)
     lockPeriod(conn, PeriodLock::Exclusive);
     c.setOutput(QStringLiteral("@IsSuccess"), 0);
     const QString start = c.text(QStringLiteral("@START_YYYYMM")).trimmed();
+    const QString opening = BillKinds::onlyOf(BillKind::Posting::Opening).master;
     const bool unposted =
-        conn.scalar(QStringLiteral("SELECT 1 FROM STORECSHM WHERE COALESCE(FLAGPOST, 0) <> 1 LIMIT 1")).isValid();
+        conn.scalar(QStringLiteral("SELECT 1 FROM %1 WHERE COALESCE(FLAGPOST, 0) <> 1 LIMIT 1").arg(opening)).isValid();
     if (booksStarted(conn) || !isPeriod(start) || unposted)
         return;
     conn.execCommand(QStringLiteral("UPDATE DETAILBILLFLOW SET YYYYMM = ? WHERE BILLTYPE = ?"), {start, OpeningBillType});
-    conn.execCommand(QStringLiteral("UPDATE STORECSHM SET YYYYMM = ?"), {start});
+    conn.execCommand(QStringLiteral("UPDATE %1 SET YYYYMM = ?").arg(opening), {start});
     conn.execCommand(QStringLiteral("DELETE FROM GOODSINIT"));
     conn.exec(QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT) "
                              "SELECT ?, GOODSID, STOREID, ROUND(SUM(MQTY), 6), ROUND(SUM(QTY), 6), ROUND(SUM(AMOUNT), 4), "

@@ -54,8 +54,20 @@ TallyAnswer done()
 struct StockBillKind
 {
     explicit StockBillKind(const BillKind &kind)
-        : master(kind.master), detail(kind.detail), billType(kind.code), inOut(kind.inOut)
+        : master(kind.master), detail(kind.detail), billType(kind.code), inOut(kind.inOut),
+          partyColumn(kind.partyColumn), partyFlagColumn(kind.partyFlagColumn),
+          isReturn(kind.posting == BillKind::Posting::Return)
     {
+        if (kind.side == BillKind::Side::Purchase) {
+            partnerLedger = MoneyLedger::Vendor;
+            missingParty = PostingRefusals::NoVendor;
+        } else if (kind.side == BillKind::Side::Sales) {
+            missingParty = PostingRefusals::NoClient;
+        }
+        if (kind.posting == BillKind::Posting::Trade) {
+            orders = kind.side == BillKind::Side::Sales ? Orders::Side::Sales : Orders::Side::Purchase;
+            carriersWhenAdvanced = kind.side == BillKind::Side::Sales;
+        }
     }
 
     QString master;
@@ -64,7 +76,7 @@ struct StockBillKind
     int inOut = 1;
     // Trade bills: the partner's ledger and columns, the account the cash
     // moves through and whether the carriers are owed also when the
-    // freight is advanced for the partner.
+    // freight is advanced for the partner (sales).
     MoneyLedger partnerLedger = MoneyLedger::Client;
     QString partyColumn;
     QString partyFlagColumn;
@@ -83,30 +95,15 @@ const StockBillKind &openingStock()
     return kind;
 }
 
-StockBillKind tradeKind(BillKind::Side side, MoneyLedger ledger, const char *partyColumn, const char *partyFlagColumn,
-                        PostingRefusals::Post missingParty, bool carriersWhenAdvanced, Orders::Side orders)
-{
-    StockBillKind k(BillKinds::byPosting(BillKind::Posting::Trade, side));
-    k.partnerLedger = ledger;
-    k.partyColumn = QLatin1String(partyColumn);
-    k.partyFlagColumn = QLatin1String(partyFlagColumn);
-    k.missingParty = missingParty;
-    k.carriersWhenAdvanced = carriersWhenAdvanced;
-    k.orders = orders;
-    return k;
-}
-
 const StockBillKind &purchaseReceipt()
 {
-    static const StockBillKind kind = tradeKind(BillKind::Side::Purchase, MoneyLedger::Vendor, "VENDORID", "VendorFlag",
-                                                PostingRefusals::NoVendor, false, Orders::Side::Purchase);
+    static const StockBillKind kind(BillKinds::byPosting(BillKind::Posting::Trade, BillKind::Side::Purchase));
     return kind;
 }
 
 const StockBillKind &salesDelivery()
 {
-    static const StockBillKind kind = tradeKind(BillKind::Side::Sales, MoneyLedger::Client, "CLIENTID", "ClientFlag",
-                                                PostingRefusals::NoClient, true, Orders::Side::Sales);
+    static const StockBillKind kind(BillKinds::byPosting(BillKind::Posting::Trade, BillKind::Side::Sales));
     return kind;
 }
 
@@ -124,28 +121,15 @@ const QStringList &batchNamingLines()
     return tables;
 }
 
-StockBillKind returnKind(BillKind::Side side, MoneyLedger ledger, const char *partyColumn,
-                         PostingRefusals::Post missingParty)
-{
-    StockBillKind k(BillKinds::byPosting(BillKind::Posting::Return, side));
-    k.partnerLedger = ledger;
-    k.partyColumn = QLatin1String(partyColumn);
-    k.missingParty = missingParty;
-    k.isReturn = true;
-    return k;
-}
-
 const StockBillKind &salesReturn()
 {
-    static const StockBillKind kind =
-        returnKind(BillKind::Side::Sales, MoneyLedger::Client, "CLIENTID", PostingRefusals::NoClient);
+    static const StockBillKind kind(BillKinds::byPosting(BillKind::Posting::Return, BillKind::Side::Sales));
     return kind;
 }
 
 const StockBillKind &purchaseReturn()
 {
-    static const StockBillKind kind =
-        returnKind(BillKind::Side::Purchase, MoneyLedger::Vendor, "VENDORID", PostingRefusals::NoVendor);
+    static const StockBillKind kind(BillKinds::byPosting(BillKind::Posting::Return, BillKind::Side::Purchase));
     return kind;
 }
 

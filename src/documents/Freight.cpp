@@ -12,10 +12,19 @@ namespace Freight {
 
 namespace {
 
-void write(DataSet &ds, const char *field, const QVariant &value)
+// The master's freight fields.
+constexpr TypedField<QString> ForkliftCarrier{"ChaCheSID"}, HaulageCarrier{"PanYunSID"};
+constexpr TypedField<QString> ForkliftCarrierName{"ChaCheSName"}, HaulageCarrierName{"PanYunSName"};
+constexpr TypedField<QString> PaidBy{"YunFeiZhiFuFX"};
+constexpr TypedField<Decimal> Weight{"SumQuanTITY"}, ForkliftPrice{"ChaChePrice"}, HaulagePrice{"PanYunPrice"};
+constexpr TypedField<Decimal> ForkliftSum{"ChaCheSum"}, HaulageSum{"PanYunSum"}, FreightSum{"YunFeiSum"};
+constexpr TypedField<Decimal> OtherFees{"QiTaFeiYong"}, PartnerSum{"VendorHKSum"}, AllCharges{"GeXiangFYSum"};
+// A line's weight, its money with tax and its freight share.
+constexpr TypedField<Decimal> LineWeight{"QUANTITY"}, LineMoney{"TAXAMT"}, Share{"YunFeiFT"};
+
+Decimal sum(DataSet &lines, const TypedField<Decimal> &field)
 {
-    if (Field *f = ds.findField(QLatin1String(field)))
-        f->setValue(value);
+    return SumFieldDecimal(&lines, QLatin1String(field.name));
 }
 
 // Puts the share into the current line and posts it.
@@ -23,7 +32,7 @@ void setShare(DataSet &lines, const Decimal &share)
 {
     if (!lines.isEditing())
         lines.edit();
-    lines.fieldByName(QStringLiteral("YunFeiFT"))->setAsDecimal(share);
+    Share.set(lines, share);
     lines.post();
 }
 
@@ -41,43 +50,42 @@ QString goodsMoneyCaption(Side side)
 
 QList<QPair<QString, FieldType>> masterCalcFields()
 {
-    return {{QStringLiteral("ChaCheSName"), FieldType::String},
-            {QStringLiteral("PanYunSName"), FieldType::String},
-            {QStringLiteral("ChaCheSum"), FieldType::Float},
-            {QStringLiteral("PanYunSum"), FieldType::Float},
-            {QStringLiteral("YunFeiSum"), FieldType::Float}};
+    return {{QLatin1String(ForkliftCarrierName.name), FieldType::String},
+            {QLatin1String(HaulageCarrierName.name), FieldType::String},
+            {QLatin1String(ForkliftSum.name), FieldType::Float},
+            {QLatin1String(HaulageSum.name), FieldType::Float},
+            {QLatin1String(FreightSum.name), FieldType::Float}};
 }
 
 Decimal freightTotal(const DataSet &master, const Decimal &weight)
 {
-    return Money::roundCents(weight * currentValue<Decimal>(master, "ChaChePrice"))
-           + Money::roundCents(weight * currentValue<Decimal>(master, "PanYunPrice"));
+    return Money::roundCents(weight * ForkliftPrice(master)) + Money::roundCents(weight * HaulagePrice(master));
 }
 
 void calculateMaster(DataSet &master)
 {
     if (DmData) {
-        write(master, "ChaCheSName", DmData->GetYunShuDWName(currentValue<QString>(master, "ChaCheSID")));
-        write(master, "PanYunSName", DmData->GetYunShuDWName(currentValue<QString>(master, "PanYunSID")));
+        ForkliftCarrierName.set(master, DmData->GetYunShuDWName(ForkliftCarrier(master)));
+        HaulageCarrierName.set(master, DmData->GetYunShuDWName(HaulageCarrier(master)));
     }
-    const Decimal weight = currentValue<Decimal>(master, "SumQuanTITY");
-    const Decimal forklift = Money::roundCents(weight * currentValue<Decimal>(master, "ChaChePrice"));
-    const Decimal haulage = Money::roundCents(weight * currentValue<Decimal>(master, "PanYunPrice"));
-    write(master, "ChaCheSum", QVariant::fromValue(forklift));
-    write(master, "PanYunSum", QVariant::fromValue(haulage));
-    write(master, "YunFeiSum", QVariant::fromValue(forklift + haulage));
+    const Decimal weight = Weight(master);
+    const Decimal forklift = Money::roundCents(weight * ForkliftPrice(master));
+    const Decimal haulage = Money::roundCents(weight * HaulagePrice(master));
+    ForkliftSum.set(master, forklift);
+    HaulageSum.set(master, haulage);
+    FreightSum.set(master, forklift + haulage);
 }
 
 void updateTotals(DataSet &master, DataSet &lines)
 {
     if (!master.isEditing())
         return;
-    const Decimal weight = SumFieldDecimal(&lines, QStringLiteral("QUANTITY"));
-    const Decimal goods = SumFieldDecimal(&lines, QStringLiteral("TAXAMT")) + currentValue<Decimal>(master, "QiTaFeiYong");
+    const Decimal weight = sum(lines, LineWeight);
+    const Decimal goods = sum(lines, LineMoney) + OtherFees(master);
     const Decimal all = goods + freightTotal(master, weight);
-    write(master, "SumQuanTITY", QVariant::fromValue(weight));
-    write(master, "VendorHKSum", QVariant::fromValue(currentValue<QString>(master, "YunFeiZhiFuFX") == WePay ? goods : all));
-    write(master, "GeXiangFYSum", QVariant::fromValue(all));
+    Weight.set(master, weight);
+    PartnerSum.set(master, PaidBy(master) == WePay ? goods : all);
+    AllCharges.set(master, all);
 }
 
 void allocate(Side side, DataSet &master, DataSet &lines)
@@ -87,8 +95,8 @@ void allocate(Side side, DataSet &master, DataSet &lines)
     if (lines.isEditing())
         lines.post();
     updateTotals(master, lines);
-    const bool clear = side == Side::Sales && currentValue<QString>(master, "YunFeiZhiFuFX") != WePay;
-    const Decimal weight = SumFieldDecimal(&lines, QStringLiteral("QUANTITY"));
+    const bool clear = side == Side::Sales && PaidBy(master) != WePay;
+    const Decimal weight = sum(lines, LineWeight);
     const Decimal total = clear ? Decimal() : freightTotal(master, weight);
 
     const DataSet::Bookmark where = lines.bookmark();
@@ -97,7 +105,7 @@ void allocate(Side side, DataSet &master, DataSet &lines)
         // The last line with weight takes what the rounding left over.
         int last = -1;
         for (lines.first(); !lines.eof(); lines.next())
-            if (!currentValue<Decimal>(lines, "QUANTITY").isZero())
+            if (!LineWeight(lines).isZero())
                 last = lines.recNo();
         Decimal given;
         for (lines.first(); !lines.eof(); lines.next()) {
@@ -105,7 +113,7 @@ void allocate(Side side, DataSet &master, DataSet &lines)
             if (!total.isZero() && lines.recNo() == last)
                 share = total - given;
             else if (!total.isZero())
-                share = Money::roundCents(WideDecimal(currentValue<Decimal>(lines, "QUANTITY")) / WideDecimal(weight) * total);
+                share = Money::roundCents(WideDecimal(LineWeight(lines)) / WideDecimal(weight) * total);
             given += share;
             setShare(lines, share);
         }
@@ -124,8 +132,8 @@ void checkShares(Side side, const DataSet &master, const Decimal &sharesInCents)
     // Shares are whole cents; the tolerance only forgives a stored amount
     // of more decimals.
     const Decimal tolerance = Decimal::fromUnits(3000);     // 0.003
-    if (side == Side::Purchase || currentValue<QString>(master, "YunFeiZhiFuFX") == WePay) {
-        if ((currentValue<Decimal>(master, "YunFeiSum") - sharesInCents).abs() > tolerance)
+    if (side == Side::Purchase || PaidBy(master) == WePay) {
+        if ((FreightSum(master) - sharesInCents).abs() > tolerance)
             AbortWithWarning(QStringLiteral("运费总额和分摊明细项总金额不相等。不能保存单据"));
     } else if (sharesInCents.abs() > tolerance) {
         AbortWithWarning(QStringLiteral("当我方垫付运费的时候，不能分摊运费。不能保存单据"));

@@ -11,8 +11,8 @@
 // The freight of the trade bills that carry it, apart from any widget: who
 // moved the steel at which price per tonne, other fees, who pays the
 // freight, the partner's goods money and all charges, and the spread of the
-// freight over the lines by weight, read and written through the data
-// sets' fields.
+// freight over the lines by weight, read and written through typed fields
+// of the data sets (each name spelled once).
 namespace Freight {
 
 enum class Side { Sales, Purchase };

@@ -36,3 +36,28 @@ T currentValue(const DataSet &ds, const char *name)
 {
     return currentValue<T>(&ds, name);
 }
+
+// A field of the current row declared once with its name and type, so that
+// a model reads and writes it without spelling the name again:
+//   constexpr TypedField<Decimal> Weight{"SumQuanTITY"};
+//   Weight.set(master, Weight(master) + extra);
+template <class T>
+struct TypedField
+{
+    const char *name;
+
+    T operator()(const DataSet &ds) const { return currentValue<T>(ds, name); }
+    // Writes the current row's field; a data set without it is left alone.
+    void set(DataSet &ds, const T &value) const
+    {
+        Field *f = ds.findField(QLatin1String(name));
+        if (!f)
+            return;
+        if constexpr (std::is_same_v<T, Decimal>)
+            f->setAsDecimal(value);
+        else if constexpr (std::is_same_v<T, QString>)
+            f->setAsString(value);
+        else
+            f->setValue(value);
+    }
+};

@@ -35,6 +35,17 @@ QList<ReportTotal> GrossProfitSummary::profitTotals()
             {QStringLiteral("MLRAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("销售毛利合计")}};
 }
 
+void GrossProfitSummary::buildSummary(ReportDefinition d)
+{
+    d.queryCaption = QStringLiteral("汇总");
+    d.whereHead = ProfitHead;
+    d.calculatedFields.append({QStringLiteral("MLV"), FieldType::Float});
+    d.totals = profitTotals();
+    d.fullValueFooters = true;
+    build(d);
+    showMarginAsPercent(dataSet());
+}
+
 void GrossProfitSummary::fillMargin(DataSet &row)
 {
     const Decimal sales = row.fieldByName(QStringLiteral("XSAMT"))->asDecimal();
@@ -53,33 +64,22 @@ TFormCLIENTXSCKMLR::TFormCLIENTXSCKMLR(QWidget *parent) : GrossProfitSummary(par
     ReportDefinition d;
     d.formName = QStringLiteral("FormCLIENTXSCKMLR");
     d.caption = QStringLiteral("销售毛利汇总表(按客户、不含税价)");
-    d.queryCaption = QStringLiteral("汇总");
     d.selectLines = QStringList{QStringLiteral("SELECT  CLIENTID,ClientFlag,")} + profitLines(QStringLiteral("Round"));
     d.viewName = QStringLiteral(" VIEWXSCK_2011 ");
-    d.whereHead = ProfitHead;
     d.groupBy = QStringLiteral(" GROUP BY CLIENTID,ClientFlag");
     d.orderBy = QStringLiteral(" ORDER BY CLIENTID,ClientFlag");
     d.columns = {QStringLiteral("CLIENTNAME\t24\t客户名称\tT"), QStringLiteral("XSAMT\t14\t销售金额\tT"),
                  QStringLiteral("XSCBAMT\t14\t销售成本\tT"), QStringLiteral("MLRAMT\t14\t销售毛利润\tT"),
                  QStringLiteral("MLV\t10\t销售毛利率\tT")};
     d.calculatedFields = clientFields();
-    d.calculatedFields.append({QStringLiteral("MLV"), FieldType::Float});
     d.totalLabelField = QStringLiteral("CLIENTNAME");
-    d.totals = profitTotals();
-    d.fullValueFooters = true;
     d.dataSetDisplayName = QStringLiteral("销售毛利汇总表（按客户、不含税价）");
     d.exportTitle = QStringLiteral("销售毛利汇总表(按客户、不含税价)");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.columnLayout = false;
     d.filters = {dateFilter(),
                  clientFilter()};
-    build(d);
-    showMarginAsPercent(dataSet());
-}
-
-void TFormCLIENTXSCKMLR::calcFields(DataSet &row)
-{
-    fillMargin(row);
+    buildSummary(d);
 }
 
 void TFormCLIENTXSCKMLR::calcColumns(DataSet &rows)
@@ -95,11 +95,9 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
     ReportDefinition d;
     d.formName = QStringLiteral("FormXSCKBILLMLR");
     d.caption = QStringLiteral("销售按单毛利计算(不含税价)");
-    d.queryCaption = QStringLiteral("汇总");
     d.selectLines = QStringList{QStringLiteral("SELECT  CODE,CLIENTID,BILLDATE,ClientFlag,BumenID,Memo,EMPID,")}
                     + profitLines(QStringLiteral("Round"));
     d.viewName = QStringLiteral("VIEWXSCK_2011");
-    d.whereHead = ProfitHead;
     // Grouped in the order shown, so that SQLite's grouping sort already
     // leaves the bills by date and code.
     d.groupBy = QStringLiteral(" GROUP BY BILLDATE,CODE,CLIENTID,ClientFlag,BumenID,Memo,EMPID");
@@ -111,11 +109,8 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
                  QStringLiteral("EMPNAME\t8\t业务员\tT"), QStringLiteral("Memo\t20\t备注\tT")};
     d.calculatedFields = clientFields();
     d.calculatedFields += {{QStringLiteral("BuMenName"), FieldType::String},
-                           {QStringLiteral("EMPNAME"), FieldType::String},
-                           {QStringLiteral("MLV"), FieldType::Float}};
+                           {QStringLiteral("EMPNAME"), FieldType::String}};
     d.totalLabelField = QStringLiteral("CLIENTNAME");
-    d.totals = profitTotals();
-    d.fullValueFooters = true;
     d.dataSetDisplayName = QStringLiteral("销售按单毛利计算（不含税价）");
     d.exportTitle = QStringLiteral("销售按单毛利计算(不含税价)");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
@@ -124,13 +119,7 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
                  employeeFilter(),
                  departmentFilter(),
                  clientFilter()};
-    build(d);
-    showMarginAsPercent(dataSet());
-}
-
-void TFormXSCKBILLMLR::calcFields(DataSet &row)
-{
-    fillMargin(row);
+    buildSummary(d);
 }
 
 void TFormXSCKBILLMLR::calcColumns(DataSet &rows)
@@ -149,10 +138,8 @@ TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(p
     ReportDefinition d;
     d.formName = QStringLiteral("FormXSCKBILLMLRHZB");
     d.caption = QStringLiteral("销售毛利汇总表(按商品、不含税价)");
-    d.queryCaption = QStringLiteral("汇总");
     d.selectLines = QStringList{QStringLiteral("SELECT GOODSCODE,")} + profitLines(QStringLiteral("ROUND"));
     d.viewName = QStringLiteral("VIEWXSCKGOODSCODE_2011");
-    d.whereHead = ProfitHead;
     d.groupBy = QStringLiteral(" GROUP BY GOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY GOODSCODE");
     d.columns = {QStringLiteral("GoodsCode\t12\t钢材编号\tT"), QStringLiteral("GOODSNAME\t14\t钢材名称\tT"),
@@ -163,10 +150,7 @@ TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(p
                  QStringLiteral("MLV\t10\t销售毛利率\tT"), QStringLiteral("USERNAME1\t10\t自定义列1\tT"),
                  QStringLiteral("USERNAME2\t10\t自定义列2\tT")};
     d.calculatedFields = goodsFields();
-    d.calculatedFields.append({QStringLiteral("MLV"), FieldType::Float});
     d.totalLabelField = QStringLiteral("GOODSNAME");
-    d.totals = profitTotals();
-    d.fullValueFooters = true;
     d.dataSetDisplayName = QStringLiteral("销售毛利汇总表");
     d.exportTitle = QStringLiteral("销售毛利汇总表(按商品、不含税价)");
     d.notQueriedText = QStringLiteral("请先进行汇总");
@@ -177,13 +161,7 @@ TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(p
                  goodsCodeFilter(QStringLiteral("钢材编号"), QString()),
                  categoryFilter(QString()),
                  materialFilter(QString())};
-    build(d);
-    showMarginAsPercent(dataSet());
-}
-
-void TFormXSCKBILLMLRHZB::calcFields(DataSet &row)
-{
-    fillMargin(row);
+    buildSummary(d);
 }
 
 void TFormXSCKBILLMLRHZB::calcColumns(DataSet &rows)

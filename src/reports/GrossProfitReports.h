@@ -17,6 +17,10 @@ protected:
     static QList<ReportTotal> profitTotals();
     // MLV := MLRAMT / XSAMT × 100, empty when nothing was sold.
     static void fillMargin(DataSet &row);
+    void calcFields(DataSet &row) override { fillMargin(row); }
+    // Builds a summary over the sales and returns with the three sums'
+    // footers and the margin column last, shown as a percentage.
+    void buildSummary(ReportDefinition d);
 };
 
 // 销售毛利汇总表(按客户、不含税价)
@@ -27,7 +31,6 @@ public:
     explicit TFormCLIENTXSCKMLR(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
     void calcColumns(DataSet &rows) override;
 };
 
@@ -39,7 +42,6 @@ public:
     explicit TFormXSCKBILLMLR(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
     void calcColumns(DataSet &rows) override;
 };
 
@@ -51,7 +53,6 @@ public:
     explicit TFormXSCKBILLMLRHZB(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
     void calcColumns(DataSet &rows) override;
 };
 

@@ -6,7 +6,6 @@
 #include "core/SysParams.h"
 #include "core/UDMSystem.h"
 #include "core/b_Global.h"
-#include "database/BillKinds.h"
 #include "platform/DataSet.h"
 
 #include <QEvent>
@@ -202,10 +201,11 @@ void TFormPartner::CalcFields(DataSet &ds)
 
 bool TFormPartner::flagLocked() const
 {
+    const BillKind &bills = BillKinds::tradeOf(m_partner.lockingSide);
     return AQryPartner->state() == DataSetState::Edit
            && AQryPartner->fieldByName(QStringLiteral("HeSuanFlag"))->asInteger() == 1
-           && RecordExists(m_partner.lockTable, m_partner.lockField, trimmed(AQryPartner, m_partner.keyField),
-                           QStringLiteral(" AND %1=1").arg(m_partner.lockFlag));
+           && RecordExists(bills.master, bills.partyColumn, trimmed(AQryPartner, m_partner.keyField),
+                           QStringLiteral(" AND %1=1").arg(bills.partyFlagColumn));
 }
 
 void TFormPartner::dsSingleStateChange()
@@ -297,9 +297,7 @@ TFormClient::TFormClient(QWidget *parent)
                     QStringLiteral("客户"),
                     true,
                     QStringLiteral("核算供应商"),
-                    BillKinds::tradeOf(BillKind::Side::Purchase).master,
-                    BillKinds::tradeOf(BillKind::Side::Purchase).partyColumn,
-                    BillKinds::tradeOf(BillKind::Side::Purchase).partyFlagColumn,
+                    BillKind::Side::Purchase,
                     QStringLiteral("客户期初"),
                     QStringLiteral("应收帐款期初"),
                     QStringLiteral("应收账款期初"),

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "database/BillKinds.h"
+
 #include "UFormClientGongGoods.h"
 #include "core/UDmData.h"
 
@@ -21,12 +23,10 @@ struct PartnerSpec
     QString noun;               // 客户 / 供应商, in the save messages
     bool hasGradeAndCredit;     // 客户等级, 信誉额度, 欠款提醒天数
     QString flagCaption;        // the check box on HeSuanFlag
-    // The bills that keep HeSuanFlag ticked: this partner's key in `lockField`
-    // of `lockTable` with `lockFlag` = 1, that is the row took the partner
-    // from the other table.
-    QString lockTable;
-    QString lockField;
-    QString lockFlag;
+    // The trade bills that keep HeSuanFlag ticked: those of the other side
+    // naming this partner with their partner flag 1, that is the bill took
+    // the partner from this table.
+    BillKind::Side lockingSide;
     QString openingPage;        // the opening-balance page
     QString openingLabel;
     QString openingColumn;      // its list column

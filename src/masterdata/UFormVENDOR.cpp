@@ -1,7 +1,5 @@
 #include "UFormVENDOR.h"
 
-#include "database/BillKinds.h"
-
 TFormVENDOR::TFormVENDOR(QWidget *parent)
     : TFormPartner({QStringLiteral("FormVENDOR"),
                     QStringLiteral("供应商资料"),
@@ -12,9 +10,7 @@ TFormVENDOR::TFormVENDOR(QWidget *parent)
                     QStringLiteral("供应商"),
                     false,
                     QStringLiteral("核算客户"),
-                    BillKinds::tradeOf(BillKind::Side::Sales).master,
-                    BillKinds::tradeOf(BillKind::Side::Sales).partyColumn,
-                    BillKinds::tradeOf(BillKind::Side::Sales).partyFlagColumn,
+                    BillKind::Side::Sales,
                     QStringLiteral("供应商期初"),
                     QStringLiteral("应付帐款期初"),
                     QStringLiteral("期初应付款"),

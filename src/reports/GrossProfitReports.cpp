@@ -22,10 +22,14 @@ void showMarginAsPercent(DataSet *dataSet)
 
 // --- GrossProfitSummary ---
 
+// A line is costed at its weight times its cost price; one without a weight
+// (pieces alone) at the cost its ledger row carries, as in the line report.
 QStringList GrossProfitSummary::profitLines(const QString &round)
 {
-    return {QStringLiteral(" sum(%1(quantity*Aprice,2)) AS  XSCBAMT").arg(round), QStringLiteral(" , sum(AMT) AS   XSAmt"),
-            QStringLiteral(" , sum(%1(AMT-quantity*Aprice,2)) AS   MLRAmt").arg(round)};
+    return {QStringLiteral(" sum(CASE WHEN quantity = 0 THEN COSTAMT ELSE %1(quantity*Aprice,2) END) AS  XSCBAMT").arg(round),
+            QStringLiteral(" , sum(AMT) AS   XSAmt"),
+            QStringLiteral(" , sum(CASE WHEN quantity = 0 THEN %1(AMT-COSTAMT,2) ELSE %1(AMT-quantity*Aprice,2) END) AS   MLRAmt")
+                .arg(round)};
 }
 
 QList<ReportTotal> GrossProfitSummary::profitTotals()

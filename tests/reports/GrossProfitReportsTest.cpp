@@ -146,7 +146,9 @@ TEST_P(GrossProfit, AWeightlessLineIsCostedAtItsLedgerCost)
     const Decimal cost = exact("SELECT l.AMOUNT FROM STOREXSTHD d JOIN DETAILBILLFLOW l "
                                "ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID WHERE d.BILLID = ?",
                                {id});
-    ASSERT_GT(cost, Decimal());
+    // By hand: S2 held 20 pieces of G2 at 1500.00, the delivery took 3 at
+    // 525.00; the two come back at 975.00 / 17 each.
+    ASSERT_EQ(cost, 114.71_d);
     TFormGOODSXSCKMLRMXB lines;
     lines.query();
     DataSet *d = lines.dataSet();
@@ -156,6 +158,26 @@ TEST_P(GrossProfit, AWeightlessLineIsCostedAtItsLedgerCost)
     EXPECT_EQ(d->fieldByName(QStringLiteral("MLRAMT"))->asDecimal(), cost - 40_d);
     // The margin is a ratio, no amount: a percentage to the double's digits.
     EXPECT_NEAR(d->fieldByName(QStringLiteral("MLV"))->asFloat(), (cost - 40_d).toDouble() / -40 * 100, 1e-6);
+
+    // The summaries cost it the same way: per bill, per goods and per client.
+    TFormXSCKBILLMLR bills;
+    bills.query();
+    ASSERT_TRUE(bills.dataSet()->locate(QStringLiteral("CODE"), id));
+    EXPECT_EQ(rows(bills, {"CODE", "XSAMT", "XSCBAMT", "MLRAMT"}).filter(id),
+              QStringList{id + " -40 " + (-cost).toString() + " " + (cost - 40_d).toString()});
+    EXPECT_NEAR(bills.dataSet()->fieldByName(QStringLiteral("MLV"))->asFloat(), (cost - 40_d).toDouble() / -40 * 100, 1e-6);
+
+    // G2: the delivery's 570 / 525 less the return's 40 / cost.
+    TFormXSCKBILLMLRHZB goods;
+    goods.query();
+    EXPECT_EQ(rows(goods, {"GOODSCODE", "XSAMT", "XSCBAMT", "MLRAMT"}).filter(QStringLiteral("G2")),
+              QStringList{"G2 530 " + (525_d - cost).toString() + " " + (5_d + cost).toString()});
+
+    // C1: 1523.26 / 1599.00 by hand before the return.
+    TFormCLIENTXSCKMLR clients;
+    clients.query();
+    EXPECT_EQ(rows(clients, {"CLIENTID", "XSAMT", "XSCBAMT", "MLRAMT"}).filter(QStringLiteral("C1")),
+              QStringList{"C1 1483.26 " + (1599_d - cost).toString() + " " + (cost - 115.74_d).toString()});
 }
 
 TEST_P(GrossProfit, PrintExportAndMenu)

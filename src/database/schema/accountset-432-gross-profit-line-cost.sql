@@ -1,0 +1,15 @@
+-- The gross-profit summaries cost a line without a weight (pieces alone) at
+-- what its ledger row carries, as the line report does: weight times the
+-- cost price makes nothing of it, and a return of pieces showed a 100 %
+-- margin.
+DROP VIEW VIEWXSCK_2011;
+CREATE VIEW VIEWXSCK_2011 AS
+SELECT BILLID, BILLTYPE, CODE, BILLDATE, CLIENTID, ClientFlag, EMPID, BUMENID, STOREID, GOODSID, QUANTITY, UNITQTY,
+       AMT, TAXAMT, APRICE, COSTAMT, BILLMEMO AS MEMO
+FROM VIEWXSCK;
+
+DROP VIEW VIEWXSCKGOODSCODE_2011;
+CREATE VIEW VIEWXSCKGOODSCODE_2011 AS
+SELECT BILLID, BILLTYPE, CODE, BILLDATE, CLIENTID, ClientFlag, EMPID, BUMENID, STOREID, GOODSID, GOODSCODE, UNIT,
+       QUANTITY, UNITQTY, AMT, TAXAMT, APRICE, COSTAMT
+FROM VIEWXSCKGOODSCODE;

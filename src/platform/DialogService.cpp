@@ -1,9 +1,10 @@
 #include "DialogService.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QDir>
 #include <QFileDialog>
-#include <QGridLayout>
+#include <QLayout>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
@@ -130,14 +131,15 @@ static QWidget *boxParent()
 DialogButton MessageBoxDialogService::show(const DialogRequest &request)
 {
     QMessageBox box(toIcon(request.icon), request.caption, request.text, QMessageBox::NoButton, boxParent());
+    keepAbove(&box);
     // Wide enough for the whole caption in the title bar beside the window
-    // manager's buttons.
-    if (auto *grid = qobject_cast<QGridLayout *>(box.layout())) {
+    // manager's buttons. Held by the button row: the box lays itself out
+    // anew when its style changes (a change of window flags under a style
+    // sheet does that), and a spacer of ours would be dropped.
+    if (auto *buttons = box.findChild<QDialogButtonBox *>()) {
         QFont title = box.font();
         title.setBold(true);
-        const int wanted = QFontMetrics(title).horizontalAdvance(request.caption) * 5 / 4 + 120;
-        grid->addItem(new QSpacerItem(wanted, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
-                      grid->columnCount());
+        buttons->setMinimumWidth(QFontMetrics(title).horizontalAdvance(request.caption) * 5 / 4 + 120);
     }
     for (DialogButton b : request.buttons)
         box.addButton(toStandard(b));
@@ -150,7 +152,6 @@ DialogButton MessageBoxDialogService::show(const DialogRequest &request)
     }
     if (request.defaultButton != DialogButton::None)
         box.setDefaultButton(toStandard(request.defaultButton));
-    keepAbove(&box);
     const int result = box.exec();
     if (box.clickedButton() == nullptr)
         return request.buttons.contains(DialogButton::Cancel) ? DialogButton::Cancel : DialogButton::None;

@@ -1,5 +1,6 @@
 // The real boxes come up over every window of ours that stays on top.
 #include "platform/DialogService.h"
+#include "platform/ProgramIcon.h"
 
 #include <gtest/gtest.h>
 
@@ -18,6 +19,7 @@ struct Seen
     bool visible = false;
     bool staysOnTop = false;
     QWidget *parent = nullptr;
+    int width = 0;
 };
 
 // Looks at the modal window as it comes up, then closes it. A posted call
@@ -39,7 +41,14 @@ protected:
         seen.visible = dialog->isVisible();
         seen.staysOnTop = dialog->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
         seen.parent = dialog->parentWidget();
-        QMetaObject::invokeMethod(dialog, &QDialog::reject, Qt::QueuedConnection);
+        // Measured once shown: a message box settles its size as it shows.
+        QMetaObject::invokeMethod(
+            dialog,
+            [this, dialog] {
+                seen.width = dialog->width();
+                dialog->reject();
+            },
+            Qt::QueuedConnection);
         return false;
     }
 };
@@ -58,13 +67,18 @@ TEST(MessageBoxDialogService, BoxesComeUpOverAWindowThatStaysOnTop)
     // Windows other tests left up would count as ours.
     for (QWidget *w : QApplication::topLevelWidgets())
         w->hide();
+    // With the program's style sheet, as in the program.
+    const QString sheet = qApp->styleSheet();
+    qApp->setStyleSheet(programStyleSheet());
     MessageBoxDialogService boxes;
     QWidget main;
     main.show();
     main.activateWindow();
     const std::pair<const char *, std::function<void()>> opens[] = {
         {"message box",
-         [&] { boxes.show({DialogIcon::Warning, QStringLiteral("提示"), QStringLiteral("重算本期成本完毕，将退出！")}); }},
+         [&] {
+             boxes.show({DialogIcon::Warning, QStringLiteral("【ZembricNorvik2016专业版】"), QStringLiteral("重算本期成本完毕，将退出！")});
+         }},
         {"save file", [&] { boxes.saveFileName({QStringLiteral("保存"), QStringLiteral("execl file|*.xls"), QStringLiteral("xls"), {}, {}}); }},
         {"open file", [&] { boxes.openFileName({QStringLiteral("打开"), QStringLiteral("backup|*.bak"), QStringLiteral("bak"), {}}); }},
     };
@@ -79,8 +93,17 @@ TEST(MessageBoxDialogService, BoxesComeUpOverAWindowThatStaysOnTop)
             EXPECT_TRUE(seen.visible) << what;
             // Over the alarm when it is up; not over other programs' windows otherwise.
             EXPECT_EQ(seen.staysOnTop, alarmShown) << what << (alarmShown ? " with" : " without") << " the alarm";
+            // Wide enough for the whole caption in a bold title beside the
+            // window manager's buttons, over such a window too.
+            if (what == std::string("message box")) {
+                QFont title = QApplication::font();
+                title.setBold(true);
+                EXPECT_GE(seen.width, QFontMetrics(title).horizontalAdvance(QStringLiteral("【ZembricNorvik2016专业版】")) + 100)
+                    << (alarmShown ? "with" : "without") << " the alarm";
+            }
         }
     }
+    qApp->setStyleSheet(sheet);
 }
 
 // A window just closed (the wait window after a long job) can still count as

@@ -201,9 +201,10 @@ bool copyPages(SqliteHandle &from, SqliteHandle &to, const QString &notReadable)
     throw DatabaseError(notReadable + QStringLiteral("（") + QString::fromUtf8(sqlite3_errstr(rc)) + QStringLiteral("）"));
 }
 
-// An SQLite backup ends in a seal: this mark and the SHA-256 of every byte
-// before it. SQLite reads only the pages its header counts, so the file
-// stays an ordinary database; the seal shows damage that leaves the pages'
+// A backup ends in a seal: this mark and the SHA-256 of every byte before
+// it. SQLite reads only the pages its header counts and pg_restore only
+// what its archive's table of contents points to, so the file stays what
+// the engine's tool reads; the seal shows damage that leaves the file's
 // structure intact (a changed amount inside a row).
 const QByteArray kSealMark("NorvikBackup1\0\0\0", 16);
 constexpr qint64 kSealSize = 16 + 32;
@@ -233,6 +234,22 @@ void seal(const QString &path)
         throw DatabaseError(QStringLiteral("无法写入备份文件%1").arg(native(path)));
 }
 
+// The size of the file without its seal; throws when the seal does not
+// match. A file without a seal (an older backup) is taken as it is.
+qint64 checkSeal(QFile &file)
+{
+    const qint64 size = file.size();
+    if (size < kSealSize)
+        return size;
+    file.seek(size - kSealSize);
+    const QByteArray tail = file.read(kSealSize);
+    if (!tail.startsWith(kSealMark))
+        return size;
+    if (sha256(file, size - kSealSize) != tail.mid(kSealMark.size()))
+        throw DatabaseError(QStringLiteral("文件已损坏（内容与备份时的校验值不符）"));
+    return size - kSealSize;
+}
+
 quint32 bigEndian(const QByteArray &b, int at, int bytes)
 {
     quint32 v = 0;
@@ -248,19 +265,10 @@ void checkWhole(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         throw DatabaseError(QStringLiteral("文件%1无法读取").arg(native(path)));
-    qint64 size = file.size();
     const QByteArray header = file.read(100);
     if (header.size() < 100 || !header.startsWith(QByteArray("SQLite format 3\0", 16)))
         throw DatabaseError(QStringLiteral("文件不是帐套备份（不是数据库文件）"));
-    if (size >= 100 + kSealSize) {
-        file.seek(size - kSealSize);
-        const QByteArray tail = file.read(kSealSize);
-        if (tail.startsWith(kSealMark)) {
-            size -= kSealSize;
-            if (sha256(file, size) != tail.mid(kSealMark.size()))
-                throw DatabaseError(QStringLiteral("文件已损坏（内容与备份时的校验值不符）"));
-        }
-    }
+    const qint64 size = checkSeal(file);
     quint32 pageSize = bigEndian(header, 16, 2);
     if (pageSize == 1)
         pageSize = 65536;
@@ -489,9 +497,11 @@ void backup(const ConnectionParams &params, const QString &file)
     TempFile temp(file);
     if (params.engine == SqlEngine::SQLite)
         backupSqlite(params.database, temp.path());
-    else
+    else {
         runTool(params, params.database, QStringLiteral("pg_dump"),
                 {QStringLiteral("--format=custom"), QStringLiteral("--file=") + temp.path()});
+        seal(temp.path());
+    }
     // Replaces an older file in one step.
     std::error_code error;
     std::filesystem::rename(QFile::encodeName(temp.path()).constData(), QFile::encodeName(file).constData(), error);
@@ -559,6 +569,13 @@ struct Restore::Copy
 
     void makePostgres(const QString &backupFile)
     {
+        {
+            // pg_restore takes some damage inside its archive for data.
+            QFile file(backupFile);
+            if (!file.open(QIODevice::ReadOnly))
+                throw DatabaseError(QStringLiteral("文件%1无法读取").arg(native(backupFile)));
+            checkSeal(file);
+        }
         copy = live.withDatabase(pgName(live) + QStringLiteral("_r") + hex8());
         {
             SqlConnection admin(adminParams(live));

@@ -122,6 +122,19 @@ TEST_P(BackupRestoreTest, DamagedAndForeignFilesAreRefusedAndChangeNothing)
         b.replace(at, n, noise(n));
         return b;
     };
+    // A letter changed where the engine's own reader does not look: inside
+    // a row's text in the database file, in the name of the dumped database
+    // in the archive's header (pg_restore takes that file as it is).
+    const auto letterChanged = [&] {
+        qsizetype at = bytes.indexOf(QStringLiteral("备份前").toUtf8());
+        if (at < 0)
+            at = bytes.indexOf(db->params().database.toUtf8());
+        QByteArray b = bytes;
+        if (at >= 0)
+            b[at] = char(b[at] ^ 1);
+        return b;
+    }();
+    ASSERT_NE(letterChanged, bytes);
 
     // Another database of the same kind: an ACCINFO table and one of its own.
     const ConnectionParams foreignDb = db->sibling(QStringLiteral("foreign"));
@@ -154,19 +167,23 @@ TEST_P(BackupRestoreTest, DamagedAndForeignFilesAreRefusedAndChangeNothing)
         ASSERT_EQ(dump.exitCode(), 0) << dump.readAllStandardError().toStdString();
     }
 
+    // Damage that leaves the seal at the end is told by the seal; other
+    // damage on PostgreSQL by pg_restore's own words.
     const struct
     {
         const char *name;
         QByteArray content;
+        bool sealBroken;
     } cases[] = {
-        {"4 KiB overwritten in the middle", overwritten(bytes.size() / 2, 4096)},
-        {"6 KB overwritten near the end", overwritten(bytes.size() - 6500, 6000)},
-        {"8 bytes changed in the middle", overwritten(bytes.size() / 3, 8)},
-        {"cut to half", bytes.left(bytes.size() / 2)},
-        {"cut by a few bytes", bytes.left(bytes.size() - 100)},
-        {"no database at all", noise(64 * 1024)},
-        {"empty", QByteArray()},
-        {"another program's database", readFile(foreignFile)},
+        {"4 KiB overwritten in the middle", overwritten(bytes.size() / 2, 4096), true},
+        {"6 KB overwritten near the end", overwritten(bytes.size() - 6500, 6000), true},
+        {"8 bytes changed in the middle", overwritten(bytes.size() / 3, 8), true},
+        {"a letter changed", letterChanged, true},
+        {"cut to half", bytes.left(bytes.size() / 2), false},
+        {"cut by a few bytes", bytes.left(bytes.size() - 100), false},
+        {"no database at all", noise(64 * 1024), false},
+        {"empty", QByteArray(), false},
+        {"another program's database", readFile(foreignFile), false},
     };
 
     const auto before = tableSnapshot(*conn);
@@ -184,7 +201,9 @@ TEST_P(BackupRestoreTest, DamagedAndForeignFilesAreRefusedAndChangeNothing)
         EXPECT_FALSE(message.isEmpty()) << "accepted";
         // The reason is told in the user's words.
         EXPECT_TRUE(message.contains(QStringLiteral("文件"))) << message.toStdString();
-        if (GetParam() == SqlEngine::PostgreSQL && QByteArray(c.name) != "another program's database")
+        if (c.sealBroken)
+            EXPECT_TRUE(message.contains(QStringLiteral("校验值"))) << message.toStdString();
+        else if (GetParam() == SqlEngine::PostgreSQL && QByteArray(c.name) != "another program's database")
             EXPECT_TRUE(message.contains(QStringLiteral("pg_restore："))) << message.toStdString();
         auto fresh = db->connect();
         EXPECT_EQ(tableSnapshot(*fresh), before);

@@ -2,6 +2,8 @@
 
 #include "core/b_Global.h"
 
+#include <QScopeGuard>
+
 TDBOperation::TDBOperation(QObject *owner)
     : QObject(owner),
       GetMaxKeyVSql(QStringLiteral("select max(fhdh) from fhdm where substring(fhdh,7,8)='20000511' and "
@@ -47,13 +49,100 @@ bool TDBOperation::DeleteMasterDetailSub(DataSet *master, DataSet *detail, DataS
     return m_access.DeleteMasterDetailSub(master, detail, subDetail);
 }
 
-void TDBOperation::OpenDataSet(DataSet *dataSet) { m_access.OpenDataSet(dataSet); }
 void TDBOperation::CloseDataSet(DataSet *dataSet) { m_access.CloseDataSet(dataSet); }
 bool TDBOperation::RefreshDataSet(DataSet *dataSet) { return m_access.RefreshDataSet(dataSet); }
-void TDBOperation::FirstRecord(DataSet *dataSet) { m_access.FirstRecord(dataSet); }
-void TDBOperation::PriorRecord(DataSet *dataSet) { m_access.PriorRecord(dataSet); }
-void TDBOperation::NextRecord(DataSet *dataSet) { m_access.NextRecord(dataSet); }
-void TDBOperation::LastRecord(DataSet *dataSet) { m_access.LastRecord(dataSet); }
+
+// --- the bill list, a window at a time ---
+
+void TDBOperation::OpenDataSet(DataSet *dataSet)
+{
+    if (!dataSet || dataSet != mDataSet || dataSet->isActive() || !m_window.adopt(*dataSet)) {
+        m_access.OpenDataSet(dataSet);
+        return;
+    }
+    // The newest bills are read first; the index gives them at once
+    // however long the list.
+    if (openWindow(BillWindow::toEnd(BillWindow::End::Last)) && !m_window.reaches(BillWindow::End::First))
+        m_access.LastRecord(dataSet);
+}
+
+bool TDBOperation::windowMoves(const DataSet *dataSet) const
+{
+    return dataSet && dataSet == mDataSet && dataSet->isActive() && m_window.holds(*dataSet)
+           && dataSet->state() == DataSetState::Browse && !dataSet->hasPendingUpdates();
+}
+
+bool TDBOperation::openWindow(const BillWindow::Aim &aim)
+{
+    if (!reportErrors([&] { m_window.aim(*mDataSet, aim); }))
+        return false;
+    const bool opened = m_access.OpenDataSet(mDataSet);
+    if (opened)
+        m_window.opened(*mDataSet);
+    return opened;
+}
+
+void TDBOperation::shiftWindow(const BillWindow::Aim &aim)
+{
+    DataSet *master = mDataSet;
+    const QList<DataSet *> lines{SDataSet, dDataSet};
+    master->disableControls();
+    for (DataSet *ds : lines)
+        if (ds)
+            ds->disableControls();
+    const auto resume = qScopeGuard([&] {
+        master->enableControls();
+        for (DataSet *ds : lines)
+            if (ds)
+                ds->enableControls();
+    });
+    for (DataSet *ds : lines)
+        m_access.CloseDataSet(ds);
+    m_access.CloseDataSet(master);
+    openWindow(aim);
+    for (auto it = lines.crbegin(); it != lines.crend(); ++it)
+        m_access.OpenDataSet(*it);
+}
+
+void TDBOperation::FirstRecord(DataSet *dataSet)
+{
+    if (windowMoves(dataSet) && !m_window.reaches(BillWindow::End::First))
+        shiftWindow(BillWindow::toEnd(BillWindow::End::First));
+    m_access.FirstRecord(dataSet);
+}
+
+void TDBOperation::LastRecord(DataSet *dataSet)
+{
+    if (windowMoves(dataSet) && !m_window.reaches(BillWindow::End::Last))
+        shiftWindow(BillWindow::toEnd(BillWindow::End::Last));
+    m_access.LastRecord(dataSet);
+}
+
+void TDBOperation::PriorRecord(DataSet *dataSet)
+{
+    if (windowMoves(dataSet) && dataSet->recNo() == 0 && !m_window.reaches(BillWindow::End::First)) {
+        std::optional<BillWindow::Aim> before;
+        if (reportErrors([&] { before = m_window.beyond(*dataSet, BillWindow::End::First); }) && before) {
+            shiftWindow(*before);
+            m_access.LastRecord(dataSet);
+            return;
+        }
+    }
+    m_access.PriorRecord(dataSet);
+}
+
+void TDBOperation::NextRecord(DataSet *dataSet)
+{
+    if (windowMoves(dataSet) && dataSet->recNo() == dataSet->recordCount() - 1
+        && !m_window.reaches(BillWindow::End::Last)) {
+        std::optional<BillWindow::Aim> after;
+        if (reportErrors([&] { after = m_window.beyond(*dataSet, BillWindow::End::Last); }) && after) {
+            shiftWindow(*after);
+            return;
+        }
+    }
+    m_access.NextRecord(dataSet);
+}
 
 // --- the unsaved-changes question ---
 

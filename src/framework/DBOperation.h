@@ -1,5 +1,7 @@
 #pragma once
 
+#include "BillWindow.h"
+
 #include "core/b_AccessDB.h"
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
@@ -86,6 +88,8 @@ public:
 
     // The transaction helper every record operation and save goes through.
     TAccessDB &accessDB() { return m_access; }
+    // How the bill list is held.
+    BillWindow &billWindow() { return m_window; }
 
     // What Yes in the unsaved-changes question runs. A form sets its own
     // save (with all its checks) here; unset, the engine's bare save of the
@@ -108,6 +112,10 @@ public:
     bool DeleteRecord(DataSet *dataSet);
     bool DeleteMasterDetail(DataSet *master, DataSet *detail);
     bool DeleteMasterDetailSub(DataSet *master, DataSet *detail, DataSet *subDetail);
+    // The bill list (mDataSet on a text ending in ORDER BY CODE) is held a
+    // window at a time (BillWindow): it opens on its newest bills, on the
+    // first when the window holds them all, and the moves below read the
+    // window beyond either end, so that they walk every bill of the list.
     void OpenDataSet(DataSet *dataSet);
     void CloseDataSet(DataSet *dataSet);
     bool RefreshDataSet(DataSet *dataSet);
@@ -251,8 +259,16 @@ private:
     int callTallyProcedure(TallyKind kind, QString *reason, const QString &user);
     void move(Shape shape, void (TDBOperation::*step)(DataSet *));
     void reopen(std::initializer_list<DataSet *> closing);
+    // Whether a move of `dataSet` may read another window of the list: the
+    // bill list, browsed, with nothing pending.
+    bool windowMoves(const DataSet *dataSet) const;
+    // Opens the closed master on the window aimed at.
+    bool openWindow(const BillWindow::Aim &aim);
+    // Reads another window in place of the master's rows, the lines following.
+    void shiftWindow(const BillWindow::Aim &aim);
 
     TAccessDB m_access;
+    BillWindow m_window;
     std::function<void()> m_saveHandler;
     std::function<void()> m_beforeWrite;
 };

@@ -118,12 +118,13 @@ bool TDBOperation::OpenFoundBills()
     DataSet *lines = dDataSet;
     if (!master)
         return false;
-    const QString oldMaster = master->sql();
+    // A list held a window at a time is opened again from its own text.
+    const QString oldMaster = m_window.holds(*master) ? m_window.listText() : master->sql();
     const QString oldLines = lines ? lines->sql() : QString();
     QVariantMap oldParams;
     for (const QString &name : master->paramNames())
         oldParams.insert(name, master->param(name));
-    const auto openOn = [&](const QString &masterSql, const QString &linesSql, const QVariantMap &params) {
+    const auto openOn = [&](const QString &masterSql, const QString &linesSql, const QVariantMap &params) -> bool {
         master->disableControls();
         if (lines)
             lines->disableControls();
@@ -140,11 +141,16 @@ bool TDBOperation::OpenFoundBills()
             master->setParam(it.key(), it.value());
         if (lines)
             lines->setSql(linesSql);
-        master->open();
+        // A refusal of the master's text is shown by the open.
+        OpenDataSet(master);
+        if (!master->isActive())
+            return false;
         if (lines)
             lines->open();
+        return true;
     };
-    const bool opened = reportErrors([&] { openOn(qryMasterSQLFIND, qryDetailSQLFIND, {}); });
+    bool opened = false;
+    reportErrors([&] { opened = openOn(qryMasterSQLFIND, qryDetailSQLFIND, {}); });
     if (!opened)
         reportErrors([&] { openOn(oldMaster, oldLines, oldParams); });
     SetBillControls();

@@ -1,0 +1,118 @@
+// The delivery form on large books: opening it (from the making of the
+// form to the first bill shown with its lines), walking to the last bill
+// and back to the first, and opening on the bills a find of a whole month
+// gives, on SQLite and, when NORVIK_PG holds libpq options, on PostgreSQL.
+// The books are those of the sales reports: one posted delivery per delivery
+// row of the ledger (half of NORVIK_SCALE_ROWS, default 1000000).
+#include "ReportBooks.h"
+
+#include "core/b_Global.h"
+#include "documents/UFormXSCKBILL.h"
+#include "framework/DBOperation.h"
+
+#include <QElapsedTimer>
+
+namespace {
+
+using ReportBench::Books;
+
+void fill(SqlConnection &conn, const Books &)
+{
+    conn.exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, ClientFlag, FLAGPOST) "
+                             "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, 'C00001', 0, 1 FROM DETAILBILLFLOW WHERE BILLTYPE = 2"));
+    conn.exec(QStringLiteral("INSERT INTO STOREXSCKD (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, "
+                             "UNITPRICE, DISC, TAXRATE, APRICE, DETAILBILLFLOWID) "
+                             "SELECT ITEMNO, BILLID, STOREID, GOODSID, MQTY, QTY, 1, 4200, 100, 13, 3900, DETAILBILLFLOWID "
+                             "FROM DETAILBILLFLOW WHERE BILLTYPE = 2"));
+    conn.exec(QStringLiteral("UPDATE DETAILBILLFLOW SET SALEAMT = ROUND(QTY * 4200, 2), TAXAMT = ROUND(QTY * 4746, 2) "
+                             "WHERE BILLTYPE = 2"));
+}
+
+// The same books as the sales reports' (kept under the same name).
+Books &books(SqlEngine engine)
+{
+    return ReportBench::books(engine, "sales", fill);
+}
+
+void stamp(benchmark::State &state, const Books &b, const TFormXSCKBILL &form)
+{
+    state.counters["bills held"] = form.qryMaster->recordCount();
+    state.counters["lines"] = form.qryDetail->recordCount();
+    state.counters["ledger rows"] = b.rows;
+}
+
+void openForm(benchmark::State &state, SqlEngine engine)
+{
+    Books &b = books(engine);
+    GlobalScope global;
+    std::unique_ptr<TFormXSCKBILL> form;
+    for (auto _ : state) {
+        form.reset();
+        form = std::make_unique<TFormXSCKBILL>();
+        form->resize(1200, 700);
+        form->show();
+        QApplication::processEvents();
+        if (form->qryMaster->isEmpty())
+            state.SkipWithError("the form shows no bill");
+    }
+    stamp(state, b, *form);
+}
+
+// Last, then first: the two ends of the period's bills.
+void walkEnds(benchmark::State &state, SqlEngine engine)
+{
+    Books &b = books(engine);
+    GlobalScope global;
+    auto form = std::make_unique<TFormXSCKBILL>();
+    form->resize(1200, 700);
+    form->show();
+    QApplication::processEvents();
+    QString first;
+    QString last;
+    for (auto _ : state) {
+        form->DBOperation1->LastBillDouble();
+        QApplication::processEvents();
+        last = form->qryMaster->fieldValue(QStringLiteral("CODE")).toString();
+        form->DBOperation1->FirstBillDouble();
+        QApplication::processEvents();
+        first = form->qryMaster->fieldValue(QStringLiteral("CODE")).toString();
+    }
+    if (first.isEmpty() || last <= first)
+        state.SkipWithError("the ends are not the first and last bills");
+    stamp(state, b, *form);
+}
+
+// The bills of the whole month as the find dialog's dates give them.
+void findMonth(benchmark::State &state, SqlEngine engine)
+{
+    Books &b = books(engine);
+    GlobalScope global;
+    auto form = std::make_unique<TFormXSCKBILL>();
+    form->resize(1200, 700);
+    form->show();
+    QApplication::processEvents();
+    TDBOperation &e = *form->DBOperation1;
+    for (auto _ : state) {
+        e.qryMasterSQLFIND = QStringLiteral("select *  from  STOREXSCKM where 1=1  and BILLDATE  >= '2026-03-01' "
+                                            "and BILLDATE  <= '2026-03-31' ORDER BY CODE");
+        e.qryDetailSQLFIND = QStringLiteral("SELECT * FROM STOREXSCKD WHERE BILLID = :BILLID ORDER BY ITEMNO");
+        if (!e.OpenFoundBills())
+            state.SkipWithError("the found bills did not open");
+        QApplication::processEvents();
+    }
+    stamp(state, b, *form);
+}
+
+void registerFor(SqlEngine engine, const std::string &s)
+{
+    ReportBench::add("BillForm/deliveryOpen/" + s, openForm, engine);
+    ReportBench::add("BillForm/deliveryLastFirst/" + s, walkEnds, engine);
+    ReportBench::add("BillForm/deliveryFindMonth/" + s, findMonth, engine);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    return ReportBench::run(argc, argv, registerFor);
+}

@@ -9,6 +9,7 @@
 #include "core/b_Global.h"
 #include "documents/UFormXSCKBILL.h"
 #include "framework/DBOperation.h"
+#include "platform/SqlFileCheck.h"
 
 #include <QElapsedTimer>
 
@@ -46,6 +47,9 @@ void openForm(benchmark::State &state, SqlEngine engine)
     Books &b = books(engine);
     GlobalScope global;
     std::unique_ptr<TFormXSCKBILL> form;
+    // The file was looked over when the books were opened: a form opens
+    // on the same connection without another look.
+    const int looks = SqlFileCheck::looks();
     for (auto _ : state) {
         form.reset();
         form = std::make_unique<TFormXSCKBILL>();
@@ -56,6 +60,7 @@ void openForm(benchmark::State &state, SqlEngine engine)
             state.SkipWithError("the form shows no bill");
     }
     stamp(state, b, *form);
+    state.counters["file looks"] = SqlFileCheck::looks() - looks;
 }
 
 // Last, then first: the two ends of the period's bills.

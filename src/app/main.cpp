@@ -208,9 +208,12 @@ int main(int argc, char **argv)
             } catch (const std::exception &) {
             }
             dmData->SetLoginGlobals();
-            // 8c. The main window, then the two alarm windows.
+            // 8c. The main window, then the two alarm windows. The window is
+            // painted before the alarms read the books: mapped and not
+            // painted, it would stand black meanwhile.
             mainWindow = std::make_unique<TFrmMain>();
             mainWindow->showMaximized();
+            ShowAndPaint(mainWindow.get());
             ShowStartupAlarms();
         } catch (const std::exception &e) {
             // A failed start-up ends the program after showing why.

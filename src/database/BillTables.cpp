@@ -46,6 +46,8 @@ QStringList statements(const BillKind &kind)
                .arg(kind.code);
     for (const char *column : {"YYYYMM", "CODE", "BILLDATE"})
         sql << QStringLiteral("CREATE INDEX %1_%2 ON %1 (%2)").arg(kind.master, QLatin1String(column));
+    // The bill form reads its list a window at a time on this one.
+    sql << QStringLiteral("CREATE INDEX %1_LIST ON %1 ((COALESCE(CODE, '')), BILLID)").arg(kind.master);
     if (!kind.detail.isEmpty() && !kind.detailColumns.isEmpty()) {
         QString lines = columns(kind.detailColumns);
         lines.chop(1);

@@ -4,7 +4,7 @@
 // gives, on SQLite and, when NORVIK_PG holds libpq options, on PostgreSQL.
 // The books are those of the sales reports: one posted delivery per delivery
 // row of the ledger (half of NORVIK_SCALE_ROWS, default 1000000).
-#include "ReportBooks.h"
+#include "SalesBooks.h"
 
 #include "core/b_Global.h"
 #include "documents/UFormXSCKBILL.h"
@@ -16,24 +16,7 @@
 namespace {
 
 using ReportBench::Books;
-
-void fill(SqlConnection &conn, const Books &)
-{
-    conn.exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, ClientFlag, FLAGPOST) "
-                             "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, 'C00001', 0, 1 FROM DETAILBILLFLOW WHERE BILLTYPE = 2"));
-    conn.exec(QStringLiteral("INSERT INTO STOREXSCKD (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, "
-                             "UNITPRICE, DISC, TAXRATE, APRICE, DETAILBILLFLOWID) "
-                             "SELECT ITEMNO, BILLID, STOREID, GOODSID, MQTY, QTY, 1, 4200, 100, 13, 3900, DETAILBILLFLOWID "
-                             "FROM DETAILBILLFLOW WHERE BILLTYPE = 2"));
-    conn.exec(QStringLiteral("UPDATE DETAILBILLFLOW SET SALEAMT = ROUND(QTY * 4200, 2), TAXAMT = ROUND(QTY * 4746, 2) "
-                             "WHERE BILLTYPE = 2"));
-}
-
-// The same books as the sales reports' (kept under the same name).
-Books &books(SqlEngine engine)
-{
-    return ReportBench::books(engine, "sales", fill);
-}
+using ReportBench::salesBooks;
 
 void stamp(benchmark::State &state, const Books &b, const TFormXSCKBILL &form)
 {
@@ -42,9 +25,19 @@ void stamp(benchmark::State &state, const Books &b, const TFormXSCKBILL &form)
     state.counters["ledger rows"] = b.rows;
 }
 
+// The form as a user sees it first: made, shown and painted.
+std::unique_ptr<TFormXSCKBILL> shownForm()
+{
+    auto form = std::make_unique<TFormXSCKBILL>();
+    form->resize(1200, 700);
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
 void openForm(benchmark::State &state, SqlEngine engine)
 {
-    Books &b = books(engine);
+    Books &b = salesBooks(engine);
     GlobalScope global;
     std::unique_ptr<TFormXSCKBILL> form;
     // The file was looked over when the books were opened: a form opens
@@ -52,10 +45,7 @@ void openForm(benchmark::State &state, SqlEngine engine)
     const int looks = SqlFileCheck::looks();
     for (auto _ : state) {
         form.reset();
-        form = std::make_unique<TFormXSCKBILL>();
-        form->resize(1200, 700);
-        form->show();
-        QApplication::processEvents();
+        form = shownForm();
         if (form->qryMaster->isEmpty())
             state.SkipWithError("the form shows no bill");
     }
@@ -66,12 +56,9 @@ void openForm(benchmark::State &state, SqlEngine engine)
 // Last, then first: the two ends of the period's bills.
 void walkEnds(benchmark::State &state, SqlEngine engine)
 {
-    Books &b = books(engine);
+    Books &b = salesBooks(engine);
     GlobalScope global;
-    auto form = std::make_unique<TFormXSCKBILL>();
-    form->resize(1200, 700);
-    form->show();
-    QApplication::processEvents();
+    auto form = shownForm();
     QString first;
     QString last;
     for (auto _ : state) {
@@ -90,12 +77,9 @@ void walkEnds(benchmark::State &state, SqlEngine engine)
 // The bills of the whole month as the find dialog's dates give them.
 void findMonth(benchmark::State &state, SqlEngine engine)
 {
-    Books &b = books(engine);
+    Books &b = salesBooks(engine);
     GlobalScope global;
-    auto form = std::make_unique<TFormXSCKBILL>();
-    form->resize(1200, 700);
-    form->show();
-    QApplication::processEvents();
+    auto form = shownForm();
     TDBOperation &e = *form->DBOperation1;
     for (auto _ : state) {
         e.qryMasterSQLFIND = QStringLiteral("select *  from  STOREXSCKM where 1=1  and BILLDATE  >= '2026-03-01' "

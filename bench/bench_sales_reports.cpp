@@ -4,7 +4,7 @@
 // PostgreSQL. The delivery rows of the ledger (half of NORVIK_SCALE_ROWS,
 // default 1000000, over NORVIK_SCALE_GOODS items, default 50000) get their
 // bills and lines.
-#include "ReportBooks.h"
+#include "SalesBooks.h"
 
 #include "reports/ConditionPanel.h"
 #include "reports/GrossProfitReports.h"
@@ -19,30 +19,13 @@
 namespace {
 
 using ReportBench::Books;
-
-void fill(SqlConnection &conn, const Books &)
-{
-    // One posted delivery of one line per delivery row of the ledger.
-    conn.exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, ClientFlag, FLAGPOST) "
-                             "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, 'C00001', 0, 1 FROM DETAILBILLFLOW WHERE BILLTYPE = 2"));
-    conn.exec(QStringLiteral("INSERT INTO STOREXSCKD (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, "
-                             "UNITPRICE, DISC, TAXRATE, APRICE, DETAILBILLFLOWID) "
-                             "SELECT ITEMNO, BILLID, STOREID, GOODSID, MQTY, QTY, 1, 4200, 100, 13, 3900, DETAILBILLFLOWID "
-                             "FROM DETAILBILLFLOW WHERE BILLTYPE = 2"));
-    conn.exec(QStringLiteral("UPDATE DETAILBILLFLOW SET SALEAMT = ROUND(QTY * 4200, 2), TAXAMT = ROUND(QTY * 4746, 2) "
-                             "WHERE BILLTYPE = 2"));
-}
-
-Books &books(SqlEngine engine)
-{
-    return ReportBench::books(engine, "sales", fill);
-}
+using ReportBench::salesBooks;
 
 using MakeForm = std::function<SalesReportBase *()>;
 
 void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, bool oneDay)
 {
-    Books &b = books(engine);
+    Books &b = salesBooks(engine);
     std::unique_ptr<SalesReportBase> form(make());
     form->dates()->box()->setChecked(true);
     form->dates()->setRange(QDate(2026, 3, oneDay ? 12 : 1), QDate(2026, 3, oneDay ? 12 : 31));

@@ -219,7 +219,7 @@ TEST_P(GoodsPriceFormsTest, BatchPricesFollowPostedReceiptsInTonnesPerUnit)
 }
 
 // Both windows list their rows when they open, goods in pinyin order and
-// specifications by their numbers: 钢板 (gang) before 螺纹钢 (luo), Φ8
+// sizes (规格) by their numbers: 钢板 (gang) before 螺纹钢 (luo), Φ8
 // before Φ12 before Φ25.
 TEST_P(GoodsPriceFormsTest, BothWindowsOpenListedInPinyinAndNumberOrder)
 {

@@ -36,7 +36,7 @@ QStringList read(DataSet &ds)
     return out;
 }
 
-// Names by pinyin (gong, jiao, pan, yuan), specifications by their numbers;
+// Names by pinyin (gong, jiao, pan, yuan), sizes (规格) by their numbers;
 // again after a refresh.
 TEST(ChineseOrderTest, GoodsReadInPinyinAndNumberOrder)
 {

@@ -136,7 +136,7 @@ TCW_FormCSH::TCW_FormCSH(QWidget *parent) : TFormRoot(parent)
     qryInitBala->addCalculatedField(QStringLiteral("ItemMC"), FieldType::String, 100);
     qryInitBala->addCalculatedField(QStringLiteral("JHD"), FieldType::Integer);
     qryInitBala->addCalculatedField(QStringLiteral("dcflagName"), FieldType::String, 4);
-    qryInitBala->addCalculatedField(QStringLiteral("YearBalance"), FieldType::Float);
+    qryInitBala->addCalculatedDecimal(QStringLiteral("YearBalance"), 2);
     qryInitBala->onCalcFields = [](DataSet &ds) {
         DmData->FillItemInfoFields(&ds);
         const int direction = ds.fieldByName(QStringLiteral("dcflag"))->asInteger() == 1 ? 1 : -1;

@@ -104,6 +104,13 @@ void DataSet::addCalculatedField(const QString &name, FieldType type, int size)
     d->calcDefs.append({name, type, size});
 }
 
+void DataSet::addCalculatedDecimal(const QString &name, int scale)
+{
+    if (isActive())
+        throw DatabaseError(QStringLiteral("Cannot add a field to an open dataset"));
+    d->calcDefs.append({name, FieldType::Float, 0, std::clamp(scale, 0, int(Decimal::Scale))});
+}
+
 void DataSet::setFieldType(const QString &name, FieldType type, int size)
 {
     d->typeOverrides.insert(key(name), {type, size});
@@ -153,7 +160,7 @@ bool DataSet::openFrom(const DataSet &source)
             return false;
         for (int i = 0; i < d->calcDefs.size(); ++i)
             if (key(d->calcDefs[i].name) != key(o.calcDefs[i].name) || d->calcDefs[i].type != o.calcDefs[i].type
-                || d->calcDefs[i].size != o.calcDefs[i].size)
+                || d->calcDefs[i].size != o.calcDefs[i].size || d->calcDefs[i].scale != o.calcDefs[i].scale)
                 return false;
         return true;
     };
@@ -167,6 +174,8 @@ bool DataSet::openFrom(const DataSet &source)
         if (!f->isCalculated())
             stored.append({f->fieldName(), f->dataType(), f->size()});
     d->makeFields(stored);
+    for (size_t c = 0; c < m_fields.size(); ++c)
+        m_fields[c]->m_scale = source.m_fields[c]->m_scale;
     d->clearRows();
     d->cells = o.cells;             // shared until one side changes it
     d->rows.reserve(o.rows.size());

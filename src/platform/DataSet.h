@@ -50,6 +50,8 @@ public:
     // The declared scale of the NUMERIC column read (0 to 6), or -1: values
     // written are rounded to it by the amounts' rule.
     int scale() const { return m_scale; }
+    // A number column with a scale: value() and rowValue() hand out a Decimal.
+    bool isExact() const;
 
     QString displayLabel() const { return m_label.isEmpty() ? m_name : m_label; }
     void setDisplayLabel(const QString &label) { m_label = label; }
@@ -92,7 +94,8 @@ public:
     void setAsDateTime(const QDateTime &value);
     void setAsBoolean(bool value);
 
-    // Converts a value to this field's type (used on read and on write).
+    // Converts a value to this field's type (used on read and on write): a
+    // Decimal at the field's scale for an exact field.
     QVariant convert(const QVariant &value) const;
     QString format(const QVariant &value) const;
 
@@ -149,6 +152,10 @@ public:
     void setReadOnly(bool readOnly);
     // Client-side columns, never stored or sent; filled by onCalcFields.
     void addCalculatedField(const QString &name, FieldType type, int size = 0);
+    // A client-side exact number kept at `scale` decimals (0 to 6), rounded
+    // by the amounts' rule when written, read back as a Decimal: money a
+    // form works out.
+    void addCalculatedDecimal(const QString &name, int scale);
     // Overrides the type read from the driver (SQLite reports dates as text).
     void setFieldType(const QString &name, FieldType type, int size = 0);
 

@@ -15,6 +15,9 @@ Field::Field(DataSet *dataSet, int index, QString name, FieldType type, int size
 
 QVariant Field::convert(const QVariant &value) const
 {
+    // A decimal column's values are its Decimals.
+    if (isExact())
+        return storedForm(this, value);
     QVariant out;
     toFieldType(m_type, m_size, value, &out);
     return out;
@@ -23,6 +26,11 @@ QVariant Field::convert(const QVariant &value) const
 QVariant Field::value() const
 {
     return inFieldForm(this, m_dataSet->d->raw(m_index));
+}
+
+bool Field::isExact() const
+{
+    return m_scale >= 0 && m_type == FieldType::Float;
 }
 
 bool Field::isNull() const
@@ -278,8 +286,10 @@ void DataSet::Private::buildFields(const RowSet &set)
         stored.append({set.columns[c], type, 0});
     }
     makeFields(stored);
+    const int columns = int(set.columns.size());
     for (int c = 0; c < q->fieldCount(); ++c)
-        q->m_fields[size_t(c)]->m_scale = c < set.columns.size() ? std::clamp(set.scales.value(c, -1), -1, int(Decimal::Scale)) : -1;
+        q->m_fields[size_t(c)]->m_scale = c < columns ? std::clamp(set.scales.value(c, -1), -1, int(Decimal::Scale))
+                                                     : calcDefs[c - columns].scale;
 }
 
 // SQLite names no type for expressions and loosely declared columns, and

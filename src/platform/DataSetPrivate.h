@@ -64,6 +64,7 @@ struct DataSet::Private
         QString name;
         FieldType type;
         int size;
+        int scale = -1;
     };
     // Writes through statements the connection prepares once per column set.
     struct Writer

@@ -516,7 +516,7 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
     if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return QVariant();
     if (isEditing() && row == m_current)
-        return field(fieldIndex)->convert(d->buffer.value(fieldIndex));
+        return inFieldForm(field(fieldIndex), d->buffer.value(fieldIndex));
     return inFieldForm(field(fieldIndex), d->cells.value(row, fieldIndex));
 }
 

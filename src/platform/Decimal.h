@@ -7,6 +7,7 @@
 
 #include <compare>
 #include <optional>
+#include <type_traits>
 
 class WideDecimal;
 
@@ -26,6 +27,11 @@ public:
 
     constexpr Decimal() = default;
     constexpr Decimal(int whole) : m_units(qint64(whole) * One) {}
+    // Only an int converts silently: a double would lose its fraction and a
+    // wider integer its high digits. Say which: fromDouble(), fromWhole().
+    template <typename T>
+        requires std::is_arithmetic_v<T> && (!std::is_same_v<T, int>)
+    Decimal(T) = delete;
     static Decimal fromWhole(qint64 whole);
     static constexpr Decimal fromUnits(qint64 units) { Decimal d; d.m_units = units; return d; }
     // The decimal the double stands for: its shortest round-trip text
@@ -53,10 +59,9 @@ public:
     // Exactly `decimals` decimals (0..6); extra digits are rounded by the
     // rounding rule, so this is the display text of a column.
     QString toString(int decimals) const;
-    // A double carrying this value (exact on the way back through
-    // fromDouble up to 15 significant digits); for Qt widgets and the
-    // database driver. Arithmetic stays in Decimal.
-    QVariant toVariant() const { return QVariant(toDouble()); }
+    // The value itself in a QVariant: it reads as a number (toDouble(),
+    // toString()) and binds exactly on either engine.
+    QVariant toVariant() const;
 
     constexpr bool isZero() const { return m_units == 0; }
     constexpr bool isNegative() const { return m_units < 0; }
@@ -88,6 +93,9 @@ public:
     WideDecimal() = default;
     WideDecimal(const Decimal &d);      // NOLINT: every Decimal is one
     WideDecimal(int whole);             // NOLINT
+    template <typename T>
+        requires std::is_arithmetic_v<T> && (!std::is_same_v<T, int>)
+    WideDecimal(T) = delete;
     // The shortest round-trip text of the double, every digit kept.
     static WideDecimal fromDouble(double value);
     // value × 10^-decimals
@@ -121,3 +129,8 @@ private:
 };
 
 Q_DECLARE_METATYPE(Decimal)
+
+inline QVariant Decimal::toVariant() const
+{
+    return QVariant::fromValue(*this);
+}

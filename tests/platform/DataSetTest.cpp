@@ -787,6 +787,46 @@ TEST_P(DataSetTest, NumbersTravelExactly)
     ds.cancel();
 }
 
+// A decimal column and a calculated decimal field hand out Decimals, not
+// doubles: what arithmetic and comparison read is the exact value.
+TEST_P(DataSetTest, DecimalFieldsHandOutDecimals)
+{
+    const auto dec = [](const char *text) { return Decimal::parse(QString::fromLatin1(text)).value(); };
+    conn->exec(QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY, AMT NUMERIC(18,2))"));
+    conn->exec(QStringLiteral("INSERT INTO L (ID, AMT) VALUES (1, ?), (2, ?)"),
+               {dec("0.1").toVariant(), dec("1234567.89").toVariant()});
+    DataSet ds(conn.get(), QStringLiteral("SELECT ID, AMT FROM L ORDER BY ID"));
+    ds.addCalculatedDecimal(QStringLiteral("PLUS"), 2);
+    ds.addCalculatedField(QStringLiteral("RATIO"), FieldType::Float);
+    ds.onCalcFields = [&dec](DataSet &row) {
+        // 0.1 + 0.905 = 1.005 exactly: kept at two decimals it is 1.01.
+        const Decimal amt = row.fieldByName(QStringLiteral("AMT"))->asDecimal();
+        row.fieldByName(QStringLiteral("PLUS"))->setAsDecimal(amt + dec("0.905"));
+        row.fieldByName(QStringLiteral("RATIO"))->setValue(0.5);
+    };
+    ds.open();
+    Field *amt = ds.fieldByName(QStringLiteral("AMT"));
+    Field *plus = ds.fieldByName(QStringLiteral("PLUS"));
+    const auto isDecimal = [](const QVariant &v) { return v.metaType() == QMetaType::fromType<Decimal>(); };
+    EXPECT_TRUE(amt->isExact());
+    EXPECT_TRUE(isDecimal(amt->value()));
+    EXPECT_EQ(amt->value().value<Decimal>(), dec("0.1"));
+    EXPECT_EQ(ds.rowValue(1, amt->index()).value<Decimal>(), dec("1234567.89"));
+    EXPECT_EQ(amt->value().toString(), QStringLiteral("0.1"));
+    EXPECT_TRUE(plus->isExact());
+    EXPECT_EQ(plus->scale(), 2);
+    EXPECT_EQ(plus->value().value<Decimal>(), dec("1.01"));
+    EXPECT_EQ(ds.rowValue(1, plus->index()).value<Decimal>(), dec("1234568.8"));
+    // A ratio declared without a scale stays a plain number.
+    EXPECT_FALSE(ds.fieldByName(QStringLiteral("RATIO"))->isExact());
+
+    // Found by the value as given in any form.
+    EXPECT_TRUE(ds.locate(QStringLiteral("AMT"), QVariant(1234567.89)));
+    EXPECT_EQ(ds.recNo(), 1);
+    EXPECT_TRUE(ds.locate(QStringLiteral("AMT"), QStringLiteral("0.10")));
+    EXPECT_EQ(ds.recNo(), 0);
+}
+
 // A subclass that produces its rows itself, as stored procedures do.
 class FixedRows : public DataSet
 {

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 namespace {
 
 Decimal d(const char *text)
@@ -52,6 +54,22 @@ TEST(Decimal, TakesADoubleAsTheDecimalItShows)
     for (const char *text : {"136463.56", "0.000001", "-987654321.123456", "2468.13579", "80701550211.1927",
                              "-68060993293.8641", "4294967296.123456", "999999999999.999", "1234567890123.45"})
         EXPECT_EQ(Decimal::fromDouble(d(text).toDouble()), d(text)) << text;
+}
+
+// Only an int becomes a Decimal unasked: a double (2.75 would be 2) or a
+// wider integer (2^32 + 1 would be 1) must be converted by name.
+static_assert(std::is_convertible_v<int, Decimal>);
+static_assert(!std::is_convertible_v<double, Decimal> && !std::is_constructible_v<Decimal, double>);
+static_assert(!std::is_convertible_v<float, Decimal> && !std::is_constructible_v<Decimal, float>);
+static_assert(!std::is_convertible_v<qint64, Decimal> && !std::is_constructible_v<Decimal, qint64>);
+static_assert(!std::is_convertible_v<double, WideDecimal> && !std::is_constructible_v<WideDecimal, double>);
+static_assert(!std::is_convertible_v<long double, WideDecimal>);
+
+TEST(Decimal, ConvertsWideNumbersOnlyByName)
+{
+    EXPECT_EQ(Decimal::fromDouble(2.75), d("2.75"));
+    EXPECT_EQ(Decimal::fromWhole((qint64(1) << 32) + 1), d("4294967297"));
+    EXPECT_EQ(Decimal(3).toVariant().value<Decimal>(), d("3"));
 }
 
 TEST(Decimal, SumsAreExactAndOverflowIsRefused)

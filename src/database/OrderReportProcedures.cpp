@@ -122,23 +122,17 @@ void orderLines(ProcedureContext &c, const OrderReport &r)
     c.setResult(rows);
 }
 
-ProcedureParam whereParam(int size)
+void add(ProcedureRegistry &registry, const WhereReport::Call &call, OrderReport report)
 {
-    return {QStringLiteral("@WHERESTING"), ParamDirection::Input, QMetaType::QString, size};
-}
-
-void add(ProcedureRegistry &registry, const char *name, int size, OrderReport report)
-{
-    registry.add({QLatin1String(name), {whereParam(size)}, false, [report](ProcedureContext &c) { orderLines(c, report); }});
+    registry.add(call.procedure([report](ProcedureContext &c) { orderLines(c, report); }));
 }
 
 } // namespace
 
 void registerOrderReportProcedures(ProcedureRegistry &registry)
 {
-    // The declared sizes are the forms'; the body takes the whole text.
-    add(registry, "CLIENTXSDDMXB", 1000, {Side::Sales, false});
-    add(registry, "GOODSXSDDMXB", 1000, {Side::Sales, true});
-    add(registry, "VENDORCGDDMXB", 1800, {Side::Purchase, false});
-    add(registry, "GOODSCGDDMXB", 1000, {Side::Purchase, true});
+    add(registry, OrderReportCall::ClientSalesOrders, {Side::Sales, false});
+    add(registry, OrderReportCall::GoodsSalesOrders, {Side::Sales, true});
+    add(registry, OrderReportCall::VendorPurchaseOrders, {Side::Purchase, false});
+    add(registry, OrderReportCall::GoodsPurchaseOrders, {Side::Purchase, true});
 }

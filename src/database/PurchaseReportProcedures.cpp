@@ -69,7 +69,6 @@ void vendorSupplyLines(ProcedureContext &c)
 
 void registerPurchaseReportProcedures(ProcedureRegistry &registry)
 {
-    // The declared sizes are the forms'; the body takes the whole text.
-    registry.add({QStringLiteral("GOODSCGRKMXB"), {WhereReport::whereParam(500)}, false, goodsPurchaseLines});
-    registry.add({QStringLiteral("VENDORCGRKMXB"), {WhereReport::whereParam(300)}, false, vendorSupplyLines});
+    registry.add(PurchaseReportCall::GoodsLines.procedure(goodsPurchaseLines));
+    registry.add(PurchaseReportCall::VendorLines.procedure(vendorSupplyLines));
 }

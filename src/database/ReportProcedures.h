@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ProcedureContract.h"
+#include "WhereReport.h"
 
 class ProcedureRegistry;
 
@@ -20,6 +21,17 @@ void registerPurchaseReportProcedures(ProcedureRegistry &registry);
 // The income and expense summaries by category tree (QTSRBILLTREE,
 // FYKZBILLTREE).
 void registerCashReportProcedures(ProcedureRegistry &registry);
+
+namespace SalesReportCall {
+inline const WhereReport::Call GoodsLines = WhereReport::call("GOODSXSCKMXB", 300);
+inline const WhereReport::Call ClientLines = WhereReport::call("CLIENTXSCKMXB", 500);
+inline const WhereReport::Call GrossProfitLines = WhereReport::call("GOODSXSCKMLRMXB", 300);
+} // namespace SalesReportCall
+
+namespace PurchaseReportCall {
+inline const WhereReport::Call GoodsLines = WhereReport::call("GOODSCGRKMXB", 500);
+inline const WhereReport::Call VendorLines = WhereReport::call("VENDORCGRKMXB", 300);
+} // namespace PurchaseReportCall
 
 namespace StockReportCall {
 

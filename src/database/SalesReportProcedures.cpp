@@ -111,8 +111,7 @@ void grossProfitLines(ProcedureContext &c)
 
 void registerSalesReportProcedures(ProcedureRegistry &registry)
 {
-    // The declared sizes are the forms'; the body takes the whole text.
-    registry.add({QStringLiteral("GOODSXSCKMXB"), {WhereReport::whereParam(300)}, false, goodsSalesLines});
-    registry.add({QStringLiteral("CLIENTXSCKMXB"), {WhereReport::whereParam(500)}, false, clientSalesLines});
-    registry.add({QStringLiteral("GOODSXSCKMLRMXB"), {WhereReport::whereParam(300)}, false, grossProfitLines});
+    registry.add(SalesReportCall::GoodsLines.procedure(goodsSalesLines));
+    registry.add(SalesReportCall::ClientLines.procedure(clientSalesLines));
+    registry.add(SalesReportCall::GrossProfitLines.procedure(grossProfitLines));
 }

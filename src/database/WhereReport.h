@@ -3,7 +3,7 @@
 // The report procedures that take the form's whole WHERE text: the text
 // runs inside their query over one line view, and the rows come back with
 // the columns typed as the forms declare them.
-#include "ProcedureRegistry.h"
+#include "ProcedureContract.h"
 
 #include <QList>
 #include <QString>
@@ -25,9 +25,23 @@ struct Column
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
          const QString &joins = {});
 
-inline ProcedureParam whereParam(int size, const char *name = "@WHERESTING")
+// A procedure that takes the form's whole WHERE text; its declared size is
+// what callers state (the body never cuts the text to it).
+struct WhereIn
 {
-    return {QString::fromLatin1(name), ParamDirection::Input, QMetaType::QString, size};
+    QString where;
+};
+using Call = ProcedureContract<WhereIn>;
+
+inline Call call(const char *name, int size)
+{
+    return {name, {in("@WHERESTING", &WhereIn::where, size)}};
+}
+
+// The size the call declares for its text.
+inline int whereSize(const Call &call)
+{
+    return call.params().constFirst().size;
 }
 
 } // namespace WhereReport

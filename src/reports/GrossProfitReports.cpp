@@ -3,6 +3,7 @@
 #include "ConditionPanel.h"
 
 #include "core/UDmData.h"
+#include "database/ReportProcedures.h"
 #include "platform/Money.h"
 
 namespace {
@@ -182,8 +183,7 @@ TFormGOODSXSCKMLRMXB::TFormGOODSXSCKMLRMXB(QWidget *parent) : SalesReportBase(pa
     d.formName = QStringLiteral("FormGOODSXSCKMLRMXB");
     d.caption = QStringLiteral("销售毛利明细表(不含税价)");
     d.style = ReportDataStyle::WhereProcedure;
-    d.procedureName = QStringLiteral("GOODSXSCKMLRMXB");
-    d.whereParamSize = 300;
+    d.whereCall = &SalesReportCall::GrossProfitLines;
     d.whereHead = ProfitHead;
     d.columns = {QStringLiteral("BILLCODE\t14\t单号\tT"), QStringLiteral("CLIENTNAME\t20\t客户名称\tT"),
                  QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("UNIT\t6\t单位\tT"),

@@ -4,6 +4,7 @@
 
 #include "core/Pickers.h"
 #include "core/UDmData.h"
+#include "database/OrderReportProcedures.h"
 #include "platform/DataGrid.h"
 #include "platform/Decimal.h"
 
@@ -48,7 +49,7 @@ QString nameBy(QString (TDmData::*lookup)(const QString &), const QString &key)
 } // namespace
 
 OrderExecutionReport::OrderExecutionReport(Side side, bool partnerColumn, const QString &formName,
-                                           const QString &caption, const QString &procedure, int whereSize,
+                                           const QString &caption, const WhereReport::Call &procedure,
                                            QWidget *parent)
     : TFormReportBase(parent), m_side(side)
 {
@@ -59,8 +60,7 @@ OrderExecutionReport::OrderExecutionReport(Side side, bool partnerColumn, const 
     d.formName = formName;
     d.caption = caption;
     d.style = ReportDataStyle::WhereProcedure;
-    d.procedureName = procedure;
-    d.whereParamSize = whereSize;
+    d.whereCall = &procedure;
     d.whereHead = QStringLiteral("  where 1=1 ");
     d.columns = {column("BILLCODE", 14, "单号"), column("BILLDATE", 10, "单据日期")};
     if (partnerColumn)
@@ -79,7 +79,7 @@ OrderExecutionReport::OrderExecutionReport(Side side, bool partnerColumn, const 
     for (const auto &g : groups)
         d.columns << column(g.units, 8, "数量", g.group) << column(g.weight, 10, "重量", g.group)
                   << column(g.amount, 12, "金额", g.group);
-    d.calculatedFields = {{QStringLiteral("ZhongZhiTaxAMT"), FieldType::Float}};
+    d.decimalFields = {{QStringLiteral("ZhongZhiTaxAMT"), 2}};
     // The sales forms know the data set and the export by the purchase
     // title, as their templates do.
     d.dataSetDisplayName = QStringLiteral("供应商采购订单明细表");
@@ -150,24 +150,24 @@ void OrderExecutionReport::addQueryVariables(QVariantMap &variables) const
 
 TFormCLIENTXSDDMXB::TFormCLIENTXSDDMXB(QWidget *parent)
     : OrderExecutionReport(Side::Sales, false, QStringLiteral("FormCLIENTXSDDMXB"), QStringLiteral("客户销售订单细表"),
-                           QStringLiteral("CLIENTXSDDMXB"), 1000, parent)
+                           OrderReportCall::ClientSalesOrders, parent)
 {
 }
 
 TFormGOODSXSDDMXB::TFormGOODSXSDDMXB(QWidget *parent)
     : OrderExecutionReport(Side::Sales, true, QStringLiteral("FormGOODSXSDDMXB"), QStringLiteral("商品销售订单明细表"),
-                           QStringLiteral("GOODSXSDDMXB"), 1000, parent)
+                           OrderReportCall::GoodsSalesOrders, parent)
 {
 }
 
 TFormVENDORCGDDMXB::TFormVENDORCGDDMXB(QWidget *parent)
     : OrderExecutionReport(Side::Purchase, false, QStringLiteral("FormVENDORCGDDMXB"),
-                           QStringLiteral("供应商采购订单明细表"), QStringLiteral("VENDORCGDDMXB;1"), 1800, parent)
+                           QStringLiteral("供应商采购订单明细表"), OrderReportCall::VendorPurchaseOrders, parent)
 {
 }
 
 TFormGOODSCGDDMXB::TFormGOODSCGDDMXB(QWidget *parent)
     : OrderExecutionReport(Side::Purchase, true, QStringLiteral("FormGOODSCGDDMXB"), QStringLiteral("商品采购订单明细表"),
-                           QStringLiteral("GOODSCGDDMXB"), 1000, parent)
+                           OrderReportCall::GoodsPurchaseOrders, parent)
 {
 }

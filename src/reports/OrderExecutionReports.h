@@ -29,7 +29,7 @@ protected:
     // A partner form lists the goods of each line, a goods form the
     // partner.
     OrderExecutionReport(Side side, bool partnerColumn, const QString &formName, const QString &caption,
-                         const QString &procedure, int whereSize, QWidget *parent);
+                         const WhereReport::Call &procedure, QWidget *parent);
 
     void calcFields(DataSet &row) override;
     void addQueryVariables(QVariantMap &variables) const override;

@@ -4,6 +4,7 @@
 
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
+#include "database/ReportProcedures.h"
 #include "platform/Money.h"
 
 namespace {
@@ -138,8 +139,7 @@ TFormStoreDoubleMXB::TFormStoreDoubleMXB(QWidget *parent) : PurchaseReportBase(p
     d.formName = QStringLiteral("FormStoreDoubleMXB");
     d.caption = QStringLiteral("商品采购明细表");
     d.style = ReportDataStyle::WhereProcedure;
-    d.procedureName = QStringLiteral("GOODSCGRKMXB");
-    d.whereParamSize = 500;
+    d.whereCall = &PurchaseReportCall::GoodsLines;
     d.whereHead = PurchaseHead;
     d.columns = columns({{"BILLCODE", 14, "单号"}, {"VENDORNAME", 20, "供应商"}, {"BILLDATE", 10, "单据日期"},
                          {"UNIT", 6, "单位"}, {"QUANTITY", 8, "数量"}, {"FuZhuQTY", 10, "辅助数量"},
@@ -164,11 +164,9 @@ TFormVENDORCGRKMXB::TFormVENDORCGRKMXB(QWidget *parent) : PurchaseReportBase(par
     d.formName = QStringLiteral("FormVENDORCGRKMXB");
     d.caption = QStringLiteral("供应商供货明细表");
     d.style = ReportDataStyle::WhereProcedure;
-    d.procedureName = QStringLiteral("VENDORCGRKMXB");
+    d.whereCall = &PurchaseReportCall::VendorLines;
     // Set by position; the procedure reads the whole text, however long
     // (its head and goods clauses alone are longer than the declared size).
-    d.whereParamName = QStringLiteral("@WHERESTING ");
-    d.whereParamSize = 300;
     d.whereHead = QStringLiteral("  where ((BILLTYPE  = 1)  OR  (BILLTYPE  = 7))");
     d.columns = columns({{"BILLCODE", 14, "单号"},          {"BILLDATE", 10, "单据日期"},   {"GOODSCODE", 12, "钢材编号"},
                          {"GOODSNAME", 14, "钢材名称"},     {"SPECNAME", 12, "钢材规格"},   {"ChangDu", 8, "长度"},

@@ -5,6 +5,7 @@
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
+#include "database/ReportProcedures.h"
 #include "platform/Money.h"
 
 namespace {
@@ -208,8 +209,7 @@ TFormXSCKBILLMXB::TFormXSCKBILLMXB(QWidget *parent) : SalesReportBase(parent)
     d.formName = QStringLiteral("FormXSCKBILLMXB");
     d.caption = QStringLiteral("商品销售明细表");
     d.style = ReportDataStyle::WhereProcedure;
-    d.procedureName = QStringLiteral("GOODSXSCKMXB");
-    d.whereParamSize = 300;
+    d.whereCall = &SalesReportCall::GoodsLines;
     d.whereHead = QStringLiteral("  where  ((BILLTYPE  = 2)  OR (BILLTYPE  = 12)) ");
     d.columns = {QStringLiteral("BILLCODE\t14\t单号\tT"), QStringLiteral("CLIENTNAME\t20\t客户名称\tT"),
                  QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("UNIT\t6\t单位\tT"),
@@ -238,8 +238,7 @@ TFormCLIENTXSCKMXB::TFormCLIENTXSCKMXB(QWidget *parent) : SalesReportBase(parent
     d.formName = QStringLiteral("FormCLIENTXSCKMXB");
     d.caption = QStringLiteral("客户销售明细表");
     d.style = ReportDataStyle::WhereProcedure;
-    d.procedureName = QStringLiteral("CLIENTXSCKMXB");
-    d.whereParamSize = 500;
+    d.whereCall = &SalesReportCall::ClientLines;
     d.whereHead = QStringLiteral("  where  ((BILLTYPE  = 2)  OR (BILLTYPE  = 12))");
     d.columns = {QStringLiteral("BILLCODE\t14\t单号\tT"), QStringLiteral("BILLDATE\t10\t单据日期\tT"),
                  QStringLiteral("GOODSCODE\t12\t钢材编号\tT"), QStringLiteral("GOODSNAME\t14\t钢材名称\tT"),

@@ -105,11 +105,17 @@ void TFormReportBase::buildPage(Page &page)
         page.dataSet = new DataSet(connection, QString(), this);
         page.dataSet->setObjectName(QStringLiteral("AQrySum"));
     } else {
-        page.dataSet = new StoredProc(connection, d.call.prepare ? d.call.procedure : d.procedureName, this);
+        page.dataSet = new StoredProc(connection,
+                                      d.call.prepare ? d.call.procedure
+                                      : d.whereCall  ? d.whereCall->name()
+                                                     : d.procedureName,
+                                      this);
         page.dataSet->setObjectName(QStringLiteral("ADOStoredProc1"));
     }
     for (const auto &[name, type] : d.calculatedFields)
         page.dataSet->addCalculatedField(name, type, type == FieldType::String ? 100 : 0);
+    for (const auto &[name, scale] : d.decimalFields)
+        page.dataSet->addCalculatedDecimal(name, scale);
     if (!d.calculatedFields.isEmpty()) {
         page.dataSet->onCalcFields = [this](DataSet &row) { calcFields(row); };
         page.dataSet->onCalcColumns = [this](DataSet &rows) { calcColumns(rows); };
@@ -334,10 +340,10 @@ void TFormReportBase::openProcedure(Page &page)
     proc->close();
     if (d.style == ReportDataStyle::TypedProcedure && d.call.prepare) {
         d.call.prepare(*proc);
+    } else if (d.style == ReportDataStyle::WhereProcedure && d.whereCall) {
+        d.whereCall->prepare(*proc, {page.lastWhere});
     } else {
         proc->clearParams();
-        if (d.style == ReportDataStyle::WhereProcedure)
-            proc->addParam(d.whereParamName, ParamDirection::Input, QMetaType::QString, d.whereParamSize, page.lastWhere);
     }
     proc->open();
 }

@@ -2,6 +2,7 @@
 
 #include "core/UFormRootP.h"
 #include "database/ProcedureContract.h"
+#include "database/WhereReport.h"
 #include "platform/DataSet.h"
 #include "platform/ExportFile.h"
 
@@ -103,8 +104,7 @@ struct ReportDefinition
 
     // Procedure styles.
     QString procedureName;
-    QString whereParamName = QStringLiteral("@WHERESTING");
-    int whereParamSize = 1800;
+    const WhereReport::Call *whereCall = nullptr;   // the WHERE-text style's procedure
     ReportCall call;                // typed style; none: the procedure without inputs
 
     // The condition panel's filters in the order it shows and tests them;
@@ -113,6 +113,7 @@ struct ReportDefinition
 
     QStringList columns;            // the grid's default column list
     QList<QPair<QString, FieldType>> calculatedFields;
+    QList<QPair<QString, int>> decimalFields;       // calculated money, each with its scale
     QString totalLabelField;        // its footer shows "     合       计"
     QList<ReportTotal> totals;
 

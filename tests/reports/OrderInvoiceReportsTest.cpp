@@ -91,7 +91,7 @@ TEST_P(OrderInvoiceReports, OrderLinesShowOrderedExecutedTerminatedAndOpen)
     EXPECT_EQ(goods.dataSet()->findField(QStringLiteral("GOODSNAME")), nullptr);
 
     TFormVENDORCGDDMXB vendor;
-    EXPECT_EQ(vendor.definition().procedureName, QStringLiteral("VENDORCGDDMXB;1"));
+    EXPECT_EQ(vendor.definition().whereCall->name(), QStringLiteral("VENDORCGDDMXB;1"));
     showAll(vendor);
     vendor.query();
     EXPECT_EQ(figures(vendor), (QStringList{CD1a, CD1b, CD2a}));
@@ -200,7 +200,7 @@ TEST_P(OrderInvoiceReports, OrderConditionsOfEachForm)
             ids.sort();
             EXPECT_EQ(ids, sales ? k.sales : k.purchase);
             if (k.conditions.code == longCode) {
-                EXPECT_GT(form->lastWhereText().size(), form->definition().whereParamSize);
+                EXPECT_GT(form->lastWhereText().size(), WhereReport::whereSize(*form->definition().whereCall));
             }
         }
     }

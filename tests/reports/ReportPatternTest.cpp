@@ -18,6 +18,9 @@
 
 namespace {
 
+// A WHERE-text procedure as the database offers them.
+const WhereReport::Call StockWhere = WhereReport::call("TEST_STOCK_WHERE", 300);
+
 // A report over the stock view, declared as the forms declare theirs.
 class StockViewReport : public TFormReportBase
 {
@@ -31,8 +34,7 @@ public:
         d.selectLines = {QStringLiteral("select GOODSID, STOREID, UNITQTY, EQTY, EAMOUNT, GOODSNAME")};
         d.viewName = QStringLiteral("VIEWSTORESTOCK");
         d.orderBy = QStringLiteral(" ORDER BY GOODSID, STOREID");
-        d.procedureName = QStringLiteral("TEST_STOCK_WHERE");
-        d.whereParamSize = 300;
+        d.whereCall = &StockWhere;
         d.columns = {QStringLiteral("GOODSNAME\t20\t钢材名称"), QStringLiteral("EQTY\t10\t重量"),
                      QStringLiteral("EAMOUNT\t12\t金额")};
         d.calculatedFields = {{QStringLiteral("STORENAME"), FieldType::String}};
@@ -191,15 +193,12 @@ protected:
         bookStock();
         // A WHERE-text procedure as the database offers them: the text as
         // given, whatever its length, after the view's select.
-        registry.add({QStringLiteral("TEST_STOCK_WHERE"),
-                      {{QStringLiteral("@WHERESTING"), ParamDirection::Input, QMetaType::QString, 300}},
-                      false,
-                      [this](ProcedureContext &c) {
-                          receivedWhere = c.text(QStringLiteral("@WHERESTING"));
-                          c.setResult(c.query(QStringLiteral("select GOODSID, STOREID, UNITQTY, EQTY, EAMOUNT, GOODSNAME "
-                                                             "from VIEWSTORESTOCK ")
-                                              + receivedWhere + QStringLiteral(" ORDER BY GOODSID, STOREID")));
-                      }});
+        registry.add(StockWhere.procedure([this](ProcedureContext &c) {
+            receivedWhere = c.text(QStringLiteral("@WHERESTING"));
+            c.setResult(c.query(QStringLiteral("select GOODSID, STOREID, UNITQTY, EQTY, EAMOUNT, GOODSNAME "
+                                               "from VIEWSTORESTOCK ")
+                                + receivedWhere + QStringLiteral(" ORDER BY GOODSID, STOREID")));
+        }));
         login();
     }
 

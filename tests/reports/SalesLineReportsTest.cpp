@@ -191,7 +191,7 @@ TEST_P(SalesLineReports, ConditionsOfEachForm)
                 && form->definition().style == ReportDataStyle::WhereProcedure) {
                 // Longer than the size the procedure declares (300, 500):
                 // the whole text reaches it.
-                EXPECT_GT(form->lastWhereText().size(), form->definition().whereParamSize);
+                EXPECT_GT(form->lastWhereText().size(), WhereReport::whereSize(*form->definition().whereCall));
             }
         }
     }

@@ -151,6 +151,10 @@ TEST(StockCostingEngine, HandComputedPeriods)
         // 100.00 for 3 t: 33.33, then 66.67 for 2 t (33.335 a tonne), then
         // the issue that empties the stock takes what is left.
         {"moving average, residue", Costing::MovingAverage, three, 0, {issue("1"), issue("1"), issue("1")}, {"33.33", "33.34", "33.33"}, "0"},
+        // 100.01 for 3 t, 1.5 t out: exactly 50.005, so 50.01 (a price
+        // cut to 18 decimals first, 33.3366…, makes it 50.0049… and 50.00).
+        {"moving average, exact half cent", Costing::MovingAverage, position("3", "100.01"), 0, {issue("1.5")}, {"50.01"}, "50"},
+        {"monthly average, exact half cent", Costing::MonthlyAverage, position("3", "100.01"), 0, {issue("1.5")}, {"50.01"}, "50"},
         // One price for the period; the last issue takes the cent.
         {"monthly average, residue", Costing::MonthlyAverage, three, 0, {issue("1"), issue("1"), issue("1")}, {"33.33", "33.33", "33.34"}, "0"},
         // Returns: 18 t worth 1960 after 2 t go back for 240; 3 t come back

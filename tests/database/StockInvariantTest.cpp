@@ -136,14 +136,13 @@ protected:
                                                               "AND GOODSID = ?").arg(QString::fromLatin1(column)).toUtf8(),
                                                {p, QString::fromLatin1(goods)}));
         };
-        const Decimal cent = Decimal::fromUnits(Decimal::One / 100);
         Decimal qty = opening("G1", "BQTY");
         Decimal value = opening("G1", "BAMOUNT");
         for (const Row &r : rows("G1")) {
             // Purchase returns (fixed) leave at their own value.
             if (!r.in && r.fixed == 0 && qty >= r.qty && qty > Decimal()) {
                 const Decimal expected = qty == r.qty ? value : Money::roundCents(WideDecimal(value) * r.qty / qty);
-                EXPECT_LE((r.amount - expected).abs(), cent) << "G1 issue of " << r.qty.toString().toStdString();
+                EXPECT_EQ(r.amount, expected) << "G1 issue of " << r.qty.toString().toStdString();
                 ++issuesChecked;
             }
             qty += r.in ? r.qty : -r.qty;
@@ -162,10 +161,18 @@ protected:
             }
         if (qty <= Decimal())
             return;
-        const WideDecimal price = WideDecimal(value) / qty;
+        // When the stock runs out, the last issue takes the cents rounding
+        // left behind.
+        Decimal left = opening("G3", "BQTY");
+        qsizetype lastIssue = -1;
+        for (qsizetype i = 0; i < monthly.size(); ++i) {
+            left += monthly[i].in ? monthly[i].qty : -monthly[i].qty;
+            if (!monthly[i].in && monthly[i].fixed == 0)
+                lastIssue = i;
+        }
         for (qsizetype i = 0; i < monthly.size(); ++i)
-            if (!monthly[i].in && monthly[i].fixed == 0 && i != monthly.size() - 1) {
-                EXPECT_LE((monthly[i].amount - Money::roundCents(WideDecimal(monthly[i].qty) * price)).abs(), cent) << "G3";
+            if (!monthly[i].in && monthly[i].fixed == 0 && !(i == lastIssue && left.isZero())) {
+                EXPECT_EQ(monthly[i].amount, Money::roundCents(WideDecimal(monthly[i].qty) * value / qty)) << "G3";
             }
     }
 

@@ -20,14 +20,34 @@ Method methodOf(int costingTypeId)
 
 namespace {
 
-WideDecimal per(const Decimal &amount, const Decimal &basis)
+// A cost per basis unit kept as the amount over the basis it comes from: a
+// part of it is worked out product first (part × amount / basis), so it
+// rounds as the exact figure does. The quotient cut at 18 decimals would
+// make 1.5 × (0.01 / 3), exactly 0.005, a hair less and round it to 0.00.
+struct UnitCost
 {
-    return WideDecimal(amount) / WideDecimal(basis);
+    UnitCost() = default;
+    UnitCost(const WideDecimal &price) : amount(price) {}       // NOLINT: a price as given
+    WideDecimal value() const { return whole ? amount : amount / basis; }
+
+    WideDecimal amount;
+    WideDecimal basis;
+    bool whole = true;                  // the amount is the price itself
+};
+
+UnitCost per(const Decimal &amount, const Decimal &basis)
+{
+    UnitCost c;
+    c.amount = WideDecimal(amount);
+    c.basis = WideDecimal(basis);
+    c.whole = false;
+    return c;
 }
 
-Decimal amountOf(const Decimal &basis, const WideDecimal &price)
+Decimal amountOf(const Decimal &basis, const UnitCost &price)
 {
-    return Money::roundCents(WideDecimal(basis) * price);
+    const WideDecimal product = WideDecimal(basis) * price.amount;
+    return Money::roundCents(price.whole ? product : product / price.basis);
 }
 
 // `value` × part / whole, to the millionth.
@@ -41,7 +61,7 @@ Decimal share(const Decimal &value, const Decimal &part, const Decimal &whole)
 class Price
 {
 public:
-    Price &operator=(const WideDecimal &value)
+    Price &operator=(const UnitCost &value)
     {
         m_value = value;
         m_pending = false;
@@ -53,7 +73,7 @@ public:
         m_basis = basis;
         m_pending = true;
     }
-    const WideDecimal &get() const
+    const UnitCost &get() const
     {
         if (m_pending) {
             m_value = per(m_amount, m_basis);
@@ -63,7 +83,7 @@ public:
     }
 
 private:
-    mutable WideDecimal m_value;
+    mutable UnitCost m_value;
     mutable bool m_pending = false;
     Decimal m_amount;
     Decimal m_basis;
@@ -79,7 +99,7 @@ struct Shortfall
 {
     qsizetype row = -1;
     Decimal basis;
-    WideDecimal price;                  // what the short stock was charged per unit
+    UnitCost price;                     // what the short stock was charged per unit
     Decimal charged;                    // what it was valued at, still to cover
 };
 
@@ -129,7 +149,7 @@ public:
         if (m_method == FirstInFirstOut && !m_short.empty())
             r.closing.layers = {{0, m_pos.mqty, m_pos.qty, m_pos.amount}};
         const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
-        r.price = onHand > Decimal() ? per(m_pos.amount, onHand) : m_price.get();
+        r.price = onHand > Decimal() ? per(m_pos.amount, onHand).value() : m_price.get().value();
         return r;
     }
 
@@ -138,7 +158,7 @@ private:
     Decimal basis(const Movement &m) const { return basis(m.mqty, m.qty); }
     // A row without weight of a key kept by weight goes by its pieces.
     bool byPieces(const Movement &m) const { return m_weight && m.qty.isZero() && !m.mqty.isZero(); }
-    WideDecimal piecePrice() const { return m_pos.mqty > Decimal() ? per(m_pos.amount, m_pos.mqty) : m_piecePrice.get(); }
+    UnitCost piecePrice() const { return m_pos.mqty > Decimal() ? per(m_pos.amount, m_pos.mqty) : m_piecePrice.get(); }
 
     void add(const Decimal &mqty, const Decimal &qty, const Decimal &amount)
     {
@@ -208,7 +228,7 @@ private:
     Cover cover(qsizetype receipt, const Decimal &incoming, const Decimal &value)
     {
         Cover c;
-        const WideDecimal unitCost = per(value, incoming);
+        const UnitCost unitCost = per(value, incoming);
         while (incoming > c.basis && !m_short.empty()) {
             Shortfall &s = m_short.front();
             const Decimal t = std::min(s.basis, incoming - c.basis);
@@ -299,7 +319,7 @@ private:
             return amountOf(m.mqty, piecePrice());
         }
         const Decimal b = basis(m);
-        const WideDecimal price = m_method == SpecificIdentification && m.batchPrice ? *m.batchPrice : m_price.get();
+        const UnitCost price = m_method == SpecificIdentification && m.batchPrice ? UnitCost(*m.batchPrice) : m_price.get();
         const Decimal onHand = basis(m_pos.mqty, m_pos.qty);
         if (onHand > Decimal() && onHand == b)
             return m_pos.amount;                            // empties the stock: nothing stays behind
@@ -396,7 +416,7 @@ private:
         }
         if (basisIn > Decimal())
             m_price = per(valueIn, basisIn);
-        const WideDecimal piece = piecesIn > Decimal() ? per(valueIn, piecesIn) : m_piecePrice.get();
+        const UnitCost piece = piecesIn > Decimal() ? per(valueIn, piecesIn) : m_piecePrice.get();
         qsizetype lastIssue = -1;
         for (qsizetype i = 0; i < m_rows.size(); ++i) {
             Movement &m = m_rows[i];

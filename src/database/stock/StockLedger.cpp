@@ -525,9 +525,10 @@ Decimal Ledger::issueCost(const OnHand &h, const Decimal &mqty, const Decimal &q
 
 Decimal Ledger::share(const Decimal &part, const Decimal &amount, const Decimal &basis)
 {
-    // The price first, then the part: the costing run's order, so that a
-    // half cent rounds alike at posting and in the run.
-    return cost(part, WideDecimal(amount) / WideDecimal(basis));
+    // The product first, then one division, as the costing run works: an
+    // exact half cent (1.5 × 0.01 / 3) stays one and rounds up alike at
+    // posting and in the run.
+    return ::Money::roundCents(WideDecimal(part) * WideDecimal(amount) / WideDecimal(basis));
 }
 
 void Money::book(SqlConnection &connection, MoneyLedger ledger, const BillHeader &bill, const QString &party,

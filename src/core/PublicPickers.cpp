@@ -73,14 +73,14 @@ bool SelectYunShuDW(DataSet *dataSet, const QString &keyField, const QString &ca
 
 // --- goods and stock ---
 
-void WriteGoodsPick(DataSet *lines, DataSet *goods, DataSet *stores, double pieceQty, double weight)
+void WriteGoodsPick(DataSet *lines, DataSet *goods, DataSet *stores, const Decimal &pieceQty, const Decimal &weight)
 {
     ensureEditing(lines);
     lines->fieldByName(QStringLiteral("GOODSID"))->setAsString(currentText(goods, QStringLiteral("GOODSID")));
-    if (pieceQty != 0)
-        lines->fieldByName(QStringLiteral("UnitQty"))->setAsFloat(pieceQty);
-    if (weight != 0)
-        lines->fieldByName(QStringLiteral("QUANTITY"))->setAsFloat(weight);
+    if (!pieceQty.isZero())
+        lines->fieldByName(QStringLiteral("UnitQty"))->setAsDecimal(pieceQty);
+    if (!weight.isZero())
+        lines->fieldByName(QStringLiteral("QUANTITY"))->setAsDecimal(weight);
     if (!stores || !stores->isActive() || stores->isEmpty()) {
         if (DmData)
             DmData->FillGoodsStore(lines);
@@ -122,10 +122,10 @@ bool SelectStoreGoods(DataSet *row, const QString &pieceField, const QString &we
         return false;
     ensureEditing(row);
     row->fieldByName(QStringLiteral("GOODSID"))->setAsString(currentText(dialog->list(), QStringLiteral("GOODSID")));
-    if (dialog->pieceQty() != 0)
-        row->fieldByName(pieceField)->setAsFloat(dialog->pieceQty());
-    if (dialog->weight() != 0)
-        row->fieldByName(weightField)->setAsFloat(dialog->weight());
+    if (!dialog->pieceQty().isZero())
+        row->fieldByName(pieceField)->setAsDecimal(dialog->pieceQty());
+    if (!dialog->weight().isZero())
+        row->fieldByName(weightField)->setAsDecimal(dialog->weight());
     DataSet *stores = dialog->stores();
     if (!stores || !stores->isActive() || stores->isEmpty()) {
         if (DmData)

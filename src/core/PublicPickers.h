@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Pickers.h"
+#include "platform/Decimal.h"
 
 #include <QString>
 
@@ -20,8 +21,8 @@ class GoodsStockPick : public PickDialog
 {
 public:
     virtual DataSet *stores() = 0;
-    virtual double pieceQty() const = 0;
-    virtual double weight() const = 0;
+    virtual Decimal pieceQty() const = 0;
+    virtual Decimal weight() const = 0;
     virtual void setTarget(DataSet *lines) = 0;
     virtual void hideAddButton() = 0;
 };
@@ -30,7 +31,7 @@ public:
 // being edited; GOODSID from the goods row; UnitQty and QUANTITY when not 0;
 // the store row's STOREID, or the item's default store when the item has
 // no store rows (and the line none).
-void WriteGoodsPick(DataSet *lines, DataSet *goods, DataSet *stores, double pieceQty, double weight);
+void WriteGoodsPick(DataSet *lines, DataSet *goods, DataSet *stores, const Decimal &pieceQty, const Decimal &weight);
 
 // The steel item, its amounts and its store into a bill line. False (and
 // nothing written) when the dialog was cancelled or listed no item.

@@ -33,11 +33,6 @@ int readInteger(const QString &sql)
     return readFirstColumn(sql, 0, [](const Field &f) { return f.asInteger(); });
 }
 
-double readFloat(const QString &sql)
-{
-    return readFirstColumn(sql, 0.0, [](const Field &f) { return f.asFloat(); });
-}
-
 Decimal readDecimal(const QString &sql)
 {
     return readFirstColumn(sql, Decimal(), [](const Field &f) { return f.asDecimal(); });
@@ -72,7 +67,7 @@ bool IsCostRecalcPending()
 int GetStoreCostingMode() { return readInteger(accInfoColumn("STOREHSFS")); }
 
 Decimal GetPurchaseTaxRate() { return readDecimal(accInfoColumn("CG_TAXRATE")); }
-double ReadSalesPriceSetting() { return readFloat(accInfoColumn("XSPriceN")); }
+Decimal ReadSalesPriceSetting() { return readDecimal(accInfoColumn("XSPriceN")); }
 Decimal GetSalesTaxRate() { return readDecimal(accInfoColumn("XS_TAXRATE")); }
 
 int IsFinanceStarted()

@@ -14,7 +14,7 @@ int IsAccountStarted();             // stock books started: 1
 bool IsCostRecalcPending();         // remind to recalculate costs before exit
 int GetStoreCostingMode();          // costs per warehouse: 1
 Decimal GetPurchaseTaxRate();
-double ReadSalesPriceSetting();
+Decimal ReadSalesPriceSetting();
 Decimal GetSalesTaxRate();
 int IsFinanceStarted();             // finance books started: not 0
 // "1.8" when VERSION is null, empty when there is no row.

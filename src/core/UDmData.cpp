@@ -194,7 +194,7 @@ void fillFromCurrent(DataSet *lookup, const char *lookupKeys, DataSet &row, cons
         Field *to = row.fieldByName(c.to);
         switch (c.kind) {
         case Copy::Text: to->setAsString(from->asString()); break;
-        case Copy::Float: to->setAsFloat(from->asFloat()); break;
+        case Copy::Float: to->setValue(from->value()); break;     // a Decimal stays one
         case Copy::Integer: to->setAsInteger(from->asInteger()); break;
         }
     }
@@ -375,12 +375,14 @@ void writeAsText(DataSet &row, const char *field, const QVariant &value)
     if (value.isNull())
         f->clear();
     else
-        f->setAsString(FloatText(value.toDouble()));
+        f->setAsString(value.metaType() == QMetaType::fromType<Decimal>() ? value.value<Decimal>().toString()
+                                                                          : FloatText(value.toDouble()));
 }
 
 void writeAsFloat(DataSet &row, const char *field, const QVariant &value)
 {
-    row.fieldByName(QLatin1String(field))->setAsFloat(value.isNull() ? 0.0 : value.toDouble());
+    // A Decimal output stays exact.
+    row.fieldByName(QLatin1String(field))->setValue(value.isNull() ? QVariant(0.0) : value);
 }
 
 // The platform's plain box: no icon, OK, the application title.
@@ -822,12 +824,12 @@ void TDmData::FillFuZhuQty(DataSet *DataSet)
     bool negative = false;
     const Decimal rate = f.rate->asDecimal();
     if (rate.isZero()) {
-        const double quantity = f.quantity->asFloat();
-        const double rest = std::fabs(quantity);
-        negative = quantity < 0;
-        // A whole count reads the same as FloatText writes it, at a fraction of the cost.
-        if (rest != 0)
-            text = (rest == std::trunc(rest) && rest < 1e15 ? QString::number(qint64(rest)) : FloatText(rest))
+        const Decimal quantity = f.quantity->asDecimal();
+        const Decimal rest = quantity.abs();
+        negative = quantity.isNegative();
+        // A whole count reads the same as its decimal text, at a fraction of the cost.
+        if (!rest.isZero())
+            text = (rest.units() % Decimal::One == 0 ? QString::number(rest.units() / Decimal::One) : rest.toString())
                    + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
     } else {
         // In decimals: 0.3 is three bundles of 0.1, not two and a rest.

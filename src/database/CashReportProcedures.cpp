@@ -43,7 +43,7 @@ void categoryTree(ProcedureContext &c, const char *view, const char *types)
     rows.types = {QMetaType::QString, QMetaType::Double};
     rows.scales = {-1, 4};
     for (auto it = sums.cbegin(); it != sums.cend(); ++it)
-        rows.rows.append({it.key(), it.value().toDouble()});
+        rows.rows.append({it.key(), it.value().toVariant()});
     c.setResult(rows);
 }
 

@@ -143,7 +143,7 @@ void storeLedger(ProcedureContext &c)
         out.text(q.text(0));
         out.text(storeShown);
         for (const Decimal &figure : {b.mqty, b.qty, Decimal(), Decimal(), numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)})
-            out.real(figure.toDouble());
+            out.number(figure);
         out.endRow();
     }
     c.setResult(std::move(rows));
@@ -445,7 +445,7 @@ void storeLedgerFifo(ProcedureContext &c)
         }
         out.text(std::move(id));
         for (const Decimal &figure : {mqty, qty, costPrice(amount, onHand), amount})
-            out.real(figure.toDouble());
+            out.number(figure);
         out.endRow();
     }
     c.setResult(std::move(rows));

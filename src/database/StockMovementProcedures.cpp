@@ -347,12 +347,12 @@ Figures scaled(const Decimal (&sums)[3])
 }
 
 // Cost per tonne, or per unit for goods kept by count, to six decimals.
-double priceOf(const Decimal &mqty, const Decimal &qty, const Decimal &amount)
+Decimal priceOf(const Decimal &mqty, const Decimal &qty, const Decimal &amount)
 {
     const Decimal &size = qty.isZero() ? mqty : qty;
     if (size.isZero())
-        return 0.0;
-    return Money::round(WideDecimal(amount) / WideDecimal(size), Decimal::Scale).toDouble();
+        return {};
+    return Money::round(WideDecimal(amount) / WideDecimal(size), Decimal::Scale);
 }
 
 QString typeName(int billType, int inOut)
@@ -417,10 +417,10 @@ void movementDetail(ProcedureContext &c)
     };
     const QString openingName = QStringLiteral("期初结存");
     const auto balanceCells = [&out](const Figures &balance) {
-        out.real(balance.mqty.toDouble());
-        out.real(balance.qty.toDouble());
-        out.real(priceOf(balance.mqty, balance.qty, balance.amount));
-        out.real(balance.amount.toDouble());
+        out.number(balance.mqty);
+        out.number(balance.qty);
+        out.number(priceOf(balance.mqty, balance.qty, balance.amount));
+        out.number(balance.amount);
     };
 
     int id = 0;
@@ -444,17 +444,16 @@ void movementDetail(ProcedureContext &c)
         out.integer(0);
         out.text(spec);
         for (int k = 0; k < 8; ++k)
-            out.real(0.0);
+            out.number(Decimal());
         balanceCells(balance);
         out.endRow();
         for (Movement &m : moves) {
-            const double price = priceOf(m.mqty, m.qty, m.amount);
+            const Decimal price = priceOf(m.mqty, m.qty, m.amount);
             const bool in = m.inOut > 0;
             if (in)
                 balance.add(m.mqty, m.qty, m.amount);
             else
                 balance.subtract(m.mqty, m.qty, m.amount);
-            const double mqty = m.mqty.toDouble(), qty = m.qty.toDouble(), amount = m.amount.toDouble();
             out.integer(++id);
             out.text(goodsId);
             out.text(std::move(m.billCode));
@@ -463,10 +462,10 @@ void movementDetail(ProcedureContext &c)
             out.text(std::move(m.billId));
             out.integer(m.billType);
             out.text(spec);
-            for (const double figure : {mqty, qty, price, amount})
-                out.real(in ? figure : 0.0);
-            for (const double figure : {mqty, qty, price, amount})
-                out.real(in ? 0.0 : figure);
+            for (const Decimal &figure : {m.mqty, m.qty, price, m.amount})
+                out.number(in ? figure : Decimal());
+            for (const Decimal &figure : {m.mqty, m.qty, price, m.amount})
+                out.number(in ? Decimal() : figure);
             balanceCells(balance);
             out.endRow();
         }
@@ -525,12 +524,12 @@ void movementSummary(ProcedureContext &c)
         closing.add(r.in.mqty - r.out.mqty, r.in.qty - r.out.qty, r.in.amount - r.out.amount);
         out.text(item.id);
         for (const Figures *f : {&r.opening, &r.in, &r.out, &closing}) {
-            out.real(f->mqty.toDouble());
-            out.real(f->qty.toDouble());
-            out.real(f->amount.toDouble());
+            out.number(f->mqty);
+            out.number(f->qty);
+            out.number(f->amount);
         }
-        out.real(item.salePriceTax.toDouble());
-        out.real(item.piecePrice.toDouble());
+        out.number(item.salePriceTax);
+        out.number(item.piecePrice);
         out.endRow();
     }
     c.setResult(rows);
@@ -583,11 +582,11 @@ void goodsByStore(ProcedureContext &c)
             const Decimal value = held.value(store);
             any = any || !value.isZero();
             total += value;
-            row << value.toDouble();
+            row << value.toVariant();
         }
         if (!any)
             continue;
-        row << total.toDouble();
+        row << total.toVariant();
         rows.rows << row;
     }
     c.setResult(rows);

@@ -4,11 +4,6 @@
 
 namespace TradeAmounts {
 
-double roundCents(long double amount)
-{
-    return Money::roundCents(WideDecimal::fromDouble(double(amount))).toDouble();
-}
-
 Amounts amounts(const Decimal &discount, const Decimal &price, const Decimal &quantity, const Decimal &taxRate)
 {
     const WideDecimal base = WideDecimal(discount).shifted(-2) * price * quantity;

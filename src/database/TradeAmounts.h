@@ -6,11 +6,6 @@
 // procedures so that both always compute the same cents.
 namespace TradeAmounts {
 
-// Rounded to cents by the rounding rule (platform/Money.h). A double is
-// taken as the decimal its shortest text shows; callers with Decimal
-// operands round the exact value with Money::roundCents instead.
-double roundCents(long double amount);
-
 struct Amounts
 {
     Decimal amt;                // goods amount without tax

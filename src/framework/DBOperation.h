@@ -210,11 +210,6 @@ public:
     // database refuses is reported, and the list is opened again on the
     // queries it had, so the form goes on as before; false then.
     bool OpenFoundBills();
-    // The field summed over every row, rounded half up to cents / to four
-    // decimals; 0 for a closed dataset. The current row is kept.
-    double SumFieldToCents(DataSet *dataSet, const QString &fieldName);
-    double SumFieldRounded(DataSet *dataSet, const QString &fieldName);
-    static qint64 RoundSumHalfUp(double value);
     void ShowFunctionCodes();
 
     // --- column layouts of the bill grid (wwDBGridBill) ---

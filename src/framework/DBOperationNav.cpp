@@ -165,21 +165,6 @@ void TDBOperation::ShowFunctionCodes()
 
 // --- sums ---
 
-qint64 TDBOperation::RoundSumHalfUp(double value)
-{
-    return RoundHalfUp(value);
-}
-
-double TDBOperation::SumFieldToCents(DataSet *dataSet, const QString &fieldName)
-{
-    return Money::roundCents(SumFieldDecimal(dataSet, fieldName)).toDouble();
-}
-
-double TDBOperation::SumFieldRounded(DataSet *dataSet, const QString &fieldName)
-{
-    return Money::roundLedger(SumFieldDecimal(dataSet, fieldName)).toDouble();
-}
-
 // --- column layouts ---
 
 void TDBOperation::LoadColumnLayout()

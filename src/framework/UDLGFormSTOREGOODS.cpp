@@ -146,8 +146,9 @@ TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(SqlConnection *connection, QWidget *paren
     connect(m_stockOnly, &QCheckBox::toggled, this, &TDLGFormSTOREGOODS::filter);
 }
 
-double TDLGFormSTOREGOODS::pieceQty() const { return m_pieces->value(); }
-double TDLGFormSTOREGOODS::weight() const { return m_weight->value(); }
+// The boxes' doubles read as the decimals they show.
+Decimal TDLGFormSTOREGOODS::pieceQty() const { return Decimal::fromDouble(m_pieces->value()); }
+Decimal TDLGFormSTOREGOODS::weight() const { return Decimal::fromDouble(m_weight->value()); }
 
 void TDLGFormSTOREGOODS::setAmounts(double pieces, double weight)
 {

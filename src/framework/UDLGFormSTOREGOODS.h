@@ -41,8 +41,8 @@ public:
 
     DataSet *list() override { return ADOQueryGOODSM; }
     DataSet *stores() override { return ADOQuerySTORED; }
-    double pieceQty() const override;
-    double weight() const override;
+    Decimal pieceQty() const override;
+    Decimal weight() const override;
     void setTarget(DataSet *lines) override { m_target = lines; }
     void hideAddButton() override;
     void setCaption(const QString &caption) override { setWindowTitle(caption); }

@@ -72,7 +72,7 @@ TEST_P(SysParamsTest, ReadsTheAccountSetsSettingsEachTime)
     EXPECT_EQ(GetStoreCostingMode(), 1);
     EXPECT_EQ(GetPurchaseTaxRate(), 13_d);
     EXPECT_EQ(GetSalesTaxRate(), 17.5_d);
-    EXPECT_DOUBLE_EQ(ReadSalesPriceSetting(), 2);
+    EXPECT_EQ(ReadSalesPriceSetting(), Decimal(2));
     EXPECT_EQ(IsFinanceStarted(), 1);
     EXPECT_EQ(GetDbVersion(), QStringLiteral("2.3"));
     EXPECT_EQ(GetMainPicture(), QStringLiteral("main.png"));
@@ -113,7 +113,7 @@ TEST_P(SysParamsTest, NullsAndMissingRows)
     EXPECT_EQ(GetStoreCostingMode(), 0);
     EXPECT_FALSE(IsCostRecalcPending());
     EXPECT_EQ(GetPurchaseTaxRate(), Decimal());
-    EXPECT_DOUBLE_EQ(ReadSalesPriceSetting(), 0);
+    EXPECT_EQ(ReadSalesPriceSetting(), Decimal());
     EXPECT_EQ(GetDbVersion(), QString());
     EXPECT_EQ(GetMainPicture(), QString());
     for (const TextGetter &g : kOptionGetters)

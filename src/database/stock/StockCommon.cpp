@@ -34,11 +34,6 @@ const QString PeriodOption = QStringLiteral("YYYYMM");
 
 } // namespace
 
-double toScale(double value, int decimals)
-{
-    return ::Money::round(Decimal::fromDouble(value), decimals).toDouble();
-}
-
 ExactNumbers::ExactNumbers(SqlConnection &connection, QSqlQuery &query)
 {
     if (!connection.isPostgres())

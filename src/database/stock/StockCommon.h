@@ -18,13 +18,6 @@ class SqlConnection;
 // What the stock procedures share: periods, settings, locks and rounding.
 namespace Stock {
 
-// Quantities below this count as zero (weights are kept to 6 decimals):
-// for the report procedures that still sum in doubles.
-inline constexpr double Epsilon = 5e-7;
-
-// Rounding as the bill forms round amounts.
-using TradeAmounts::roundCents;
-
 // "202603" -> "202604"; December rolls into January of the next year.
 QString nextPeriod(const QString &period);
 QString previousPeriod(const QString &period);
@@ -103,16 +96,12 @@ void updateFromValues(SqlConnection &connection, const QString &table, const QLi
 // PostgreSQL's NUMERIC columns store, and sums agree to the last decimal.
 inline constexpr int AmountScale = 4;
 inline constexpr int WeightScale = 6;
-double toScale(double value, int decimals);
-inline double amountToScale(double value) { return toScale(value, AmountScale); }
-inline double weightToScale(double value) { return toScale(value, WeightScale); }
 // Weights, quantities and prices are Decimals already (six decimals).
 inline Decimal amountToScale(const Decimal &value) { return ::Money::round(value, AmountScale); }
 
 // A value read from the database as text without padding or as a number;
 // null reads as "" or 0.
 inline QString text(const QVariant &v) { return v.toString().trimmed(); }
-inline double number(const QVariant &v) { return v.isNull() ? 0.0 : v.toDouble(); }
 // The exact figure: PostgreSQL's digits when read as text (ExactNumbers),
 // else the decimal a double stands for.
 inline Decimal decimal(const QVariant &v) { return Decimal::fromVariant(v); }

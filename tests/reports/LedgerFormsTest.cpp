@@ -117,7 +117,7 @@ TEST_P(LedgerForms, SideWordsFollowTheAccountDirection)
     const struct
     {
         int direction;
-        double balance;
+        int balance;
         const char *side;
     } cases[] = {{-1, 500, "贷"}, {-1, -500, "借"}, {1, 0, "平"}, {1, 20, "借"}, {1, -20, "贷"}};
     for (const auto &c : cases)

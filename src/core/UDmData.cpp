@@ -824,12 +824,12 @@ void TDmData::FillFuZhuQty(DataSet *DataSet)
     bool negative = false;
     const Decimal rate = f.rate->asDecimal();
     if (rate.isZero()) {
-        const Decimal quantity = f.quantity->asDecimal();
-        const Decimal rest = quantity.abs();
-        negative = quantity.isNegative();
-        // A whole count reads the same as its decimal text, at a fraction of the cost.
-        if (!rest.isZero())
-            text = (rest.units() % Decimal::One == 0 ? QString::number(rest.units() / Decimal::One) : rest.toString())
+        const double quantity = f.quantity->asFloat();
+        const double rest = std::fabs(quantity);
+        negative = quantity < 0;
+        // A whole count reads the same as FloatText writes it, at a fraction of the cost.
+        if (rest != 0)
+            text = (rest == std::trunc(rest) && rest < 1e15 ? QString::number(qint64(rest)) : FloatText(rest))
                    + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
     } else {
         // In decimals: 0.3 is three bundles of 0.1, not two and a rest.

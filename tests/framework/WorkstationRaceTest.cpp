@@ -309,7 +309,7 @@ TEST_P(WorkstationRaceTest, ConcurrentPostingsCostEachDeliveryFromTheStockItDrew
     ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
 
     // Replay: opening 100 t worth 100 000.00, then every row in posting
-    // order, each delivery at R2(its tonnes × the price per tonne on hand)
+    // order, each delivery at R2(its tonnes × the amount on hand ÷ the tonnes on hand)
     // in exact decimals.
     Decimal qty;
     Decimal amount;
@@ -324,7 +324,7 @@ TEST_P(WorkstationRaceTest, ConcurrentPostingsCostEachDeliveryFromTheStockItDrew
             continue;
         }
         ++deliveries;
-        const Decimal cents = Money::roundCents(WideDecimal(q) * (WideDecimal(amount) / WideDecimal(qty)));
+        const Decimal cents = Money::roundCents(WideDecimal(q) * WideDecimal(amount) / WideDecimal(qty));
         EXPECT_EQ(a, cents) << rows.value(3).toString().toStdString() << " " << a.toString().toStdString()
                             << " " << cents.toString().toStdString();
         qty = qty - q;

@@ -163,15 +163,32 @@ QString columnGroup(const QString &name)
 
 QString loadScript(const QString &path)
 {
+    // "@name" stands for a group as it is; "@name(a | b)" for one whose
+    // {1}, {2} … are the values given, so tables or triggers that differ
+    // only in their names are written once.
+    static const QRegularExpression call(QStringLiteral("^@([\\w-]+)\\((.*)\\)$"));
     QStringList lines = readFile(path).split(QLatin1Char('\n'));
-    for (QString &line : lines) {
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        QString &line = lines[i];
         const QString trimmed = line.trimmed();
         if (!trimmed.startsWith(QLatin1Char('@')))
             continue;
-        const auto group = columnGroups().constFind(trimmed.mid(1));
+        const auto m = call.match(trimmed);
+        const QString name = m.hasMatch() ? m.captured(1) : trimmed.mid(1);
+        const auto group = columnGroups().constFind(name);
         if (group == columnGroups().cend())
             throw DatabaseError(QStringLiteral("Schema file %1 names no column group %2").arg(path, trimmed));
-        line = *group;
+        QString text = *group;
+        const QStringList values = m.hasMatch() ? m.captured(2).split(QLatin1Char('|')) : QStringList();
+        for (qsizetype i = 0; i < values.size(); ++i)
+            text.replace(QStringLiteral("{%1}").arg(i + 1), values[i].trimmed());
+        static const QRegularExpression unfilled(QStringLiteral("\\{\\d+\\}"));
+        if (text.contains(unfilled))
+            throw DatabaseError(QStringLiteral("Schema file %1 leaves values of %2 unfilled").arg(path, trimmed));
+        // A group of columns that closes its table ends without a comma.
+        if (i + 1 < lines.size() && lines[i + 1].trimmed().startsWith(QLatin1Char(')')) && text.endsWith(QLatin1Char(',')))
+            text.chop(1);
+        line = text;
     }
     return lines.join(QLatin1Char('\n'));
 }

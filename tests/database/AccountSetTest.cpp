@@ -63,6 +63,39 @@ TEST(SchemaScript, ColumnGroupsStandForTheirColumns)
     EXPECT_THROW(Schema::loadScript(path), DatabaseError);
 }
 
+// "@name(a | b)" fills the group's {1}, {2} with the values given; a group
+// that closes its table drops its last comma; a value left unfilled stops
+// the script.
+TEST(SchemaScript, GroupsTakeValuesAndCloseTables)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("accountset-999-test.sql"));
+    const auto write = [&path](const char *text) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    };
+    write("CREATE TABLE T (\n    @day-total-keys( VENDORID | VendorFlag )\n    X INTEGER\n);\n"
+          "CREATE TABLE L (\n    @money-line\n);\n");
+    EXPECT_EQ(Schema::loadScript(path), QStringLiteral("CREATE TABLE T (\n"
+                                                       "    BILLDATE DATE,\n"
+                                                       "    BILLTYPE INTEGER NOT NULL,\n"
+                                                       "    VENDORID VARCHAR(20),\n"
+                                                       "    VendorFlag INTEGER,\n"
+                                                       "    EMPID VARCHAR(20),\n"
+                                                       "    BUMENID VARCHAR(20),\n"
+                                                       "    X INTEGER\n);\n"
+                                                       "CREATE TABLE L (\n"
+                                                       "    ITEMNO VARCHAR(20) NOT NULL PRIMARY KEY,\n"
+                                                       "    BILLID VARCHAR(20) NOT NULL,\n"
+                                                       "    STOREID VARCHAR(20),\n"
+                                                       "    MEMO VARCHAR(50),\n"
+                                                       "    QUANTITY NUMERIC(18,4) DEFAULT 0,\n"
+                                                       "    DISC NUMERIC(18,4) DEFAULT 0\n);\n"));
+    write("CREATE TABLE T (\n    @day-total-keys(VENDORID)\n    X INTEGER\n);\n");
+    EXPECT_THROW(Schema::loadScript(path), DatabaseError);
+}
+
 class AccountSetTest : public EngineTest
 {
 protected:

@@ -1,6 +1,8 @@
 -- The column groups the table scripts share. A line "    @name" in a
 -- script stands for the group's columns, in order, so every script still
--- creates exactly the tables it always did.
+-- creates exactly the tables it always did. A group may name values {1},
+-- {2} …, given as "@name(first | second)": statements that differ only in
+-- their table names are written once.
 
 -- A bill's key, number, date and period.
 @bill-key
@@ -276,3 +278,37 @@
     MEMO VARCHAR(50),
     QUANTITY NUMERIC(18,4) DEFAULT 0,
     DISC NUMERIC(18,4) DEFAULT 0,
+
+-- A day-totals row's day, kind, partner ({1}, its flag {2}) and salesman.
+@day-total-keys
+    BILLDATE DATE,
+    BILLTYPE INTEGER NOT NULL,
+    {1} VARCHAR(20),
+    {2} INTEGER,
+    EMPID VARCHAR(20),
+    BUMENID VARCHAR(20),
+
+-- A day-totals row's sums of weight, pieces and amount (the tax follows).
+@day-total-amounts
+    QUANTITY NUMERIC(18,6) DEFAULT 0,
+    UNITQTY NUMERIC(18,6) DEFAULT 0,
+    AMT NUMERIC(18,4) DEFAULT 0,
+
+-- On PostgreSQL: a posted head's write notes its old and new day in {1}.
+@noted-day-head
+/* PostgreSQL */ CREATE FUNCTION {1}_HEAD() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP <> 'INSERT' AND OLD.FLAGPOST = 1 THEN INSERT INTO {1} (BILLDATE) VALUES (OLD.BILLDATE); END IF; IF TG_OP <> 'DELETE' AND NEW.FLAGPOST = 1 THEN INSERT INTO {1} (BILLDATE) VALUES (NEW.BILLDATE); END IF; RETURN NULL; END $$;
+
+-- Every write to a posted bill of head {2} and lines {3} notes its day in
+-- {1}: a head's write when one of the columns {4} changes, a line's when one
+-- of {5} does. On PostgreSQL the lines' function is {6}, the heads' is
+-- @noted-day-head's.
+@noted-day-bill
+/* SQLite */ CREATE TRIGGER {2}_TOTALDAY_I AFTER INSERT ON {2} WHEN NEW.FLAGPOST = 1 BEGIN INSERT INTO {1} (BILLDATE) VALUES (NEW.BILLDATE); END;
+/* SQLite */ CREATE TRIGGER {2}_TOTALDAY_U AFTER UPDATE OF {4} ON {2} WHEN OLD.FLAGPOST = 1 OR NEW.FLAGPOST = 1 BEGIN INSERT INTO {1} (BILLDATE) VALUES (OLD.BILLDATE); INSERT INTO {1} (BILLDATE) VALUES (NEW.BILLDATE); END;
+/* SQLite */ CREATE TRIGGER {2}_TOTALDAY_D AFTER DELETE ON {2} WHEN OLD.FLAGPOST = 1 BEGIN INSERT INTO {1} (BILLDATE) VALUES (OLD.BILLDATE); END;
+/* SQLite */ CREATE TRIGGER {3}_TOTALDAY_I AFTER INSERT ON {3} BEGIN INSERT INTO {1} (BILLDATE) SELECT BILLDATE FROM {2} WHERE BILLID = NEW.BILLID AND FLAGPOST = 1; END;
+/* SQLite */ CREATE TRIGGER {3}_TOTALDAY_U AFTER UPDATE OF {5} ON {3} BEGIN INSERT INTO {1} (BILLDATE) SELECT BILLDATE FROM {2} WHERE BILLID IN (OLD.BILLID, NEW.BILLID) AND FLAGPOST = 1; END;
+/* SQLite */ CREATE TRIGGER {3}_TOTALDAY_D AFTER DELETE ON {3} BEGIN INSERT INTO {1} (BILLDATE) SELECT BILLDATE FROM {2} WHERE BILLID = OLD.BILLID AND FLAGPOST = 1; END;
+/* PostgreSQL */ CREATE FUNCTION {6}() RETURNS trigger LANGUAGE plpgsql AS $$ BEGIN IF TG_OP <> 'INSERT' THEN INSERT INTO {1} (BILLDATE) SELECT BILLDATE FROM {2} WHERE BILLID = OLD.BILLID AND FLAGPOST = 1; END IF; IF TG_OP <> 'DELETE' THEN INSERT INTO {1} (BILLDATE) SELECT BILLDATE FROM {2} WHERE BILLID = NEW.BILLID AND FLAGPOST = 1; END IF; RETURN NULL; END $$;
+/* PostgreSQL */ CREATE TRIGGER {2}_TOTALDAY AFTER INSERT OR DELETE OR UPDATE OF {4} ON {2} FOR EACH ROW EXECUTE FUNCTION {1}_HEAD();
+/* PostgreSQL */ CREATE TRIGGER {3}_TOTALDAY AFTER INSERT OR DELETE OR UPDATE OF {5} ON {3} FOR EACH ROW EXECUTE FUNCTION {6}();

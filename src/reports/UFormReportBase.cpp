@@ -116,7 +116,8 @@ void TFormReportBase::buildPage(Page &page)
         page.dataSet->addCalculatedField(name, type, type == FieldType::String ? 100 : 0);
     for (const auto &[name, scale] : d.decimalFields)
         page.dataSet->addCalculatedDecimal(name, scale);
-    if (!d.calculatedFields.isEmpty()) {
+    // Either kind of calculated field is filled by the form's handlers.
+    if (!d.calculatedFields.isEmpty() || !d.decimalFields.isEmpty()) {
         page.dataSet->onCalcFields = [this](DataSet &row) { calcFields(row); };
         page.dataSet->onCalcColumns = [this](DataSet &rows) { calcColumns(rows); };
     }

@@ -1,11 +1,13 @@
 #include "Udlgbox.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFont>
 #include <QGuiApplication>
 #include <QLabel>
 #include <QPalette>
+#include <QPointer>
 #include <QScreen>
 #include <QThread>
 #include <QVBoxLayout>
@@ -18,6 +20,8 @@ Tdlgbox::Tdlgbox(QWidget *parent)
       Panel1(new QLabel(QStringLiteral("正在准备数据......"), this))
 {
     setObjectName(QStringLiteral("dlgbox"));
+    // Shown without taking the activation from the job's window.
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setFixedSize(305, 50);
     QPalette silver = palette();
     silver.setColor(QPalette::Window, QColor(192, 192, 192));
@@ -38,16 +42,88 @@ Tdlgbox::Tdlgbox(QWidget *parent)
     CentreOnScreen(this);
 }
 
+namespace {
+
+// Gives the activation back to `owner` when something else took it.
+void handBack(const QPointer<QWidget> &owner)
+{
+    if (owner && owner->isVisible() && QApplication::activeWindow() != owner)
+        owner->activateWindow();
+}
+
+// While a job blocks, the keys and clicks given meanwhile wait in the queue;
+// let through afterwards they would land on the job's window and press its
+// buttons again. They are eaten, up to the end of the job and the turn of
+// the queue after it, except in a modal window the job opens itself.
+class InputEater : public QObject
+{
+public:
+    InputEater() : m_modalBefore(QApplication::activeModalWidget())
+    {
+        QCoreApplication::instance()->installEventFilter(this);
+    }
+    ~InputEater() override { QCoreApplication::instance()->removeEventFilter(this); }
+
+    // Takes the input that came in while the job ran.
+    void drain() { QCoreApplication::processEvents(); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (QWidget *modal = QApplication::activeModalWidget(); modal && modal != m_modalBefore)
+            return false;
+        switch (event->type()) {
+        case QEvent::ShortcutOverride:
+            // Taken as overridden, so no shortcut fires either.
+            event->accept();
+            return true;
+        case QEvent::KeyPress:
+        case QEvent::KeyRelease:
+        case QEvent::MouseButtonPress:
+        case QEvent::MouseButtonRelease:
+        case QEvent::MouseButtonDblClick:
+        case QEvent::Wheel:
+        case QEvent::TouchBegin:
+        case QEvent::TouchUpdate:
+        case QEvent::TouchEnd:
+        case QEvent::ContextMenu:
+            return true;
+        default:
+            return false;
+        }
+    }
+
+private:
+    // The job's own window can be a modal one.
+    const QPointer<QWidget> m_modalBefore;
+};
+
+} // namespace
+
 void RunWithWaitBox(const QString &text, const std::function<void()> &job)
 {
-    const auto closeAndFree = [](Tdlgbox *box) {
+    // The job's window stays the active one throughout: a message box goes
+    // over the active window, and one over the wait window (or over the
+    // window the window manager activates once the wait window is gone)
+    // can open under the job's window when that stays on top.
+    const QPointer<QWidget> owner = QApplication::activeWindow();
+    InputEater eater;
+    const auto closeAndFree = [owner, &eater](Tdlgbox *box) {
+        eater.drain();
         box->close();
         delete box;
+        handBack(owner);
     };
     const std::unique_ptr<Tdlgbox, decltype(closeAndFree)> box(new Tdlgbox, closeAndFree);
     ShowAndPaint(box.get());
     box->Panel1->setText(text);
     ShowAndPaint(box.get());
+    // A platform that activates every window it shows.
+    if (owner && QApplication::activeWindow() == box.get()) {
+        handBack(owner);
+        box->raise();
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+    }
     job();
 }
 

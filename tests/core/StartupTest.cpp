@@ -9,8 +9,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QDialog>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QScreen>
 #include <QWindow>
 
@@ -232,6 +236,76 @@ TEST(WaitBox, ShowsItsTextDuringTheJobAndIsGoneAfterwardsEvenWhenTheJobThrows)
             RunWithWaitBox(text, job);
         EXPECT_EQ(ran, 1);
         EXPECT_TRUE(waitBoxes().isEmpty());
+    }
+}
+
+// The window a job was started from stays the active one while the wait
+// window is up and after it: a box the job opens belongs over that window,
+// not over the wait window that is about to go or over whatever the window
+// manager activates next.
+TEST(WaitBox, LeavesTheJobsWindowActive)
+{
+    QWidget owner;
+    owner.setWindowTitle(QStringLiteral("重算本期成本"));
+    owner.show();
+    owner.activateWindow();
+    QApplication::processEvents();
+    ASSERT_EQ(QApplication::activeWindow(), &owner);
+    RunWithWaitBox(QStringLiteral("正在进行重算本期成本工作，请稍候......"), [&] {
+        QApplication::processEvents();
+        EXPECT_EQ(QApplication::activeWindow(), &owner);
+    });
+    QApplication::processEvents();
+    EXPECT_EQ(QApplication::activeWindow(), &owner);
+}
+
+// Keys and clicks given while the job blocks wait in the queue; replayed on
+// the job's window afterwards they would press its buttons again (执行重算
+// run twice). They are dropped; a box the job itself asks still takes them.
+TEST(WaitBox, DropsTheInputGivenDuringTheJob)
+{
+    // The job's window a plain one and a modal one (a maintenance dialog).
+    for (const bool modal : {false, true}) {
+        SCOPED_TRACE(modal);
+        QWidget owner;
+        if (modal)
+            owner.setWindowModality(Qt::ApplicationModal);
+        auto *again = new QPushButton(QStringLiteral("执行重算"), &owner);
+        int pressed = 0;
+        QObject::connect(again, &QPushButton::clicked, [&] { ++pressed; });
+        owner.show();
+        owner.activateWindow();
+        QApplication::processEvents();
+        again->setFocus();
+        const auto queueSpace = [](QWidget *to) {
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyPress, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+            QCoreApplication::postEvent(to, new QKeyEvent(QEvent::KeyRelease, Qt::Key_Space, Qt::NoModifier, QStringLiteral(" ")));
+        };
+        // The same keys outside a job do press the button.
+        queueSpace(again);
+        QApplication::processEvents();
+        ASSERT_EQ(pressed, 1);
+
+        RunWithWaitBox(QStringLiteral("正在进行重算本期成本工作，请稍候......"), [&] { queueSpace(again); });
+        QApplication::processEvents();
+        EXPECT_EQ(pressed, 1);
+
+        // A modal window the job opens (a question) takes its input.
+        RunWithWaitBox(QStringLiteral("正在进行重算本期成本工作，请稍候......"), [&] {
+            QDialog question;
+            question.setWindowModality(Qt::ApplicationModal);
+            auto *yes = new QPushButton(QStringLiteral("是"), &question);
+            int answered = 0;
+            QObject::connect(yes, &QPushButton::clicked, [&] { ++answered; });
+            question.show();
+            QApplication::processEvents();
+            yes->setFocus();
+            queueSpace(yes);
+            QApplication::processEvents();
+            EXPECT_EQ(answered, 1);
+        });
+        QApplication::processEvents();
+        EXPECT_EQ(pressed, 1);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "DataSetCells.h"
 #include "Decimal.h"
+#include "MetaTypes.h"
 #include "Money.h"
 #include "SqlConnection.h"
 
@@ -108,21 +109,6 @@ Shape describe(const QSqlQuery &query, RowSet &set)
     return shape;
 }
 
-bool isWhole(int typeId)
-{
-    switch (typeId) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-        return true;
-    default:
-        return false;
-    }
-}
-
 // Exact numbers made, and the values' types noted while the row is at hand
 // (RowSet::shownTypes): the first that is not a whole number decides.
 void finishRow(QVariantList &row, Shape &shape, bool exactMade = false)
@@ -140,7 +126,7 @@ void finishRow(QVariantList &row, Shape &shape, bool exactMade = false)
             continue;
         const int id = v.typeId();
         shape.shown[c] = QMetaType::Type(id);
-        if (!isWhole(id)) {
+        if (!isWholeNumberType(id)) {
             shape.decided[c] = true;
             --shape.undecided;
         }
@@ -153,7 +139,7 @@ inline void noteShown(Shape &shape, int c, int typeId)
     if (shape.undecided == 0 || shape.decided[c])
         return;
     shape.shown[c] = QMetaType::Type(typeId);
-    if (!isWhole(typeId)) {
+    if (!isWholeNumberType(typeId)) {
         shape.decided[c] = true;
         --shape.undecided;
     }

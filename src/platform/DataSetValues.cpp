@@ -1,6 +1,7 @@
 #include "DataSetValues.h"
 
 #include "ColumnRules.h"
+#include "MetaTypes.h"
 #include "Money.h"
 #include "MoneyText.h"
 
@@ -230,14 +231,9 @@ FieldType typeFromMeta(int metaType)
 {
     if (metaType == qMetaTypeId<Decimal>())
         return FieldType::Float;
-    switch (metaType) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
+    if (isWholeNumberType(metaType))
         return FieldType::Integer;
+    switch (metaType) {
     case QMetaType::Double:
     case QMetaType::Float:
         return FieldType::Float;

@@ -1,6 +1,7 @@
 #include "SqlCommand.h"
 
 #include "Decimal.h"
+#include "MetaTypes.h"
 #include "PgText.h"
 #include "SqlConnection.h"
 
@@ -347,15 +348,9 @@ bool bindSqlite(sqlite3_stmt *stmt, int at, const QVariant &v, std::vector<QByte
 {
     if (!v.isValid() || v.isNull())
         return sqlite3_bind_null(stmt, at) == SQLITE_OK;
-    switch (v.typeId()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Bool:
+    if (isWholeNumberType(v.typeId()) || v.typeId() == QMetaType::Bool)
         return sqlite3_bind_int64(stmt, at, v.toLongLong()) == SQLITE_OK;
+    switch (v.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
         return sqlite3_bind_double(stmt, at, v.toDouble()) == SQLITE_OK;

@@ -1,5 +1,7 @@
 #include "CashFlowAllocationList.h"
 
+#include "ReportColumns.h"
+
 #include "core/FormRegistry.h"
 #include "core/Pickers.h"
 #include "core/UDMSystem.h"
@@ -16,32 +18,6 @@
 #include <QSplitter>
 #include <QStyledItemDelegate>
 #include <QToolBar>
-
-namespace {
-
-const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
-
-// 流量处理 as a check box: ticked for 1.
-class FlagCell : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->features |= QStyleOptionViewItem::HasCheckIndicator;
-        option->checkState = option->text.trimmed() == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
-        option->text.clear();
-    }
-    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override
-    {
-        return nullptr;
-    }
-};
-
-} // namespace
 
 TFormCW_XianJIN::TFormCW_XianJIN(QWidget *parent)
     : TFormReportBase(parent)
@@ -85,9 +61,9 @@ TFormCW_XianJIN::TFormCW_XianJIN(QWidget *parent)
     dataSet()->afterOpen = [](DataSet &ds) {
         for (const char *name : {"Debit", "Credit"})
             if (Field *f = ds.findField(QLatin1String(name)))
-                f->setDisplayFormat(AmountFormat);
+                f->setDisplayFormat(ReportColumns::AmountFormat);
     };
-    grid()->setFieldDelegate(QStringLiteral("CashFlag"), new FlagCell(this));
+    grid()->setFieldDelegate(QStringLiteral("CashFlag"), new ReportColumns::CheckMarkDelegate(this));
 
     // The allocation of the voucher clicked last.
     m_allocation = new DataSet(DmData ? DmData->cntRemote : nullptr,

@@ -19,18 +19,6 @@ QString dateText(const QDate &date)
     return date.toString(QStringLiteral("yyyy-MM-dd"));
 }
 
-// Several controls in one cell of the panel's grid.
-QWidget *row(std::initializer_list<QWidget *> widgets)
-{
-    auto *holder = new QWidget;
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    layout->addStretch();
-    return holder;
-}
-
 } // namespace
 
 namespace ReportClauses {
@@ -61,6 +49,17 @@ ClauseBuilder goodsContains(const QString &column)
 } // namespace ReportClauses
 
 // --- ReportFilter ---
+
+QWidget *ReportFilter::inRow(std::initializer_list<QWidget *> widgets)
+{
+    auto *holder = new QWidget;
+    auto *layout = new QHBoxLayout(holder);
+    layout->setContentsMargins(0, 0, 0, 0);
+    for (QWidget *w : widgets)
+        layout->addWidget(w);
+    layout->addStretch();
+    return holder;
+}
 
 ReportFilter::ReportFilter(QString caption, QString variable, QObject *parent)
     : QObject(parent), m_caption(std::move(caption)), m_variable(std::move(variable))
@@ -111,7 +110,7 @@ void PickedFilter::setKey(const QString &key)
 void PickedFilter::place(QGridLayout *grid, int r, int c)
 {
     grid->addWidget(m_box, r, c);
-    grid->addWidget(row({m_key, m_name, m_button}), r, c + 1);
+    grid->addWidget(inRow({m_key, m_name, m_button}), r, c + 1);
 }
 
 // --- TextFilter ---
@@ -180,7 +179,7 @@ void DateRangeFilter::place(QGridLayout *grid, int r, int c)
         grid->addWidget(m_box, r, c);
     else
         grid->addWidget(new QLabel(caption()), r, c);
-    grid->addWidget(row({m_start, new QLabel(QStringLiteral("到")), m_end}), r, c + 1);
+    grid->addWidget(inRow({m_start, new QLabel(QStringLiteral("到")), m_end}), r, c + 1);
 }
 
 // --- OptionFilter ---

@@ -10,6 +10,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
 
 class QCheckBox;
 class QComboBox;
@@ -70,6 +71,8 @@ public:
 protected:
     // The variable's text when the filter applies.
     virtual QString printText() const { return value(); }
+    // Several controls in one cell of the panel's grid, left-aligned.
+    static QWidget *inRow(std::initializer_list<QWidget *> widgets);
 
 private:
     QString m_caption;

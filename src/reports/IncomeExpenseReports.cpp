@@ -1,6 +1,7 @@
 #include "IncomeExpenseReports.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 
 #include "core/Pickers.h"
 #include "core/UDmData.h"
@@ -12,10 +13,7 @@
 
 namespace {
 
-QString column(const char *field, int width, const QString &title)
-{
-    return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(title);
-}
+using ReportColumns::column;
 
 PickedFilter *employeeFilter()
 {

@@ -1,5 +1,7 @@
 #include "InvoiceStatusReports.h"
 
+#include "ReportColumns.h"
+
 #include "core/Pickers.h"
 #include "core/UDmData.h"
 #include "database/BillKinds.h"
@@ -13,23 +15,6 @@
 #include <QStyledItemDelegate>
 
 namespace {
-
-// The issued mark shows as a check box.
-class CheckMarkDelegate : public QStyledItemDelegate
-{
-public:
-    using QStyledItemDelegate::QStyledItemDelegate;
-
-protected:
-    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
-    {
-        QStyledItemDelegate::initStyleOption(option, index);
-        option->features |= QStyleOptionViewItem::HasCheckIndicator;
-        option->checkState = index.data(Qt::DisplayRole).toString().trimmed() == QLatin1String("1") ? Qt::Checked
-                                                                                                    : Qt::Unchecked;
-        option->text.clear();
-    }
-};
 
 QString nameBy(QString (TDmData::*lookup)(const QString &), const QString &key)
 {
@@ -141,7 +126,7 @@ InvoiceStatusReport::InvoiceStatusReport(Side side, QWidget *parent) : TFormRepo
     }
     d.filters = {m_dates, m_state, m_invoiceDates, m_partner};
     build(d);
-    grid()->setFieldDelegate(QStringLiteral("STATUS"), new CheckMarkDelegate(this));
+    grid()->setFieldDelegate(QStringLiteral("STATUS"), new ReportColumns::CheckMarkDelegate(this));
 }
 
 void InvoiceStatusReport::calcFields(DataSet &)

@@ -1,5 +1,7 @@
 #include "LedgerReports.h"
 
+#include "ReportColumns.h"
+
 #include "core/SystemInfo.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
@@ -29,17 +31,6 @@ std::function<QString()> &picker()
     return p;
 }
 
-QWidget *inRow(std::initializer_list<QWidget *> widgets)
-{
-    auto *holder = new QWidget;
-    auto *layout = new QHBoxLayout(holder);
-    layout->setContentsMargins(0, 0, 0, 0);
-    for (QWidget *w : widgets)
-        layout->addWidget(w);
-    layout->addStretch();
-    return holder;
-}
-
 QSpinBox *newSpin(int minimum, int maximum, int value)
 {
     auto *s = new QSpinBox;
@@ -48,7 +39,7 @@ QSpinBox *newSpin(int minimum, int maximum, int value)
     return s;
 }
 
-const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
+using ReportColumns::AmountFormat;
 
 // Full name and direction of every account, read once per query.
 QHash<QString, std::pair<QString, int>> readChart()

@@ -1,6 +1,7 @@
 #include "OrderExecutionReports.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 
 #include "core/Pickers.h"
 #include "core/UDmData.h"
@@ -13,16 +14,9 @@
 
 namespace {
 
-QString column(const char *field, int width, const char *title, const char *group = nullptr)
-{
-    QString entry = QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
-    if (group)
-        entry += QLatin1Char('\t') + QString::fromUtf8(group);
-    return entry;
-}
-
-const QString WeightFormat = QStringLiteral("##,###.000;-##,###.000;#;#");
-const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
+using ReportColumns::AmountFormat;
+using ReportColumns::column;
+using ReportColumns::WeightFormat;
 
 // The figures' masks leave a zero blank ("...;#;#"): a cell whose text
 // holds no digit but 0 shows nothing.

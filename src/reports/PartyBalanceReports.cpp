@@ -1,6 +1,7 @@
 #include "PartyBalanceReports.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 
 #include "core/SystemInfo.h"
 #include "database/PartyLedgerProcedures.h"
@@ -9,6 +10,8 @@
 #include <QCheckBox>
 
 namespace {
+
+using ReportColumns::column;
 
 // What the four forms differ in.
 struct BalanceForm
@@ -54,11 +57,6 @@ const BalanceForm &formOf(PartyBalanceReport::Party party)
     case PartyBalanceReport::Party::Account: break;
     }
     return account;
-}
-
-QString column(const char *field, int width, const char *title)
-{
-    return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
 }
 
 const char *const Figures[] = {"BAMOUNT", "INAMOUNT", "OUTAMOUNT", "EAMOUNT"};

@@ -1,6 +1,7 @@
 #include "PartyLedgerReports.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
@@ -16,6 +17,8 @@
 #include <QLabel>
 
 namespace {
+
+using ReportColumns::column;
 
 // The party of a ledger: always applies, so a label stands where the
 // picked filters have their box.
@@ -70,11 +73,6 @@ const LedgerForm &formOf(PartyLedgerReport::Party party)
     case PartyLedgerReport::Party::Account: break;
     }
     return account;
-}
-
-QString column(const char *field, int width, const char *title)
-{
-    return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
 }
 
 RecordPicker pickerOf(PartyLedgerReport::Party party)

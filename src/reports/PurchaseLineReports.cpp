@@ -1,6 +1,7 @@
 #include "PurchaseLineReports.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
@@ -9,16 +10,13 @@
 
 namespace {
 
+using ReportColumns::column;
+
 const QString PurchaseHead = QStringLiteral("  where  ((BILLTYPE  = 1)  OR  (BILLTYPE  = 7))  ");
 const QString Percent4 = QStringLiteral("##.####%");
 const QString Percent3 = QStringLiteral("##.###%");
 const QString Percent = QStringLiteral("##%");
 const QString Currency = QStringLiteral("#,##0.00");
-
-QString column(const char *field, int width, const char *title)
-{
-    return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
-}
 
 QStringList columns(std::initializer_list<std::tuple<const char *, int, const char *>> list)
 {

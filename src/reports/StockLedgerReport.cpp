@@ -1,6 +1,7 @@
 #include "StockLedgerReport.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 #include "StoreList.h"
 
 #include "core/SystemInfo.h"
@@ -90,15 +91,8 @@ void TFormStockLedgerBase::prepareQuery()
 QList<QPair<QString, FieldType>> TFormStockLedgerBase::itemFields(bool lengthInMetres)
 {
     const FieldType t = FieldType::String, f = FieldType::Float;
-    QList<QPair<QString, FieldType>> fields{
-        {QStringLiteral("goodsCODE"), t},    {QStringLiteral("goodsname"), t},     {QStringLiteral("unit"), t},
-        {QStringLiteral("SPECNAME"), t},     {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
-        {QStringLiteral("Dmaxpprice"), f},   {QStringLiteral("DMINSprice"), f},    {QStringLiteral("MQTYmaxpprice"), f},
-        {QStringLiteral("MQTYMINSprice"), f}, {QStringLiteral("LSRATE"), f},       {QStringLiteral("USERNAME1"), t},
-        {QStringLiteral("USERNAME2"), t},    {QStringLiteral("MODELNAME"), t},     {QStringLiteral("MAKEAREA"), t},
-        {QStringLiteral("MaxRate"), f},      {QStringLiteral("MinRate"), f},       {QStringLiteral("UNIT1"), t},
-        {QStringLiteral("Rate1"), f},        {QStringLiteral("FuZhuQTY"), t},
-    };
+    QList<QPair<QString, FieldType>> fields = ReportColumns::stockItemFields();
+    fields << qMakePair(QStringLiteral("FuZhuQTY"), t);
     if (lengthInMetres)
         fields << qMakePair(QStringLiteral("ChangDuMi"), f) << qMakePair(QStringLiteral("MiZhong"), f);
     else

@@ -1,6 +1,7 @@
 #include "StockMovementReport.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 #include "StoreList.h"
 
 #include "core/SysParams.h"
@@ -16,16 +17,9 @@
 
 namespace {
 
-QString column(const char *field, int width, const char *title, const char *group = nullptr)
-{
-    QString entry = QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
-    if (group)
-        entry += QLatin1Char('\t') + QString::fromUtf8(group);
-    return entry;
-}
-
-const QString WeightFormat = QStringLiteral("##,###.000;-##,###.000;#;#");
-const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
+using ReportColumns::AmountFormat;
+using ReportColumns::column;
+using ReportColumns::WeightFormat;
 
 // Formats set on the fields each time the data set opens.
 void setFormats(DataSet &ds, const QStringList &fields, const QString &format)
@@ -192,15 +186,8 @@ TFormSTOREHZB::TFormSTOREHZB(QWidget *parent) : TFormStockMovementBase(parent)
                  column("EQTY", 13, "重量", "本期结存"),     column("EAMOUNT", 16, "金额", "本期结存"),
                  column("USERNAME1", 10, "自定义列1"),   column("USERNAME2", 10, "自定义列2"),
                  column("DSPRICETax", 10, "销售价含税(吨)"), column("MQTYSPRICE", 10, "销售价(每数量单位)")};
-    const FieldType t = FieldType::String, f = FieldType::Float;
-    d.calculatedFields = {
-        {QStringLiteral("goodsCODE"), t}, {QStringLiteral("goodsname"), t},  {QStringLiteral("unit"), t},
-        {QStringLiteral("SPECNAME"), t},  {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
-        {QStringLiteral("Dmaxpprice"), f}, {QStringLiteral("DMINSprice"), f}, {QStringLiteral("MQTYmaxpprice"), f},
-        {QStringLiteral("MQTYMINSprice"), f}, {QStringLiteral("LSRATE"), f}, {QStringLiteral("USERNAME1"), t},
-        {QStringLiteral("USERNAME2"), t}, {QStringLiteral("MODELNAME"), t},  {QStringLiteral("MAKEAREA"), t},
-        {QStringLiteral("MaxRate"), f},   {QStringLiteral("MinRate"), f},    {QStringLiteral("UNIT1"), t},
-        {QStringLiteral("Rate1"), f},     {QStringLiteral("ChangDu"), t}};
+    d.calculatedFields = ReportColumns::stockItemFields();
+    d.calculatedFields += {{QStringLiteral("ChangDu"), FieldType::String}};
     d.totalLabelField = QStringLiteral("GOODSNAME");
     using Sum = ReportTotal::Sum;
     d.totals = {{QStringLiteral("BQTY"), Sum::Rounded, 2, QStringLiteral("上期结存数量")},

@@ -1,6 +1,7 @@
 #include "UFormYunShuQingDan.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
@@ -10,10 +11,7 @@
 
 namespace {
 
-QString column(const char *field, int width, const char *title)
-{
-    return QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(QString::fromUtf8(title));
-}
+using ReportColumns::column;
 
 } // namespace
 
@@ -41,14 +39,9 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
                  column("USERNAME2", 10, "自定义列2"), column("ClientName", 16, "客户名称"),
                  column("VendorName", 16, "供应商名称")};
     const FieldType t = FieldType::String, f = FieldType::Float;
-    d.calculatedFields = {
-        {QStringLiteral("goodsCODE"), t},  {QStringLiteral("goodsname"), t},    {QStringLiteral("unit"), t},
-        {QStringLiteral("SPECNAME"), t},   {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
-        {QStringLiteral("Dmaxpprice"), f}, {QStringLiteral("DMINSprice"), f},   {QStringLiteral("MQTYmaxpprice"), f},
-        {QStringLiteral("MQTYMINSprice"), f}, {QStringLiteral("LSRATE"), f},    {QStringLiteral("USERNAME1"), t},
-        {QStringLiteral("USERNAME2"), t},  {QStringLiteral("MODELNAME"), t},    {QStringLiteral("MAKEAREA"), t},
-        {QStringLiteral("MaxRate"), f},    {QStringLiteral("MinRate"), f},      {QStringLiteral("UNIT1"), t},
-        {QStringLiteral("Rate1"), f},      {QStringLiteral("ChangDu"), t},      {QStringLiteral("YunShuDWName"), t},
+    d.calculatedFields = ReportColumns::stockItemFields();
+    d.calculatedFields += {
+        {QStringLiteral("ChangDu"), t},    {QStringLiteral("YunShuDWName"), t},
         {QStringLiteral("ClientName"), t}, {QStringLiteral("ClientCONTATOR"), t}, {QStringLiteral("ClientPHONE"), t},
         {QStringLiteral("VendorName"), t}, {QStringLiteral("VendorCONTATOR"), t}, {QStringLiteral("VendorPHONE"), t},
         {QStringLiteral("BILLTYPEName"), t}, {QStringLiteral("AMT"), f}};

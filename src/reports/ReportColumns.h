@@ -1,0 +1,68 @@
+#pragma once
+
+#include "platform/DataSet.h"
+
+#include <QList>
+#include <QPair>
+#include <QString>
+#include <QStyleOptionViewItem>
+#include <QStyledItemDelegate>
+
+// What report declarations write alike: a grid column entry and the
+// figure masks.
+namespace ReportColumns {
+
+// "field\twidth\ttitle\tT", with the heading of a column under one shared
+// by several last.
+inline QString column(const char *field, int width, const QString &title, const char *group = nullptr)
+{
+    QString entry = QStringLiteral("%1\t%2\t%3\tT").arg(QLatin1String(field)).arg(width).arg(title);
+    if (group)
+        entry += QLatin1Char('\t') + QString::fromUtf8(group);
+    return entry;
+}
+
+inline QString column(const char *field, int width, const char *title, const char *group = nullptr)
+{
+    return column(field, width, QString::fromUtf8(title), group);
+}
+
+// The figures' masks leave a zero blank.
+inline const QString WeightFormat = QStringLiteral("##,###.000;-##,###.000;#;#");
+inline const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
+
+// The goods item's fields a stock row shows, filled from the goods list
+// (its length fields are the report's own).
+inline QList<QPair<QString, FieldType>> stockItemFields()
+{
+    const FieldType t = FieldType::String, f = FieldType::Float;
+    return {{QStringLiteral("goodsCODE"), t},     {QStringLiteral("goodsname"), t},  {QStringLiteral("unit"), t},
+            {QStringLiteral("SPECNAME"), t},      {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
+            {QStringLiteral("Dmaxpprice"), f},    {QStringLiteral("DMINSprice"), f}, {QStringLiteral("MQTYmaxpprice"), f},
+            {QStringLiteral("MQTYMINSprice"), f}, {QStringLiteral("LSRATE"), f},     {QStringLiteral("USERNAME1"), t},
+            {QStringLiteral("USERNAME2"), t},     {QStringLiteral("MODELNAME"), t},  {QStringLiteral("MAKEAREA"), t},
+            {QStringLiteral("MaxRate"), f},       {QStringLiteral("MinRate"), f},    {QStringLiteral("UNIT1"), t},
+            {QStringLiteral("Rate1"), f}};
+}
+
+// A 0/1 column shown as a check box, ticked for 1; a mark, never typed over.
+class CheckMarkDelegate : public QStyledItemDelegate
+{
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->features |= QStyleOptionViewItem::HasCheckIndicator;
+        option->checkState = option->text.trimmed() == QLatin1String("1") ? Qt::Checked : Qt::Unchecked;
+        option->text.clear();
+    }
+    QWidget *createEditor(QWidget *, const QStyleOptionViewItem &, const QModelIndex &) const override
+    {
+        return nullptr;
+    }
+};
+
+} // namespace ReportColumns

@@ -1,4 +1,4 @@
-#include "support/StartedBooks.h"
+#include "DocumentBooks.h"
 #include "support/DecimalLiteral.h"
 
 #include "core/FormRegistry.h"
@@ -42,25 +42,24 @@ QStringList column(DataSet *ds, const char *field)
 
 // Start-up and menu alarms over an account set whose books started in
 // March 2026 with 4 t of one item.
-class AlarmWindowsTest : public StartedBooksTest
+class AlarmWindowsTest : public DocumentBooksTest
 {
 protected:
     void SetUp() override
     {
-        StartedBooksTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, UNIT, RATE, STOREID, VENDORID, DPPRICE, INF_COSTINGTYPEID)"
-                 " VALUES ('G1', 'A01', '螺纹钢', 'Φ12', '支', 0, 'S1', 'V1', 3900, 1)",
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, UNIT, INF_COSTINGTYPEID) VALUES ('G2', 'A02', '圆钢', 'Φ20', '支', 1)",
-                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
-                 "INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '首钢')",
-                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME, CREDIT, BEGINAMOUNT) VALUES ('C1', 'C01', '鑫达钢铁', 1000, 1500)",
-                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME, CREDIT, BEGINAMOUNT) VALUES ('C2', 'C02', '宏远贸易', 5000, 1500)",
-             })
-            exec(sql);
+        DocumentBooksTest::SetUp();
+        books()
+            .goods("G1", "A01", "螺纹钢",
+                   {{"SPECNAME", QStringLiteral("Φ12")}, {"UNIT", QStringLiteral("支")}, {"RATE", 0},
+                    {"STOREID", QStringLiteral("S1")}, {"VENDORID", QStringLiteral("V1")}, {"DPPRICE", 3900},
+                    {"INF_COSTINGTYPEID", 1}})
+            .goods("G2", "A02", "圆钢", {{"SPECNAME", QStringLiteral("Φ20")}, {"UNIT", QStringLiteral("支")}, {"INF_COSTINGTYPEID", 1}})
+            .store("S1", "01", "一号库")
+            .vendor("V1", "V01", "首钢")
+            .client("C1", "C01", "鑫达钢铁", {{"CREDIT", 1000}, {"BEGINAMOUNT", 1500}})
+            .client("C2", "C02", "宏远贸易", {{"CREDIT", 5000}, {"BEGINAMOUNT", 1500}});
         startBooks(QStringLiteral("G1"), QStringLiteral("S1"), 4, 3800);
-        connectDataModule();
-        registerDocumentForms();
+        openForms();
     }
 
     void TearDown() override
@@ -70,8 +69,7 @@ protected:
                 w->close();
         processDeletes();
         AlarmWindow::execHook = nullptr;
-        unregisterDocumentForms();
-        StartedBooksTest::TearDown();
+        DocumentBooksTest::TearDown();
     }
 };
 

@@ -1,6 +1,7 @@
 // The trade bills as a user meets them: numbers, lines, pickers, find and
 // the department picker, each driven through the form's own commands.
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/UDmData.h"
 #include "core/b_Global.h"
@@ -63,17 +64,17 @@ protected:
     void SetUp() override
     {
         StartedBooksTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, STOREID, INF_COSTINGTYPEID)"
-                 " VALUES ('00000052', '010100019', '圆钢', 'Φ20', 2.47, 3900, 'S1', 1)",
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, STOREID, INF_COSTINGTYPEID)"
-                 " VALUES ('00000053', '010100020', '螺纹钢', 'Φ12', 0.888, 4200, 'S1', 1)",
-                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
-                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
-                 "INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '华北钢厂')",
-                 "UPDATE ACCINFO SET CG_TAXRATE = 13",
-             })
-            exec(sql);
+        books()
+            .goods("00000052", "010100019", "圆钢",
+                   {{"SPECNAME", QStringLiteral("Φ20")}, {"RATE", QVariant::fromValue(2.47_d)}, {"DSPRICE", 3900},
+                    {"STOREID", QStringLiteral("S1")}, {"INF_COSTINGTYPEID", 1}})
+            .goods("00000053", "010100020", "螺纹钢",
+                   {{"SPECNAME", QStringLiteral("Φ12")}, {"RATE", QVariant::fromValue(0.888_d)}, {"DSPRICE", 4200},
+                    {"STOREID", QStringLiteral("S1")}, {"INF_COSTINGTYPEID", 1}})
+            .store("S1", "01", "一号库")
+            .client("C1", "C01", "鑫达钢铁")
+            .vendor("V1", "V01", "华北钢厂");
+        exec("UPDATE ACCINFO SET CG_TAXRATE = 13");
         connectDataModule();
     }
 

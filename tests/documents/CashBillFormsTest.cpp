@@ -1,4 +1,4 @@
-#include "support/StartedBooks.h"
+#include "DocumentBooks.h"
 #include "support/DecimalLiteral.h"
 
 #include "core/BillDispatcher.h"
@@ -51,38 +51,29 @@ private:
 
 // The cash and bank bills entered, posted, cancelled and printed through
 // their forms.
-class CashBillFormsTest : public StartedBooksTest
+class CashBillFormsTest : public DocumentBooksTest
 {
 protected:
     void SetUp() override
     {
-        StartedBooksTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO BANK (BANKID, CODE, BANKNAME) VALUES ('B1', '01', '现金')",
-                 "INSERT INTO BANK (BANKID, CODE, BANKNAME) VALUES ('B2', '02', '工商银行')",
-                 "INSERT INTO PAYTYPE (PAYTYPEID, CODE, PAYTYPENAME) VALUES ('P1', '01', '转帐')",
-                 "INSERT INTO YunShuDW (YunShuDWID, CODE, YunShuDWNAME, CarNO) VALUES ('Y1', '01', '顺达物流', '京A123')",
-                 "INSERT INTO OUTTYPE (LCODE, NAME, Prevno) VALUES ('0001', '管理费用', '0000')",
-                 "INSERT INTO OUTTYPE (LCODE, NAME, Prevno) VALUES ('0002', '运杂费', '0001')",
-                 "INSERT INTO OUTTYPE (LCODE, NAME, Prevno) VALUES ('0003', '差旅费', '0001')",
-                 "INSERT INTO OUTTYPE (LCODE, NAME, Prevno) VALUES ('0004', '水电费', '0000')",
-                 "INSERT INTO INTYPE (LCODE, NAME, Prevno) VALUES ('0001', '利息收入', '0000')",
-                 "INSERT INTO INTYPE (LCODE, NAME, Prevno) VALUES ('0002', '废料收入', '0000')",
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME) VALUES ('G1', 'A01', '螺纹钢')",
-                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
-                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
-                 "INSERT INTO VENDOR (VENDORID, CODE, NAME, HeSuanFlag) VALUES ('V1', 'V01', '首钢', 1)",
-             })
-            exec(sql);
-        connectDataModule();
-        registerDocumentForms();
+        DocumentBooksTest::SetUp();
+        books()
+            .bank("B1", "01", "现金")
+            .bank("B2", "02", "工商银行")
+            .payType("P1", "01", "转帐")
+            .carrier("Y1", "01", "顺达物流", {{"CarNO", QStringLiteral("京A123")}})
+            .expenseType("0001", "管理费用", "0000")
+            .expenseType("0002", "运杂费", "0001")
+            .expenseType("0003", "差旅费", "0001")
+            .expenseType("0004", "水电费", "0000")
+            .incomeType("0001", "利息收入", "0000")
+            .incomeType("0002", "废料收入", "0000")
+            .goods("G1", "A01", "螺纹钢")
+            .store("S1", "01", "一号库")
+            .client("C1", "C01", "鑫达钢铁")
+            .vendor("V1", "V01", "首钢", {{"HeSuanFlag", 1}});
+        openForms();
         startBooks(QStringLiteral("G1"), QStringLiteral("S1"), 0, 0);
-    }
-
-    void TearDown() override
-    {
-        unregisterDocumentForms();
-        StartedBooksTest::TearDown();
     }
 
     Decimal scalar(const char *sql) { return Decimal::fromVariant(conn->scalar(QString::fromUtf8(sql))); }

@@ -1,4 +1,4 @@
-#include "support/StartedBooks.h"
+#include "DocumentBooks.h"
 #include "support/DecimalLiteral.h"
 
 #include "core/BillDispatcher.h"
@@ -60,30 +60,21 @@ BillKind donationRow()
     return k;
 }
 
-class NewBillKindTest : public StartedBooksTest
+class NewBillKindTest : public DocumentBooksTest
 {
 protected:
     void SetUp() override
     {
-        StartedBooksTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO BANK (BANKID, CODE, BANKNAME) VALUES ('B1', '01', '现金')",
-                 "INSERT INTO PAYTYPE (PAYTYPEID, CODE, PAYTYPENAME) VALUES ('P1', '01', '转帐')",
-                 "INSERT INTO INTYPE (LCODE, NAME, Prevno) VALUES ('0001', '捐赠', '0000')",
-                 "INSERT INTO INTYPE (LCODE, NAME, Prevno) VALUES ('0002', '赞助', '0000')",
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME) VALUES ('G1', 'A01', '螺纹钢')",
-                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
-             })
-            exec(sql);
-        connectDataModule();
-        registerDocumentForms();
+        DocumentBooksTest::SetUp();
+        books()
+            .bank("B1", "01", "现金")
+            .payType("P1", "01", "转帐")
+            .incomeType("0001", "捐赠", "0000")
+            .incomeType("0002", "赞助", "0000")
+            .goods("G1", "A01", "螺纹钢")
+            .store("S1", "01", "一号库");
+        openForms();
         startBooks(QStringLiteral("G1"), QStringLiteral("S1"), 0, 0);
-    }
-
-    void TearDown() override
-    {
-        unregisterDocumentForms();
-        StartedBooksTest::TearDown();
     }
 
     QStringList columns(const char *table) const

@@ -1,4 +1,5 @@
-#include "support/StartedBooks.h"
+#include "DocumentBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
@@ -25,23 +26,21 @@
 namespace {
 
 // Purchase order -> receipt and sales order -> delivery, through the forms.
-class OrderBillTest : public StartedBooksTest
+class OrderBillTest : public DocumentBooksTest
 {
 protected:
     void SetUp() override
     {
-        StartedBooksTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, STOREID, INF_COSTINGTYPEID)"
-                 " VALUES ('G1', 'A01', '螺纹钢', 'Φ12', 0.888, 4200, 'S1', 1)",
-                 "INSERT INTO STORE (STOREID, CODE, STORENAME, LIUHFlag) VALUES ('S1', '01', '一号库', 1)",
-                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
-                 "INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '首钢')",
-                 "UPDATE ACCINFO SET CG_TAXRATE = 13",
-             })
-            exec(sql);
-        connectDataModule();
-        registerDocumentForms();
+        DocumentBooksTest::SetUp();
+        books()
+            .goods("G1", "A01", "螺纹钢",
+                   {{"SPECNAME", QStringLiteral("Φ12")}, {"RATE", QVariant::fromValue(0.888_d)}, {"DSPRICE", 4200},
+                    {"STOREID", QStringLiteral("S1")}, {"INF_COSTINGTYPEID", 1}})
+            .store("S1", "01", "一号库", {{"LIUHFlag", 1}})
+            .client("C1", "C01", "鑫达钢铁")
+            .vendor("V1", "V01", "首钢");
+        exec("UPDATE ACCINFO SET CG_TAXRATE = 13");
+        openForms();
         TDLGFormXSDDMX::execHook = [](TDLGFormXSDDMX &) { return int(QDialog::Accepted); };
         // Books started in March with no stock.
         startBooks(QStringLiteral("G1"), QStringLiteral("S1"), 0, 0);
@@ -50,8 +49,7 @@ protected:
     void TearDown() override
     {
         TDLGFormXSDDMX::execHook = nullptr;
-        unregisterDocumentForms();
-        StartedBooksTest::TearDown();
+        DocumentBooksTest::TearDown();
     }
 
     // One line of 10 pieces, 8 t at 4000 a tonne, saved.

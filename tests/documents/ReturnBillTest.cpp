@@ -1,4 +1,5 @@
 #include "support/StartedBooks.h"
+#include "support/DecimalLiteral.h"
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
@@ -44,19 +45,19 @@ protected:
     void SetUp() override
     {
         StartedBooksTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DMINSPRICE, STOREID, INF_COSTINGTYPEID)"
-                 " VALUES ('G1', 'A01', '螺纹钢', 'Φ12', 0.888, 5000, 'S1', 1)",
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, STOREID, INF_COSTINGTYPEID)"
-                 " VALUES ('G2', 'A02', '圆钢', 'Φ20', 2.47, 'S1', 1)",
-                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
-                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
-                 "INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('V1', 'V01', '华北钢厂')",
-                 "INSERT INTO BANK (BANKID, CODE, BANKNAME) VALUES ('B1', 'B01', '现金')",
-                 "UPDATE ACCINFO SET CG_TAXRATE = 13, XS_TAXRATE = 17",
-                 "UPDATE accoptions SET optionvalue = '1' WHERE optionname = 'XSPriceXZ'",
-             })
-            exec(sql);
+        books()
+            .goods("G1", "A01", "螺纹钢",
+                   {{"SPECNAME", QStringLiteral("Φ12")}, {"RATE", QVariant::fromValue(0.888_d)}, {"DMINSPRICE", 5000},
+                    {"STOREID", QStringLiteral("S1")}, {"INF_COSTINGTYPEID", 1}})
+            .goods("G2", "A02", "圆钢",
+                   {{"SPECNAME", QStringLiteral("Φ20")}, {"RATE", QVariant::fromValue(2.47_d)},
+                    {"STOREID", QStringLiteral("S1")}, {"INF_COSTINGTYPEID", 1}})
+            .store("S1", "01", "一号库")
+            .client("C1", "C01", "鑫达钢铁")
+            .vendor("V1", "V01", "华北钢厂")
+            .bank("B1", "B01", "现金");
+        exec("UPDATE ACCINFO SET CG_TAXRATE = 13, XS_TAXRATE = 17");
+        exec("UPDATE accoptions SET optionvalue = '1' WHERE optionname = 'XSPriceXZ'");
         // 10 t of each item in S1 at 3000 a tonne.
         conn->exec(QStringLiteral("INSERT INTO STORECSHM (BILLID, CODE, BILLDATE, YYYYMM) VALUES ('O1', 'O1', ?, '202603')"),
                    {QDate(2026, 3, 1)});

@@ -1,4 +1,4 @@
-#include "support/StartedBooks.h"
+#include "DocumentBooks.h"
 
 #include "core/BillDispatcher.h"
 #include "database/BillKinds.h"
@@ -75,24 +75,21 @@ public:
 
 // Receipts, payments and invoice registrations entered, allocated, saved,
 // posted, cancelled and printed through their forms.
-class SettlementBillFormsTest : public StartedBooksTest
+class SettlementBillFormsTest : public DocumentBooksTest
 {
 protected:
     void SetUp() override
     {
-        StartedBooksTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO BANK (BANKID, CODE, BANKNAME) VALUES ('B1', '01', '现金')",
-                 "INSERT INTO PAYTYPE (PAYTYPEID, CODE, PAYTYPENAME) VALUES ('P1', '01', '转帐')",
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME) VALUES ('G1', 'A01', '螺纹钢')",
-                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
-                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME, BEGINAMOUNT) VALUES ('C1', 'C01', '鑫达钢铁', 500)",
-                 // A vendor acting as client, under the client's key.
-                 "INSERT INTO VENDOR (VENDORID, CODE, NAME, HeSuanFlag) VALUES ('C1', 'V01', '首钢', 1)",
-             })
-            exec(sql);
-        connectDataModule();
-        registerDocumentForms();
+        DocumentBooksTest::SetUp();
+        books()
+            .bank("B1", "01", "现金")
+            .payType("P1", "01", "转帐")
+            .goods("G1", "A01", "螺纹钢")
+            .store("S1", "01", "一号库")
+            .client("C1", "C01", "鑫达钢铁", {{"BEGINAMOUNT", 500}})
+            // A vendor acting as client, under the client's key.
+            .vendor("C1", "V01", "首钢", {{"HeSuanFlag", 1}});
+        openForms();
         startBooks(QStringLiteral("G1"), QStringLiteral("S1"), 100, 3000);
         // Deliveries of 600, 300 and 500 (no tax) to the client, and one
         // of 700 to the vendor acting as client.
@@ -121,8 +118,7 @@ protected:
     void TearDown() override
     {
         PickDialogs::unregisterDialog(QStringLiteral("TDlgFrmCLIENT_2011"));
-        unregisterDocumentForms();
-        StartedBooksTest::TearDown();
+        DocumentBooksTest::TearDown();
     }
 
     Decimal money(const char *sql, const QVariantList &values = {})

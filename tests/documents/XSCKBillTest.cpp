@@ -46,17 +46,19 @@ protected:
     void SetUp() override
     {
         StartedBooksTest::SetUp();
-        for (const char *sql : {
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, MQTYSPRICE, DMINSPRICE, STOREID,"
-                 " INF_COSTINGTYPEID) VALUES ('G1', 'A01', '螺纹钢', 'Φ12', 0.888, 4200, 3.7, 3500, 'S1', 1)",
-                 "INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, RATE, DSPRICE, MQTYSPRICE, DMINSPRICE, STOREID,"
-                 " INF_COSTINGTYPEID) VALUES ('G2', 'A02', '圆钢', 'Φ20', 2.47, 3900, 9.6, 0, 'S1', 1)",
-                 "INSERT INTO STORE (STOREID, CODE, STORENAME) VALUES ('S1', '01', '一号库')",
-                 "INSERT INTO CLIENT (CLIENTID, CODE, NAME) VALUES ('C1', 'C01', '鑫达钢铁')",
-                 "INSERT INTO YunShuDW (YunShuDWID, CODE, YunShuDWNAME) VALUES ('Y1', 'Y1', '顺通物流')",
-                 "UPDATE ACCINFO SET CG_TAXRATE = 13",
-             })
-            exec(sql);
+        books()
+            .goods("G1", "A01", "螺纹钢",
+                   {{"SPECNAME", QStringLiteral("Φ12")}, {"RATE", QVariant::fromValue(0.888_d)}, {"DSPRICE", 4200},
+                    {"MQTYSPRICE", QVariant::fromValue(3.7_d)}, {"DMINSPRICE", 3500}, {"STOREID", QStringLiteral("S1")},
+                    {"INF_COSTINGTYPEID", 1}})
+            .goods("G2", "A02", "圆钢",
+                   {{"SPECNAME", QStringLiteral("Φ20")}, {"RATE", QVariant::fromValue(2.47_d)}, {"DSPRICE", 3900},
+                    {"MQTYSPRICE", QVariant::fromValue(9.6_d)}, {"DMINSPRICE", 0}, {"STOREID", QStringLiteral("S1")},
+                    {"INF_COSTINGTYPEID", 1}})
+            .store("S1", "01", "一号库")
+            .client("C1", "C01", "鑫达钢铁")
+            .carrier("Y1", "Y1", "顺通物流");
+        exec("UPDATE ACCINFO SET CG_TAXRATE = 13");
         connectDataModule();
     }
 

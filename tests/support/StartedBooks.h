@@ -2,6 +2,7 @@
 
 // An account set with the database's procedures whose stock books start in
 // March 2026, and the data module connected as after a login.
+#include "support/BookRows.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -38,6 +39,8 @@ protected:
     }
 
     void exec(const char *sql) { conn->exec(QString::fromUtf8(sql)); }
+    // The account set's master data, written a row a call.
+    BookRows books() { return BookRows(*conn); }
 
     // Posts an opening stock of one line and starts the books in March 2026.
     void startBooks(const QString &goods, const QString &store, double qty, double price)

@@ -102,12 +102,11 @@ void checkMinimumSalesPrices(DataSet *lines)
 {
     if (SystemInfo.LoginUserID == QLatin1String("0001") || GetMinPriceAlarm().trimmed() != QLatin1String("1"))
         return;
+    using namespace TradeLineMath;
     forEachLine(lines, [lines] {
-        const Decimal minimum = currentValue<Decimal>(lines, "DMINSPRICE");
-        if (lines->fieldByName(QStringLiteral("PRICETYPE"))->asInteger() == TradeLineMath::PerTonne
-            && !minimum.isZero() && currentValue<Decimal>(lines, "UNITPRICE") < minimum)
-            AbortWithWarning(QStringLiteral("此") + currentValue<QString>(lines, "GoodsName")
-                             + QStringLiteral(" 销售单价不能小于最低销售价,不能保存单据"));
+        const Decimal minimum = MinimumPrice(*lines);
+        if (PriceTypeField(*lines) == PerTonne && !minimum.isZero() && UnitPrice(*lines) < minimum)
+            AbortWithWarning(QStringLiteral("此") + GoodsName(*lines) + QStringLiteral(" 销售单价不能小于最低销售价,不能保存单据"));
     });
 }
 
@@ -117,22 +116,23 @@ void askSalesLineQuestions(DataSet *lines, const std::function<QString()> &item)
     const bool prices = GetMinPriceAlarm().trimmed() == QLatin1String("1");
     if (!weights && !prices)
         return;
+    using namespace TradeLineMath;
     forEachLine(lines, [&] {
         const QString name = item();
-        const Decimal pieces = currentValue<Decimal>(lines, "UNITQTY");
-        const WideDecimal tonnes = currentValue<Decimal>(lines, "QUANTITY");
-        const Decimal maxRate = currentValue<Decimal>(lines, "MaxRate");
-        const Decimal minRate = currentValue<Decimal>(lines, "MinRate");
-        const bool theoretical = !currentValue<Decimal>(lines, "LSRATE").isZero();
+        const Decimal pieces = Units(*lines);
+        const WideDecimal tonnes = Tonnes(*lines);
+        const Decimal maxRate = MaxRate(*lines);
+        const Decimal minRate = MinRate(*lines);
+        const bool theoretical = !TheoreticalRate(*lines).isZero();
         if (weights && theoretical && !maxRate.isZero() && tonnes > pieces * maxRate)
             ask(QStringLiteral("此") + name + QStringLiteral("吨数高于理论重量限定值, 是否继续记账？"));
         if (weights && theoretical && !minRate.isZero() && pieces * minRate > tonnes)
             ask(QStringLiteral("此") + name + QStringLiteral("吨数低于理论重量限定值, 是否继续记账？"));
-        const Decimal minimum = currentValue<Decimal>(lines, "DMINSPRICE");
+        const Decimal minimum = MinimumPrice(*lines);
         // The price per tonne itself, not the shown one. A per-unit line
         // whose weight is unknown has no price per tonne to compare.
-        const std::optional<WideDecimal> tonnePrice = lines->findField(QStringLiteral("DunPrice"))
-                                                          ? TradeLineMath::tonnePriceWithTax(TradeLineMath::readLine(*lines))
+        const std::optional<WideDecimal> tonnePrice = lines->findField(QLatin1String(TonnePrice.name))
+                                                          ? tonnePriceWithTax(readLine(*lines))
                                                           : std::nullopt;
         if (prices && !minimum.isZero() && tonnePrice && WideDecimal(minimum) > *tonnePrice)
             ask(QStringLiteral("此") + name + QStringLiteral("吨价格低于最低售货价, 是否继续记账？"));

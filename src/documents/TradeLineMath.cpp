@@ -1,18 +1,20 @@
 #include "TradeLineMath.h"
 
-#include "platform/Money.h"
-
 #include "database/TradeAmounts.h"
-#include "platform/CurrentValue.h"
+#include "platform/Money.h"
 
 namespace TradeLineMath {
 
 namespace {
 
-void write(DataSet &ds, const char *field, const QVariant &value)
+// Writes the value, or empties the field when there is none.
+template <class T>
+void write(DataSet &ds, const TypedField<T> &field, const std::optional<T> &value)
 {
-    if (Field *f = ds.findField(QLatin1String(field)))
-        f->setValue(value);
+    if (value)
+        field.set(ds, *value);
+    else
+        field.clear(ds);
 }
 
 } // namespace
@@ -79,15 +81,14 @@ QList<QPair<QString, FieldType>> calculatedFields(bool withTonnePrice)
 Line readLine(const DataSet &lines)
 {
     Line line;
-    const Field *type = lines.findField(QStringLiteral("PRICETYPE"));
-    line.priceType = type && !type->isNull() ? type->asInteger() : -1;
-    line.unitPrice = currentValue<Decimal>(lines, "UNITPRICE");
-    line.disc = currentValue<Decimal>(lines, "DISC");
-    line.taxRate = currentValue<Decimal>(lines, "TAXRATE");
-    line.unitQty = currentValue<Decimal>(lines, "UNITQTY");
-    line.quantity = currentValue<Decimal>(lines, "QUANTITY");
+    line.priceType = PriceTypeField.isNull(lines) ? -1 : PriceTypeField(lines);
+    line.unitPrice = UnitPrice(lines);
+    line.disc = Discount(lines);
+    line.taxRate = TaxRate(lines);
+    line.unitQty = Units(lines);
+    line.quantity = Tonnes(lines);
     // Nine decimals: more than a Decimal holds.
-    const Field *rate = lines.findField(QStringLiteral("LSRATE"));
+    const Field *rate = currentField(&lines, TheoreticalRate.name);
     line.lsRate = rate && !rate->isNull() ? WideDecimal::fromDouble(rate->asFloat()) : WideDecimal();
     return line;
 }
@@ -96,22 +97,23 @@ void calculate(DataSet &lines, bool withTonnePrice)
 {
     const Line line = readLine(lines);
     const Amounts a = amounts(line);
-    write(lines, "AMT", a.priced ? QVariant::fromValue(a.amt) : QVariant());
-    write(lines, "TAXAMT", a.priced ? QVariant::fromValue(a.taxAmt) : QVariant());
-    write(lines, "TAXJIN", a.priced ? QVariant::fromValue(a.taxJin) : QVariant());
+    const auto ifPriced = [&a](const Decimal &value) { return a.priced ? std::optional(value) : std::nullopt; };
+    write(lines, Amount, ifPriced(a.amt));
+    write(lines, AmountWithTax, ifPriced(a.taxAmt));
+    write(lines, Tax, ifPriced(a.taxJin));
     if (withTonnePrice) {
         // Shown to the prices' six decimals; the minimum-price question
         // compares the exact value.
         const std::optional<WideDecimal> price = tonnePriceWithTax(line);
-        write(lines, "DunPrice", price ? QVariant::fromValue(Money::round(*price, Decimal::Scale)) : QVariant());
+        write(lines, TonnePrice, price ? std::optional(Money::round(*price, Decimal::Scale)) : std::nullopt);
     }
 }
 
 void applyNewLineDefaults(DataSet &lines, const Decimal &taxRate)
 {
-    write(lines, "DISC", 100);
-    write(lines, "UNITQTY", 1);
-    write(lines, "TAXRATE", QVariant::fromValue(taxRate));
+    Discount.set(lines, 100);
+    Units.set(lines, 1);
+    TaxRate.set(lines, taxRate);
 }
 
 } // namespace TradeLineMath

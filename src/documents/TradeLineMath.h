@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/CurrentValue.h"
 #include "platform/DataSet.h"
 #include "platform/Decimal.h"
 
@@ -49,6 +50,15 @@ std::optional<WideDecimal> tonnePriceWithTax(const Line &line);
 QString priceTypeName(int priceType);   // "重量", "数量", empty
 
 // --- on a line dataset ---
+
+// The line's fields as the arithmetic and the sales checks read and write them.
+inline constexpr TypedField<int> PriceTypeField{"PRICETYPE"};
+inline constexpr TypedField<Decimal> UnitPrice{"UNITPRICE"}, Discount{"DISC"}, TaxRate{"TAXRATE"};
+inline constexpr TypedField<Decimal> Units{"UNITQTY"}, Tonnes{"QUANTITY"};
+inline constexpr TypedField<Decimal> MinimumPrice{"DMINSPRICE"}, MaxRate{"MaxRate"}, MinRate{"MinRate"};
+inline constexpr TypedField<Decimal> TheoreticalRate{"LSRATE"};
+inline constexpr TypedField<Decimal> Amount{"AMT"}, AmountWithTax{"TAXAMT"}, Tax{"TAXJIN"}, TonnePrice{"DunPrice"};
+inline constexpr TypedField<QString> GoodsName{"GoodsName"};
 
 // The calculated fields the amounts are written into.
 QList<QPair<QString, FieldType>> calculatedFields(bool withTonnePrice);

@@ -2,12 +2,23 @@
 #include "DocumentForms.h"
 
 #include "core/UDmData.h"
+#include "platform/CurrentValue.h"
 #include "platform/DataGridEditors.h"
 #include "platform/Decimal.h"
 
 #include <QPushButton>
 
 const FormRegistry::Declared<TFormCKPDBILL> declared(DocumentFormTable);
+
+namespace {
+
+// A count line's book stock, as the form read it, and the counted figures.
+constexpr TypedField<Decimal> BookUnits{"UNITPRICE"}, BookTonnes{"PRICE"};
+constexpr TypedField<Decimal> CountedUnits{"UNITQTY"}, CountedTonnes{"QUANTITY"};
+// Counted less booked.
+constexpr TypedField<Decimal> GainUnits{"MYKQTY"}, GainTonnes{"YKQTY"};
+
+} // namespace
 
 BillDeclaration TFormCKPDBILL::declaration()
 {
@@ -35,11 +46,8 @@ BillDeclaration TFormCKPDBILL::declaration()
     };
     d.lineCalcFields = {{QStringLiteral("YKQTY"), FieldType::Float}, {QStringLiteral("MYKQTY"), FieldType::Float}};
     d.lineCalc = [](DataSet &l) {
-        const auto difference = [&l](const QString &counted, const QString &booked) {
-            return l.fieldByName(counted)->asDecimal() - l.fieldByName(booked)->asDecimal();
-        };
-        l.fieldByName(QStringLiteral("YKQTY"))->setAsDecimal(difference(QStringLiteral("QUANTITY"), QStringLiteral("PRICE")));
-        l.fieldByName(QStringLiteral("MYKQTY"))->setAsDecimal(difference(QStringLiteral("UNITQTY"), QStringLiteral("UNITPRICE")));
+        GainTonnes.set(l, CountedTonnes(l) - BookTonnes(l));
+        GainUnits.set(l, CountedUnits(l) - BookUnits(l));
     };
     d.header = {HeaderField::department(), oldBillCode()};
     return d;
@@ -86,22 +94,21 @@ void TFormCKPDBILL::fetchBookStock()
         return;
     if (!qryDetail->isEditing())
         qryDetail->edit();
-    const auto figure = [this](const char *name) { return qryDetail->fieldByName(QLatin1String(name))->asDecimal(); };
-    const Decimal oldBookUnits = figure("UNITPRICE"), oldBookTonnes = figure("PRICE");
-    const Decimal units = figure("UNITQTY"), tonnes = figure("QUANTITY");
+    const Decimal oldBookUnits = BookUnits(*qryDetail), oldBookTonnes = BookTonnes(*qryDetail);
+    const Decimal units = CountedUnits(*qryDetail), tonnes = CountedTonnes(*qryDetail);
     const bool typed = !(units.isZero() && tonnes.isZero()) && !(units == oldBookUnits && tonnes == oldBookTonnes);
     if (countedOnAnotherLine()) {
         // Another pile of the same item and store: the first line stands
         // for the book, so the piles' differences add up to the store's.
-        qryDetail->fieldByName(QStringLiteral("UNITPRICE"))->setAsDecimal(Decimal());
-        qryDetail->fieldByName(QStringLiteral("PRICE"))->setAsDecimal(Decimal());
+        BookUnits.set(*qryDetail, Decimal());
+        BookTonnes.set(*qryDetail, Decimal());
     } else {
         DmData->FillStocktakingBookQty(qryDetail);
     }
     if (typed)
         return;
-    qryDetail->fieldByName(QStringLiteral("UNITQTY"))->setAsDecimal(figure("UNITPRICE"));
-    qryDetail->fieldByName(QStringLiteral("QUANTITY"))->setAsDecimal(figure("PRICE"));
+    CountedUnits.set(*qryDetail, BookUnits(*qryDetail));
+    CountedTonnes.set(*qryDetail, BookTonnes(*qryDetail));
 }
 
 bool TFormCKPDBILL::countedOnAnotherLine() const

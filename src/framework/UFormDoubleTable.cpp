@@ -41,16 +41,23 @@ const QList<QPair<QString, FieldType>> MasterNameFields = {
 };
 
 
-// LSRATE has nine decimals, more than a Decimal holds.
-WideDecimal kilograms(const Field *rate)
+// A goods line's pieces, bundles (JianShu) of Rate1 pieces and loose
+// ones (LingTou), and its weight in tonnes.
+constexpr TypedField<Decimal> Pieces{"UNITQTY"}, Bundles{"JianShu"}, PiecesPerBundle{"Rate1"}, LoosePieces{"LingTou"};
+constexpr TypedField<Decimal> Tonnes{"QUANTITY"};
+constexpr const char *KilogramsPerPiece = "LSRATE";
+
+// LSRATE kilograms a piece, in tonnes; it has nine decimals, more than a
+// Decimal holds.
+WideDecimal tonnesPerPiece(const DataSet &lines)
 {
-    return rate->isNull() ? WideDecimal() : WideDecimal::fromDouble(rate->asFloat());
+    const Field *rate = currentField(&lines, KilogramsPerPiece);
+    return rate && !rate->isNull() ? WideDecimal::fromDouble(rate->asFloat()).shifted(-3) : WideDecimal();
 }
 
-// LSRATE kilograms a piece × pieces, in tonnes, exact.
-WideDecimal theoreticalWeight(const Field *rate, const Field *pieces)
+Field *fieldOf(const DataSet &lines, const TypedField<Decimal> &field)
 {
-    return kilograms(rate).shifted(-3) * pieces->asDecimal();
+    return lines.fieldByName(QLatin1String(field.name));
 }
 
 } // namespace
@@ -321,9 +328,9 @@ void TFormDoubleTableROOT::detailCalcFields(DataSet &lines)
         setIfPresent(lines, QStringLiteral("STORENAME"),
                      DmData->GetStoreName(lines.fieldByName(QStringLiteral("STOREID"))->asString()));
     }
-    const Field *pieces = lines.findField(QStringLiteral("UNITQTY"));
-    if (Field *weight = lines.findField(QStringLiteral("LLZhongLiang")); pieces && weight)
-        SetFieldExact(weight, theoreticalWeight(lines.fieldByName(QStringLiteral("LSRATE")), pieces));
+    // The theoretical weight: kilograms a piece × pieces, in tonnes, exact.
+    if (Field *weight = lines.findField(QStringLiteral("LLZhongLiang")); weight && lines.findField(QLatin1String(Pieces.name)))
+        SetFieldExact(weight, tonnesPerPiece(lines) * Pieces(lines));
     if (m_bill.lineCalc)
         m_bill.lineCalc(lines);
 }
@@ -341,10 +348,8 @@ void TFormDoubleTableROOT::lineFieldChanged(Field &field)
     try {
         const QString name = field.fieldName().toUpper();
         if (name == QLatin1String("JIANSHU") || name == QLatin1String("LINGTOU"))
-            SetFieldExact(qryDetail->fieldByName(QStringLiteral("UNITQTY")),
-                          qryDetail->fieldByName(QStringLiteral("JianShu"))->asDecimal()
-                                  * qryDetail->fieldByName(QStringLiteral("Rate1"))->asDecimal()
-                              + qryDetail->fieldByName(QStringLiteral("LingTou"))->asDecimal());
+            SetFieldExact(fieldOf(*qryDetail, Pieces),
+                          Bundles(*qryDetail) * PiecesPerBundle(*qryDetail) + LoosePieces(*qryDetail));
         if (qryDetail->findField(QStringLiteral("FuZhuQTY")))
             TDmData::FillFuZhuQty(qryDetail);
         // The line goes into the bill at once and is edited on, so that
@@ -519,22 +524,19 @@ bool TFormDoubleTableROOT::prepareConversion(const QString &factorField, const Q
 
 void TFormDoubleTableROOT::ButtonLLJZClick()
 {
-    if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + currentValue<QString>(qryDetail, "GOODSNAME")
+    if (!prepareConversion(QLatin1String(KilogramsPerPiece), QStringLiteral("钢材:【") + currentValue<QString>(qryDetail, "GOODSNAME")
                                                          + QStringLiteral("】没有定义理算系数，不可以进行从数量→重量的换算")))
         return;
-    SetFieldExact(qryDetail->fieldByName(QStringLiteral("QUANTITY")),
-                  theoreticalWeight(qryDetail->fieldByName(QStringLiteral("LSRATE")),
-                                    qryDetail->fieldByName(QStringLiteral("UNITQTY"))));
+    // Kilograms a piece × pieces, in tonnes, exact.
+    SetFieldExact(fieldOf(*qryDetail, Tonnes), tonnesPerPiece(*qryDetail) * Pieces(*qryDetail));
 }
 
 void TFormDoubleTableROOT::ButtonLLJLClick()
 {
-    if (!prepareConversion(QStringLiteral("LSRATE"), QStringLiteral("钢材:【") + currentValue<QString>(qryDetail, "GOODSNAME")
+    if (!prepareConversion(QLatin1String(KilogramsPerPiece), QStringLiteral("钢材:【") + currentValue<QString>(qryDetail, "GOODSNAME")
                                                          + QStringLiteral("】没有定义理算系数，不可以进行从重量→数量的换算")))
         return;
-    SetFieldExact(qryDetail->fieldByName(QStringLiteral("UNITQTY")),
-                  WideDecimal(qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal())
-                      / kilograms(qryDetail->fieldByName(QStringLiteral("LSRATE"))).shifted(-3));
+    SetFieldExact(fieldOf(*qryDetail, Pieces), WideDecimal(Tonnes(*qryDetail)) / tonnesPerPiece(*qryDetail));
 }
 
 void TFormDoubleTableROOT::ButtonXianClick()

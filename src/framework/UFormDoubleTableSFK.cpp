@@ -11,6 +11,7 @@
 #include "core/b_Global.h"
 #include "core/syspublic.h"
 #include "database/BillKinds.h"
+#include "platform/CurrentValue.h"
 #include "platform/Money.h"
 #include "platform/Report.h"
 
@@ -27,6 +28,11 @@
 using namespace BillFormBuilder;
 
 namespace {
+
+// The head's amount, the waiver given with it and what is left to allocate;
+// a line's related bill, its amount and what was settled of it before.
+constexpr TypedField<Decimal> Amount{"AMT"}, Waiver{"MianAMT"}, Unallocated{"WFPAMT"};
+constexpr TypedField<Decimal> BillAmount{"REBILLSUMAMT"}, BillSettled{"REBILLDISCAMT"}, BillOpen{"REBILL_WS_AMT"};
 
 QString settlementName(int kind)
 {
@@ -185,9 +191,7 @@ void TFormDoubleTableSFKROOT::masterCalcFields(DataSet &master)
 void TFormDoubleTableSFKROOT::lineCalcFields(DataSet &lines)
 {
     FillBillTypeName(&lines, QStringLiteral("REBILLTYPE"), QStringLiteral("REBILLTYPENAME"));
-    const Decimal open = lines.fieldByName(QStringLiteral("REBILLSUMAMT"))->asDecimal()
-                         - lines.fieldByName(QStringLiteral("REBILLDISCAMT"))->asDecimal();
-    lines.fieldByName(QStringLiteral("REBILL_WS_AMT"))->setAsDecimal(Money::roundLedger(open));
+    BillOpen.set(lines, Money::roundLedger(BillAmount(lines) - BillSettled(lines)));
 }
 
 // --- the unallocated amount and the footers ---
@@ -196,10 +200,8 @@ void TFormDoubleTableSFKROOT::RecomputeUnallocated()
 {
     if (!qryMaster->isEditing())
         return;
-    Decimal amount = qryMaster->fieldByName(QStringLiteral("AMT"))->asDecimal();
-    if (const Field *waiver = qryMaster->findField(QStringLiteral("MianAMT")))
-        amount += waiver->asDecimal();
-    qryMaster->fieldByName(QStringLiteral("WFPAMT"))->setAsDecimal(amount - SumFieldAsTyped(qryDetail, QStringLiteral("AMT")));
+    Unallocated.set(*qryMaster, Amount(*qryMaster) + Waiver(*qryMaster)
+                                    - SumFieldAsTyped(qryDetail, QLatin1String(Amount.name)));
 }
 
 void TFormDoubleTableSFKROOT::lineFieldChanged(Field &)

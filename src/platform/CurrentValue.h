@@ -47,6 +47,18 @@ struct TypedField
     const char *name;
 
     T operator()(const DataSet &ds) const { return currentValue<T>(ds, name); }
+    // Empty, or no current row or field to read.
+    bool isNull(const DataSet &ds) const
+    {
+        const Field *f = currentField(&ds, name);
+        return !f || f->isNull();
+    }
+    // Empties the current row's field; a data set without it is left alone.
+    void clear(DataSet &ds) const
+    {
+        if (Field *f = ds.findField(QLatin1String(name)))
+            f->clear();
+    }
     // Writes the current row's field; a data set without it is left alone.
     void set(DataSet &ds, const T &value) const
     {

@@ -7,6 +7,8 @@
 
 #include <QtEndian>
 
+#include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace {
@@ -63,15 +65,48 @@ QString numberCell(const DataSet *dataSet, int row, const Field *field)
 
 QByteArray sylkText(const QString &text)
 {
-    QString t = text;
-    t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
-    t.replace(QLatin1Char(';'), QStringLiteral(";;"));
-    return '"' + toGbk(t) + '"';
+    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
+        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char(';');
+    });
+    QByteArray out;
+    const QByteArray bytes = plain ? toGbk(text) : [&] {
+        QString t = text;
+        t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        t.replace(QLatin1Char(';'), QStringLiteral(";;"));
+        return toGbk(t);
+    }();
+    out.reserve(bytes.size() + 2);
+    out += '"';
+    out += bytes;
+    out += '"';
+    return out;
+}
+
+// A cell appended to the sheet, without a text made for each part: an
+// export writes a month of lines.
+void appendSylkCell(QByteArray &out, int row, int column, const QByteArray &value)
+{
+    char head[48];
+    char *at = head;
+    const auto put = [&at](const char *text) {
+        while (*text)
+            *at++ = *text++;
+    };
+    put("C;Y");
+    at = std::to_chars(at, head + sizeof head, row).ptr;
+    put(";X");
+    at = std::to_chars(at, head + sizeof head, column).ptr;
+    put(";K");
+    out.append(head, at - head);
+    out += value;
+    out += kCrLf;
 }
 
 QByteArray sylkCell(int row, int column, const QByteArray &value)
 {
-    return "C;Y" + QByteArray::number(row) + ";X" + QByteArray::number(column) + ";K" + value + kCrLf;
+    QByteArray out;
+    appendSylkCell(out, row, column, value);
+    return out;
 }
 
 // --- HTML ---
@@ -201,18 +236,21 @@ QByteArray writeSylk(const DataSet *dataSet, const QList<ExportColumn> &columns)
     for (int c = 0; c < cols.size(); ++c)
         out += sylkCell(1, c + 1, sylkText(cols[c].spec->caption));
     const int rows = rowCount(dataSet);
+    out.reserve(out.size() + qsizetype(rows) * cols.size() * 24);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols.size(); ++c) {
             const Field *field = cols[c].field;
             const QVariant value = dataSet->rowValue(r, field->index());
             if (value.isNull())
                 continue;
-            out += sylkCell(r + 2, c + 1, isNumeric(field)
-                                              ? numberCell(dataSet, r, field).toLatin1()
-                                              : sylkText(cellText(dataSet, r, field)));
+            appendSylkCell(out, r + 2, c + 1, isNumeric(field)
+                                                ? numberCell(dataSet, r, field).toLatin1()
+                                                : sylkText(cellText(dataSet, r, field)));
         }
     }
-    return out + "E" + kCrLf;
+    out += "E";
+    out += kCrLf;
+    return out;
 }
 
 QByteArray writeHtmlTable(const DataSet *dataSet, const QList<ExportColumn> &columns, const QString &title)
@@ -290,6 +328,7 @@ QByteArray writeBiff(const DataSet *dataSet, const QList<ExportColumn> &columns)
     for (int c = 0; c < cols.size(); ++c)
         label(out, 0, c, cols[c].spec->caption);
     const int rows = rowCount(dataSet);
+    out.reserve(out.size() + qsizetype(rows) * cols.size() * 24);
     for (int r = 0; r < rows; ++r) {
         for (int c = 0; c < cols.size(); ++c) {
             const Field *field = cols[c].field;

@@ -5,21 +5,58 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <vector>
 
 namespace {
 
 // One iconv conversion. `replace` is called on an invalid or unconvertible
 // input sequence: it writes the replacement and returns how many input bytes
 // to drop.
+// Opening a conversion costs far more than running it, and an export
+// converts every cell: each thread keeps the conversions it opened.
+class Conversions
+{
+public:
+    ~Conversions()
+    {
+        for (const Open &o : m_open)
+            iconv_close(o.cd);
+    }
+    // Ready to convert from the start of a text; iconv_t(-1) when unknown.
+    iconv_t get(const char *to, const char *from)
+    {
+        for (const Open &o : m_open)
+            if (std::strcmp(o.to, to) == 0 && std::strcmp(o.from, from) == 0) {
+                iconv(o.cd, nullptr, nullptr, nullptr, nullptr);
+                return o.cd;
+            }
+        const iconv_t cd = iconv_open(to, from);
+        if (cd != iconv_t(-1))
+            m_open.push_back({to, from, cd});
+        return cd;
+    }
+
+private:
+    struct Open
+    {
+        const char *to;
+        const char *from;
+        iconv_t cd;
+    };
+    std::vector<Open> m_open;
+};
+
 template <typename Replace>
 QByteArray convert(const char *to, const char *from, const QByteArray &input, Replace replace)
 {
     QByteArray out;
     if (input.isEmpty())
         return out;
-    iconv_t cd = iconv_open(to, from);
+    thread_local Conversions conversions;
+    iconv_t cd = conversions.get(to, from);
     if (cd == iconv_t(-1))
         return out;
 
@@ -43,7 +80,6 @@ QByteArray convert(const char *to, const char *from, const QByteArray &input, Re
         in += drop;
         inLeft -= drop;
     }
-    iconv_close(cd);
     out.truncate(qsizetype(written));
     return out;
 }
@@ -60,6 +96,9 @@ void put(QByteArray &out, size_t &written, const char *bytes, size_t n)
 
 QByteArray toGbk(const QString &text)
 {
+    // Plain ASCII is the same in GBK: codes, numbers, dates.
+    if (std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() < 0x80; }))
+        return text.toLatin1();
     // UTF-32 input: every unconvertible character is exactly four bytes.
     const QList<uint> ucs4 = text.toUcs4();
     const QByteArray input(reinterpret_cast<const char *>(ucs4.constData()),

@@ -11,14 +11,17 @@
 #include "database/Catalogue.h"
 #include "database/Procedures.h"
 #include "database/DayTotals.h"
+#include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/DataSetCells.h"
+#include "platform/ExportWriters.h"
 #include "platform/ProcedureHost.h"
 #include "platform/StoredProc.h"
 #include "reports/UFormReportBase.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QCryptographicHash>
 #include <QDir>
@@ -227,21 +230,39 @@ Books &books(SqlEngine engine, Args &&...args)
 }
 
 // Shows the form, then times its query on `page` up to the filled grid and
-// its footers. Returns the rows shown; none is an error.
+// its footers: "first ms" up to the first screen painted with its footers
+// (a list read in parts goes on reading behind it), the whole time up to
+// every row read, and "export ms" the export of every row (as a sheet, in
+// memory). Returns the rows shown; none is an error.
 inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 0)
 {
     form.resize(1200, 700);
     form.show();
     QApplication::processEvents();
     int shown = 0;
+    double first = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         form.query(page);
+        form.grid(page)->view()->viewport()->repaint();
+        first = double(timer.nsecsElapsed()) / 1e6;
         QApplication::processEvents();
         shown = form.dataSet(page)->recordCount();
     }
     if (shown == 0)
         state.SkipWithError("the report showed no row");
     state.counters["rows"] = shown;
+    state.counters["first ms"] = first;
+    QElapsedTimer timer;
+    timer.start();
+    const DataSet *ds = form.dataSet(page);
+    QList<ExportColumn> columns;
+    for (const GridColumn &c : form.grid(page)->columns())
+        if (ds->findField(c.field))
+            columns.append({c.field, c.caption.isEmpty() ? c.field : c.caption});
+    benchmark::DoNotOptimize(writeSylk(ds, exportColumns(ds, columns)).size());
+    state.counters["export ms"] = double(timer.nsecsElapsed()) / 1e6;
     return shown;
 }
 

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <deque>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -280,16 +281,32 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
         throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
 }
 
-// The same, written straight into the columns of the set's cells.
-void readSqliteCells(sqlite3_stmt *stmt, RowSet &set, Shape &shape)
+// What a read into cells keeps between its parts: each column's texts
+// and exact scales, and on PostgreSQL the columns' types.
+struct CellState
+{
+    std::vector<TextPool> pools;
+    std::vector<int> scales;
+    std::vector<Oid> oids;
+
+    CellState(const RowSet &set, const Shape &shape)
+        : pools(static_cast<size_t>(set.columns.size())), scales(shape.exactScales(int(set.columns.size())))
+    {
+    }
+};
+
+// The same, written straight into the columns of `cells`: at most `most`
+// rows (negative: all). False once the statement has no row left.
+bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set, Shape &shape, CellState &state,
+                     qint64 most = -1)
 {
     const int columns = int(set.columns.size());
-    std::vector<TextPool> pools(static_cast<size_t>(columns));
-    const std::vector<int> scales = shape.exactScales(columns);
-    DataSetCells::RowWriter out(*set.cells);
+    std::vector<TextPool> &pools = state.pools;
+    const std::vector<int> &scales = state.scales;
+    DataSetCells::RowWriter out(cells);
     const QMetaType nullText = QMetaType::fromType<QString>();
-    int rc;
-    while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
+    int rc = SQLITE_ROW;
+    for (qint64 read = 0; (most < 0 || read < most) && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++read) {
         for (int c = 0; c < columns; ++c) {
             const int scale = scales[size_t(c)];
             switch (sqlite3_column_type(stmt, c)) {
@@ -352,8 +369,11 @@ void readSqliteCells(sqlite3_stmt *stmt, RowSet &set, Shape &shape)
         }
         out.endRow();
     }
+    if (rc == SQLITE_ROW)
+        return true;
     if (rc != SQLITE_DONE)
         throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
+    return false;
 }
 
 // --- PostgreSQL --------------------------------------------------------------
@@ -511,16 +531,20 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
         noteShown(shape, c, v.typeId());
 }
 
-void readPostgresCells(PGconn *conn, RowSet &set, Shape &shape)
+// At most `most` rows (negative: all); false once the result has no row left.
+bool readPostgresCells(PGconn *conn, DataSetCells &cells, const RowSet &set, Shape &shape, CellState &cellState,
+                       qint64 most = -1)
 {
     const int columns = int(set.columns.size());
-    std::vector<TextPool> pools(static_cast<size_t>(columns));
-    const std::vector<int> scales = shape.exactScales(columns);
-    DataSetCells::RowWriter out(*set.cells);
+    std::vector<TextPool> &pools = cellState.pools;
+    const std::vector<int> &scales = cellState.scales;
+    std::vector<Oid> &oids = cellState.oids;
+    DataSetCells::RowWriter out(cells);
     QString failure;
     QString state;
-    std::vector<Oid> oids;
-    while (PGresult *result = PQgetResult(conn)) {
+    qint64 read = 0;
+    // Single-row results: each holds one row, so a part ends between them.
+    while (PGresult *result = (most >= 0 && read >= most && failure.isEmpty()) ? nullptr : PQgetResult(conn)) {
         const ExecStatusType status = PQresultStatus(result);
         if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && failure.isEmpty()) {
             if (oids.empty())
@@ -530,6 +554,7 @@ void readPostgresCells(PGconn *conn, RowSet &set, Shape &shape)
                 for (int c = 0; c < columns; ++c)
                     pgCell(out, shape, result, r, c, set.types[c], oids[size_t(c)], scales[size_t(c)], pools[size_t(c)]);
                 out.endRow();
+                ++read;
             }
         } else if (failure.isEmpty()) {
             failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
@@ -539,6 +564,7 @@ void readPostgresCells(PGconn *conn, RowSet &set, Shape &shape)
     }
     if (!failure.isEmpty())
         throw SqlError(failure, state);
+    return PQtransactionStatus(conn) == PQTRANS_ACTIVE;
 }
 
 void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
@@ -556,9 +582,10 @@ void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
 
     const QSqlResult *result = query.result();
     if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
-        if (set.cells)
-            readSqliteCells(stmt, set, shape);
-        else
+        if (set.cells) {
+            CellState state(set, shape);
+            readSqliteCells(stmt, *set.cells, set, shape, state);
+        } else
             readSqlite(stmt, set, width, shape);
         query.finish();
         return;
@@ -566,9 +593,10 @@ void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
     bool pgReadable = std::all_of(set.types.begin(), set.types.end(), pgTypeRead);
     auto *conn = pgReadable && query.driver() ? driverHandle<PGconn>(query.driver()->handle(), "pg_conn*") : nullptr;
     if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
-        if (set.cells)
-            readPostgresCells(conn, set, shape);
-        else
+        if (set.cells) {
+            CellState state(set, shape);
+            readPostgresCells(conn, *set.cells, set, shape, state);
+        } else
             readPostgres(conn, set, width, shape);
         query.finish();
         return;
@@ -606,6 +634,159 @@ RowSet BulkRead::rest(QSqlQuery &query, int spareColumns, Into into)
     readRows(query, set, shape, spareColumns);
     set.shownTypes = shape.shown;
     return set;
+}
+
+// --- BulkCursor ----------------------------------------------------------------
+
+struct BulkCursor::State
+{
+    enum class Way { Sqlite, Postgres, Driver };
+    QSqlQuery query;
+    RowSet head;                    // columns, types and scales; no rows
+    Shape shape;
+    std::optional<CellState> cells;
+    Way way = Way::Driver;
+    sqlite3_stmt *stmt = nullptr;
+    PGconn *pg = nullptr;
+    int width = 0;
+    bool end = false;
+    bool started = false;
+
+    bool readPart(DataSetCells &into, qint64 most)
+    {
+        bool left = false;
+        switch (way) {
+        case Way::Sqlite:
+            left = readSqliteCells(stmt, into, head, shape, *cells, most);
+            break;
+        case Way::Postgres:
+            left = readPostgresCells(pg, into, head, shape, *cells, most);
+            break;
+        case Way::Driver: {
+            const int columns = int(head.columns.size());
+            left = true;
+            for (qint64 read = 0; left && (most < 0 || read < most); ++read) {
+                left = query.next();
+                if (left)
+                    into.appendRow(driverRow(query, columns, width, shape));
+                else if (query.lastError().isValid())
+                    SqlConnection::raise(query.lastError(), query.lastQuery());
+            }
+            break;
+        }
+        }
+        if (!left)
+            finish();
+        return left;
+    }
+
+    void finish()
+    {
+        if (end)
+            return;
+        end = true;
+        SqlConnection::release(query);
+    }
+
+    // The rest is not wanted: the server is asked to stop, and what it
+    // sent meanwhile is dropped.
+    void abandon()
+    {
+        if (end)
+            return;
+        if (way == Way::Postgres && pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+            if (PGcancel *cancel = PQgetCancel(pg)) {
+                char error[256];
+                PQcancel(cancel, error, int(sizeof error));
+                PQfreeCancel(cancel);
+            }
+            while (PGresult *rest = PQgetResult(pg))
+                PQclear(rest);
+        }
+        finish();
+    }
+};
+
+BulkCursor::BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values)
+    : m(std::make_unique<State>())
+{
+    m->query = connection.prepareExact(sql);
+    for (int i = 0; i < values.size(); ++i)
+        m->query.bindValue(i, connection.toDb(values[i]));
+    connection.execPrepared(m->query);
+}
+
+BulkCursor::~BulkCursor()
+{
+    try {
+        m->abandon();
+    } catch (...) {
+    }
+}
+
+RowSet BulkCursor::first(int most, int spareColumns)
+{
+    Q_ASSERT(!m->started);
+    m->started = true;
+    RowSet set;
+    m->shape = describe(m->query, set);
+    m->head.columns = set.columns;
+    m->head.types = set.types;
+    m->head.scales = set.scales;
+    m->width = int(set.columns.size()) + spareColumns;
+    set.cells = std::make_shared<DataSetCells>();
+    set.cells->reset(m->width);
+    if (!m->query.next()) {
+        const QSqlError error = m->query.lastError();
+        m->finish();
+        if (error.isValid())
+            SqlConnection::raise(error, m->query.lastQuery());
+        set.shownTypes = m->shape.shown;
+        return set;
+    }
+    QVariantList row = driverRow(m->query, int(set.columns.size()), m->width, m->shape);
+    set.cells->appendRow(std::move(row));
+    const QSqlResult *result = m->query.result();
+    if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
+        m->way = State::Way::Sqlite;
+        m->stmt = stmt;
+    } else if (std::all_of(set.types.begin(), set.types.end(), pgTypeRead) && m->query.driver()) {
+        auto *conn = driverHandle<PGconn>(m->query.driver()->handle(), "pg_conn*");
+        if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+            m->way = State::Way::Postgres;
+            m->pg = conn;
+        }
+    }
+    m->cells.emplace(m->head, m->shape);
+    if (most > 1)
+        m->readPart(*set.cells, most - 1);
+    set.shownTypes = m->shape.shown;
+    return set;
+}
+
+bool BulkCursor::more(DataSetCells &cells, int most)
+{
+    if (m->end || !m->started)
+        return false;
+    const int before = cells.rowCount();
+    try {
+        return m->readPart(cells, most);
+    } catch (...) {
+        while (cells.rowCount() > before)
+            cells.removeRow(cells.rowCount() - 1);
+        m->abandon();
+        throw;
+    }
+}
+
+bool BulkCursor::atEnd() const
+{
+    return m->end;
+}
+
+QList<QMetaType::Type> BulkCursor::shownTypes() const
+{
+    return m->shape.shown;
 }
 
 void BulkDataSet::addCalculatedField(const QString &name, FieldType type, int size)

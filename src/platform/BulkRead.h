@@ -2,6 +2,9 @@
 
 #include "DataSet.h"
 
+#include <memory>
+
+class DataSetCells;
 class QSqlQuery;
 class SqlConnection;
 
@@ -21,6 +24,37 @@ RowSet rows(SqlConnection &connection, const QString &sql, int spareColumns = 0,
 // raises SqlError: no rows of it are kept.
 RowSet rest(QSqlQuery &query, int spareColumns = 0, Into into = Into::Rows);
 }
+
+// A long result read in parts: the first rows at once, the rest as they
+// are wanted, each part straight into a dataset's cells as BulkRead reads
+// them. Its statement holds its connection (and on SQLite that
+// connection's view of the file) until the end is read or the cursor
+// goes, so it runs on a connection of its own
+// (SqlConnection::readingConnection()).
+class BulkCursor
+{
+public:
+    // Runs `sql` ('?' placeholders) with `values` bound; raises SqlError.
+    BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values);
+    // Gives up what is left unread: the server stops making it.
+    ~BulkCursor();
+    BulkCursor(const BulkCursor &) = delete;
+    BulkCursor &operator=(const BulkCursor &) = delete;
+
+    // The first `most` rows (at least one), as BulkRead::rest() gives them
+    // into cells `spareColumns` wider. Once only, before more().
+    RowSet first(int most, int spareColumns);
+    // Up to `most` further rows appended to `cells`; false when none is
+    // left. A failure raises SqlError, the rows of that part not kept.
+    bool more(DataSetCells &cells, int most);
+    bool atEnd() const;
+    // As RowSet::shownTypes, over every row read so far.
+    QList<QMetaType::Type> shownTypes() const;
+
+private:
+    struct State;
+    std::unique_ptr<State> m;
+};
 
 // A dataset whose open and refresh read through BulkRead when its text has
 // no parameters: the long look-up lists read at start-up.

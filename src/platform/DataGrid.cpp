@@ -392,7 +392,7 @@ void DataGridView::currentChanged(const QModelIndex &current, const QModelIndex 
             if (target > dropped)
                 --target;
         }
-        if (target >= 0 && target < ds->recordCount())
+        if (target >= 0 && target < ds->rowsRead())
             ds->setRecNo(target);
     } catch (const Exception &e) {
         Q_EMIT editFailed(e.message());

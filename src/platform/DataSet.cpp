@@ -2,6 +2,8 @@
 
 #include "BulkRead.h"
 
+#include <limits>
+
 using namespace DataSetValues;
 
 // ---------------------------------------------------------------------------
@@ -140,8 +142,120 @@ void DataSet::open()
     if (isActive())
         return;
     fire(beforeOpen);
-    d->loadRows(d->fetchRows());
+    if (!d->openInParts())
+        d->loadRows(d->fetchRows());
     d->opened();
+}
+
+bool DataSet::Private::openInParts()
+{
+    if (readAhead <= 0 || q->metaObject() != &DataSet::staticMetaObject || !q->isReadOnly() || master || rowOrder
+        || !connection || !connection->isOpen())
+        return false;
+    SqlConnection *reader = connection->readingConnection();
+    if (!reader)
+        return false;
+    QVariantList values;
+    for (const QString &name : std::as_const(paramOrder))
+        values << q->param(name);
+    std::unique_ptr<BulkCursor> cursor;
+    RowSet set;
+    try {
+        cursor = std::make_unique<BulkCursor>(*reader, runSql, values);
+        set = cursor->first(readAhead, int(calcDefs.size()));
+    } catch (const Exception &) {
+        // What the second connection cannot run (a table only this one
+        // sees) is read here, whole; a text that fails here too says why.
+        return false;
+    }
+    streamTypes = set.types;
+    loadRows(std::move(set));
+    if (!cursor->atEnd()) {
+        stream = std::move(cursor);
+        // The rest is given up when the reading connection closes.
+        streamWatch = QObject::connect(reader, &SqlConnection::closing, q, [this] { dropStream(); });
+    }
+    return true;
+}
+
+void DataSet::Private::dropStream()
+{
+    QObject::disconnect(streamWatch);
+    stream.reset();
+}
+
+void DataSet::setReadAhead(int rows)
+{
+    d->readAhead = std::max(rows, 0);
+}
+
+int DataSet::readAhead() const
+{
+    return d->readAhead;
+}
+
+bool DataSet::allRead() const
+{
+    return !d->stream;
+}
+
+int DataSet::rowsRead() const
+{
+    return d->count();
+}
+
+void DataSet::fetchAll()
+{
+    while (fetchMore(std::numeric_limits<int>::max()))
+        ;
+}
+
+bool DataSet::fetchMore(int rows)
+{
+    if (!d->stream || d->readingPart || rows <= 0)
+        return false;
+    d->readingPart = true;
+    const struct Done
+    {
+        bool &flag;
+        ~Done() { flag = false; }
+    } done{d->readingPart};
+    const int from = d->count();
+    bool left = false;
+    try {
+        left = d->stream->more(d->cells, rows);
+    } catch (...) {
+        d->dropStream();
+        throw;
+    }
+    const int to = d->cells.rowCount();
+    d->retype(d->stream->shownTypes());
+    if (!left)
+        d->dropStream();
+    if (to <= from)
+        return left;
+    if (!d->quiet())
+        Q_EMIT aboutToAppendRows(from, to - 1);
+    d->rows.resize(size_t(to));
+    for (int r = from; r < to; ++r)
+        d->rows[size_t(r)].id = d->nextId++;
+    d->positionsDirty = true;
+    d->keyIndexes.clear();
+    try {
+        for (int r = from; r < to; ++r)
+            d->runCalc(r);
+        d->columnFrom = from;
+        d->runCalcColumns();
+    } catch (...) {
+        d->columnFrom = 0;
+        if (!d->quiet())
+            Q_EMIT rowsAppended();
+        throw;
+    }
+    d->columnFrom = 0;
+    if (!d->quiet())
+        Q_EMIT rowsAppended();
+    return left;
 }
 
 bool DataSet::openFrom(const DataSet &source)
@@ -194,6 +308,7 @@ void DataSet::close()
         return;
     fire(beforeClose);
     m_state = DataSetState::Inactive;
+    d->dropStream();
     d->clearRows();
     d->placeCursor(-1);
     d->emitReset();
@@ -213,6 +328,7 @@ void DataSet::refresh()
         if (Field *f = findField(k))
             keys << f->value();
     const int oldRow = m_current;
+    d->dropStream();
     d->loadRows(d->fetchRows());
     d->placeCursor(oldRow);
     if (!keys.isEmpty() && keys.size() == m_keyFields.size() && !isEmpty()) {

@@ -192,8 +192,9 @@ public:
     void last();
     bool eof() const { return m_eof; }
     bool bof() const { return m_bof; }
+    // Every row: a dataset read in parts reads the rest first.
     int recordCount() const;
-    bool isEmpty() const { return recordCount() == 0; }
+    bool isEmpty() const;
     int recNo() const { return m_current; }     // 0-based, -1 without rows
     void setRecNo(int row);
     // In-memory search; fields separated by ';'. Moves to the row found.
@@ -269,6 +270,22 @@ public:
     // rows are far apart in memory, and each copy would wait for its own.
     void prefetchCells(int row, const QList<int> &fieldIndexes) const;
 
+    // --- reading in parts ---
+    // Rows open() reads before it returns (0, the default: all of them);
+    // the rest are read by fetchMore(), or at once by whatever needs every
+    // row (recordCount(), last(), locate(), exactSum() ...). Only a plain
+    // read-only dataset without master, row order or refresh pending reads
+    // in parts, on its connection's readingConnection(); any other opens
+    // whole, as does a text that connection cannot run.
+    void setReadAhead(int rows);
+    int readAhead() const;
+    // Reads up to `rows` further rows; false once none is left.
+    bool fetchMore(int rows);
+    void fetchAll();
+    bool allRead() const;
+    // The rows read so far, the rest left unread: what views show.
+    int rowsRead() const;
+
     // --- cached updates ---
     bool hasPendingUpdates() const;
     int pendingUpdateCount() const;
@@ -320,6 +337,10 @@ Q_SIGNALS:
     // Sent just before a row enters or leaves the row list (for models).
     void aboutToInsertRow(int row);
     void aboutToRemoveRow(int row);
+    // Rows read by fetchMore(): sent before rows first..last join the end
+    // of the row list, and after.
+    void aboutToAppendRows(int first, int last);
+    void rowsAppended();
 
 protected:
     // Produces the rows of open() and refresh(). The default runs sql() with

@@ -271,20 +271,45 @@ void DataSet::Private::makeFields(const QList<FieldSpec> &stored)
     layout = nextLayout();
 }
 
+FieldType DataSet::Private::storedType(const RowSet &set, int c)
+{
+    const int meta = c < set.types.size() ? set.types[c] : QMetaType::UnknownType;
+    FieldType type = typeFromMeta(meta);
+    if ((type == FieldType::String || type == FieldType::Unknown) && meta != QMetaType::QByteArray)
+        type = typeFromData(set, c);
+    // SQLite types an expression by its first value: a sum of 3
+    // then 0.5 must not read as whole numbers.
+    else if (type == FieldType::Integer && typeFromData(set, c) == FieldType::Float)
+        type = FieldType::Float;
+    return type;
+}
+
+void DataSet::Private::retype(const QList<QMetaType::Type> &shown)
+{
+    RowSet probe;
+    probe.types = streamTypes;
+    probe.shownTypes = shown;
+    for (int c = 0; c < int(shown.size()) && c < firstCalculated(); ++c)
+        probe.columns << q->m_fields[size_t(c)]->fieldName();
+    if (probe.columns.size() != shown.size())
+        return;
+    for (int c = 0; c < int(probe.columns.size()); ++c) {
+        Field &f = *q->m_fields[size_t(c)];
+        if (typeOverrides.contains(key(f.fieldName())))
+            continue;
+        const FieldType type = storedType(probe, c);
+        if (type != f.m_type) {
+            f.m_type = type;
+            keyIndexes.clear();
+        }
+    }
+}
+
 void DataSet::Private::buildFields(const RowSet &set)
 {
     QList<FieldSpec> stored;
-    for (int c = 0; c < set.columns.size(); ++c) {
-        const int meta = c < set.types.size() ? set.types[c] : QMetaType::UnknownType;
-        FieldType type = typeFromMeta(meta);
-        if ((type == FieldType::String || type == FieldType::Unknown) && meta != QMetaType::QByteArray)
-            type = typeFromData(set, c);
-        // SQLite types an expression by its first value: a sum of 3
-        // then 0.5 must not read as whole numbers.
-        else if (type == FieldType::Integer && typeFromData(set, c) == FieldType::Float)
-            type = FieldType::Float;
-        stored.append({set.columns[c], type, 0});
-    }
+    for (int c = 0; c < set.columns.size(); ++c)
+        stored.append({set.columns[c], storedType(set, c), 0});
     makeFields(stored);
     const int columns = int(set.columns.size());
     for (int c = 0; c < q->fieldCount(); ++c)

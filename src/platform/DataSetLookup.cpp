@@ -256,6 +256,8 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating")
                                     .arg(c.to->fieldName()));
     const int rows = recordCount();
+    // Within the pass over a part just read, its rows only.
+    const int firstRow = d->inColumnPass ? std::min(d->columnFrom, rows) : 0;
     const int keyCount = int(rowKeys.size());
     const Private &from = *lookup.d;
 
@@ -274,7 +276,7 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
     std::string cellKey;
     QVariantList values;
     QVariantList oneText{QVariant()};
-    for (int r = 0; r < rows; ++r) {
+    for (int r = firstRow; r < rows; ++r) {
         if (textKey) {
             const QString *text = d->cells.text(r, rowKey->index());
             if (text && !text->isEmpty() && (textKeyLength <= 0 || text->size() <= textKeyLength)) {
@@ -327,7 +329,7 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
     };
     // The look-up rows lie far apart: each is asked for a few rows ahead.
     constexpr int ahead = 8;
-    for (int r = 0; r < rows; ++r) {
+    for (int r = firstRow; r < rows; ++r) {
         if (r + ahead < rows && source[size_t(r + ahead)] >= 0)
             from.cells.prefetch(source[size_t(r + ahead)], read, false);
         if (r + ahead / 2 < rows && source[size_t(r + ahead / 2)] >= 0)
@@ -369,7 +371,7 @@ void DataSet::calcEachRow(const Event &calc)
         return;
     if (isEditing())
         throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
-    for (int r = 0; r < recordCount(); ++r)
+    for (int r = d->inColumnPass ? d->columnFrom : 0; r < recordCount(); ++r)
         d->runCalc(r, &calc, true);
     if (!d->inColumnPass)
         d->emitReset();

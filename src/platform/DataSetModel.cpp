@@ -20,7 +20,7 @@ void DataSetModel::setDataSet(DataSet *dataSet)
         connect(dataSet, &DataSet::rowsReset, this, [this] {
             const QList<Field *> columns = m_columns;
             rebuildColumns();
-            const int rows = m_dataSet && m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+            const int rows = m_dataSet && m_dataSet->isActive() ? m_dataSet->rowsRead() : 0;
             if (m_columns != columns || rows != m_rows || rows == 0) {
                 m_columns = columns;
                 reset();
@@ -37,6 +37,12 @@ void DataSetModel::setDataSet(DataSet *dataSet)
         connect(dataSet, &DataSet::rowRemoved, this, [this] {
             --m_rows;
             endRemoveRows();
+        });
+        connect(dataSet, &DataSet::aboutToAppendRows, this,
+                [this](int first, int last) { beginInsertRows({}, first, last); });
+        connect(dataSet, &DataSet::rowsAppended, this, [this] {
+            m_rows = m_dataSet ? m_dataSet->rowsRead() : 0;
+            endInsertRows();
         });
         connect(dataSet, &DataSet::rowChanged, this, &DataSetModel::rowUpdated);
         connect(dataSet, &DataSet::destroyed, this, &DataSetModel::reset);
@@ -59,7 +65,9 @@ void DataSetModel::reset()
 {
     beginResetModel();
     rebuildColumns();
-    m_rows = m_dataSet && m_dataSet->isActive() ? m_dataSet->recordCount() : 0;
+    // The rows read so far: a dataset read in parts tells of the others
+    // as they come.
+    m_rows = m_dataSet && m_dataSet->isActive() ? m_dataSet->rowsRead() : 0;
     endResetModel();
 }
 

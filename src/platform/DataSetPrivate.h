@@ -9,6 +9,7 @@
 
 #include "DataSet.h"
 
+#include "BulkRead.h"
 #include "ColumnRules.h"
 #include "DataSetCells.h"
 #include "DataSetValues.h"
@@ -277,8 +278,23 @@ struct DataSet::Private
     // the calculated fields start from what the row holds, not empty.
     void runCalc(int row, const Event *handler = nullptr, bool keep = false);
 
-    // After the rows are read and each calculated: the whole-column pass.
+    // After the rows are read and each calculated: the whole-column pass,
+    // over the rows from columnFrom on (the part just read).
     bool inColumnPass = false;
+    int columnFrom = 0;
+
+    // Reading in parts: the rows still to read, and their columns' types
+    // as the driver named them (the fields' types follow the values read).
+    int readAhead = 0;
+    std::unique_ptr<BulkCursor> stream;
+    QList<QMetaType::Type> streamTypes;
+    QMetaObject::Connection streamWatch;
+    bool readingPart = false;
+    bool openInParts();
+    void dropStream();
+    // The stored fields typed by their values again, for the values read since.
+    void retype(const QList<QMetaType::Type> &shown);
+    static FieldType storedType(const RowSet &set, int column);
     void runCalcColumns();
 
     struct FieldSpec

@@ -462,13 +462,23 @@ void DataSet::prior()
 
 int DataSet::recordCount() const
 {
+    if (d->stream && !d->readingPart)
+        const_cast<DataSet *>(this)->fetchAll();
     return d->count();
+}
+
+// A part read holds a row at least, so no row read means none at all.
+bool DataSet::isEmpty() const
+{
+    return d->count() == 0;
 }
 
 void DataSet::setRecNo(int row)
 {
     d->checkActive();
-    if (row < 0 || row >= recordCount())
+    if (row >= d->count())
+        fetchAll();
+    if (row < 0 || row >= d->count())
         throw DatabaseError(QStringLiteral("Record %1 out of range").arg(row));
     if (row != m_current)
         d->moveTo(row);
@@ -476,7 +486,7 @@ void DataSet::setRecNo(int row)
 
 DataSet::Bookmark DataSet::bookmark() const
 {
-    return m_current >= 0 && m_current < recordCount() ? d->rows[size_t(m_current)].id : 0;
+    return m_current >= 0 && m_current < d->count() ? d->rows[size_t(m_current)].id : 0;
 }
 
 bool DataSet::bookmarkValid(Bookmark bookmark) const
@@ -513,7 +523,7 @@ void DataSet::enableControls()
 
 QVariant DataSet::rowValue(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+    if (row < 0 || row >= d->count() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return QVariant();
     if (isEditing() && row == m_current)
         return inFieldForm(field(fieldIndex), d->buffer.value(fieldIndex));
@@ -522,7 +532,7 @@ QVariant DataSet::rowValue(int row, int fieldIndex) const
 
 QVariant DataSet::rowExactValue(int row, int fieldIndex) const
 {
-    if (row < 0 || row >= recordCount() || fieldIndex < 0 || fieldIndex >= fieldCount())
+    if (row < 0 || row >= d->count() || fieldIndex < 0 || fieldIndex >= fieldCount())
         return QVariant();
     if (isEditing() && row == m_current)
         return storedForm(field(fieldIndex), d->buffer.value(fieldIndex));
@@ -564,7 +574,7 @@ QString DataSet::rowDisplayText(int row, int fieldIndex) const
 {
     if (fieldIndex < 0 || fieldIndex >= fieldCount())
         return QString();
-    if (row < 0 || row >= recordCount())
+    if (row < 0 || row >= d->count())
         return QString();
     if (isEditing() && row == m_current)
         return field(fieldIndex)->format(d->buffer.value(fieldIndex));

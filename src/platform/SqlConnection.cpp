@@ -512,8 +512,32 @@ void SqlConnection::configureSession()
     }
 }
 
+SqlConnection *SqlConnection::readingConnection()
+{
+    if (!isOpen())
+        return nullptr;
+    if (m_reader && m_reader->isOpen())
+        return m_reader;
+    if (isSQLite() && (m_params.database.isEmpty() || m_params.database.startsWith(QLatin1Char(':'))))
+        return nullptr;
+    if (!m_reader) {
+        m_reader = new SqlConnection(m_params, this);
+        // This connection has looked the file over already.
+        m_reader->setCheckOnOpen(false);
+    }
+    try {
+        m_reader->open();
+    } catch (const Exception &) {
+        return nullptr;
+    }
+    return m_reader;
+}
+
 void SqlConnection::close()
 {
+    Q_EMIT closing();
+    if (m_reader)
+        m_reader->close();
     m_statements.clear();
     ++m_statementGeneration;
     if (!QSqlDatabase::contains(m_name))

@@ -65,6 +65,13 @@ public:
     bool isOpen() const;
     QSqlDatabase database() const;
 
+    // A second connection to the same database, opened on first use and
+    // closed with this one: for a read that stays open while the user
+    // works on (a long report filled in parts), which must not hold this
+    // connection. Null where the database cannot be reached twice (SQLite
+    // in memory) or the second connection cannot be opened.
+    SqlConnection *readingConnection();
+
     // Done with a query: finish() and, below it, the engine's own state.
     // finish() alone leaves a run open where the query's number reading
     // was switched meanwhile (SQLite: the statement goes on holding its
@@ -176,6 +183,8 @@ public:
 
 Q_SIGNALS:
     void transactionFinished(bool committed);
+    // close() begins: reads still open on the connection end now.
+    void closing();
 
 private:
     void configureSession();
@@ -196,6 +205,7 @@ private:
     ProcedureHost *m_procedureHost = nullptr;
     bool m_checkOnOpen = true;
     quint64 m_statementGeneration = 0;
+    SqlConnection *m_reader = nullptr;
 };
 
 // Runs a block in a transaction: its own, or a savepoint inside the

@@ -20,6 +20,8 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QTimer>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
@@ -38,6 +40,24 @@ QString ReportFullFooterNumber(const Decimal &value, int decimals)
     return Money::text(value, decimals);
 }
 
+namespace {
+int g_firstRows = 1000;
+int g_partRows = 20000;
+
+// The total columns of every row of a report's text.
+QString totalsText(const QStringList &columns, const QString &sql)
+{
+    return QStringLiteral("SELECT %1 FROM (\n%2\n) norvik_rows").arg(columns.join(QStringLiteral(", ")), sql);
+}
+
+} // namespace
+
+void TFormReportBase::setRowsInParts(int first, int perPart)
+{
+    g_firstRows = std::max(first, 1);
+    g_partRows = std::max(perPart, 1);
+}
+
 // One result of the form: its conditions, data set and grid, and what its
 // last query showed. A form has one; a form with tab pages one per page.
 struct TFormReportBase::Page
@@ -49,13 +69,15 @@ struct TFormReportBase::Page
     ReportTree *tree = nullptr;
     QVariantMap shown;
     QString lastWhere;
+    int rowsInAll = -1;         // of a result read in parts, when known
 };
 
 TFormReportBase::TFormReportBase(QWidget *parent)
     : TFormRoot(parent),
       m_toolBar(new QToolBar(this)),
       m_report(new Report(this)),
-      m_operation(new TDBOperation(this))
+      m_operation(new TDBOperation(this)),
+      m_progress(new QLabel(this))
 {
     setObjectName(QStringLiteral("TFormReportBase"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
@@ -230,6 +252,10 @@ void TFormReportBase::connectForm()
         if (b.slot)
             connect(a, &QAction::triggered, this, b.slot);
     }
+    // Under the result, while the rest of it is read.
+    m_progress->setObjectName(QStringLiteral("ReadProgress"));
+    m_progress->hide();
+    layout()->addWidget(m_progress);
     connect(action(QStringLiteral("关闭")), &QAction::triggered, this, [this] { closeForm(); });
     if (!paged) {
         connect(action(d.queryCaption), &QAction::triggered, this, [this] { query(); });
@@ -271,6 +297,7 @@ QString TFormReportBase::templatePath() const
 void TFormReportBase::query(int number)
 {
     Page &page = *m_pages.at(number);
+    page.rowsInAll = -1;
     prepareQuery();
     // The conditions are read once, before the query: they are those of
     // the data shown until the next query, for print as well.
@@ -284,6 +311,8 @@ void TFormReportBase::query(int number)
     RunWithWaitBox(waitText, [&] {
         switch (d.style) {
         case ReportDataStyle::View:
+            // A tree is built of every row at once.
+            page.dataSet->setReadAhead(page.tree ? 0 : g_firstRows);
             openView(page);
             break;
         case ReportDataStyle::WhereProcedure:
@@ -300,6 +329,69 @@ void TFormReportBase::query(int number)
     });
     page.shown = variables;
     applyVariables(page.shown);
+    showProgress();
+    if (!page.dataSet->allRead() && !m_partPending) {
+        m_partPending = true;
+        QTimer::singleShot(0, this, &TFormReportBase::readNextPart);
+    }
+}
+
+bool TFormReportBase::allRead(int page) const
+{
+    const DataSet *ds = m_pages.at(page)->dataSet;
+    return !ds || ds->allRead();
+}
+
+void TFormReportBase::readAll(int page)
+{
+    DataSet *ds = m_pages.at(page)->dataSet;
+    if (!ds || ds->allRead())
+        return;
+    RunWithWaitBox(QStringLiteral("正在读取全部数据，请稍候......"), [ds] { ds->fetchAll(); });
+    showProgress();
+}
+
+// A part of each page still being read, then again on the next turn.
+void TFormReportBase::readNextPart()
+{
+    m_partPending = false;
+    bool left = false;
+    for (auto &page : m_pages) {
+        if (page->dataSet->allRead())
+            continue;
+        try {
+            page->dataSet->fetchMore(g_partRows);
+        } catch (const Exception &e) {
+            page->dataSet->close();
+            showProgress();
+            DialogRequest box;
+            box.caption = QCoreApplication::applicationName();
+            box.text = e.message();
+            DialogService::instance().show(box);
+            return;
+        }
+        left = left || !page->dataSet->allRead();
+    }
+    showProgress();
+    if (left) {
+        m_partPending = true;
+        QTimer::singleShot(0, this, &TFormReportBase::readNextPart);
+    }
+}
+
+void TFormReportBase::showProgress()
+{
+    QString text;
+    for (const auto &page : m_pages) {
+        if (page->dataSet->allRead())
+            continue;
+        text = page->rowsInAll >= 0
+            ? QStringLiteral("正在读取数据：%1 / %2 行").arg(page->dataSet->rowsRead()).arg(page->rowsInAll)
+            : QStringLiteral("正在读取数据：%1 行").arg(page->dataSet->rowsRead());
+        break;
+    }
+    m_progress->setText(text);
+    m_progress->setVisible(!text.isEmpty());
 }
 
 void TFormReportBase::openView(Page &page)
@@ -360,8 +452,43 @@ QList<Decimal> TFormReportBase::exactSums(const Page &page) const
         return sums;
     if (ds->isEditing())
         ds->post();
+    if (!ds->allRead()) {
+        if (const auto all = sumsOfAllRows(page))
+            return *all;
+        ds->fetchAll();
+    }
     for (qsizetype t = 0; t < totals.size(); ++t)
         sums[t] = ds->exactSum(ds->fieldByName(totals[t].field)->index());
+    return sums;
+}
+
+std::optional<QList<Decimal>> TFormReportBase::sumsOfAllRows(const Page &page) const
+{
+    // The total columns of the same text, read by a data set of their own:
+    // each cell read and summed as the grid's own would be.
+    DataSet *ds = page.dataSet;
+    const QList<ReportTotal> &totals = page.definition.totals;
+    QStringList columns;
+    for (const ReportTotal &t : totals) {
+        const Field *f = ds->findField(t.field);
+        if (!f || f->isCalculated())
+            return std::nullopt;
+        columns << f->fieldName();
+    }
+    auto all = std::make_unique<DataSet>(ds->connection(), totalsText(columns, ds->sql()));
+    for (const QString &name : ds->paramNames())
+        all->setParam(name, ds->param(name));
+    try {
+        all->open();
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+    if (all->fieldCount() != columns.size())
+        return std::nullopt;
+    QList<Decimal> sums;
+    for (int t = 0; t < all->fieldCount(); ++t)
+        sums << all->exactSum(t);
+    const_cast<Page &>(page).rowsInAll = all->recordCount();
     return sums;
 }
 
@@ -411,6 +538,7 @@ void TFormReportBase::print()
     const QString path = templatePath();
     if (!QFileInfo::exists(path))
         return;
+    readAll();
     m_report->loadFromFile(path);
     applyVariables(m_pages.front()->shown);
     m_report->preview(this);
@@ -426,6 +554,7 @@ void TFormReportBase::printFormat()
 bool TFormReportBase::exportData(int number)
 {
     const Page &page = *m_pages.at(number);
+    readAll(number);
     return exportDataGrid(*page.grid, page.definition.exportTitle, page.definition.exportFormat);
 }
 

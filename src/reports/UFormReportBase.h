@@ -17,6 +17,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <vector>
 
@@ -184,6 +185,17 @@ public:
     // 设置列.
     void editColumns();
 
+    // A list report shows its first rows and exact footers at once and
+    // reads the rest behind them, a part per turn of the event loop, with
+    // a mark of how far it is; print, export and anything that needs every
+    // row read the rest first. How many rows come at once and per part
+    // (tests make them small).
+    static void setRowsInParts(int first, int perPart);
+    // Whether a page's rows are all read.
+    bool allRead(int page = 0) const;
+    // Reads the rest of a page's rows now, under the wait window.
+    void readAll(int page = 0);
+
     // The print variables of the last query: its conditions and totals.
     const QVariantMap &shownVariables(int page = 0) const;
     // The WHERE text of the last view or WHERE-text query.
@@ -224,6 +236,11 @@ private:
     // Also hands the footer texts to the totals' print variables.
     void writeFooters(Page &page, QVariantMap &variables);
     QList<Decimal> exactSums(const Page &page) const;
+    // The totals of every row of a page read in part, from the same text;
+    // nothing when a total is not one of its columns.
+    std::optional<QList<Decimal>> sumsOfAllRows(const Page &page) const;
+    void readNextPart();
+    void showProgress();
     void applyVariables(const QVariantMap &variables);
 
     std::vector<std::unique_ptr<Page>> m_pages;
@@ -235,6 +252,8 @@ private:
     DataSet *m_dataSet = nullptr;
     Report *m_report;
     TDBOperation *m_operation;
+    class QLabel *m_progress;
+    bool m_partPending = false;
     mutable QHash<const char *, Field *> m_rowFields;
     mutable quint64 m_rowFieldsLayout = 0;
 };

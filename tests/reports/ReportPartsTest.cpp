@@ -1,0 +1,152 @@
+// A list report read in parts: the first rows and footers exact for every
+// row at once, the rest read behind them; export and whatever needs every
+// row read the rest first.
+#include "ReportFixture.h"
+
+#include "platform/DataGrid.h"
+#include "reports/UFormReportBase.h"
+
+#include <QAbstractItemView>
+#include <QCoreApplication>
+#include <QFile>
+#include <QTemporaryDir>
+
+namespace {
+
+// Five lines of a table of its own; the weights and amounts are worked out
+// by hand below.
+class PartsReport : public TFormReportBase
+{
+public:
+    explicit PartsReport(bool calculatedTotal)
+    {
+        ReportDefinition d;
+        d.formName = QStringLiteral("FormTestParts");
+        d.caption = QStringLiteral("分段读取");
+        // RATIO is whole in the first lines only: its type follows the
+        // lines read after them.
+        d.selectLines = {QStringLiteral("SELECT ID, NAME, QTY, AMT, CASE WHEN ID < 3 THEN 1 ELSE 1.5 END AS RATIO")};
+        d.viewName = QStringLiteral("TEST_PARTS");
+        d.orderBy = QStringLiteral(" ORDER BY ID");
+        d.columns = {QStringLiteral("NAME\t20\t名称"), QStringLiteral("QTY\t10\t重量"), QStringLiteral("AMT\t12\t金额"),
+                     QStringLiteral("LABEL\t12\t标记"), QStringLiteral("TWICE\t12\t双倍")};
+        d.calculatedFields = {{QStringLiteral("LABEL"), FieldType::String}, {QStringLiteral("TWICE"), FieldType::Float}};
+        d.totalLabelField = QStringLiteral("NAME");
+        d.totals = {{QStringLiteral("QTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("重量合计")},
+                    {QStringLiteral("AMT"), ReportTotal::Sum::Cents, 2, QStringLiteral("金额合计")}};
+        if (calculatedTotal)
+            d.totals.append({QStringLiteral("TWICE"), ReportTotal::Sum::Plain, 2, QStringLiteral("双倍合计")});
+        d.exportTitle = QStringLiteral("分段读取");
+        d.columnLayout = false;
+        build(d);
+    }
+
+    void calcFields(DataSet &row) override
+    {
+        rowField("LABEL")->setAsString(QStringLiteral("L") + rowField("ID")->asString());
+        rowField("TWICE")->setAsDecimal(rowField("AMT")->asDecimal() + rowField("AMT")->asDecimal());
+    }
+};
+
+// The parts of the test's size while it runs.
+struct SmallParts
+{
+    SmallParts() { TFormReportBase::setRowsInParts(2, 2); }
+    ~SmallParts() { TFormReportBase::setRowsInParts(1000, 20000); }
+};
+
+} // namespace
+
+class ReportParts : public ReportTest
+{
+protected:
+    void SetUp() override
+    {
+        ReportTest::SetUp();
+        exec("CREATE TABLE TEST_PARTS (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), QTY NUMERIC(18,3), AMT NUMERIC(18,2))");
+        const char *rows[] = {"1, 'ROW-1', 1.250, 10.01", "2, 'ROW-2', 2.500, 20.02", "3, 'ROW-3', 0.125, 0.37",
+                              "4, 'ROW-4', 3.000, 100.00", "5, 'ROW-5', 10.000, 5.55"};
+        for (const char *row : rows)
+            exec(QStringLiteral("INSERT INTO TEST_PARTS VALUES (%1)").arg(QLatin1String(row)).toUtf8().constData());
+        login();
+    }
+
+    static void readBehind(TFormReportBase &form)
+    {
+        for (int turn = 0; turn < 100 && !form.allRead(); ++turn)
+            QCoreApplication::processEvents();
+    }
+
+    SmallParts parts;
+};
+
+TEST_P(ReportParts, FootersOfTheFirstPartAreThoseOfEveryRow)
+{
+    PartsReport form(false);
+    form.query();
+    DataSet *ds = form.dataSet();
+    ASSERT_EQ(ds->rowsRead(), 2);
+    EXPECT_FALSE(form.allRead());
+    EXPECT_EQ(form.grid()->view()->model()->rowCount(), 2);
+    // 1.250 + 2.500 + 0.125 + 3.000 + 10.000 and 10.01 + 20.02 + 0.37 + 100.00 + 5.55
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("QTY")), QStringLiteral("16.875"));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("135.95"));
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("金额合计")), QStringLiteral("135.95"));
+
+    // The rest comes behind, calculated as the first rows were.
+    readBehind(form);
+    ASSERT_TRUE(form.allRead());
+    EXPECT_EQ(form.grid()->view()->model()->rowCount(), 5);
+    EXPECT_EQ(ds->rowValue(4, ds->fieldByName(QStringLiteral("LABEL"))->index()).toString(), QStringLiteral("L5"));
+    const Field *ratio = ds->fieldByName(QStringLiteral("RATIO"));
+    EXPECT_EQ(ratio->dataType(), FieldType::Float);
+    EXPECT_EQ(ds->rowDisplayText(4, ratio->index()), QStringLiteral("1.5"));
+    EXPECT_EQ(ds->exactSum(ds->fieldByName(QStringLiteral("AMT"))->index()), Decimal::fromUnits(135950000));
+
+    // A query again while parts are left starts over; the form goes while
+    // its reading is under way.
+    form.query();
+    form.query();
+    EXPECT_EQ(ds->rowsRead(), 2);
+    readBehind(form);
+    EXPECT_EQ(ds->recordCount(), 5);
+    form.query();
+}
+
+TEST_P(ReportParts, ExportAndRowCountReadEveryRow)
+{
+    PartsReport form(false);
+    form.query();
+    ASSERT_FALSE(form.allRead());
+    QTemporaryDir dir;
+    dialogs.answerSaveFile(dir.filePath(QStringLiteral("parts.slk")));
+    EXPECT_TRUE(form.exportData());
+    EXPECT_TRUE(form.allRead());
+    QFile file(dir.filePath(QStringLiteral("parts.slk")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sheet = file.readAll();
+    for (const char *name : {"ROW-1", "ROW-3", "ROW-5"})
+        EXPECT_TRUE(sheet.contains(name)) << name;
+
+    form.query();
+    ASSERT_FALSE(form.allRead());
+    EXPECT_EQ(form.dataSet()->recordCount(), 5);
+    EXPECT_EQ(form.grid()->view()->model()->rowCount(), 5);
+    QStringList names;
+    for (form.dataSet()->first(); !form.dataSet()->eof(); form.dataSet()->next())
+        names << form.dataSet()->fieldByName(QStringLiteral("NAME"))->asString();
+    EXPECT_EQ(names, (QStringList{"ROW-1", "ROW-2", "ROW-3", "ROW-4", "ROW-5"}));
+}
+
+TEST_P(ReportParts, ACalculatedTotalReadsEveryRowFirst)
+{
+    PartsReport form(true);
+    form.query();
+    // (10.01 + 20.02 + 0.37 + 100.00 + 5.55) × 2
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("TWICE")), QStringLiteral("271.90"));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("135.95"));
+    EXPECT_TRUE(form.allRead());
+    EXPECT_EQ(form.grid()->view()->model()->rowCount(), 5);
+}
+
+NORVIK_ENGINE_TESTS(ReportParts);

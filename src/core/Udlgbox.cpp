@@ -1,5 +1,7 @@
 #include "Udlgbox.h"
 
+#include "platform/JobProgress.h"
+
 #include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -124,6 +126,13 @@ void RunWithWaitBox(const QString &text, const std::function<void()> &job)
         box->raise();
         QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
     }
+    // The step the job tells goes under its name, painted at once: the job
+    // blocks, and no event may run inside it.
+    const JobProgress::Listening progress([&box, text](const QString &step, int done, int total) {
+        const QString shown = total > 0 ? QStringLiteral("%1（%2/%3）").arg(step).arg(done).arg(total) : step;
+        box->Panel1->setText(text + QLatin1Char('\n') + shown);
+        box->Panel1->repaint();
+    });
     job();
 }
 

@@ -5,6 +5,7 @@
 #include "core/b_Global.h"
 
 #include "platform/Exceptions.h"
+#include "platform/JobProgress.h"
 #include "support/ScriptedDialogs.h"
 
 #include <gtest/gtest.h>
@@ -307,6 +308,31 @@ TEST(WaitBox, DropsTheInputGivenDuringTheJob)
         QApplication::processEvents();
         EXPECT_EQ(pressed, 1);
     }
+}
+
+// A job that tells its steps has each shown under its name and painted
+// before it goes on, with no event let in between; told outside a wait
+// window, a step goes nowhere.
+TEST(WaitBox, PaintsTheStepsTheJobTells)
+{
+    JobProgress::report(QStringLiteral("无人等候"), 1, 2);
+    const QString text = QStringLiteral("正在进行数据结转工作，请稍候......");
+    PanelPaints paints;
+    int plainEvents = 0;
+    Thrower receiver;
+    RunWithWaitBox(text, [&] {
+        // Posted now, it would run if the step let events in.
+        QCoreApplication::postEvent(&receiver, new QEvent(PlainEvent));
+        JobProgress::report(QStringLiteral("计算出入库成本"), 2, 5);
+        EXPECT_EQ(paints.texts.value(paints.texts.size() - 1), text + QStringLiteral("\n计算出入库成本（2/5）"));
+        JobProgress::report(QStringLiteral("结转下期结存"));
+        EXPECT_EQ(paints.texts.value(paints.texts.size() - 1), text + QStringLiteral("\n结转下期结存"));
+        plainEvents = receiver.plainEvents;
+    });
+    EXPECT_EQ(plainEvents, 0);
+    const int paintsAfter = int(paints.texts.size());
+    JobProgress::report(QStringLiteral("无人等候"), 1, 2);
+    EXPECT_EQ(paints.texts.size(), paintsAfter);
 }
 
 TEST(Splash, FillsABorderlessCentredWindowWithAPicture)

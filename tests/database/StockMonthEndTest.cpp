@@ -1,6 +1,8 @@
 #include "StockTestFixture.h"
 #include "support/DecimalLiteral.h"
 
+#include "platform/JobProgress.h"
+
 // The month-end, its undo, the deletion of old data and the stock look-ups.
 class StockMonthEndTest : public StockFixture
 {
@@ -53,6 +55,25 @@ TEST_P(StockMonthEndTest, CloseChecksThePeriodAndTheUnpostedBillsItself)
     StockBillOptions march;
     march.period = QStringLiteral("202603");
     EXPECT_EQ(post(Delivery, bill(Delivery, {{.qty = 1}}, march)).reason, QStringLiteral("不是本会计期间的单据，不能记帐"));
+}
+
+// The close tells the window waiting on it each step as it starts: the
+// costing run's five, then the carry into the next period, and only once
+// the close is sure to run.
+TEST_P(StockMonthEndTest, CloseTellsItsStepsInOrder)
+{
+    QStringList told;
+    const JobProgress::Listening listening([&](const QString &step, int done, int total) {
+        told << (total > 0 ? QStringLiteral("%1 %2/%3").arg(step).arg(done).arg(total) : step);
+    });
+    EXPECT_EQ(close(period()), 0);                  // books not started
+    EXPECT_TRUE(told.isEmpty());
+    startBooks({{.qty = 5, .price = 100}});
+    ASSERT_EQ(post(Delivery, bill(Delivery, {{.qty = 1, .price = 200}})).flag, 2);
+    EXPECT_EQ(close(QStringLiteral("202603")), 1);
+    EXPECT_EQ(told, (QStringList{QStringLiteral("读取期初结存 1/5"), QStringLiteral("计算出入库成本 2/5"),
+                                 QStringLiteral("回填单据成本价 3/5"), QStringLiteral("写入期末结存 4/5"),
+                                 QStringLiteral("更新货品成本价 5/5"), QStringLiteral("结转下期结存")}));
 }
 
 TEST_P(StockMonthEndTest, UndoRestoresThePeriodAndRefusesWithReasons)

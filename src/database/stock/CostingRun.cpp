@@ -8,6 +8,7 @@
 
 #include "database/BillKinds.h"
 #include "database/ProcedureRegistry.h"
+#include "platform/JobProgress.h"
 #include "platform/Money.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
@@ -157,9 +158,12 @@ public:
 
     void run()
     {
+        constexpr int Steps = 5;
+        JobProgress::report(QStringLiteral("读取期初结存"), 1, Steps);
         loadGoods();
         loadOpenings();
         loadLayers();
+        JobProgress::report(QStringLiteral("计算出入库成本"), 2, Steps);
         valueMovements();
         finishCuts();
         // Keys with nothing on hand at the start need the last cost they had,
@@ -176,10 +180,13 @@ public:
         for (auto it = m_openings.cbegin(); it != m_openings.cend(); ++it)
             if (!m_done.contains(it.key()))
                 valueKey(m_keys.value(it.key()), {}, {}, false);
+        JobProgress::report(QStringLiteral("回填单据成本价"), 3, Steps);
         writeLedger();
         writeAdjustments();
+        JobProgress::report(QStringLiteral("写入期末结存"), 4, Steps);
         writeBalances();
         writeLayers();
+        JobProgress::report(QStringLiteral("更新货品成本价"), 5, Steps);
         writeGoodsPrices();
     }
 

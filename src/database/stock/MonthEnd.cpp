@@ -9,6 +9,7 @@
 
 #include "database/PostingRefusals.h"
 #include "database/ProcedureRegistry.h"
+#include "platform/JobProgress.h"
 #include "platform/SqlConnection.h"
 
 #include <QDateTime>
@@ -41,6 +42,7 @@ void closePeriod(ProcedureContext &c)
         || hasUnpostedBills(conn, period))
         return;
     recalculateCosts(conn, period);
+    JobProgress::report(QStringLiteral("结转下期结存"));
     const QString next = nextPeriod(period);
     conn.exec(QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT) "
                              "SELECT ?, GOODSID, STOREID, EMQTY, EQTY, EAMOUNT, EMQTY, EQTY, EAMOUNT FROM GOODSINIT "

@@ -70,6 +70,9 @@ struct TFormReportBase::Page
     QVariantMap shown;
     QString lastWhere;
     int rowsInAll = -1;         // of a result read in parts, when known
+    // The view's text without its sort: the totals of every row need no
+    // order, and sorting a month of lines only to sum them doubles the wait.
+    QString unsortedSql;
 };
 
 TFormReportBase::TFormReportBase(QWidget *parent)
@@ -298,6 +301,7 @@ void TFormReportBase::query(int number)
 {
     Page &page = *m_pages.at(number);
     page.rowsInAll = -1;
+    page.unsortedSql.clear();
     prepareQuery();
     // The conditions are read once, before the query: they are those of
     // the data shown until the next query, for print as well.
@@ -404,6 +408,7 @@ void TFormReportBase::openView(Page &page)
         lines << QStringLiteral(" UNION ") << d.selectLines << QStringLiteral(" From ") + d.unionViewName << where;
     if (!d.groupBy.isEmpty())
         lines << d.groupBy;
+    page.unsortedSql = lines.join(QLatin1Char('\n'));
     if (const QString order = d.order ? d.order() : d.orderBy; !order.isEmpty())
         lines << order;
     page.dataSet->close();
@@ -475,7 +480,9 @@ std::optional<QList<Decimal>> TFormReportBase::sumsOfAllRows(const Page &page) c
             return std::nullopt;
         columns << f->fieldName();
     }
-    auto all = std::make_unique<DataSet>(ds->connection(), totalsText(columns, ds->sql()));
+    if (page.unsortedSql.isEmpty())
+        return std::nullopt;
+    auto all = std::make_unique<DataSet>(ds->connection(), totalsText(columns, page.unsortedSql));
     for (const QString &name : ds->paramNames())
         all->setParam(name, ds->param(name));
     try {

@@ -253,14 +253,27 @@ void trialBalance(ProcedureContext &c)
     c.setResult(result);
 }
 
+// The accounts, periods and level a summary or the general ledger is asked for.
+struct AskedRange
+{
+    QString fromAccount;
+    QString toAccount;
+    QString begin;
+    QString end;
+    int level;
+};
+
+AskedRange askedRange(ProcedureContext &c)
+{
+    return {c.text(QStringLiteral("@BeginItemBM")).trimmed(), c.text(QStringLiteral("@ENDItemBM")).trimmed(),
+            periodOf(c.text(QStringLiteral("@Begin_YYYYMM"))), periodOf(c.text(QStringLiteral("@End_YYYYMM"))),
+            c.integer(QStringLiteral("@KeMuJiBie"))};
+}
+
 void balanceSummary(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
-    const QString fromAccount = c.text(QStringLiteral("@BeginItemBM")).trimmed();
-    const QString toAccount = c.text(QStringLiteral("@ENDItemBM")).trimmed();
-    const QString begin = periodOf(c.text(QStringLiteral("@Begin_YYYYMM")));
-    const QString end = periodOf(c.text(QStringLiteral("@End_YYYYMM")));
-    const int level = c.integer(QStringLiteral("@KeMuJiBie"));
+    const auto [fromAccount, toAccount, begin, end, level] = askedRange(c);
     const QList<Account> accounts = chart(conn);
     Books books(conn);
     books.load(conn, end);
@@ -444,11 +457,7 @@ void journal(ProcedureContext &c)
 void generalLedger(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
-    const QString fromAccount = c.text(QStringLiteral("@BeginItemBM")).trimmed();
-    const QString toAccount = c.text(QStringLiteral("@ENDItemBM")).trimmed();
-    const QString begin = periodOf(c.text(QStringLiteral("@Begin_YYYYMM")));
-    const QString end = periodOf(c.text(QStringLiteral("@End_YYYYMM")));
-    const int level = c.integer(QStringLiteral("@KeMuJiBie"));
+    const auto [fromAccount, toAccount, begin, end, level] = askedRange(c);
     const QList<Account> accounts = chart(conn);
     Books books(conn);
     books.load(conn, end);

@@ -365,16 +365,32 @@ QString typeName(int billType, int inOut)
     return kind->listName.isEmpty() ? kind->name : kind->listName;
 }
 
+// What both movement lists are asked for: the store condition, the dates
+// and the items.
+struct Asked
+{
+    explicit Asked(ProcedureContext &c)
+        : store(storeCondition(c)),
+          begin(dateParam(c, "@Begin_Date", QDate(1900, 1, 1))),
+          end(dateParam(c, "@End_date", QDate(9999, 12, 31))),
+          goods(c, "@modelNAME", nullptr, nullptr),
+          items(itemsOf(c, goods, allItems))
+    {
+    }
+
+    QString store;
+    QDate begin;
+    QDate end;
+    GoodsConditions goods;
+    bool allItems = true;
+    QList<Item> items;
+};
+
 // STOREINOUTMXBREP: per item an opening row, then each ledger row of the
 // range with the running balance after it.
 void movementDetail(ProcedureContext &c)
 {
-    const QString store = storeCondition(c);
-    const QDate begin = dateParam(c, "@Begin_Date", QDate(1900, 1, 1));
-    const QDate end = dateParam(c, "@End_date", QDate(9999, 12, 31));
-    const GoodsConditions goods(c, "@modelNAME", nullptr, nullptr);
-    bool allItems = true;
-    const QList<Item> items = itemsOf(c, goods, allItems);
+    const Asked q(c);
 
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("ID"),       QStringLiteral("GOODSID"),      QStringLiteral("BILLCODE"),
@@ -389,8 +405,8 @@ void movementDetail(ProcedureContext &c)
     while (rows.types.size() < rows.columns.size())
         rows.types.append(QMetaType::Double);
 
-    const Ledger ledger(c, store, begin, end, true, items, allItems);
-    if (items.isEmpty() || ledger.isEmpty()) {
+    const Ledger ledger(c, q.store, q.begin, q.end, true, q.items, q.allItems);
+    if (q.items.isEmpty() || ledger.isEmpty()) {
         c.setResult(rows);
         return;
     }
@@ -424,8 +440,8 @@ void movementDetail(ProcedureContext &c)
     };
 
     int id = 0;
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const Item &item = items[i];
+    for (qsizetype i = 0; i < q.items.size(); ++i) {
+        const Item &item = q.items[i];
         ItemLedger &ofItem = ledgerRows[std::size_t(i)];
         QList<Movement> &moves = ofItem.rows;
         Figures balance = carried[std::size_t(i)];
@@ -438,7 +454,7 @@ void movementDetail(ProcedureContext &c)
         out.integer(++id);
         out.text(goodsId);
         out.text(QString());
-        out.day(begin);
+        out.day(q.begin);
         out.text(openingName);
         out.text(QString());
         out.integer(0);
@@ -479,13 +495,8 @@ void movementDetail(ProcedureContext &c)
 // the range, with its sales quotations.
 void movementSummary(ProcedureContext &c)
 {
-    const QString store = storeCondition(c);
-    const QDate begin = dateParam(c, "@Begin_Date", QDate(1900, 1, 1));
-    const QDate end = dateParam(c, "@End_date", QDate(9999, 12, 31));
-    const GoodsConditions goods(c, "@modelNAME", nullptr, nullptr);
-    bool allItems = true;
-    const QList<Item> items = itemsOf(c, goods, allItems);
-    const Ledger ledger(c, store, begin, end, c.integer(QStringLiteral("@DBFLAG")) == 1, items, allItems);
+    const Asked q(c);
+    const Ledger ledger(c, q.store, q.begin, q.end, c.integer(QStringLiteral("@DBFLAG")) == 1, q.items, q.allItems);
 
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("MBQTY"),     QStringLiteral("BQTY"),
@@ -497,7 +508,7 @@ void movementSummary(ProcedureContext &c)
     while (rows.types.size() < rows.columns.size())
         rows.types.append(QMetaType::Double);
 
-    if (items.isEmpty() || ledger.isEmpty()) {
+    if (q.items.isEmpty() || ledger.isEmpty()) {
         c.setResult(rows);
         return;
     }
@@ -506,10 +517,10 @@ void movementSummary(ProcedureContext &c)
     const std::vector<ItemLedger> sums = ledger.read(false);
     rows.cells = std::make_shared<DataSetCells>();
     rows.cells->reset(int(rows.columns.size()));
-    rows.cells->reserve(int(items.size()));
+    rows.cells->reserve(int(q.items.size()));
     DataSetCells::RowWriter out(*rows.cells);
-    for (qsizetype i = 0; i < items.size(); ++i) {
-        const Item &item = items[i];
+    for (qsizetype i = 0; i < q.items.size(); ++i) {
+        const Item &item = q.items[i];
         const ItemLedger &ofItem = sums[std::size_t(i)];
         struct
         {

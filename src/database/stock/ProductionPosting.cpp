@@ -21,13 +21,11 @@
 namespace Stock {
 namespace {
 
+// The refusal by text stands with the ledger; those by code are this module's.
+using Stock::refused;
+
 using Kind = BillKind::Posting;
 const auto kindOf = BillKinds::onlyOf;
-
-TallyAnswer refused(const QString &reason)
-{
-    return {TallyRefused, reason};
-}
 
 TallyAnswer refused(PostingRefusals::Post reason)
 {

@@ -20,6 +20,9 @@
 namespace Stock {
 namespace {
 
+// The refusal by text stands with the ledger; those by code are this module's.
+using Stock::refused;
+
 // What differs between the four kinds.
 struct SettlementKind
 {
@@ -64,11 +67,6 @@ SettlementKind kindOf(const BillKind &k)
                            : PostingRefusals::PaymentMismatch;
     s.waiverWord = sales ? QStringLiteral("免收金额") : QStringLiteral("免付金额");
     return s;
-}
-
-TallyAnswer refused(const QString &reason)
-{
-    return {TallyRefused, reason};
 }
 
 TallyAnswer refused(PostingRefusals::Post reason, const QStringList &args = {})

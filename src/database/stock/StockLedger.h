@@ -76,6 +76,26 @@ struct OnHand
 // Cost per tonne, or per unit when a row has no weight, to 6 decimals.
 Decimal unitCost(const Decimal &amount, const Decimal &mqty, const Decimal &qty);
 
+// A posting refused, for the reason the user reads.
+inline TallyAnswer refused(const QString &reason)
+{
+    return {TallyRefused, reason};
+}
+
+// Writes back into the bill's lines what posting gave each (its `entry`):
+// the cost price and the ledger row, `ids` in the lines' order.
+template <class Line>
+void writeBackLines(SqlConnection &conn, const QString &detail, const QList<Line> &lines, const QList<qint64> &ids,
+                    const QString &billId)
+{
+    QList<QVariantList> rows;
+    for (qsizetype i = 0; i < lines.size(); ++i) {
+        const auto &e = lines[i].entry;
+        rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
+    }
+    writeLineCosts(conn, detail, rows, billId);
+}
+
 // The stock ledger and the balances it keeps current.
 namespace Ledger {
 

@@ -22,16 +22,14 @@
 namespace Stock {
 namespace {
 
+// The refusal by text stands with the ledger; those by code are this module's.
+using Stock::refused;
+
 const QString WePayFreight = QStringLiteral("我方支付运费");
 // Settled amounts are compared in cents, exactly.
 bool sameCents(const Decimal &a, const Decimal &b)
 {
     return ::Money::roundCents(a) == ::Money::roundCents(b);
-}
-
-TallyAnswer refused(const QString &reason)
-{
-    return {TallyRefused, reason};
 }
 
 TallyAnswer refused(PostingRefusals::Post reason)
@@ -244,17 +242,6 @@ void completeWeights(SqlConnection &conn, const QString &period, QList<Line> &li
     Ledger::completeWeights(conn, period, entries);
 }
 
-void writeBackLines(SqlConnection &conn, const StockBillKind &kind, const QList<Line> &lines, const QList<qint64> &ids,
-                    const QString &billId)
-{
-    QList<QVariantList> rows;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const LedgerEntry &e = lines[i].entry;
-        rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
-    }
-    writeLineCosts(conn, kind.detail, rows, billId);
-}
-
 void clearLines(SqlConnection &conn, const StockBillKind &kind, const QString &billId)
 {
     runKept(conn,
@@ -292,7 +279,7 @@ TallyAnswer postOpening(const TallyBill &bill)
     completeWeights(conn, master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM"), lines);
     const QString period = master.text("YYYYMM").isEmpty() ? current : master.text("YYYYMM");
     const BillHeader head = header(kind, master, period);
-    writeBackLines(conn, kind, lines, postEntries(conn, head, lines), bill.billId);
+    writeBackLines(conn, kind.detail, lines, postEntries(conn, head, lines), bill.billId);
     return done();
 }
 
@@ -483,7 +470,7 @@ TallyAnswer postTrade(const TallyBill &bill, const StockBillKind &kind)
     // before they touch anything else. From here on only kept statements
     // run, so on PostgreSQL the writes go out together.
     KeptPipeline together(conn);
-    writeBackLines(conn, kind, lines, postEntries(conn, head, lines, reserved), bill.billId);
+    writeBackLines(conn, kind.detail, lines, postEntries(conn, head, lines, reserved), bill.billId);
     Money::book(conn, kind.partnerLedger, head, party, partyFlag, raised, lowered, department);
     if (cash) {
         Money::book(conn, kind.partnerLedger, head, party, partyFlag, lowered, raised, department);

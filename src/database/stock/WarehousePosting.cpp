@@ -23,11 +23,6 @@ namespace {
 using Kind = BillKind::Posting;
 const auto kindOf = BillKinds::onlyOf;
 
-TallyAnswer refused(const QString &reason)
-{
-    return {TallyRefused, reason};
-}
-
 struct Line
 {
     KeptRow row;
@@ -132,17 +127,6 @@ void costAtHand(SqlConnection &conn, const PeriodState &state, QList<LedgerEntry
     }
 }
 
-void writeBackLines(SqlConnection &conn, const BillKind &kind, const QList<Line> &lines, const QList<qint64> &ids,
-                    const QString &billId)
-{
-    QList<QVariantList> rows;
-    for (qsizetype i = 0; i < lines.size(); ++i) {
-        const LedgerEntry &e = lines[i].entry;
-        rows.append({e.itemNo, bound(unitCost(e.amount, e.mqty, e.qty)), ids[i]});
-    }
-    writeLineCosts(conn, kind.detail, rows, billId);
-}
-
 // The bill opened with its lines read alongside the period.
 struct WithLines
 {
@@ -214,7 +198,7 @@ TallyAnswer postOther(const TallyBill &bill, Kind which)
     // From here on only kept statements run: on PostgreSQL the writes go
     // out together.
     KeptPipeline together(conn);
-    writeBackLines(conn, kind, lines, Ledger::post(conn, o.head, copies(lines), reserved), bill.billId);
+    writeBackLines(conn, kind.detail, lines, Ledger::post(conn, o.head, copies(lines), reserved), bill.billId);
     return markedDone(bill, true);
 }
 
@@ -265,7 +249,7 @@ TallyAnswer postTransfer(const TallyBill &bill)
         ins.append(in);
     }
     Ledger::post(conn, o.head, ins);
-    writeBackLines(conn, kind, lines, outIds, bill.billId);
+    writeBackLines(conn, kind.detail, lines, outIds, bill.billId);
     return markedDone(bill, true);
 }
 
@@ -325,7 +309,7 @@ TallyAnswer postCount(const TallyBill &bill)
         Ledger::queue(conn);
         costAtHand(conn, o.state, entriesOf(moving));
         KeptPipeline together(conn);
-        writeBackLines(conn, kind, moving, Ledger::post(conn, o.head, copies(moving)), bill.billId);
+        writeBackLines(conn, kind.detail, moving, Ledger::post(conn, o.head, copies(moving)), bill.billId);
     }
     return markedDone(bill, true);
 }

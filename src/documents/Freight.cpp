@@ -48,13 +48,13 @@ QString goodsMoneyCaption(Side side)
     return side == Side::Sales ? QStringLiteral("应收客户货款总计") : QStringLiteral("应付供应货款总计");
 }
 
-QList<QPair<QString, FieldType>> masterCalcFields()
+QList<CalculatedField> masterCalcFields()
 {
     return {{QLatin1String(ForkliftCarrierName.name), FieldType::String},
             {QLatin1String(HaulageCarrierName.name), FieldType::String},
-            {QLatin1String(ForkliftSum.name), FieldType::Float},
-            {QLatin1String(HaulageSum.name), FieldType::Float},
-            {QLatin1String(FreightSum.name), FieldType::Float}};
+            {QLatin1String(ForkliftSum.name), FieldType::Float, 2},
+            {QLatin1String(HaulageSum.name), FieldType::Float, 2},
+            {QLatin1String(FreightSum.name), FieldType::Float, 2}};
 }
 
 Decimal freightTotal(const DataSet &master, const Decimal &weight)

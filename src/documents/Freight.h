@@ -25,7 +25,7 @@ QStringList directions(Side side);
 QString goodsMoneyCaption(Side side);
 
 // ChaCheSName, PanYunSName, ChaCheSum, PanYunSum, YunFeiSum.
-QList<QPair<QString, FieldType>> masterCalcFields();
+QList<CalculatedField> masterCalcFields();
 // Carrier names and the freight sums of the master's current row.
 void calculateMaster(DataSet &master);
 // Forklift and haulage totals of a weight, each rounded to cents.

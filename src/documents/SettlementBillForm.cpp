@@ -56,7 +56,7 @@ SettlementBillForm::SettlementBillForm(const SettlementDeclaration &bill, QWidge
     showKindControls();
 }
 
-QList<QPair<QString, FieldType>> SettlementBillForm::familyMasterFields() const
+QList<CalculatedField> SettlementBillForm::familyMasterFields() const
 {
     if (m_bill.invoice)
         return {{QStringLiteral("INVOICENAME"), FieldType::String}};

@@ -45,7 +45,7 @@ public:
 protected:
     void buildHeader(QBoxLayout *rows) override;
     void masterNames(DataSet &master) override;
-    QList<QPair<QString, FieldType>> familyMasterFields() const override;
+    QList<CalculatedField> familyMasterFields() const override;
     QString allocateCaption() const override;
     void allocate() override;
     void newBill(DataSet &master) override;

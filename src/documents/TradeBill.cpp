@@ -83,9 +83,9 @@ QStringList lineColumns(Freight::Side side, const QString &totalLengthCaption)
     return c;
 }
 
-QList<QPair<QString, FieldType>> masterCalcFields(const QStringList &names)
+QList<CalculatedField> masterCalcFields(const QStringList &names)
 {
-    QList<QPair<QString, FieldType>> fields = Freight::masterCalcFields();
+    QList<CalculatedField> fields = Freight::masterCalcFields();
     for (const QString &name : names)
         fields.append({name, FieldType::String});
     return fields;

@@ -27,7 +27,7 @@ QStringList lineColumns(Freight::Side side, const QString &totalLengthCaption = 
 
 // The freight fields and the given partner and name fields, all strings,
 // calculated on the master.
-QList<QPair<QString, FieldType>> masterCalcFields(const QStringList &names);
+QList<CalculatedField> masterCalcFields(const QStringList &names);
 // The invoice type name and the freight totals of the master.
 void calculateInvoiceAndFreight(DataSet &master);
 

@@ -68,13 +68,13 @@ QString priceTypeName(int priceType)
     return {};
 }
 
-QList<QPair<QString, FieldType>> calculatedFields(bool withTonnePrice)
+QList<CalculatedField> calculatedFields(bool withTonnePrice)
 {
-    QList<QPair<QString, FieldType>> fields{{QStringLiteral("AMT"), FieldType::Float},
-                                            {QStringLiteral("TAXAMT"), FieldType::Float},
-                                            {QStringLiteral("TAXJIN"), FieldType::Float}};
+    QList<CalculatedField> fields{{QStringLiteral("AMT"), FieldType::Float, 2},
+                                  {QStringLiteral("TAXAMT"), FieldType::Float, 2},
+                                  {QStringLiteral("TAXJIN"), FieldType::Float, 2}};
     if (withTonnePrice)
-        fields.append({QStringLiteral("DunPrice"), FieldType::Float});
+        fields.append({QStringLiteral("DunPrice"), FieldType::Float, 6});
     return fields;
 }
 

@@ -61,7 +61,7 @@ inline constexpr TypedField<Decimal> Amount{"AMT"}, AmountWithTax{"TAXAMT"}, Tax
 inline constexpr TypedField<QString> GoodsName{"GoodsName"};
 
 // The calculated fields the amounts are written into.
-QList<QPair<QString, FieldType>> calculatedFields(bool withTonnePrice);
+QList<CalculatedField> calculatedFields(bool withTonnePrice);
 Line readLine(const DataSet &lines);
 // Writes AMT, TAXAMT, TAXJIN (and DunPrice) of the current line.
 void calculate(DataSet &lines, bool withTonnePrice);

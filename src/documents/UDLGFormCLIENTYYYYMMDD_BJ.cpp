@@ -19,6 +19,8 @@ TDLGFormCLIENTYYYYMMDD_BJ::TDLGFormCLIENTYYYYMMDD_BJ(QWidget *parent)
     p->setFieldType(QStringLiteral("NAME"), FieldType::String, 30);
     p->setFieldType(QStringLiteral("EAMOUNT"), FieldType::Float);
     p->setFieldType(QStringLiteral("CREDIT"), FieldType::Float);
+    p->setFieldScale(QStringLiteral("EAMOUNT"), 4);
+    p->setFieldScale(QStringLiteral("CREDIT"), 4);
     p->setFieldType(QStringLiteral("LastSKDate"), FieldType::Date);
     p->setFieldType(QStringLiteral("QiXianDays"), FieldType::Integer);
     DetailGrid->setColumns({{QStringLiteral("CODE"), 12, QStringLiteral("客户编码"), true, {}},

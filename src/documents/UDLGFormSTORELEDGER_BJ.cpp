@@ -14,17 +14,23 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget *parent)
     StoredProc *p = ADOStoredProc1;
     StockCall::StockAlarm.prepare(*p);
     p->setFieldType(QStringLiteral("GOODSID"), FieldType::String, 25);
-    for (const char *name : {"MEQTY", "EQTY", "DOWNQTY", "TOPQTY"})
+    for (const char *name : {"MEQTY", "EQTY", "DOWNQTY", "TOPQTY"}) {
         p->setFieldType(QLatin1String(name), FieldType::Float);
+        p->setFieldScale(QLatin1String(name), 6);
+    }
     // What the goods fill-in copies.
     for (const char *name : {"goodsCODE", "UNIT", "SPECNAME", "USERNAME1", "USERNAME2", "MODELNAME", "MAKEAREA",
                              "UNIT1", "ChangDu"})
         p->addCalculatedField(QLatin1String(name), FieldType::String, 50);
     p->addCalculatedField(QStringLiteral("GOODSNAME"), FieldType::String, 30);
     p->addCalculatedField(QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer);
-    for (const char *name : {"Dmaxpprice", "DMINSprice", "MQTYmaxpprice", "MQTYMINSprice", "LSRATE", "MaxRate",
-                             "MinRate", "Rate1"})
-        p->addCalculatedField(QLatin1String(name), FieldType::Float);
+    // The goods' prices at four decimals, their rates at six; LSRATE keeps
+    // its nine.
+    for (const char *name : {"Dmaxpprice", "DMINSprice", "MQTYmaxpprice", "MQTYMINSprice"})
+        p->addCalculatedDecimal(QLatin1String(name), 4);
+    p->addCalculatedField(QStringLiteral("LSRATE"), FieldType::Float);
+    for (const char *name : {"MaxRate", "MinRate", "Rate1"})
+        p->addCalculatedDecimal(QLatin1String(name), 6);
     p->onCalcFields = [](DataSet &row) {
         if (DmData)
             DmData->FillGoodsFieldsById(&row);

@@ -35,8 +35,8 @@ TDLGFormXSDDMX::TDLGFormXSDDMX(Orders::Side side, QWidget *parent)
     for (const char *name : {"GoodsCode", "GOODSNAME", "UNIT", "SPECNAME", "MODELNAME", "MAKEAREA"})
         qryDetail->addCalculatedField(QLatin1String(name), FieldType::String, 50);
     // The amounts the copy takes along (the bill recalculates its own).
-    for (const auto &[name, type] : TradeLineMath::calculatedFields(false))
-        qryDetail->addCalculatedField(name, type, 20);
+    for (const CalculatedField &field : TradeLineMath::calculatedFields(false))
+        qryDetail->addCalculatedField(field, 20);
     qryDetail->onCalcFields = [](DataSet &ds) {
         if (DmData)
             DmData->FillGoodsBasicFields(&ds);

@@ -32,7 +32,7 @@ BillDeclaration TFormCKDBBILL::declaration()
         QStringLiteral("EMPNAME\t8\t经手人\tT"),      QStringLiteral("MEMO\t16\t备注\tT"),
         QStringLiteral("MAKEMAN\t8\t制单人\tT"),      QStringLiteral("POSTMAN\t8\t记帐人\tT"),
     };
-    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float, 2}};
     d.lineCalc = lineAmount;
     // Both ends are stores.
     d.masterCalc = [](DataSet &m) {

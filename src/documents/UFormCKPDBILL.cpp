@@ -44,7 +44,7 @@ BillDeclaration TFormCKPDBILL::declaration()
         QStringLiteral("MEMO\t16\t备注\tT"),          QStringLiteral("MAKEMAN\t8\t制单人\tT"),
         QStringLiteral("POSTMAN\t8\t记帐人\tT"),
     };
-    d.lineCalcFields = {{QStringLiteral("YKQTY"), FieldType::Float}, {QStringLiteral("MYKQTY"), FieldType::Float}};
+    d.lineCalcFields = {{QStringLiteral("YKQTY"), FieldType::Float, 6}, {QStringLiteral("MYKQTY"), FieldType::Float, 6}};
     d.lineCalc = [](DataSet &l) {
         GainTonnes.set(l, CountedTonnes(l) - BookTonnes(l));
         GainUnits.set(l, CountedUnits(l) - BookUnits(l));

@@ -42,7 +42,7 @@ BillDeclaration TFormCSHBILL::declaration()
         QStringLiteral("MAKEMAN\t8\t制单人\tT"),    QStringLiteral("POSTMAN\t8\t记帐人\tT"),
         QStringLiteral("EMPNAME\t8\t经手人\tT"),
     };
-    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float, 2}};
     d.lineCalc = lineAmount;
     return d;
 }

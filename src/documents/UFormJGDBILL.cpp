@@ -30,7 +30,7 @@ BillDeclaration TFormJGDBILL::declaration()
     d.billType = billTypeOf<TFormJGDBILL>();
     d.lineColumns = lineColumns();
     d.listColumns = stockListColumns();
-    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float, 2}};
     d.lineCalc = lineAmount;
     d.masterCalcFields = {{QStringLiteral("ClientCONTATOR"), FieldType::String},
                           {QStringLiteral("ClientPHONE"), FieldType::String}};

@@ -39,7 +39,7 @@ BillDeclaration TFormQGADBILL::declaration()
     d.billType = billTypeOf<TFormQGADBILL>();
     d.lineColumns = lineColumns();
     d.listColumns = stockListColumns();
-    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float, 2}};
     d.lineCalc = lineAmount;
     // The material's data, its store and its price type.
     d.masterCalcFields = {
@@ -47,12 +47,12 @@ BillDeclaration TFormQGADBILL::declaration()
         {QStringLiteral("SPECNAME"), FieldType::String},  {QStringLiteral("ChangDu"), FieldType::String},
         {QStringLiteral("UNIT"), FieldType::String},      {QStringLiteral("MODELNAME"), FieldType::String},
         {QStringLiteral("MAKEAREA"), FieldType::String},  {QStringLiteral("LSRATE"), FieldType::Float},
-        {QStringLiteral("Unit1"), FieldType::String},     {QStringLiteral("Rate1"), FieldType::Float},
+        {QStringLiteral("Unit1"), FieldType::String},     {QStringLiteral("Rate1"), FieldType::Float, 6},
         {QStringLiteral("StoreName"), FieldType::String}, {QStringLiteral("PRICETYPENAME"), FieldType::String},
-        {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("MaxRate"), FieldType::Float},
-        {QStringLiteral("MinRate"), FieldType::Float},    {QStringLiteral("DMAXPPRICE"), FieldType::Float},
-        {QStringLiteral("DMINSPRICE"), FieldType::Float}, {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float},
-        {QStringLiteral("MQTYMINSPRICE"), FieldType::Float}, {QStringLiteral("USERNAME1"), FieldType::String},
+        {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("MaxRate"), FieldType::Float, 6},
+        {QStringLiteral("MinRate"), FieldType::Float, 6},    {QStringLiteral("DMAXPPRICE"), FieldType::Float, 4},
+        {QStringLiteral("DMINSPRICE"), FieldType::Float, 4}, {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float, 4},
+        {QStringLiteral("MQTYMINSPRICE"), FieldType::Float, 4}, {QStringLiteral("USERNAME1"), FieldType::String},
         {QStringLiteral("USERNAME2"), FieldType::String},
     };
     d.masterCalc = [](DataSet &m) {

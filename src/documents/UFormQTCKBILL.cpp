@@ -16,7 +16,7 @@ BillDeclaration TFormQTCKBILL::declaration()
     d.billType = billTypeOf<TFormQTCKBILL>();
     d.lineColumns = stockLineColumns(true);
     d.listColumns = stockListColumns();
-    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float, 2}};
     d.lineCalc = lineAmount;
     BatchCell::declare(d);
     d.masterCalc = [](DataSet &m) {

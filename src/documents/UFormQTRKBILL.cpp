@@ -12,7 +12,7 @@ BillDeclaration TFormQTRKBILL::declaration()
     d.billType = billTypeOf<TFormQTRKBILL>();
     d.lineColumns = stockLineColumns(true);
     d.listColumns = stockListColumns();
-    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float}};
+    d.lineCalcFields = {{QStringLiteral("AMT"), FieldType::Float, 2}};
     d.lineCalc = lineAmount;
     d.header = {HeaderField::lookup(QStringLiteral("入库类别："), "wwDBLookupCombo3", QStringLiteral("CLIENTID"),
                                     [] { return DmData ? DmData->Look_RUKUTYPE : nullptr; }, QStringLiteral("RUKUTYPEID"),

@@ -46,18 +46,18 @@ QString formatNumber(int format)
 
 } // namespace
 
-const QList<QPair<QString, FieldType>> &BillFrame::goodsItemFields()
+const QList<CalculatedField> &BillFrame::goodsItemFields()
 {
-    static const QList<QPair<QString, FieldType>> fields = {
-    {QStringLiteral("STORENAME"), FieldType::String},     {QStringLiteral("LLZhongLiang"), FieldType::Float},
+    static const QList<CalculatedField> fields = {
+    {QStringLiteral("STORENAME"), FieldType::String},     {QStringLiteral("LLZhongLiang"), FieldType::Float, 6},
     {QStringLiteral("GoodsCode"), FieldType::String},     {QStringLiteral("GOODSNAME"), FieldType::String},
     {QStringLiteral("SPECNAME"), FieldType::String},      {QStringLiteral("UNIT"), FieldType::String},
     {QStringLiteral("MODELNAME"), FieldType::String},     {QStringLiteral("MAKEAREA"), FieldType::String},
     {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("LSRATE"), FieldType::Float},
-    {QStringLiteral("Unit1"), FieldType::String},         {QStringLiteral("Rate1"), FieldType::Float},
-    {QStringLiteral("MAXRate"), FieldType::Float},        {QStringLiteral("MINRate"), FieldType::Float},
-    {QStringLiteral("DMAXPPRICE"), FieldType::Float},     {QStringLiteral("DMINSPRICE"), FieldType::Float},
-    {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float},  {QStringLiteral("MQTYMINSPRICE"), FieldType::Float},
+    {QStringLiteral("Unit1"), FieldType::String},         {QStringLiteral("Rate1"), FieldType::Float, 6},
+    {QStringLiteral("MAXRate"), FieldType::Float, 6},        {QStringLiteral("MINRate"), FieldType::Float, 6},
+    {QStringLiteral("DMAXPPRICE"), FieldType::Float, 4},     {QStringLiteral("DMINSPRICE"), FieldType::Float, 4},
+    {QStringLiteral("MQTYMAXPPRICE"), FieldType::Float, 4},  {QStringLiteral("MQTYMINSPRICE"), FieldType::Float, 4},
     {QStringLiteral("USERNAME1"), FieldType::String},     {QStringLiteral("USERNAME2"), FieldType::String},
     {QStringLiteral("ChangDu"), FieldType::String},
     };

@@ -168,7 +168,7 @@ protected:
     virtual void newBill(DataSet &) {}
     virtual void newLine(DataSet &) {}
     // The item's data a line of goods shows (copied from the goods look-up).
-    static const QList<QPair<QString, FieldType>> &goodsItemFields();
+    static const QList<CalculatedField> &goodsItemFields();
     // The lines of the current bill by ITEMNO: the query of a family's
     // lines when the declaration gives none.
     static QString linesSql(const QString &table);

@@ -34,7 +34,7 @@ using namespace BillFormBuilder;
 
 namespace {
 
-const QList<QPair<QString, FieldType>> MasterNameFields = {
+const QList<CalculatedField> MasterNameFields = {
     {QStringLiteral("FLAGPOSTNAME"), FieldType::String}, {QStringLiteral("VENDORName"), FieldType::String},
     {QStringLiteral("CLIENTNAME"), FieldType::String},   {QStringLiteral("BUMENNAME"), FieldType::String},
     {QStringLiteral("EMPNAME"), FieldType::String},
@@ -111,10 +111,10 @@ void TFormDoubleTableROOT::FormCreate()
 
 void TFormDoubleTableROOT::buildDataSets()
 {
-    for (const auto &[name, type] : MasterNameFields + m_bill.masterCalcFields)
-        qryMaster->addCalculatedField(name, type, 50);
-    for (const auto &[name, type] : templateLineFields() + m_bill.lineCalcFields)
-        qryDetail->addCalculatedField(name, type, 50);
+    for (const CalculatedField &field : MasterNameFields + m_bill.masterCalcFields)
+        qryMaster->addCalculatedField(field, 50);
+    for (const CalculatedField &field : templateLineFields() + m_bill.lineCalcFields)
+        qryDetail->addCalculatedField(field, 50);
     qryMaster->onCalcFields = [this](DataSet &ds) { masterCalcFields(ds); };
     qryDetail->onCalcFields = [this](DataSet &ds) { detailCalcFields(ds); };
     connect(qryDetail, &DataSet::stateChanged, this, [this] { DBOperation1->SetComboDlgState(); });
@@ -148,11 +148,11 @@ void TFormDoubleTableROOT::linesOpened()
         UpdateFooters();
 }
 
-QList<QPair<QString, FieldType>> TFormDoubleTableROOT::templateLineFields() const
+QList<CalculatedField> TFormDoubleTableROOT::templateLineFields() const
 {
     // The item's data, with the price type's name and the line's mark.
-    return QList<QPair<QString, FieldType>>{{QStringLiteral("PRICETYPENAME"), FieldType::String}} + goodsItemFields()
-           + QList<QPair<QString, FieldType>>{{QStringLiteral("T"), FieldType::String}};
+    return QList<CalculatedField>{{QStringLiteral("PRICETYPENAME"), FieldType::String}} + goodsItemFields()
+           + QList<CalculatedField>{{QStringLiteral("T"), FieldType::String}};
 }
 
 void TFormDoubleTableROOT::buildWindow()

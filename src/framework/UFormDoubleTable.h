@@ -44,8 +44,8 @@ struct BillDeclaration
     int printFormats = 1;           // templates MASTER01, MASTER02... when more than one
     // The bill's own calculated fields and their calculation, run after
     // the base's (amounts, partner names...).
-    QList<QPair<QString, FieldType>> masterCalcFields;
-    QList<QPair<QString, FieldType>> lineCalcFields;
+    QList<CalculatedField> masterCalcFields;
+    QList<CalculatedField> lineCalcFields;
     std::function<void(DataSet &)> masterCalc;
     std::function<void(DataSet &)> lineCalc;
     // The header's fields where the family lays them out (Panel7).
@@ -124,7 +124,7 @@ protected:
     virtual void fillGoodsFields(DataSet &lines);
     virtual QString shortStockName(DataSet &lines);
     virtual void addPrintVariables(Report &report, bool preview);
-    virtual QList<QPair<QString, FieldType>> templateLineFields() const;
+    virtual QList<CalculatedField> templateLineFields() const;
     virtual void addLineButtons() {}
 
     // Puts the current line into edit for a conversion (while the bill is

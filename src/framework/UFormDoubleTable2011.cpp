@@ -23,16 +23,16 @@ TFormDoubleTable2011::TFormDoubleTable2011(const BillDeclaration &bill, QWidget 
     addMasterPicker(pick);
 }
 
-QList<QPair<QString, FieldType>> TFormDoubleTable2011::templateLineFields() const
+QList<CalculatedField> TFormDoubleTable2011::templateLineFields() const
 {
     return TFormDoubleTableROOT::templateLineFields()
-           + QList<QPair<QString, FieldType>>{{QStringLiteral("DMinSPRICETax"), FieldType::Float},
-                                              {QStringLiteral("DSPRICE"), FieldType::Float},
-                                              {QStringLiteral("DSPRICETax"), FieldType::Float},
-                                              {QStringLiteral("MiZhong"), FieldType::Float},
-                                              {QStringLiteral("ChangDuMi"), FieldType::Float},
-                                              {QStringLiteral("EQTY"), FieldType::Float},
-                                              {QStringLiteral("SumEqty"), FieldType::Float}};
+           + QList<CalculatedField>{{QStringLiteral("DMinSPRICETax"), FieldType::Float, 4},
+                                              {QStringLiteral("DSPRICE"), FieldType::Float, 4},
+                                              {QStringLiteral("DSPRICETax"), FieldType::Float, 4},
+                                              {QStringLiteral("MiZhong"), FieldType::Float, 4},
+                                              {QStringLiteral("ChangDuMi"), FieldType::Float, 4},
+                                              {QStringLiteral("EQTY"), FieldType::Float, 6},
+                                              {QStringLiteral("SumEqty"), FieldType::Float, 6}};
 }
 
 void TFormDoubleTable2011::addLineButtons()

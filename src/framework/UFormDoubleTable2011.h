@@ -22,6 +22,6 @@ protected:
     void fillGoodsFields(DataSet &lines) override;
     QString shortStockName(DataSet &lines) override;
     void addPrintVariables(Report &report, bool preview) override;
-    QList<QPair<QString, FieldType>> templateLineFields() const override;
+    QList<CalculatedField> templateLineFields() const override;
     void addLineButtons() override;
 };

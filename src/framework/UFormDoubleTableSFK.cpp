@@ -68,8 +68,8 @@ void TFormDoubleTableSFKROOT::FormCreate()
     for (const char *name : {"FLAGPOSTNAME", "VENDOR_CLIENT_NAME", "SFKTYPENAME", "BANKNAME", "PAYTYPENAME",
                              "BUMENNAME", "EMPNAME"})
         qryMaster->addCalculatedField(QLatin1String(name), FieldType::String, 50);
-    for (const auto &[name, type] : familyMasterFields())
-        qryMaster->addCalculatedField(name, type, 50);
+    for (const CalculatedField &field : familyMasterFields())
+        qryMaster->addCalculatedField(field, 50);
     qryDetail->addCalculatedField(QStringLiteral("REBILLTYPENAME"), FieldType::String, 20);
     qryDetail->addCalculatedField(QStringLiteral("REBILL_WS_AMT"), FieldType::Currency);
     qryMaster->onCalcFields = [this](DataSet &ds) { masterCalcFields(ds); };

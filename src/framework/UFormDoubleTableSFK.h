@@ -72,7 +72,7 @@ protected:
     virtual void buildHeader(QBoxLayout *) {}
     // The partner's name and the family's other calculated master fields.
     virtual void masterNames(DataSet &) {}
-    virtual QList<QPair<QString, FieldType>> familyMasterFields() const { return {}; }
+    virtual QList<CalculatedField> familyMasterFields() const { return {}; }
     // The automatic allocation's caption and command.
     virtual QString allocateCaption() const { return QStringLiteral("使用模板"); }
     virtual void allocate() { DBOperation1->AddDetailLine(); }

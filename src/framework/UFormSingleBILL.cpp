@@ -70,8 +70,8 @@ void TFormSingleBILLROOT::FormCreate()
     }
     for (const char *name : {"FLAGPOSTNAME", "VENDORName", "CLIENTNAME", "BUMENNAME", "EMPNAME", "bankname"})
         qryMaster->addCalculatedField(QLatin1String(name), FieldType::String, 50);
-    for (const auto &[name, type] : m_bill.bill.masterCalcFields)
-        qryMaster->addCalculatedField(name, type, 50);
+    for (const CalculatedField &field : m_bill.bill.masterCalcFields)
+        qryMaster->addCalculatedField(field, 50);
     qryMaster->onCalcFields = [this](DataSet &ds) { masterCalcFields(ds); };
     buildWindow();
     TDBOperation &e = *DBOperation1;

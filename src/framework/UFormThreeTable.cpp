@@ -29,7 +29,7 @@ using namespace BillFormBuilder;
 
 namespace {
 
-const QList<QPair<QString, FieldType>> MasterNameFields = {
+const QList<CalculatedField> MasterNameFields = {
     {QStringLiteral("FLAGPOSTNAME"), FieldType::String}, {QStringLiteral("EMPNAME"), FieldType::String},
     {QStringLiteral("BUMENNAME"), FieldType::String},
 };
@@ -97,13 +97,13 @@ void TFormThreeTableROOT::FormCreate()
 
 void TFormThreeTableROOT::buildDataSets()
 {
-    for (const auto &[name, type] : MasterNameFields + m_bill.masterCalcFields)
-        qryMaster->addCalculatedField(name, type, 50);
-    const auto goods = m_bill.goodsLines ? goodsItemFields() : QList<QPair<QString, FieldType>>();
-    for (const auto &[name, type] : goods + m_bill.lineCalcFields)
-        qryDetail->addCalculatedField(name, type, 50);
-    for (const auto &[name, type] : goods + m_bill.subLineCalcFields)
-        qrySDetail->addCalculatedField(name, type, 50);
+    for (const CalculatedField &field : MasterNameFields + m_bill.masterCalcFields)
+        qryMaster->addCalculatedField(field, 50);
+    const auto goods = m_bill.goodsLines ? goodsItemFields() : QList<CalculatedField>();
+    for (const CalculatedField &field : goods + m_bill.lineCalcFields)
+        qryDetail->addCalculatedField(field, 50);
+    for (const CalculatedField &field : goods + m_bill.subLineCalcFields)
+        qrySDetail->addCalculatedField(field, 50);
     setLineDefaults(m_bill.lineDefaults);
     qryMaster->onCalcFields = [this](DataSet &ds) {
         setIfPresent(ds, QStringLiteral("FLAGPOSTNAME"),
@@ -119,9 +119,9 @@ void TFormThreeTableROOT::buildDataSets()
             m_bill.masterCalc(ds);
     };
     if (m_bill.pricedLines)
-        for (const auto &[name, type] : {qMakePair(QStringLiteral("PRICETYPENAME"), FieldType::String),
-                                         qMakePair(QStringLiteral("AMT"), FieldType::Float)})
-            qryDetail->addCalculatedField(name, type, 50);
+        for (const CalculatedField &field : {CalculatedField{QStringLiteral("PRICETYPENAME"), FieldType::String},
+                                             CalculatedField{QStringLiteral("AMT"), FieldType::Float, 2}})
+            qryDetail->addCalculatedField(field, 50);
     qryDetail->onCalcFields = [this](DataSet &ds) {
         if (m_bill.goodsLines)
             goodsData(ds);

@@ -32,9 +32,9 @@ struct ThreeLevelDeclaration
     QStringList lineColumns;
     QStringList subLineColumns;
     QStringList listColumns;
-    QList<QPair<QString, FieldType>> masterCalcFields;
-    QList<QPair<QString, FieldType>> lineCalcFields;
-    QList<QPair<QString, FieldType>> subLineCalcFields;
+    QList<CalculatedField> masterCalcFields;
+    QList<CalculatedField> lineCalcFields;
+    QList<CalculatedField> subLineCalcFields;
     std::function<void(DataSet &)> masterCalc;
     std::function<void(DataSet &)> lineCalc;
     std::function<void(DataSet &)> subLineCalc;

@@ -30,10 +30,10 @@
 #include <QVBoxLayout>
 
 
-Decimal PriceTimes(const Decimal &price, double factor, int shift)
+Decimal PriceTimes(const Decimal &price, const WideDecimal &factor, int shift)
 {
     // Exact product of the two decimals, rounded once to 4 decimals.
-    return Money::roundLedger((WideDecimal(price) * WideDecimal::fromDouble(factor)).shifted(shift));
+    return Money::roundLedger((WideDecimal(price) * factor).shifted(shift));
 }
 
 TFormGoodsPriceBase::TFormGoodsPriceBase(const Declaration &declaration, QWidget *parent)

@@ -118,6 +118,6 @@ private:
 };
 
 // price × factor × 10^shift, exact, rounded by the rounding rule to the 4
-// decimals prices are kept with. The factor is a rate of nine decimals
-// (tonnes or kilograms a unit), read as the decimal its double stands for.
-Decimal PriceTimes(const Decimal &price, double factor, int shift = 0);
+// decimals prices are kept with. The factor is a rate (tonnes or kilograms
+// a unit).
+Decimal PriceTimes(const Decimal &price, const WideDecimal &factor, int shift = 0);

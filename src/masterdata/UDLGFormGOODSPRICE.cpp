@@ -64,7 +64,7 @@ TDLGFormGOODSPRICE::TDLGFormGOODSPRICE(const QString &goodsId, SqlConnection *co
     ADOQueryGOODS = new DataSet(connection, QString(), this);
     ADOQueryGOODS->setReadOnly(true);
     for (const char *price : Prices)
-        ADOQueryGOODS->addCalculatedField(QLatin1String(price), FieldType::Float);
+        ADOQueryGOODS->addCalculatedDecimal(QLatin1String(price), 6);
     ADOQueryGOODS->addCalculatedField(QStringLiteral("STOREMQTY"), FieldType::String, 30);
     ADOQueryGOODS->addCalculatedField(QStringLiteral("STOREDQTY"), FieldType::String, 30);
     ADOQueryGOODS->onCalcFields = [](DataSet &ds) {
@@ -230,7 +230,7 @@ void TDLGFormGOODSPRICE::showValues()
         const Field *f = row ? ADOQueryGOODS->findField(it.key()) : nullptr;
         QString text;
         if (f && !f->isNull())
-            text = f->dataType() == FieldType::String ? f->asString() : FloatText(f->asFloat());
+            text = f->dataType() == FieldType::String || f->isExact() ? f->asString() : FloatText(f->asFloat());
         it.value()->setText(text);
     }
 }

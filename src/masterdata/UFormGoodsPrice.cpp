@@ -86,5 +86,5 @@ void TFormGoodsPrice::fieldChanged(Field &field)
         return;
     DataSet *row = field.dataSet();
     row->fieldByName(QStringLiteral("MQTYSPRICE"))
-        ->setAsDecimal(PriceTimes(field.asDecimal(), row->fieldByName(QStringLiteral("RATE"))->asFloat(), -3));
+        ->setAsDecimal(PriceTimes(field.asDecimal(), WideDecimal(row->fieldByName(QStringLiteral("RATE"))->asDecimal()), -3));
 }

@@ -6,12 +6,14 @@
 
 namespace {
 
-// The price per unit of a price per tonne: LSRATE is tonnes a unit.
+// The price per unit of a price per tonne: LSRATE is tonnes a unit, of
+// nine decimals, more than a Decimal holds: read as the decimal its double
+// stands for.
 void derive(DataSet &row, const char *perTonne, const char *perUnit)
 {
     row.fieldByName(QLatin1String(perUnit))
         ->setAsDecimal(PriceTimes(row.fieldByName(QLatin1String(perTonne))->asDecimal(),
-                                row.fieldByName(QStringLiteral("LSRATE"))->asFloat()));
+                                WideDecimal::fromDouble(row.fieldByName(QStringLiteral("LSRATE"))->asFloat())));
 }
 
 } // namespace

@@ -113,6 +113,14 @@ void DataSet::addCalculatedDecimal(const QString &name, int scale)
     d->calcDefs.append({name, FieldType::Float, 0, std::clamp(scale, 0, int(Decimal::Scale))});
 }
 
+void DataSet::addCalculatedField(const CalculatedField &field, int size)
+{
+    if (field.scale >= 0 && field.type == FieldType::Float)
+        addCalculatedDecimal(field.name, field.scale);
+    else
+        addCalculatedField(field.name, field.type, size);
+}
+
 void DataSet::setFieldType(const QString &name, FieldType type, int size)
 {
     d->typeOverrides.insert(key(name), {type, size});
@@ -121,6 +129,14 @@ void DataSet::setFieldType(const QString &name, FieldType type, int size)
         f->m_type = type;
         f->m_size = size;
     }
+}
+
+void DataSet::setFieldScale(const QString &name, int scale)
+{
+    scale = std::clamp(scale, 0, int(Decimal::Scale));
+    d->scaleOverrides.insert(key(name), scale);
+    if (Field *f = findField(name); f && !f->isCalculated())
+        f->m_scale = scale;
 }
 
 // --- life -------------------------------------------------------------------
@@ -279,7 +295,7 @@ bool DataSet::openFrom(const DataSet &source)
         return true;
     };
     if (isActive() || &source == this || !source.isActive() || source.isEditing() || source.hasPendingUpdates()
-        || m_sql != source.m_sql || d->typeOverrides != o.typeOverrides || d->master || o.master || !sameParams()
+        || m_sql != source.m_sql || d->typeOverrides != o.typeOverrides || d->scaleOverrides != o.scaleOverrides || d->master || o.master || !sameParams()
         || !sameCalculated())
         return false;
     fire(beforeOpen);

@@ -118,6 +118,17 @@ private:
     int m_displayWidth = 0;
 };
 
+// A calculated column as a declaration lists it. A number with a scale
+// (0 to 6) is exact (addCalculatedDecimal): money, prices, quantities and
+// weights a form works out or copies from a look-up. Without one it is a
+// plain calculated field.
+struct CalculatedField
+{
+    QString name;
+    FieldType type = FieldType::String;
+    int scale = -1;
+};
+
 // A client-side dataset in the manner of the cached datasets the forms are
 // written against: rows are read once into memory, navigated, edited and
 // written back either at once or in one batch.
@@ -156,8 +167,14 @@ public:
     // by the amounts' rule when written, read back as a Decimal: money a
     // form works out.
     void addCalculatedDecimal(const QString &name, int scale);
+    // Either of the two, as `field` declares it.
+    void addCalculatedField(const CalculatedField &field, int size = 0);
     // Overrides the type read from the driver (SQLite reports dates as text).
     void setFieldType(const QString &name, FieldType type, int size = 0);
+    // A read number column taken at `scale` decimals (0 to 6) whatever the
+    // driver declares, so it hands out its Decimal: a sum SQLite types by
+    // its values.
+    void setFieldScale(const QString &name, int scale);
 
     // --- life ---
     void open();

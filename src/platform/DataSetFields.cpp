@@ -315,6 +315,9 @@ void DataSet::Private::buildFields(const RowSet &set)
     for (int c = 0; c < q->fieldCount(); ++c)
         q->m_fields[size_t(c)]->m_scale = c < columns ? std::clamp(set.scales.value(c, -1), -1, int(Decimal::Scale))
                                                      : calcDefs[c - columns].scale;
+    for (auto it = scaleOverrides.cbegin(); it != scaleOverrides.cend(); ++it)
+        if (const auto at = fieldIndex.constFind(it.key()); at != fieldIndex.cend() && *at < columns)
+            q->m_fields[size_t(*at)]->m_scale = it.value();
 }
 
 // SQLite names no type for expressions and loosely declared columns, and

@@ -107,6 +107,7 @@ struct DataSet::Private
     QString runSql;                     // the text with '?' placeholders
     QList<CalcDef> calcDefs;
     QHash<QString, QPair<FieldType, int>> typeOverrides;
+    QHash<QString, int> scaleOverrides;
     QHash<QString, int> fieldIndex;
     // Names as callers spell them, to spare lower-casing on every look-up;
     // -1: no such field.

@@ -95,7 +95,7 @@ InvoiceStatusReport::InvoiceStatusReport(Side side, QWidget *parent) : TFormRepo
                  sales ? QStringLiteral("WeiKaiPiao\t12\t未开发票金额\tT") : QStringLiteral("WeiKaiPiao\t12\t未开票金额\tT")};
     d.calculatedFields = {{nameField, FieldType::String},
                           {QStringLiteral("invoiceName"), FieldType::String},
-                          {QStringLiteral("WeiKaiPiao"), FieldType::Float},
+                          {QStringLiteral("WeiKaiPiao"), FieldType::Float, 4},
                           // The issued mark as the templates print it.
                           {QStringLiteral("StatusMark"), FieldType::String}};
     d.totalLabelField = nameField;

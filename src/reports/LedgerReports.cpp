@@ -257,9 +257,9 @@ TFormCW_KeMuYuEHZB::TFormCW_KeMuYuEHZB(QWidget *parent)
                  amountColumn("LeiJiDebit", 12, "本年累计借方"), amountColumn("LeiJiCredit", 12, "本年累计贷方")};
     d.calculatedFields = {{QStringLiteral("ItemMC"), FieldType::String},
                           {QStringLiteral("BFangXiang"), FieldType::String},
-                          {QStringLiteral("NewBAMOUNT"), FieldType::Float},
+                          {QStringLiteral("NewBAMOUNT"), FieldType::Float, 2},
                           {QStringLiteral("EFangXiang"), FieldType::String},
-                          {QStringLiteral("NewEAMOUNT"), FieldType::Float}};
+                          {QStringLiteral("NewEAMOUNT"), FieldType::Float, 2}};
     m_level = new NumberFilter(QStringLiteral("科目级别"), 0, 10, 1);
     m_accounts = new AccountRangeFilter;
     d.filters = periods() << m_level << m_accounts;
@@ -280,9 +280,9 @@ void TFormCW_KeMuYuEHZB::calcFields(DataSet &row)
 
 namespace {
 
-QList<QPair<QString, FieldType>> sideFields()
+QList<CalculatedField> sideFields()
 {
-    return {{QStringLiteral("FangXiang"), FieldType::String}, {QStringLiteral("NewEAMOUNT"), FieldType::Float}};
+    return {{QStringLiteral("FangXiang"), FieldType::String}, {QStringLiteral("NewEAMOUNT"), FieldType::Float, 2}};
 }
 
 } // namespace
@@ -566,6 +566,8 @@ TFormCW_KeMuHZB::TFormCW_KeMuHZB(QWidget *parent)
     // SQLite types a sum by its first row: 300 would make 200.50 an integer.
     dataSet()->setFieldType(QStringLiteral("debit"), FieldType::Float);
     dataSet()->setFieldType(QStringLiteral("Credit"), FieldType::Float);
+    dataSet()->setFieldScale(QStringLiteral("debit"), 2);
+    dataSet()->setFieldScale(QStringLiteral("Credit"), 2);
     setAmountFormats(dataSet());
 }
 

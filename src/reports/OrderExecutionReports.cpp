@@ -73,7 +73,7 @@ OrderExecutionReport::OrderExecutionReport(Side side, bool partnerColumn, const 
     for (const auto &g : groups)
         d.columns << column(g.units, 8, "数量", g.group) << column(g.weight, 10, "重量", g.group)
                   << column(g.amount, 12, "金额", g.group);
-    d.decimalFields = {{QStringLiteral("ZhongZhiTaxAMT"), 2}};
+    d.calculatedFields = {{QStringLiteral("ZhongZhiTaxAMT"), FieldType::Float, 2}};
     // The sales forms know the data set and the export by the purchase
     // title, as their templates do.
     d.dataSetDisplayName = QStringLiteral("供应商采购订单明细表");

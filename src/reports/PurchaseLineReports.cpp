@@ -38,7 +38,7 @@ ReportFilter *PurchaseReportBase::vendorFilter(const QString &column, const QStr
     return m_vendor;
 }
 
-QList<QPair<QString, FieldType>> PurchaseReportBase::vendorFields()
+QList<CalculatedField> PurchaseReportBase::vendorFields()
 {
     return {{QStringLiteral("VENDORName"), FieldType::String},
             {QStringLiteral("VendorCONTATOR"), FieldType::String},
@@ -80,7 +80,7 @@ TFormCGMXB::TFormCGMXB(QWidget *parent) : PurchaseReportBase(parent)
     for (const char *name : {"EMPNAME", "STORENAME"})
         d.calculatedFields.append({QLatin1String(name), FieldType::String});
     for (const char *name : {"AMT", "TAXJIN", "TAXAMT"})
-        d.calculatedFields.append({QLatin1String(name), FieldType::Float});
+        d.calculatedFields.append({QLatin1String(name), FieldType::Float, 2});
     // The names its template and its users know, though they read like the
     // purchase summary's and the stock-in list's titles.
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");

@@ -15,7 +15,7 @@ protected:
     // `column` as the form's clause writes it ("VendorID", "VIEWCGRK.VENDORID").
     ReportFilter *vendorFilter(const QString &column, const QString &variable = QStringLiteral("供应商"));
     // Vendor data by key and flag.
-    static QList<QPair<QString, FieldType>> vendorFields();
+    static QList<CalculatedField> vendorFields();
     // Display formats set on the fields each time the data set opens.
     void setFormats(QList<QPair<QString, QString>> formats);
 

@@ -3,7 +3,6 @@
 #include "platform/DataSet.h"
 
 #include <QList>
-#include <QPair>
 #include <QString>
 #include <QStyleOptionViewItem>
 #include <QStyledItemDelegate>
@@ -32,17 +31,18 @@ inline const QString WeightFormat = QStringLiteral("##,###.000;-##,###.000;#;#")
 inline const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
 
 // The goods item's fields a stock row shows, filled from the goods list
-// (its length fields are the report's own).
-inline QList<QPair<QString, FieldType>> stockItemFields()
+// (its length fields are the report's own): prices at the goods' four
+// decimals, rates at six; LSRATE is a double.
+inline QList<CalculatedField> stockItemFields()
 {
     const FieldType t = FieldType::String, f = FieldType::Float;
-    return {{QStringLiteral("goodsCODE"), t},     {QStringLiteral("goodsname"), t},  {QStringLiteral("unit"), t},
-            {QStringLiteral("SPECNAME"), t},      {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
-            {QStringLiteral("Dmaxpprice"), f},    {QStringLiteral("DMINSprice"), f}, {QStringLiteral("MQTYmaxpprice"), f},
-            {QStringLiteral("MQTYMINSprice"), f}, {QStringLiteral("LSRATE"), f},     {QStringLiteral("USERNAME1"), t},
-            {QStringLiteral("USERNAME2"), t},     {QStringLiteral("MODELNAME"), t},  {QStringLiteral("MAKEAREA"), t},
-            {QStringLiteral("MaxRate"), f},       {QStringLiteral("MinRate"), f},    {QStringLiteral("UNIT1"), t},
-            {QStringLiteral("Rate1"), f}};
+    return {{QStringLiteral("goodsCODE"), t},        {QStringLiteral("goodsname"), t},     {QStringLiteral("unit"), t},
+            {QStringLiteral("SPECNAME"), t},         {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
+            {QStringLiteral("Dmaxpprice"), f, 4},    {QStringLiteral("DMINSprice"), f, 4}, {QStringLiteral("MQTYmaxpprice"), f, 4},
+            {QStringLiteral("MQTYMINSprice"), f, 4}, {QStringLiteral("LSRATE"), f},        {QStringLiteral("USERNAME1"), t},
+            {QStringLiteral("USERNAME2"), t},        {QStringLiteral("MODELNAME"), t},     {QStringLiteral("MAKEAREA"), t},
+            {QStringLiteral("MaxRate"), f, 6},       {QStringLiteral("MinRate"), f, 6},    {QStringLiteral("UNIT1"), t},
+            {QStringLiteral("Rate1"), f, 6}};
 }
 
 // A 0/1 column shown as a check box, ticked for 1; a mark, never typed over.

@@ -102,17 +102,17 @@ ReportFilter *SalesReportBase::materialFilter(const QString &prefix)
     return m_material;
 }
 
-QList<QPair<QString, FieldType>> SalesReportBase::goodsFields()
+QList<CalculatedField> SalesReportBase::goodsFields()
 {
-    QList<QPair<QString, FieldType>> fields;
+    QList<CalculatedField> fields;
     for (const char *name : {"GOODSNAME", "UNIT", "SPECNAME", "USERNAME1", "USERNAME2", "ChangDu", "MODELNAME", "MAKEAREA",
                              "Unit1"})
         fields.append({QLatin1String(name), FieldType::String});
-    fields.append({QStringLiteral("Rate1"), FieldType::Float});
+    fields.append({QStringLiteral("Rate1"), FieldType::Float, 6});
     return fields;
 }
 
-QList<QPair<QString, FieldType>> SalesReportBase::clientFields()
+QList<CalculatedField> SalesReportBase::clientFields()
 {
     return {{QStringLiteral("CLIENTName"), FieldType::String},
             {QStringLiteral("ClientCONTATOR"), FieldType::String},
@@ -152,7 +152,7 @@ TFormXSMXB::TFormXSMXB(QWidget *parent) : SalesReportBase(parent)
     for (const char *name : {"EMPNAME", "STORENAME"})
         d.calculatedFields.append({QLatin1String(name), FieldType::String});
     for (const char *name : {"taxprice", "AMT", "TAXJIN", "TAXAMT"})
-        d.calculatedFields.append({QLatin1String(name), FieldType::Float});
+        d.calculatedFields.append({QLatin1String(name), FieldType::Float, 2});
     // The display name and the export title are the ones its template and
     // users know, though they read like other reports' titles.
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");

@@ -35,8 +35,8 @@ protected:
     ReportFilter *materialFilter(const QString &prefix);
 
     // Goods data by the row's goods code; client data by key and flag.
-    static QList<QPair<QString, FieldType>> goodsFields();
-    static QList<QPair<QString, FieldType>> clientFields();
+    static QList<CalculatedField> goodsFields();
+    static QList<CalculatedField> clientFields();
 
 private:
     DateRangeFilter *m_dates = nullptr;

@@ -88,15 +88,15 @@ void TFormStockLedgerBase::prepareQuery()
     m_queriedStore = store.isEmpty() ? AllStores : store;
 }
 
-QList<QPair<QString, FieldType>> TFormStockLedgerBase::itemFields(bool lengthInMetres)
+QList<CalculatedField> TFormStockLedgerBase::itemFields(bool lengthInMetres)
 {
     const FieldType t = FieldType::String, f = FieldType::Float;
-    QList<QPair<QString, FieldType>> fields = ReportColumns::stockItemFields();
-    fields << qMakePair(QStringLiteral("FuZhuQTY"), t);
+    QList<CalculatedField> fields = ReportColumns::stockItemFields();
+    fields << CalculatedField{QStringLiteral("FuZhuQTY"), t};
     if (lengthInMetres)
-        fields << qMakePair(QStringLiteral("ChangDuMi"), f) << qMakePair(QStringLiteral("MiZhong"), f);
+        fields << CalculatedField{QStringLiteral("ChangDuMi"), f, 4} << CalculatedField{QStringLiteral("MiZhong"), f, 4};
     else
-        fields << qMakePair(QStringLiteral("ChangDu"), t);
+        fields << CalculatedField{QStringLiteral("ChangDu"), t};
     return fields;
 }
 

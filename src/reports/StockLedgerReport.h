@@ -49,7 +49,7 @@ protected:
     // shows; `lengthInMetres` picks the goods fill-in with metres and
     // weight per metre.
     void fillStockRow(DataSet &row, bool lengthInMetres) const;
-    static QList<QPair<QString, FieldType>> itemFields(bool lengthInMetres);
+    static QList<CalculatedField> itemFields(bool lengthInMetres);
     // The grid columns of the stock forms, with or without the costs (the
     // length then in the item's own text).
     static QStringList stockColumns(bool withCost);

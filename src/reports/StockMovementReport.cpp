@@ -100,8 +100,8 @@ TFormSTOREMXB::TFormSTOREMXB(QWidget *parent) : TFormStockMovementBase(parent)
     d.calculatedFields = {{QStringLiteral("goodsCODE"), t}, {QStringLiteral("goodsname"), t},
                           {QStringLiteral("unit"), t},      {QStringLiteral("SPECNAME"), t},
                           {QStringLiteral("MODELNAME"), t}, {QStringLiteral("MAKEAREA"), t},
-                          {QStringLiteral("MINPRICE"), f},  {QStringLiteral("MOUTPRICE"), f},
-                          {QStringLiteral("MEPRICE"), f}};
+                          {QStringLiteral("MINPRICE"), f, 6},  {QStringLiteral("MOUTPRICE"), f, 6},
+                          {QStringLiteral("MEPRICE"), f, 6}};
     d.dataSetDisplayName = QStringLiteral("库存明细表");
     d.exportTitle = QStringLiteral("库存明细表");
     d.drillDown = true;

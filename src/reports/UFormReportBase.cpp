@@ -137,12 +137,9 @@ void TFormReportBase::buildPage(Page &page)
                                       this);
         page.dataSet->setObjectName(QStringLiteral("ADOStoredProc1"));
     }
-    for (const auto &[name, type] : d.calculatedFields)
-        page.dataSet->addCalculatedField(name, type, type == FieldType::String ? 100 : 0);
-    for (const auto &[name, scale] : d.decimalFields)
-        page.dataSet->addCalculatedDecimal(name, scale);
-    // Either kind of calculated field is filled by the form's handlers.
-    if (!d.calculatedFields.isEmpty() || !d.decimalFields.isEmpty()) {
+    for (const CalculatedField &field : d.calculatedFields)
+        page.dataSet->addCalculatedField(field, field.type == FieldType::String ? 100 : 0);
+    if (!d.calculatedFields.isEmpty()) {
         page.dataSet->onCalcFields = [this](DataSet &row) { calcFields(row); };
         page.dataSet->onCalcColumns = [this](DataSet &rows) { calcColumns(rows); };
     }
@@ -516,10 +513,8 @@ void TFormReportBase::writeFooters(Page &page, QVariantMap &variables)
         case ReportTotal::Sum::Cents: total = Money::roundCents(total); break;
         case ReportTotal::Sum::Plain: break;
         }
-        // The short footer writes the total's double, as sums handed out
-        // as doubles always did.
         const QString text = d.fullValueFooters ? ReportFullFooterNumber(total, t.decimals)
-                                                : ReportFooterNumber(total.toDouble(), t.decimals);
+                                                : Money::footerText(total, t.decimals);
         page.grid->setFooter(t.field, text);
         if (!t.variable.isEmpty())
             variables.insert(t.variable, text);

@@ -113,8 +113,7 @@ struct ReportDefinition
     QList<ReportFilter *> filters;
 
     QStringList columns;            // the grid's default column list
-    QList<QPair<QString, FieldType>> calculatedFields;
-    QList<QPair<QString, int>> decimalFields;       // calculated money, each with its scale
+    QList<CalculatedField> calculatedFields;        // money with its scale
     QString totalLabelField;        // its footer shows "     合       计"
     QList<ReportTotal> totals;
 

@@ -13,9 +13,16 @@ TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
               d.caption = QStringLiteral("当前库存表---（数量与金额样式）");
               d.columns = stockColumns(true);
               d.calculatedFields = itemFields(true);
-              for (const char *name :
-                   {"EPRICE", "EAMOUNT", "LLZhongLiang", "KeYongQuanTity", "KeYongUnitQty", "ZongLen", "MEPRICE"})
-                  d.calculatedFields.append({QLatin1String(name), FieldType::Float});
+              // The cost price and the weights at six decimals, the value at
+              // the ledger's four, the price per unit in cents.
+              const struct
+              {
+                  const char *name;
+                  int scale;
+              } numbers[] = {{"EPRICE", 6},        {"EAMOUNT", 4}, {"LLZhongLiang", 6}, {"KeYongQuanTity", 6},
+                             {"KeYongUnitQty", 6}, {"ZongLen", 6}, {"MEPRICE", 2}};
+              for (const auto &n : numbers)
+                  d.calculatedFields.append({QLatin1String(n.name), FieldType::Float, n.scale});
               d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("数量合计")},
                           {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")},
                           {QStringLiteral("LLZhongLiang"), ReportTotal::Sum::Rounded, 3, QStringLiteral("理论重量合计")}};

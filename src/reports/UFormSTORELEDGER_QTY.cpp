@@ -10,7 +10,7 @@ TFormSTORELEDGER_QTY::TFormSTORELEDGER_QTY(QWidget *parent)
               d.columns = stockColumns(false);
               d.calculatedFields = itemFields(false);
               for (const char *name : {"LLZhongLiang", "KeYongQuanTity", "KeYongUnitQty"})
-                  d.calculatedFields.append({QLatin1String(name), FieldType::Float});
+                  d.calculatedFields.append({QLatin1String(name), FieldType::Float, 6});
               d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("数量合计")},
                           {QStringLiteral("LLZhongLiang"), ReportTotal::Sum::Rounded, 3, QStringLiteral("理论重量合计")}};
               return d;

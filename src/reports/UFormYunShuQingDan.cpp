@@ -44,7 +44,7 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
         {QStringLiteral("ChangDu"), t},    {QStringLiteral("YunShuDWName"), t},
         {QStringLiteral("ClientName"), t}, {QStringLiteral("ClientCONTATOR"), t}, {QStringLiteral("ClientPHONE"), t},
         {QStringLiteral("VendorName"), t}, {QStringLiteral("VendorCONTATOR"), t}, {QStringLiteral("VendorPHONE"), t},
-        {QStringLiteral("BILLTYPEName"), t}, {QStringLiteral("AMT"), f}};
+        {QStringLiteral("BILLTYPEName"), t}, {QStringLiteral("AMT"), f, 2}};
     d.totals = {{QStringLiteral("QUANTITY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("运输数量合计")},
                 {QStringLiteral("AMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("运输金额合计")}};
     // The display name and export title are the ones its template and users

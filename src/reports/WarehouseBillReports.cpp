@@ -213,13 +213,13 @@ TFormWarehouseReportBase::TFormWarehouseReportBase(Kind kind, Shape shape, QWidg
     for (const char *name : {"GOODSNAME", "UNIT", "SPECNAME", "USERNAME1", "USERNAME2", "ChangDu", "MODELNAME", "MAKEAREA",
                              "Unit1"})
         d.calculatedFields.append({QLatin1String(name), t});
-    d.calculatedFields.append({QStringLiteral("Rate1"), FieldType::Float});
+    d.calculatedFields.append({QStringLiteral("Rate1"), FieldType::Float, 6});
     const bool lines = shape == Shape::Lines;
     const bool other = kind == Kind::StockIn || kind == Kind::StockOut;
     if (lines && kind != Kind::Count)
         d.calculatedFields.append({QStringLiteral("PRICETYPENAME"), t});
     if (lines && other)
-        d.calculatedFields << qMakePair(QStringLiteral("EMPNAME"), t) << qMakePair(QStringLiteral("STORENAME"), t);
+        d.calculatedFields << CalculatedField{QStringLiteral("EMPNAME"), t} << CalculatedField{QStringLiteral("STORENAME"), t};
     if (!lines && kind != Kind::Count)
         d.calculatedFields.append({QStringLiteral("FuZhuQTY"), t});
     // The order the form tests its filters in fixes the WHERE text.

@@ -7,12 +7,21 @@
 #include "core/b_Global.h"
 #include "documents/FreightPanel.h"
 #include "documents/UFormCGDDBILL.h"
+#include "documents/UFormCGTHBILL.h"
+#include "documents/UFormCKDBBILL.h"
+#include "documents/UFormCKPDBILL.h"
+#include "documents/UFormCSHBILL.h"
+#include "documents/UFormJGDBILL.h"
+#include "documents/UFormQGADBILL.h"
+#include "documents/UFormQTCKBILL.h"
+#include "documents/UFormQTRKBILL.h"
 #include "documents/UFormMOVEBILL.h"
 #include "documents/UFormQGDBILL.h"
 #include "documents/UFormStoreFYKZBILL.h"
 #include "documents/UFormStoreDouble.h"
 #include "documents/UFormXSCKBILL.h"
 #include "documents/UFormXSDDBILL.h"
+#include "documents/UFormXSTHBILL.h"
 #include "platform/DataGrid.h"
 #include "platform/DataGridEditors.h"
 #include "platform/DataSet.h"
@@ -158,6 +167,58 @@ TEST_P(BillEntryTest, EveryFamilyTypesANewBillFromItsNumber)
             EXPECT_EQ(next->objectName(), QStringLiteral("wwDBEdit2"));      // 金额
         form->DBOperation1->NeedSaveFlag = false;
     }
+}
+
+// What a bill form works out or looks up for a line or its head (amounts,
+// prices, weights, quantities, the goods' rates) is an exact Decimal in
+// every family: only the goods' LSRATE, of nine decimals, is a double.
+TEST_P(BillEntryTest, EveryBillFormsWorkedOutNumbersAreExact)
+{
+    const std::function<std::unique_ptr<BillFrame>()> forms[] = {
+        [] { return std::make_unique<TFormXSCKBILL>(); }, [] { return std::make_unique<TFormXSTHBILL>(); },
+        [] { return std::make_unique<TFormCGTHBILL>(); }, [] { return std::make_unique<TFormXSDDBILL>(); },
+        [] { return std::make_unique<TFormCGDDBILL>(); }, [] { return std::make_unique<TFormMOVEBILL>(); },
+        [] { return std::make_unique<TFormQGDBILL>(); },  [] { return std::make_unique<TFormStoreFYKZBILL>(); },
+        [] { return std::make_unique<TFormQTRKBILL>(); }, [] { return std::make_unique<TFormQTCKBILL>(); },
+        [] { return std::make_unique<TFormCKPDBILL>(); }, [] { return std::make_unique<TFormCKDBBILL>(); },
+        [] { return std::make_unique<TFormJGDBILL>(); },  [] { return std::make_unique<TFormCSHBILL>(); },
+        [] { return std::make_unique<TFormQGADBILL>(); },
+    };
+    int numbers = 0;
+    for (const auto &make : forms) {
+        std::unique_ptr<BillFrame> form = make();
+        SCOPED_TRACE(form->windowTitle().toStdString());
+        for (DataSet *ds : form->findChildren<DataSet *>()) {
+            if (!ds->isActive())
+                continue;
+            for (const Field *f : ds->fields())
+                if (f->isCalculated() && f->dataType() == FieldType::Float
+                    && f->fieldName().compare(QLatin1String("LSRATE"), Qt::CaseInsensitive) != 0) {
+                    ++numbers;
+                    EXPECT_TRUE(f->isExact()) << ds->objectName().toStdString() << "." << f->fieldName().toStdString();
+                }
+        }
+        form->DBOperation1->NeedSaveFlag = false;
+    }
+    // The goods' look-ups of the line forms and the amounts at the least.
+    EXPECT_GT(numbers, 100);
+}
+
+// A line of 6469 t at 21.095 a tonne is worth 136 463.555, 136 463.56 by the
+// amounts' rule (a double's product rounds to .55); the line hands out the
+// Decimal, and the stock-in's look-up prices come as the goods keep them.
+TEST_P(BillEntryTest, ALinesAmountIsTheExactDecimal)
+{
+    auto *f = open<TFormQTRKBILL>();
+    f->ActionNewExecute();
+    line(f, "00000053", 6469, 21.095);
+    DataSet *d = f->qryDetail;
+    const QVariant amt = d->fieldValue(QStringLiteral("AMT"));
+    EXPECT_EQ(amt.metaType(), QMetaType::fromType<Decimal>());
+    EXPECT_EQ(amt.value<Decimal>(), Decimal::parse(u"136463.56").value());
+    const QVariant rate = d->fieldValue(QStringLiteral("Rate1"));
+    EXPECT_EQ(rate.metaType(), QMetaType::fromType<Decimal>());
+    f->DBOperation1->NeedSaveFlag = false;
 }
 
 TEST_P(BillEntryTest, AnEditedBillKeepsItsNumber)

@@ -827,6 +827,48 @@ TEST_P(DataSetTest, DecimalFieldsHandOutDecimals)
     EXPECT_EQ(ds.recNo(), 0);
 }
 
+// A sum has no declared scale on SQLite: given one, it hands out the exact
+// decimal of its rows on both engines, and keeps it through a re-read. A
+// calculated field declared with a scale is exact, one without stays plain.
+TEST_P(DataSetTest, ScaleGivenToAReadColumnOrDeclaredWithACalculatedOne)
+{
+    const auto dec = [](const char *text) { return Decimal::parse(QString::fromLatin1(text)).value(); };
+    const auto isDecimal = [](const QVariant &v) { return v.metaType() == QMetaType::fromType<Decimal>(); };
+    conn->exec(QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY, AMT NUMERIC(18,2))"));
+    conn->exec(QStringLiteral("INSERT INTO L (ID, AMT) VALUES (1, ?), (2, ?), (3, ?)"),
+               {dec("0.1").toVariant(), dec("0.2").toVariant(), dec("1234567.89").toVariant()});
+    DataSet ds(conn.get(), QStringLiteral("SELECT SUM(AMT) AS S, COUNT(*) AS N FROM L"));
+    ds.setFieldType(QStringLiteral("S"), FieldType::Float);
+    ds.setFieldScale(QStringLiteral("S"), 2);
+    ds.addCalculatedField(CalculatedField{QStringLiteral("HALF"), FieldType::Float, 2});
+    ds.addCalculatedField(CalculatedField{QStringLiteral("RATIO"), FieldType::Float});
+    ds.addCalculatedField(CalculatedField{QStringLiteral("WORD"), FieldType::String}, 10);
+    ds.onCalcFields = [&dec](DataSet &row) {
+        // Half a cent more, kept at two decimals by the rule: 1.005 is 1.01.
+        const Decimal sum = row.fieldByName(QStringLiteral("S"))->asDecimal();
+        row.fieldByName(QStringLiteral("HALF"))->setAsDecimal(sum + dec("0.005"));
+        row.fieldByName(QStringLiteral("RATIO"))->setValue(0.25);
+        row.fieldByName(QStringLiteral("WORD"))->setAsString(QStringLiteral("合计"));
+    };
+    ds.open();
+    Field *sum = ds.fieldByName(QStringLiteral("S"));
+    EXPECT_TRUE(sum->isExact());
+    EXPECT_TRUE(isDecimal(sum->value()));
+    EXPECT_EQ(sum->value().value<Decimal>(), dec("1234568.19"));
+    EXPECT_FALSE(ds.fieldByName(QStringLiteral("N"))->isExact());
+    Field *half = ds.fieldByName(QStringLiteral("HALF"));
+    EXPECT_TRUE(isDecimal(half->value()));
+    EXPECT_EQ(half->asDecimal(), dec("1234568.2"));
+    EXPECT_FALSE(ds.fieldByName(QStringLiteral("RATIO"))->isExact());
+    EXPECT_EQ(ds.fieldByName(QStringLiteral("WORD"))->dataType(), FieldType::String);
+
+    conn->exec(QStringLiteral("UPDATE L SET AMT = ? WHERE ID = 3"), {dec("0.7").toVariant()});
+    ds.refresh();
+    EXPECT_TRUE(isDecimal(sum->value()));
+    EXPECT_EQ(sum->asDecimal(), dec("1"));
+    EXPECT_EQ(half->asDecimal(), dec("1.01"));
+}
+
 // A subclass that produces its rows itself, as stored procedures do.
 class FixedRows : public DataSet
 {

@@ -868,3 +868,14 @@ DataGrid *BillFrame::buildBillList(QWidget *parent, const QStringList &columns)
     grid->gridModel()->setCheckFields({QStringLiteral("SFLAG"), QStringLiteral("YaoPiaoFlag"), QStringLiteral("STATUS")});
     return grid;
 }
+
+QWidget *BillFrame::buildBillListPanel(QWidget *parent, const QStringList &columns, DataGrid *&grid)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("PanelBILLM"));
+    auto *list = new QVBoxLayout(panel);
+    list->setContentsMargins(0, 0, 0, 0);
+    grid = buildBillList(panel, columns);
+    list->addWidget(grid);
+    return panel;
+}

@@ -252,6 +252,9 @@ protected:
     TitleRow buildTitleRow(QWidget *parent, const QString &caption);
     // The read-only list of the bills (DetailGrid) over the master rows.
     DataGrid *buildBillList(QWidget *parent, const QStringList &columns);
+    // The same alone on a panel of its own (PanelBILLM), for the forms that
+    // show and hide the list; `grid` receives the list.
+    QWidget *buildBillListPanel(QWidget *parent, const QStringList &columns, DataGrid *&grid);
     // The master's ClientFlag follows a client chosen from its drop-down:
     // kept while the client has a row under it, else the flag of the
     // client's first row (a vendor acting as client keeps 1).

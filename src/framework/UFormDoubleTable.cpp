@@ -243,12 +243,7 @@ void TFormDoubleTableROOT::buildWindow()
     root->addWidget(m_footerPanel);
 
     // --- bill list ---
-    PanelBILLM = new QWidget(this);
-    PanelBILLM->setObjectName(QStringLiteral("PanelBILLM"));
-    auto *list = new QVBoxLayout(PanelBILLM);
-    list->setContentsMargins(0, 0, 0, 0);
-    DetailGrid = buildBillList(PanelBILLM, m_bill.listColumns);
-    list->addWidget(DetailGrid);
+    PanelBILLM = buildBillListPanel(this, m_bill.listColumns, DetailGrid);
     root->addWidget(PanelBILLM, 1);
 }
 

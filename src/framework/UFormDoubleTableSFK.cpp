@@ -136,12 +136,7 @@ void TFormDoubleTableSFKROOT::buildWindow()
     button(footerPanel, footer, "ButtonXian", QStringLiteral("显示/隐藏单据列表"), [this] { ButtonXianClick(); });
     root->addWidget(footerPanel);
 
-    PanelBILLM = new QWidget(this);
-    PanelBILLM->setObjectName(QStringLiteral("PanelBILLM"));
-    auto *list = new QVBoxLayout(PanelBILLM);
-    list->setContentsMargins(0, 0, 0, 0);
-    DetailGrid = buildBillList(PanelBILLM, m_bill.listColumns);
-    list->addWidget(DetailGrid);
+    PanelBILLM = buildBillListPanel(this, m_bill.listColumns, DetailGrid);
     root->addWidget(PanelBILLM, 1);
 }
 

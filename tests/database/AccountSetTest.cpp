@@ -35,18 +35,27 @@ TEST(SchemaScript, SplitsOnSemicolonAtLineEnd)
     }
 }
 
+// A schema script of its own in a scratch folder, rewritten per case.
+struct ScratchScript
+{
+    QTemporaryDir dir;
+    QString path = dir.filePath(QStringLiteral("accountset-999-test.sql"));
+    void write(const char *text) const
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+};
+
 // A script's "@name" line stands for the group's columns, so the tables
 // are what they were when each script named every column; a name that is no
 // group stops the script.
 TEST(SchemaScript, ColumnGroupsStandForTheirColumns)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("accountset-999-test.sql"));
-    const auto write = [&path](const char *text) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    };
+    ScratchScript script;
+    const QString &path = script.path;
+    const auto write = [&script](const char *text) { script.write(text); };
     write("CREATE TABLE T (\n    @related-bill-line\n    X INTEGER\n);\n");
     EXPECT_EQ(Schema::loadScript(path), QStringLiteral("CREATE TABLE T (\n"
                                                        "    ITEMNO VARCHAR(20) NOT NULL PRIMARY KEY,\n"
@@ -68,13 +77,9 @@ TEST(SchemaScript, ColumnGroupsStandForTheirColumns)
 // the script.
 TEST(SchemaScript, GroupsTakeValuesAndCloseTables)
 {
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("accountset-999-test.sql"));
-    const auto write = [&path](const char *text) {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(text);
-    };
+    ScratchScript script;
+    const QString &path = script.path;
+    const auto write = [&script](const char *text) { script.write(text); };
     write("CREATE TABLE T (\n    @day-total-keys( VENDORID | VendorFlag )\n    X INTEGER\n);\n"
           "CREATE TABLE L (\n    @money-line\n);\n");
     EXPECT_EQ(Schema::loadScript(path), QStringLiteral("CREATE TABLE T (\n"

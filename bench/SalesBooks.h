@@ -8,10 +8,15 @@
 
 namespace ReportBench {
 
+// One of the clients, who take the deliveries in turn by their ledger row
+// (books kept before every delivery went to one client C00001 have none).
+inline const QString SalesClient = QStringLiteral("C1000042");
+
 inline void fillSales(SqlConnection &conn, const Books &)
 {
     conn.exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, ClientFlag, FLAGPOST) "
-                             "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, 'C00001', 0, 1 FROM DETAILBILLFLOW WHERE BILLTYPE = 2"));
+                             "SELECT BILLID, BILLCODE, BILLDATE, YYYYMM, %1, 0, 1 FROM DETAILBILLFLOW WHERE BILLTYPE = 2")
+                  .arg(ScaleBooks::code("C", QStringLiteral("1 + DETAILBILLFLOWID % 5000"), 6)));
     conn.exec(QStringLiteral("INSERT INTO STOREXSCKD (ITEMNO, BILLID, STOREID, GOODSID, UNITQTY, QUANTITY, PRICETYPE, "
                              "UNITPRICE, DISC, TAXRATE, APRICE, DETAILBILLFLOWID) "
                              "SELECT ITEMNO, BILLID, STOREID, GOODSID, MQTY, QTY, 1, 4200, 100, 13, 3900, DETAILBILLFLOWID "

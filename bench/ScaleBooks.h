@@ -44,6 +44,51 @@ inline QString code(const char *prefix, const QString &expr, int width)
     return QStringLiteral("'%1' || CAST(%2 + %3 AS VARCHAR(20))").arg(QLatin1String(prefix), offset, expr);
 }
 
+// The books' two shapes. The stress books keep every row in March 2026, on
+// the 10th to the 28th; NORVIK_BENCH_YEAR spreads the rows over the year up
+// to March 2026 (2025-04-01 to 2026-03-31), as books entered day by day for
+// a year are, so a month holds a twelfth of them. Kept books keep the shape
+// they were made in: keep each shape in a folder of its own.
+inline bool yearShape()
+{
+    return qEnvironmentVariableIsSet("NORVIK_BENCH_YEAR");
+}
+
+// The date the row numbered by the SQL expression `row` falls on, as a
+// date of the engine.
+inline QString dateOf(bool postgres, const QString &row)
+{
+    if (!yearShape()) {
+        const QString day = QStringLiteral("'2026-03-' || CAST(10 + (%1) % 19 AS VARCHAR(2))").arg(row);
+        return postgres ? QStringLiteral("CAST(%1 AS DATE)").arg(day) : day;
+    }
+    return postgres ? QStringLiteral("(CAST('2025-04-01' AS DATE) + CAST((%1) % 365 AS INTEGER))").arg(row)
+                    : QStringLiteral("date('2025-04-01', '+' || ((%1) % 365) || ' days')").arg(row);
+}
+
+// The period (YYYYMM) of that date.
+inline QString periodOf(bool postgres, const QString &row)
+{
+    if (!yearShape())
+        return QStringLiteral("'202603'");
+    return postgres ? QStringLiteral("to_char(%1, 'YYYYMM')").arg(dateOf(true, row))
+                    : QStringLiteral("strftime('%Y%m', %1)").arg(dateOf(false, row));
+}
+
+// The order of the rows' days: rows numbered by it lie in date order.
+inline QString dayOrder(const QString &row)
+{
+    return QStringLiteral("(%1) % %2").arg(row).arg(yearShape() ? 365 : 19);
+}
+
+// Items with ledger rows in March 2026 in either shape at the default
+// scale: item g takes the rows numbered g - 1 + 50 000 k, on day g - 1 - 5 k
+// of the year (50 000 = 136 years of 365 days and 360), twenty of them
+// (seven in March from the last day back when g - 1 = 364 + 365 m); even
+// rows are receipts, odd ones issues.
+inline const QString ReceivedItem = QStringLiteral("G1000365");
+inline const QString IssuedItem = QStringLiteral("G1000730");
+
 // The current period is 2026-03; every item has a balance in both stores,
 // partners are split between clients and vendors; `ledgerRows` alternate
 // receipts and issues over the items.
@@ -86,21 +131,21 @@ inline void create(const ConnectionParams &params, int goods, int partners, int 
         // layout, the days scattered over the rows' numbers.
         const bool asFilled = qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED");
         const QString rows = asFilled ? QStringLiteral("(SELECT I, I AS R FROM %1 AS m)").arg(numbers(ledgerRows))
-                                      : QStringLiteral("(SELECT I, ROW_NUMBER() OVER (ORDER BY I % 19, I) AS R FROM %1 AS m)")
-                                            .arg(numbers(ledgerRows));
+                                      : QStringLiteral("(SELECT I, ROW_NUMBER() OVER (ORDER BY %2, I) AS R FROM %1 AS m)")
+                                            .arg(numbers(ledgerRows), dayOrder(QStringLiteral("I")));
         const QString id = QStringLiteral("n.I");
-        const QString day = QStringLiteral("'2026-03-' || CAST(10 + I % 19 AS VARCHAR(2))");
+        const QString day = dateOf(conn.isPostgres(), QStringLiteral("I"));
         conn.exec(QStringLiteral(
                       "INSERT INTO DETAILBILLFLOW (DETAILBILLFLOWID, YYYYMM, BILLDATE, BILLID, BILLCODE, BILLTYPE, ITEMNO, "
                       "GOODSID, STOREID, INOUTFLAG, MQTY, QTY, AMOUNT, APRICE, COSTFIXED) "
-                      "SELECT R, '202603', %5, %1, %1, "
+                      "SELECT R, %6, %5, %1, %1, "
                       "1 + I % 2, %1, %2, CASE WHEN (I / %3) % 2 = 0 THEN 'S1' ELSE 'S2' END, 1 - 2 * (I % 2), 1, "
                       "0.5 + (I % 7) * 0.25, CASE WHEN I % 2 = 0 THEN (0.5 + (I % 7) * 0.25) * (3800 + I % 400) "
                       "ELSE 0 END, CASE WHEN I % 2 = 0 THEN 3800 + I % 400 ELSE 0 END, 1 - I % 2 FROM %4 AS n ORDER BY R")
                       .arg(code("P", id, 8), code("G", QStringLiteral("1 + I % %1").arg(goods), 6))
                       .arg(goods)
                       .arg(rows)
-                      .arg(conn.isPostgres() ? QStringLiteral("CAST(%1 AS DATE)").arg(day) : day));
+                      .arg(day, periodOf(conn.isPostgres(), QStringLiteral("I"))));
     }
     conn.commit();
     if (conn.isPostgres())

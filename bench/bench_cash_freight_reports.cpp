@@ -26,8 +26,8 @@ using ReportBench::Books;
 
 void fill(SqlConnection &conn, const Books &b)
 {
-    const QString day = QStringLiteral("'2026-03-' || CAST(10 + I % 19 AS VARCHAR(2))");
-    const QString date = conn.isPostgres() ? QStringLiteral("CAST(%1 AS DATE)").arg(day) : day;
+    const QString date = ScaleBooks::dateOf(conn.isPostgres(), QStringLiteral("I"));
+    const QString period = ScaleBooks::periodOf(conn.isPostgres(), QStringLiteral("I"));
     const QString n = ScaleBooks::numbers(b.rows);
     conn.exec(QStringLiteral("INSERT INTO YunShuDW (YunShuDWID, CODE, YunShuDWNAME) SELECT 'Y' || CAST(I AS VARCHAR(4)), "
                              "'Y' || CAST(I AS VARCHAR(4)), '运输公司' || CAST(I AS VARCHAR(4)) FROM %1 AS n")
@@ -72,8 +72,8 @@ void fill(SqlConnection &conn, const Books &b)
         const QString prefix = QLatin1String(master).mid(5, 2);
         conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, VENDORID, PAYTYPEID, EMPID, FLAGPOST) "
                                  "SELECT '%2' || CAST(I AS VARCHAR(10)), '%2' || CAST(1000000 + I AS VARCHAR(10)), %3, "
-                                 "'202603', 'B1', 'P1', 'E' || CAST(I % 30 AS VARCHAR(4)), 1 FROM %4 AS n")
-                      .arg(QLatin1String(master), prefix, date, ScaleBooks::numbers(count)));
+                                 "%5, 'B1', 'P1', 'E' || CAST(I % 30 AS VARCHAR(4)), 1 FROM %4 AS n")
+                      .arg(QLatin1String(master), prefix, date, ScaleBooks::numbers(count), period));
         for (int line = 1; line <= lines; ++line)
             conn.exec(QStringLiteral("INSERT INTO %1D (ITEMNO, BILLID, STOREID, MEMO, QUANTITY) SELECT '%2' || "
                                      "CAST(I AS VARCHAR(10)) || '-%3', '%2' || CAST(I AS VARCHAR(10)), %4, '摘要', "
@@ -89,16 +89,16 @@ void fill(SqlConnection &conn, const Books &b)
         const QString prefix = QLatin1String(master).mid(5, 2);
         conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, VENDOR_CLIENT_ID, SFKTYPE, AMT, MianAMT, "
                                  "FLAGPOST) SELECT '%2' || CAST(I AS VARCHAR(10)), '%2' || CAST(I AS VARCHAR(10)), %3, "
-                                 "'202603', '%4', 4, 1000, CASE WHEN I % %5 = 0 THEN 0.5 ELSE 0 END, 1 FROM %6 AS n")
+                                 "%7, '%4', 4, 1000, CASE WHEN I % %5 = 0 THEN 0.5 ELSE 0 END, 1 FROM %6 AS n")
                       .arg(QLatin1String(master), prefix, date, QLatin1String(partner))
                       .arg(every)
-                      .arg(ScaleBooks::numbers(count)));
+                      .arg(ScaleBooks::numbers(count), period));
     }
     conn.exec(QStringLiteral("INSERT INTO STOREYunFeiFKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID, BANKID, DISCAMT, SUMAMT, "
-                             "FLAGPOST) SELECT 'YF' || CAST(I AS VARCHAR(10)), 'YF' || CAST(I AS VARCHAR(10)), %1, '202603', "
+                             "FLAGPOST) SELECT 'YF' || CAST(I AS VARCHAR(10)), 'YF' || CAST(I AS VARCHAR(10)), %1, %3, "
                              "'Y' || CAST(1 + I % 20 AS VARCHAR(4)), 'B1', 800, CASE WHEN I % 4 = 0 THEN 1.25 ELSE 0 END, 1 "
                              "FROM %2 AS n")
-                  .arg(date, ScaleBooks::numbers(b.rows / 10)));
+                  .arg(date, ScaleBooks::numbers(b.rows / 10), period));
 }
 
 Books &books(SqlEngine engine)
@@ -114,15 +114,25 @@ struct Case
     int page = 0;
 };
 
-void openReport(benchmark::State &state, SqlEngine engine, Case c, bool oneDay)
+enum class Span { OneDay, Month, OneCarrierMonth };
+
+void openReport(benchmark::State &state, SqlEngine engine, Case c, Span span)
 {
     Books &b = books(engine);
     std::unique_ptr<TFormReportBase> form(c.make());
     DateRangeFilter *dates = c.dates(form.get());
     dates->box()->setChecked(true);
+    const bool oneDay = span == Span::OneDay;
     dates->setRange(QDate(2026, 3, oneDay ? 12 : 1), QDate(2026, 3, oneDay ? 12 : 31));
+    if (span == Span::OneCarrierMonth) {
+        // One contractor of the twenty.
+        PickedFilter *carrier = static_cast<TFormYunShuQingDan *>(form.get())->carrier();
+        carrier->box()->setChecked(true);
+        carrier->setKey(QStringLiteral("Y7"));
+    }
     ReportBench::timeQuery(state, *form, c.page);
-    ReportBench::shoot(*form, form->definition().formName + (oneDay ? QStringLiteral("-day") : QStringLiteral("-month")));
+    ReportBench::shoot(*form, form->definition().formName
+                                  + QLatin1String(oneDay ? "-day" : span == Span::Month ? "-month" : "-carrier"));
     ReportBench::timeSqlAlone(state, *form, c.page);
     state.counters["ledger rows"] = b.rows;
 }
@@ -151,8 +161,9 @@ void registerFor(SqlEngine engine, const std::string &s)
     };
     for (const bool oneDay : {true, false})
         for (const auto &[name, c] : cases)
-            ReportBench::add(std::string(name) + (oneDay ? "oneDay/" : "month/") + s, openReport,
-                                         engine, c, oneDay);
+            ReportBench::add(std::string(name) + (oneDay ? "oneDay/" : "month/") + s, openReport, engine, c,
+                             oneDay ? Span::OneDay : Span::Month);
+    ReportBench::add("FreightList/oneCarrierMonth/" + s, openReport, engine, cases[0].second, Span::OneCarrierMonth);
 }
 
 } // namespace

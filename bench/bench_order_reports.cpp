@@ -1,18 +1,20 @@
-// The order execution reports and the invoice lists on large books: from
-// the query to the filled grid with its footers, one day and the whole
-// month, as the forms open (open lines of running orders, every bill), on
-// SQLite and, when NORVIK_PG holds libpq options, on PostgreSQL.
+// The order execution reports, the invoice lists and the unpaid bills on
+// large books: from the query to the filled grid with its footers, one day,
+// the whole month and the month of one partner, as the forms open (open
+// lines of running orders, every bill), on SQLite and, when NORVIK_PG holds
+// libpq options, on PostgreSQL.
 //
 // The ledger has NORVIK_SCALE_ROWS rows (default 1000000) over
 // NORVIK_SCALE_GOODS items (default 50000), half receipts, half
 // deliveries. Every receipt and delivery row is a posted bill wanting an
 // invoice, a third of them invoiced. Every fifth row of each kind has an
 // order line it was drawn on: of these, eight in ten are executed in full,
-// one partly and one is terminated.
+// one partly and one is terminated. Every bill is unpaid.
 #include "ReportBooks.h"
 
 #include "reports/ConditionPanel.h"
 #include "reports/InvoiceStatusReports.h"
+#include "reports/OpenItemsReport.h"
 #include "reports/OrderExecutionReports.h"
 
 #include <QCheckBox>
@@ -82,20 +84,40 @@ Books &books(SqlEngine engine)
     return ReportBench::books(engine, "orders", fill);
 }
 
-using MakeForm = std::function<TFormReportBase *()>;
+// A form with what it filters by: its date range and its partner.
+struct Case
+{
+    std::function<TFormReportBase *()> make;
+    std::function<DateRangeFilter *(TFormReportBase *)> dates;
+    std::function<PickedFilter *(TFormReportBase *)> partner;
+    bool sales;
+};
 
-void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, bool oneDay)
+template <typename Form, bool Sales>
+Case caseOf()
+{
+    return {[] { return new Form; }, [](TFormReportBase *f) { return static_cast<Form *>(f)->dates(); },
+            [](TFormReportBase *f) { return static_cast<Form *>(f)->partner(); }, Sales};
+}
+
+enum class Span { OneDay, Month, OnePartnerMonth };
+
+void openReport(benchmark::State &state, SqlEngine engine, Case c, Span span)
 {
     Books &b = books(engine);
-    std::unique_ptr<TFormReportBase> form(make());
-    DateRangeFilter *dates = nullptr;
-    if (auto *orders = qobject_cast<OrderExecutionReport *>(form.get()))
-        dates = orders->dates();
-    else if (auto *invoices = qobject_cast<InvoiceStatusReport *>(form.get()))
-        dates = invoices->dates();
+    std::unique_ptr<TFormReportBase> form(c.make());
+    DateRangeFilter *dates = c.dates(form.get());
     dates->box()->setChecked(true);
-    // Orders are dated as the bills drawn on them: 10 to 28 March.
+    // Orders are dated as the bills drawn on them.
+    const bool oneDay = span == Span::OneDay;
     dates->setRange(QDate(2026, 3, oneDay ? 12 : 1), QDate(2026, 3, oneDay ? 12 : 31));
+    if (span == Span::OnePartnerMonth) {
+        // The partner of the rows 11 + 5000 k: each an order line, half
+        // executed.
+        PickedFilter *partner = c.partner(form.get());
+        partner->box()->setChecked(true);
+        partner->setKey(c.sales ? QStringLiteral("C1000012") : QStringLiteral("V1000012"));
+    }
     ReportBench::timeQuery(state, *form);
     ReportBench::timeSqlAlone(state, *form);
     state.counters["items"] = b.goods;
@@ -104,18 +126,21 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, bool o
 
 void registerFor(SqlEngine engine, const std::string &s)
 {
-    const std::pair<const char *, MakeForm> forms[] = {
-        {"SalesOrdersByClient/", [] { return new TFormCLIENTXSDDMXB; }},
-        {"SalesOrdersByGoods/", [] { return new TFormGOODSXSDDMXB; }},
-        {"PurchaseOrdersByVendor/", [] { return new TFormVENDORCGDDMXB; }},
-        {"PurchaseOrdersByGoods/", [] { return new TFormGOODSCGDDMXB; }},
-        {"SalesInvoices/", [] { return new TFormXSFaPiaoTJB; }},
-        {"PurchaseInvoices/", [] { return new TFormCGFaPiaoTJB; }},
+    const std::pair<const char *, Case> forms[] = {
+        {"SalesOrdersByClient/", caseOf<TFormCLIENTXSDDMXB, true>()},
+        {"SalesOrdersByGoods/", caseOf<TFormGOODSXSDDMXB, true>()},
+        {"PurchaseOrdersByVendor/", caseOf<TFormVENDORCGDDMXB, false>()},
+        {"PurchaseOrdersByGoods/", caseOf<TFormGOODSCGDDMXB, false>()},
+        {"SalesInvoices/", caseOf<TFormXSFaPiaoTJB, true>()},
+        {"PurchaseInvoices/", caseOf<TFormCGFaPiaoTJB, false>()},
+        {"SalesUnpaid/", caseOf<TFormXSWSBILL, true>()},
+        {"PurchaseUnpaid/", caseOf<TFormCGWFBILL, false>()},
     };
-    for (const bool oneDay : {true, false})
-        for (const auto &[name, make] : forms)
-            ReportBench::add(std::string(name) + (oneDay ? "oneDay/" : "month/") + s, openReport,
-                                         engine, make, oneDay);
+    const std::pair<Span, const char *> spans[] = {
+        {Span::OneDay, "oneDay/"}, {Span::Month, "month/"}, {Span::OnePartnerMonth, "onePartnerMonth/"}};
+    for (const auto &[span, spanName] : spans)
+        for (const auto &[name, c] : forms)
+            ReportBench::add(std::string(name) + spanName + s, openReport, engine, c, span);
 }
 
 } // namespace

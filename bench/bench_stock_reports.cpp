@@ -76,13 +76,14 @@ void setDates(DateRangeFilter *dates, Span span)
     dates->setRange(QDate(2026, 3, span == Span::OneDay ? 12 : 1), QDate(2026, 3, span == Span::OneDay ? 12 : 31));
 }
 
-void setCode(TextFilter *code, Span span)
+// The item of a form of one item: of issues on the stock-out forms, of
+// receipts on the others (counts and transfers have every item).
+void setCode(TextFilter *code, Span span, bool issues = false)
 {
     if (span != Span::OneItemMonth)
         return;
-    // An item of even ledger rows: receipts as well as issues.
     code->box()->setChecked(true);
-    code->edit()->setText(QStringLiteral("G1004243"));
+    code->edit()->setText(issues ? ScaleBooks::IssuedItem : ScaleBooks::ReceivedItem);
 }
 
 template <typename Form>
@@ -102,7 +103,7 @@ MakeForm warehouse()
     return [](Span span) {
         auto *f = new Form;
         setDates(f->dates(), span);
-        setCode(f->goodsCode(), span);
+        setCode(f->goodsCode(), span, f->kind() == TFormWarehouseReportBase::Kind::StockOut);
         return f;
     };
 }
@@ -141,7 +142,7 @@ void registerFor(SqlEngine engine, const std::string &s)
         {"Procedure/currentStockQuantities/", [](Span) { return new TFormSTORELEDGER_QTY; }, {Span::OneItemMonth}},
         {"Procedure/currentStockFifo/", [](Span) { return new TFormSTORELEDGER_XIAN; }, {Span::OneItemMonth}},
         {"Procedure/movementDetail/", movement<TFormSTOREMXB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
-        {"Procedure/movementSummary/", movement<TFormSTOREHZB>(), {Span::OneDay, Span::Month}},
+        {"Procedure/movementSummary/", movement<TFormSTOREHZB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
     };
     for (const auto &f : procedures)
         for (const Span span : f.spans) {
@@ -158,15 +159,16 @@ void registerFor(SqlEngine engine, const std::string &s)
     } forms[] = {
         {"StockByStore/", [](Span) { return new TFormGOODS_STOREMXB; }, {Span::Month}},
         {"MovementDetail/", movement<TFormSTOREMXB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
-        {"MovementSummary/", movement<TFormSTOREHZB>(), {Span::OneDay, Span::Month}},
+        {"MovementSummary/", movement<TFormSTOREHZB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
         {"StockInLines/", warehouse<TFormRKMXB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
-        {"StockOutLines/", warehouse<TFormCKMXB>(), {Span::OneDay, Span::Month}},
-        {"CountLines/", warehouse<TFormPDMXB>(), {Span::Month}},
-        {"TransferLines/", warehouse<TFormDBMXB>(), {Span::Month}},
-        {"StockInTotals/", warehouse<TFormRKHZTJB>(), {Span::OneDay, Span::Month}},
-        {"StockOutTotals/", warehouse<TFormCKHZTJB>(), {Span::OneDay, Span::Month}},
-        {"CountTotals/", warehouse<TFormPDHZTJB>(), {Span::Month}},
-        {"TransferTotals/", warehouse<TFormDBHZTJB>(), {Span::Month}},
+        {"StockOutLines/", warehouse<TFormCKMXB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
+        // The counts and transfers of the books are all of one day.
+        {"CountLines/", warehouse<TFormPDMXB>(), {Span::OneItemMonth, Span::Month}},
+        {"TransferLines/", warehouse<TFormDBMXB>(), {Span::OneItemMonth, Span::Month}},
+        {"StockInTotals/", warehouse<TFormRKHZTJB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
+        {"StockOutTotals/", warehouse<TFormCKHZTJB>(), {Span::OneItemMonth, Span::OneDay, Span::Month}},
+        {"CountTotals/", warehouse<TFormPDHZTJB>(), {Span::OneItemMonth, Span::Month}},
+        {"TransferTotals/", warehouse<TFormDBHZTJB>(), {Span::OneItemMonth, Span::Month}},
     };
     for (const auto &f : forms)
         for (const Span span : f.spans) {

@@ -144,6 +144,52 @@ void detailLedger(benchmark::State &state, SqlEngine engine)
     state.counters["rows"] = sp.recordCount();
 }
 
+// Posting a day's 250 vouchers (500 lines) into the last period of the
+// books: the period's kept movements take those lines only. The kept
+// movements of the period are checked against a plain sum afterwards.
+void postDay(benchmark::State &state, SqlEngine engine)
+{
+    Fixture f(engine);
+    const QString period = periodOf(Periods - 1);
+    f.conn->execCommand(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = 'CW_YYYYMM'"), {period});
+    constexpr int PerDay = 250;
+    int made = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.conn->beginTransaction();
+        for (int v = 0; v < PerDay; ++v, ++made) {
+            const QString id = QStringLiteral("D%1").arg(made, 7, 10, QLatin1Char('0'));
+            f.conn->execCommand(QStringLiteral("INSERT INTO CW_PingZhengM (BILLID, YYYYMM, BILLDATE, BILLTYPE, CredTypeID, "
+                                               "CredNO, CredCode, FLAGCheck, FLAGPOST) VALUES (?, ?, ?, 888, 1, ?, ?, 1, 0)"),
+                                {id, period, f.conn->toDb(QDate(2026, 12, 31)), 100000 + made, 100000 + made});
+            const QString amount = QStringLiteral("%1.%2").arg(made % 5000 + 1).arg(made % 100, 2, 10, QLatin1Char('0'));
+            const QString accounts[] = {accountCode(made % AccountCount), accountCode((made * 3 + 1) % AccountCount)};
+            for (int side = 0; side < 2; ++side)
+                f.conn->execCommand(QStringLiteral("INSERT INTO CW_PingZhengD (ITEMNO, BILLID, brief, ItemBM, debit, credit) "
+                                                   "VALUES (?, ?, 'day', ?, ?, ?)"),
+                                    {id + QLatin1Char('-') + QString::number(side + 1), id, accounts[side],
+                                     side == 0 ? amount : QStringLiteral("0"), side == 0 ? QStringLiteral("0") : amount});
+        }
+        f.conn->commit();
+        state.ResumeTiming();
+        FinanceCall::PostVouchers.call(*f.conn, {QStringLiteral("bench")});
+    }
+    QHash<QString, qint64> kept, plain;
+    QSqlQuery k = f.conn->exec(QStringLiteral("SELECT itembm, debit, credit FROM CW_KeMuQiJianHZ WHERE YYYYMM = ?"), {period});
+    while (k.next())
+        kept.insert(k.value(0).toString().trimmed(),
+                    FinanceBooks::cents(k.value(1)) - FinanceBooks::cents(k.value(2)));
+    QSqlQuery p = f.conn->exec(QStringLiteral("SELECT d.ItemBM, SUM(ROUND(d.debit * 100)) - SUM(ROUND(d.credit * 100)) "
+                                              "FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
+                                              "WHERE m.FLAGPOST = 1 AND m.YYYYMM = ? GROUP BY d.ItemBM"),
+                               {period});
+    while (p.next())
+        plain.insert(p.value(0).toString().trimmed(), qRound64(p.value(1).toDouble()));
+    if (kept != plain)
+        state.SkipWithError("the period's kept movements differ from the sum over its lines");
+    state.counters["vouchers"] = PerDay;
+}
+
 void registerFor(SqlEngine engine, const QString &suffix)
 {
     const std::string s = suffix.toStdString();
@@ -153,6 +199,10 @@ void registerFor(SqlEngine engine, const QString &suffix)
     benchmark::RegisterBenchmark(("Ledgers/detailLedger1MLines/" + s).c_str(), detailLedger, engine)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime();
+    benchmark::RegisterBenchmark(("Ledgers/postDayOf1MLines/" + s).c_str(), postDay, engine)
+        ->Unit(benchmark::kMillisecond)
+        ->UseRealTime()
+        ->Iterations(5);
 }
 
 } // namespace

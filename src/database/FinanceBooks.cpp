@@ -86,19 +86,65 @@ static QString exactSum(const char *column)
     return QStringLiteral("SUM(ROUND(COALESCE(%1, 0) * 100)) / 100").arg(QLatin1String(column));
 }
 
+// The posted lines of a period's vouchers summed per account as the kept
+// movements count them; `vouchers` is a condition on the heads (m).
+static QString periodSums(const QString &vouchers)
+{
+    // jzdebit and jzcredit: the share of the profit-and-loss carry-forward.
+    return QStringLiteral("SELECT d.ItemBM, m.YYYYMM, %1, %2, %3, %4 "
+                          "FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
+                          "WHERE m.YYYYMM = ? AND d.ItemBM IS NOT NULL AND (%5) GROUP BY d.ItemBM, m.YYYYMM")
+        .arg(exactSum("d.debit"), exactSum("d.credit"), exactSum("CASE WHEN m.JieZhuanFlag = 1 THEN d.debit ELSE 0 END"),
+             exactSum("CASE WHEN m.JieZhuanFlag = 1 THEN d.credit ELSE 0 END"), vouchers);
+}
+
 void refreshPeriodTotals(SqlConnection &conn, const QString &period)
 {
     conn.execCommand(QStringLiteral("DELETE FROM CW_KeMuQiJianHZ WHERE YYYYMM = ?"), {period});
-    // jzdebit and jzcredit: the share of the profit-and-loss carry-forward.
-    conn.execCommand(QStringLiteral("INSERT INTO CW_KeMuQiJianHZ (itembm, YYYYMM, debit, credit, jzdebit, jzcredit) "
-                                    "SELECT d.ItemBM, m.YYYYMM, %1, %2, %3, %4 "
-                                    "FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
-                                    "WHERE m.FLAGPOST = 1 AND m.YYYYMM = ? AND d.ItemBM IS NOT NULL "
-                                    "GROUP BY d.ItemBM, m.YYYYMM")
-                         .arg(exactSum("d.debit"), exactSum("d.credit"),
-                              exactSum("CASE WHEN m.JieZhuanFlag = 1 THEN d.debit ELSE 0 END"),
-                              exactSum("CASE WHEN m.JieZhuanFlag = 1 THEN d.credit ELSE 0 END")),
+    conn.execCommand(QStringLiteral("INSERT INTO CW_KeMuQiJianHZ (itembm, YYYYMM, debit, credit, jzdebit, jzcredit) ")
+                         + periodSums(QStringLiteral("m.FLAGPOST = 1")),
                      {period});
+}
+
+void addToPeriodTotals(SqlConnection &conn, const QString &period, const QString &vouchers, const QVariantList &values)
+{
+    struct Sums
+    {
+        qint64 figure[4] = {};
+    };
+    QHash<QString, Sums> added;
+    QSqlQuery q = conn.exec(periodSums(vouchers), QVariantList{period} + values);
+    while (q.next())
+        for (int i = 0; i < 4; ++i)
+            added[q.value(0).toString()].figure[i] = cents(q.value(i + 2));
+    if (added.isEmpty())
+        return;
+    QSqlQuery kept = conn.exec(QStringLiteral("SELECT itembm, debit, credit, jzdebit, jzcredit FROM CW_KeMuQiJianHZ "
+                                              "WHERE YYYYMM = ?"),
+                               {period});
+    QHash<QString, Sums> before;
+    while (kept.next()) {
+        const QString account = kept.value(0).toString();
+        if (!added.contains(account))
+            continue;
+        for (int i = 0; i < 4; ++i)
+            before[account].figure[i] = cents(kept.value(i + 1));
+    }
+    for (auto it = added.cbegin(); it != added.cend(); ++it) {
+        const auto old = before.constFind(it.key());
+        QVariantList row;
+        for (int i = 0; i < 4; ++i)
+            row << amount(it->figure[i] + (old != before.cend() ? old->figure[i] : 0));
+        row << it.key() << period;
+        if (old != before.cend())
+            conn.execCommand(QStringLiteral("UPDATE CW_KeMuQiJianHZ SET debit = ?, credit = ?, jzdebit = ?, jzcredit = ? "
+                                            "WHERE itembm = ? AND YYYYMM = ?"),
+                             row);
+        else
+            conn.execCommand(QStringLiteral("INSERT INTO CW_KeMuQiJianHZ (debit, credit, jzdebit, jzcredit, itembm, YYYYMM) "
+                                            "VALUES (?, ?, ?, ?, ?, ?)"),
+                             row);
+    }
 }
 
 void lockPeriod(const ProcedureContext &c, const QString &period)

@@ -34,9 +34,17 @@ QVariant amount(qint64 cents);
 QHash<QString, qint64> balances(SqlConnection &conn, const QString &throughPeriod);
 
 // Rebuilds the cached posted movements of one period (CW_KeMuQiJianHZ)
-// from its posted lines; whatever posts, un-posts or deletes posted
-// vouchers of a period calls it in the same transaction.
+// from its posted lines. Whatever posts, un-posts or deletes posted
+// vouchers of a period keeps them in the same transaction: this, or
+// addToPeriodTotals below for vouchers that become posted.
 void refreshPeriodTotals(SqlConnection &conn, const QString &period);
+// Adds to the kept movements of a period the lines of its vouchers that
+// `vouchers` selects (a condition on their heads, m), as the refresh counts
+// them once posted: posting a day's vouchers reads their lines, not every
+// line of the period. Called before they are marked posted, or for a
+// voucher written posted.
+void addToPeriodTotals(SqlConnection &conn, const QString &period, const QString &vouchers,
+                       const QVariantList &values = {});
 
 // Takes the numbering lock of a period: voucher saves, the carry-forward
 // and the period close of that period queue here.

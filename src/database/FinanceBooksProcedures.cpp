@@ -292,10 +292,10 @@ void postVouchers(ProcedureContext &c)
     requireStarted(conn);
     const QString period = currentPeriod(conn);
     refuseBrokenVouchers(conn, period);
+    addToPeriodTotals(conn, period, QStringLiteral("m.FLAGCheck = 1 AND COALESCE(m.FLAGPOST, 0) = 0"));
     conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 1, BillPost = ? "
                                     "WHERE YYYYMM = ? AND FLAGCheck = 1 AND COALESCE(FLAGPOST, 0) = 0"),
                      {c.text(QStringLiteral("@UserName")), period});
-    refreshPeriodTotals(conn, period);
     c.setOutput(QStringLiteral("@Unaudited"),
                 conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CW_PingZhengM "
                                            "WHERE YYYYMM = ? AND COALESCE(FLAGCheck, 0) = 0"),
@@ -311,7 +311,8 @@ void unpostVouchers(ProcedureContext &c)
     conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 0, BillPost = NULL "
                                     "WHERE YYYYMM = ? AND FLAGPOST = 1"),
                      {period});
-    refreshPeriodTotals(conn, period);
+    // Nothing of the period stays posted.
+    conn.execCommand(QStringLiteral("DELETE FROM CW_KeMuQiJianHZ WHERE YYYYMM = ?"), {period});
 }
 
 // --- profit-and-loss carry-forward ---
@@ -433,7 +434,7 @@ void carryProfitAndLoss(ProcedureContext &c)
                          {keyOf(conn, LineTable), billId, QStringLiteral("结转本期损益"), l.account, amount(l.debit),
                           amount(l.credit)});
     if (post)
-        refreshPeriodTotals(conn, period);
+        addToPeriodTotals(conn, period, QStringLiteral("m.BILLID = ?"), {billId});
     c.setOutput(QStringLiteral("@RETURNSTRING"), QStringLiteral("成功结转完毕"));
     c.setOutput(QStringLiteral("@flagreturn"), 2);
 }

@@ -9,6 +9,9 @@
 
 #include <QSqlQuery>
 
+#include <array>
+#include <random>
+
 namespace {
 
 struct Entry
@@ -146,22 +149,26 @@ protected:
         post();
     }
 
-    // The cached period totals against a plain sum over the posted lines.
+    // The cached period totals against a plain sum over the posted lines,
+    // the carry-forward's share included.
     void expectCacheMatchesPostings()
     {
-        QMap<QString, std::pair<qint64, qint64>> cached, summed;
-        QSqlQuery c = conn->exec(QStringLiteral("SELECT itembm, YYYYMM, debit, credit FROM CW_KeMuQiJianHZ "
+        using Figures = std::array<qint64, 4>;
+        QMap<QString, Figures> cached, summed;
+        QSqlQuery c = conn->exec(QStringLiteral("SELECT itembm, YYYYMM, debit, credit, jzdebit, jzcredit FROM CW_KeMuQiJianHZ "
                                                 "WHERE debit <> 0 OR credit <> 0"));
         while (c.next())
-            cached[c.value(0).toString().trimmed() + QLatin1Char('/') + c.value(1).toString()] = {centsOf(c.value(2)),
-                                                                                                 centsOf(c.value(3))};
-        QSqlQuery s = conn->exec(QStringLiteral("SELECT d.ItemBM, m.YYYYMM, SUM(d.debit), SUM(d.credit) FROM CW_PingZhengD d "
+            cached[c.value(0).toString().trimmed() + QLatin1Char('/') + c.value(1).toString()] = {
+                centsOf(c.value(2)), centsOf(c.value(3)), centsOf(c.value(4)), centsOf(c.value(5))};
+        QSqlQuery s = conn->exec(QStringLiteral("SELECT d.ItemBM, m.YYYYMM, SUM(d.debit), SUM(d.credit), "
+                                                "SUM(CASE WHEN m.JieZhuanFlag = 1 THEN d.debit ELSE 0 END), "
+                                                "SUM(CASE WHEN m.JieZhuanFlag = 1 THEN d.credit ELSE 0 END) FROM CW_PingZhengD d "
                                                 "JOIN CW_PingZhengM m ON m.BILLID = d.BILLID WHERE m.FLAGPOST = 1 "
                                                 "GROUP BY d.ItemBM, m.YYYYMM"));
         while (s.next())
             if (centsOf(s.value(2)) != 0 || centsOf(s.value(3)) != 0)
-                summed[s.value(0).toString().trimmed() + QLatin1Char('/') + s.value(1).toString()] = {centsOf(s.value(2)),
-                                                                                                     centsOf(s.value(3))};
+                summed[s.value(0).toString().trimmed() + QLatin1Char('/') + s.value(1).toString()] = {
+                    centsOf(s.value(2)), centsOf(s.value(3)), centsOf(s.value(4)), centsOf(s.value(5))};
         EXPECT_EQ(cached, summed);
     }
 
@@ -351,6 +358,63 @@ TEST_P(LedgerProceduresTest, PeriodTotalsFollowEveryBookOperation)
     tb = trial("201604", "201604", 1);
     EXPECT_EQ(centsOf(rowOf(tb, "6001")["ecredit"]), 145090);
     EXPECT_EQ(centsOf(rowOf(tb, "4103")["ecredit"]), 0);
+}
+
+// Posting a period in several goes, each time the vouchers audited since,
+// adds their lines to the kept totals: random vouchers (red entries among
+// them) against the sums kept here in whole cents as each batch is posted.
+TEST_P(LedgerProceduresTest, PeriodTotalsAddEachPostingOfThePeriod)
+{
+    const char *accounts[] = {"1001", "1002", "112201", "112202", "1405", "2202", "6001"};
+    std::mt19937 random(20160301);
+    auto pick = [&](int n) { return int(random() % unsigned(n)); };
+    auto text = [](qint64 cents) { return QString::number(double(cents) / 100, 'f', 2).toLatin1(); };
+    QMap<QString, std::pair<qint64, qint64>> expected, waiting;
+    QList<int> unaudited;
+    for (int batch = 0; batch < 4; ++batch) {
+        for (int v = 0; v < 6; ++v) {
+            // Two to three debit lines against one credit line.
+            QList<QByteArray> texts;
+            QList<Entry> entries;
+            QMap<QString, std::pair<qint64, qint64>> own;
+            qint64 total = 0;
+            for (int l = 0, lines = 2 + pick(2); l < lines; ++l) {
+                const qint64 cents = qint64(pick(2000000)) - (pick(5) == 0 ? 2000000 : 0);
+                const char *account = accounts[pick(6)];
+                texts << text(cents);
+                entries.append({account, texts.last().constData(), "0"});
+                own[QLatin1String(account)].first += cents;
+                total += cents;
+            }
+            texts << text(total);
+            entries.append({"6001", "0", texts.last().constData()});
+            own[QStringLiteral("6001")].second += total;
+            voucher(entries, QStringLiteral("2016-03-%1").arg(batch * 7 + v + 1, 2, 10, QLatin1Char('0')));
+            const bool audited = pick(3) != 0;
+            if (!audited)
+                conn->execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGCheck = 0 WHERE BILLID = ?"),
+                                  {QStringLiteral("V%1").arg(m_vouchers)});
+            for (auto it = own.cbegin(); it != own.cend(); ++it) {
+                auto &to = audited ? expected[it.key()] : waiting[it.key()];
+                to.first += it->first;
+                to.second += it->second;
+            }
+        }
+        post();
+        QMap<QString, std::pair<qint64, qint64>> kept;
+        QSqlQuery q = conn->exec(QStringLiteral("SELECT itembm, debit, credit FROM CW_KeMuQiJianHZ WHERE YYYYMM = '201603'"));
+        while (q.next())
+            kept[q.value(0).toString().trimmed()] = {centsOf(q.value(1)), centsOf(q.value(2))};
+        EXPECT_EQ(kept, expected) << "after posting batch " << batch;
+        // The vouchers left unaudited are audited for the next posting.
+        conn->execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGCheck = 1 WHERE FLAGCheck = 0"));
+        for (auto it = waiting.cbegin(); it != waiting.cend(); ++it) {
+            expected[it.key()].first += it->first;
+            expected[it.key()].second += it->second;
+        }
+        waiting.clear();
+    }
+    expectCacheMatchesPostings();
 }
 
 NORVIK_ENGINE_TESTS(LedgerProceduresTest);

@@ -8,6 +8,7 @@
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "core/b_Global.h"
+#include "core/Udlgbox.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
@@ -184,7 +185,7 @@ void TFormCWVoucherList::query()
     AQrySum->setSql(SelectLines.arg(m_condition));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         AQrySum->setParam(it.key(), it.value());
-    AQrySum->open();
+    RunQueryWithWaitBox(windowTitle(), [this] { AQrySum->open(); });
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         AcReport1->setVariable(it.key(), it.value());
     if (QAction *p = action(QStringLiteral("打印")))

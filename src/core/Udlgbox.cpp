@@ -136,6 +136,13 @@ void RunWithWaitBox(const QString &text, const std::function<void()> &job)
     job();
 }
 
+void RunQueryWithWaitBox(const QString &caption, const std::function<void()> &job)
+{
+    RunWithWaitBox(caption.isEmpty() ? QStringLiteral("正在查询数据，请稍候......")
+                                     : QStringLiteral("正在查询%1，请稍候......").arg(caption),
+                   job);
+}
+
 void CentreOnScreen(QWidget *window)
 {
     QScreen *screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();

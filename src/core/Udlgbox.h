@@ -23,6 +23,10 @@ public:
 // whether the job returns or throws; an exception then goes on.
 void RunWithWaitBox(const QString &text, const std::function<void()> &job);
 
+// A window's query under the wait window, named by the window's caption
+// ("正在查询……，请稍候......"): a month of lines takes seconds.
+void RunQueryWithWaitBox(const QString &caption, const std::function<void()> &job);
+
 // Centres a top-level window on the screen it is on.
 void CentreOnScreen(QWidget *window);
 // Shows a window and paints it at once, for windows that must be seen

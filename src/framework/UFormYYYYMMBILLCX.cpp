@@ -1,4 +1,6 @@
 #include "UFormYYYYMMBILLCX.h"
+
+#include "core/Udlgbox.h"
 #include "database/PostingSequence.h"
 
 #include "core/BillDispatcher.h"
@@ -89,7 +91,8 @@ void TFormYYYYMMBILLCX::query()
         }
     } resume{this};
     PostingSequenceCall::PostedBills.prepare(*m_proc, {m_periods->currentText().left(6).trimmed()});
-    m_proc->open();
+    // A period of a busy year holds half a million bills.
+    RunQueryWithWaitBox(windowTitle(), [this] { m_proc->open(); });
 }
 
 void TFormYYYYMMBILLCX::openCurrentBill()

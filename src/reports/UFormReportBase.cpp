@@ -11,6 +11,7 @@
 #include "framework/DBOperation.h"
 #include "platform/DataGrid.h"
 #include "platform/DialogService.h"
+#include "platform/JobProgress.h"
 #include "platform/Money.h"
 #include "platform/MoneyText.h"
 #include "platform/Report.h"
@@ -21,6 +22,7 @@
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QScopeGuard>
 #include <QTimer>
 #include <QLocale>
 #include <QPushButton>
@@ -306,10 +308,7 @@ void TFormReportBase::query(int number)
     if (number == 0)
         addQueryVariables(variables);
     const ReportDefinition &d = page.definition;
-    // A month of lines takes seconds: the window says so before it blocks.
-    const QString waitText = d.caption.isEmpty() ? QStringLiteral("正在查询数据，请稍候......")
-                                                 : QStringLiteral("正在查询%1，请稍候......").arg(d.caption);
-    RunWithWaitBox(waitText, [&] {
+    RunQueryWithWaitBox(d.caption, [&] {
         switch (d.style) {
         case ReportDataStyle::View:
             // A tree is built of every row at once.
@@ -348,7 +347,18 @@ void TFormReportBase::readAll(int page)
     DataSet *ds = m_pages.at(page)->dataSet;
     if (!ds || ds->allRead())
         return;
-    RunWithWaitBox(QStringLiteral("正在读取全部数据，请稍候......"), [ds] { ds->fetchAll(); });
+    const int inAll = m_pages.at(page)->rowsInAll;
+    // The parts read behind wait meanwhile: the window shows the parts
+    // read here, and none is read twice.
+    m_readingAll = true;
+    const auto resume = qScopeGuard([this] { m_readingAll = false; });
+    RunWithWaitBox(QStringLiteral("正在读取全部数据，请稍候......"), [ds, inAll] {
+        // In parts, so that the window tells how far it is.
+        do {
+            JobProgress::report(inAll >= 0 ? QStringLiteral("已读取 %1 / %2 行").arg(ds->rowsRead()).arg(inAll)
+                                           : QStringLiteral("已读取 %1 行").arg(ds->rowsRead()));
+        } while (ds->fetchMore(g_partRows));
+    });
     showProgress();
 }
 
@@ -356,6 +366,8 @@ void TFormReportBase::readAll(int page)
 void TFormReportBase::readNextPart()
 {
     m_partPending = false;
+    if (m_readingAll)
+        return;
     bool left = false;
     for (auto &page : m_pages) {
         if (page->dataSet->allRead())

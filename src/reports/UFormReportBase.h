@@ -253,6 +253,7 @@ private:
     TDBOperation *m_operation;
     class QLabel *m_progress;
     bool m_partPending = false;
+    bool m_readingAll = false;
     mutable QHash<const char *, Field *> m_rowFields;
     mutable quint64 m_rowFieldsLayout = 0;
 };

@@ -5,6 +5,7 @@
 #include "accounting/FinancePeriodDialogs.h"
 #include "accounting/UFormCWPingZBILL.h"
 #include "accounting/VoucherLists.h"
+#include "support/WaitBoxPaints.h"
 #include "core/FormRegistry.h"
 #include "core/MaintenanceWindows.h"
 #include "core/UFrmMain.h"
@@ -235,7 +236,12 @@ TEST_P(FinanceBooksRoadTest, BatchAuditAndUnauditKeepTheRule)
     }
     TFormCW_PingZhengSH list;
     list.cbIncludeAudited->setChecked(true);
+    // A month of vouchers of large books takes a while: read under the wait window.
+    QString waitShown;
+    list.AQrySum->beforeOpen = [&](DataSet &) { waitShown = shownWaitText(); };
     list.query();
+    list.AQrySum->beforeOpen = {};
+    EXPECT_EQ(waitShown, QStringLiteral("正在查询凭证审核，请稍候......"));
     EXPECT_EQ(list.AQrySum->recordCount(), 24);
     list.auditAll();
     const auto auditor = [&](int serial) {

@@ -7,6 +7,7 @@
 #include "platform/Exceptions.h"
 #include "platform/JobProgress.h"
 #include "support/ScriptedDialogs.h"
+#include "support/WaitBoxPaints.h"
 
 #include <gtest/gtest.h>
 
@@ -59,24 +60,6 @@ QList<Tdlgbox *> waitBoxes()
             boxes.append(box);
     return boxes;
 }
-
-// The texts the wait window's panel was painted with, in order.
-class PanelPaints : public QObject
-{
-public:
-    PanelPaints() { qApp->installEventFilter(this); }
-    ~PanelPaints() override { qApp->removeEventFilter(this); }
-    QStringList texts;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            if (auto *panel = qobject_cast<QLabel *>(watched); panel && qobject_cast<Tdlgbox *>(panel->window()))
-                texts << panel->text();
-        return false;
-    }
-};
 
 bool centredOnScreen(const QWidget &w)
 {
@@ -216,7 +199,7 @@ TEST(WaitBox, ShowsItsTextDuringTheJobAndIsGoneAfterwardsEvenWhenTheJobThrows)
     for (const bool fails : {false, true}) {
         SCOPED_TRACE(fails);
         int ran = 0;
-        PanelPaints paints;
+        WaitBoxPaints paints;
         const auto job = [&] {
             ++ran;
             const auto boxes = waitBoxes();
@@ -317,7 +300,7 @@ TEST(WaitBox, PaintsTheStepsTheJobTells)
 {
     JobProgress::report(QStringLiteral("无人等候"), 1, 2);
     const QString text = QStringLiteral("正在进行数据结转工作，请稍候......");
-    PanelPaints paints;
+    WaitBoxPaints paints;
     int plainEvents = 0;
     Thrower receiver;
     RunWithWaitBox(text, [&] {

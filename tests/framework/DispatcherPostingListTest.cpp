@@ -2,6 +2,7 @@
 
 #include "core/FormRegistry.h"
 #include "framework/UFormYYYYMMBILLCX.h"
+#include "support/WaitBoxPaints.h"
 
 #include <QComboBox>
 
@@ -48,8 +49,13 @@ TEST_P(PostingListTest, ListsThePeriodInPostingOrderAndOpensARowsBill)
     form.show();
     ASSERT_EQ(form.periods()->count(), 2);
     EXPECT_EQ(form.periods()->currentText(), QStringLiteral("201603"));
-    form.query();
+    // A period of large books takes a while: read under the wait window.
     DataSet *rows = form.result();
+    QString waitShown;
+    rows->beforeOpen = [&](DataSet &) { waitShown = shownWaitText(); };
+    form.query();
+    rows->beforeOpen = {};
+    EXPECT_EQ(waitShown, QStringLiteral("正在查询单据记帐顺序表，请稍候......"));
     ASSERT_EQ(rows->recordCount(), 2);
     rows->first();
     EXPECT_EQ(rows->fieldByName(QStringLiteral("BILLCODE"))->asString(), QStringLiteral("QT09"));

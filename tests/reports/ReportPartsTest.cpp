@@ -5,6 +5,7 @@
 
 #include "platform/DataGrid.h"
 #include "reports/UFormReportBase.h"
+#include "support/WaitBoxPaints.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
@@ -83,7 +84,10 @@ protected:
 TEST_P(ReportParts, FootersOfTheFirstPartAreThoseOfEveryRow)
 {
     PartsReport form(false);
+    QString waitShown;
+    form.dataSet()->beforeOpen = [&](DataSet &) { waitShown = shownWaitText(); };
     form.query();
+    EXPECT_EQ(waitShown, QStringLiteral("正在查询分段读取，请稍候......"));
     DataSet *ds = form.dataSet();
     ASSERT_EQ(ds->rowsRead(), 2);
     EXPECT_FALSE(form.allRead());
@@ -111,6 +115,23 @@ TEST_P(ReportParts, FootersOfTheFirstPartAreThoseOfEveryRow)
     readBehind(form);
     EXPECT_EQ(ds->recordCount(), 5);
     form.query();
+}
+
+TEST_P(ReportParts, ReadingTheRestAtOnceTellsHowFarItIs)
+{
+    PartsReport form(false);
+    form.query();
+    ASSERT_EQ(form.dataSet()->rowsRead(), 2);
+    WaitBoxPaints paints;
+    form.readAll();
+    EXPECT_TRUE(form.allRead());
+    EXPECT_EQ(form.dataSet()->recordCount(), 5);
+    // Two rows at a time: two read before the first part, four before the
+    // last, of the five the footers' sum counted.
+    const QString text = QStringLiteral("正在读取全部数据，请稍候......\n");
+    EXPECT_TRUE(paints.texts.contains(text + QStringLiteral("已读取 2 / 5 行"))) << paints.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(paints.texts.contains(text + QStringLiteral("已读取 4 / 5 行"))) << paints.texts.join(QLatin1Char('|')).toStdString();
+    EXPECT_FALSE(paints.texts.contains(text + QStringLiteral("已读取 5 / 5 行")));
 }
 
 TEST_P(ReportParts, ExportAndRowCountReadEveryRow)

@@ -1,7 +1,8 @@
 // The delivery form on large books: opening it (from the making of the
 // form to the first bill shown with its lines), walking to the last bill
 // and back to the first, and opening on the bills a find of a whole month
-// gives, on SQLite and, when NORVIK_PG holds libpq options, on PostgreSQL.
+// gives, on SQLite and, when NORVIK_PG holds libpq options, on PostgreSQL;
+// and the list of the period's bills in the order they were posted.
 // The books are those of the sales reports: one posted delivery per delivery
 // row of the ledger (half of NORVIK_SCALE_ROWS, default 1000000).
 #include "SalesBooks.h"
@@ -9,8 +10,10 @@
 #include "core/b_Global.h"
 #include "documents/UFormXSCKBILL.h"
 #include "framework/DBOperation.h"
+#include "framework/UFormYYYYMMBILLCX.h"
 #include "platform/SqlFileCheck.h"
 
+#include <QComboBox>
 #include <QElapsedTimer>
 
 namespace {
@@ -92,11 +95,32 @@ void findMonth(benchmark::State &state, SqlEngine engine)
     stamp(state, b, *form);
 }
 
+// 单据记帐顺序表 of the period: every bill posted in it, up to the first
+// screen painted.
+void postingOrder(benchmark::State &state, SqlEngine engine)
+{
+    Books &b = salesBooks(engine);
+    TFormYYYYMMBILLCX form;
+    form.resize(1200, 700);
+    form.show();
+    QApplication::processEvents();
+    form.periods()->setCurrentIndex(form.periods()->findText(QStringLiteral("202603")));
+    for (auto _ : state) {
+        form.query();
+        form.repaint();
+    }
+    if (form.result()->isEmpty())
+        state.SkipWithError("the list showed no bill");
+    state.counters["bills"] = form.result()->recordCount();
+    state.counters["ledger rows"] = b.rows;
+}
+
 void registerFor(SqlEngine engine, const std::string &s)
 {
     ReportBench::add("BillForm/deliveryOpen/" + s, openForm, engine);
     ReportBench::add("BillForm/deliveryLastFirst/" + s, walkEnds, engine);
     ReportBench::add("BillForm/deliveryFindMonth/" + s, findMonth, engine);
+    ReportBench::add("PostingOrder/month/" + s, postingOrder, engine);
 }
 
 } // namespace

@@ -6,7 +6,8 @@
 // the ledger forms from the query to the filled grid with its footers (the
 // trial balance, account balances, general ledger, detail ledger, cash
 // journal, account summary and the cash-flow allocation list) for a day, a
-// month, the year and one account where they filter by them. Every tenth
+// month, the year and one account where they filter by them; the voucher
+// audit list of a month. Every tenth
 // voucher takes its credit from cash (1001) and wants its cash flow given.
 // SQLite, and PostgreSQL when NORVIK_PG holds libpq options.
 #include "ReportBooks.h"
@@ -14,11 +15,13 @@
 #include "core/SystemInfo.h"
 #include "database/FinanceBooks.h"
 #include "database/FinanceProcedures.h"
+#include "accounting/VoucherLists.h"
 #include "reports/CashFlowAllocationList.h"
 #include "reports/ConditionPanel.h"
 #include "reports/LedgerReports.h"
 #include "reports/UDLGFormCW_MXFLZGuoLv.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
 #include <QHash>
 #include <QLineEdit>
@@ -292,6 +295,27 @@ MakeForm dated()
     };
 }
 
+// The voucher audit list of March (every voucher, audited or not): up to
+// the first screen painted, and every row read.
+void auditList(benchmark::State &state, SqlEngine engine)
+{
+    books(engine);
+    TFormCW_PingZhengSH list;
+    list.cbIncludeAudited->setChecked(true);
+    list.seYear->setValue(2026);
+    list.seMonth->setValue(3);
+    list.resize(1200, 700);
+    list.show();
+    QApplication::processEvents();
+    for (auto _ : state) {
+        list.query();
+        list.wwDBGrid1->view()->viewport()->repaint();
+    }
+    if (list.AQrySum->isEmpty())
+        state.SkipWithError("the list showed no row");
+    state.counters["rows"] = list.AQrySum->recordCount();
+}
+
 void registerFor(SqlEngine engine, const std::string &s)
 {
     ReportBench::add("Ledgers/trialBalance1MLines/" + s, trialBalance, engine);
@@ -300,6 +324,7 @@ void registerFor(SqlEngine engine, const std::string &s)
         ->Unit(benchmark::kMillisecond)
         ->UseRealTime()
         ->Iterations(5);
+    ReportBench::add("VoucherAuditList/month/" + s, auditList, engine);
     const struct
     {
         const char *name;

@@ -291,10 +291,18 @@ void postVouchers(ProcedureContext &c)
     SqlConnection &conn = c.connection();
     requireStarted(conn);
     const QString period = currentPeriod(conn);
+    // The kept totals are added to, not rebuilt: two workstations posting at
+    // once would both add the same vouchers.
+    lockPeriod(c, period);
     refuseBrokenVouchers(conn, period);
-    addToPeriodTotals(conn, period, QStringLiteral("m.FLAGCheck = 1 AND COALESCE(m.FLAGPOST, 0) = 0"));
-    conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 1, BillPost = ? "
+    // The vouchers taken are marked before their lines are summed, so one
+    // audited meanwhile is neither posted without its lines nor summed
+    // without being posted. The mark never outlives the transaction.
+    conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 2 "
                                     "WHERE YYYYMM = ? AND FLAGCheck = 1 AND COALESCE(FLAGPOST, 0) = 0"),
+                     {period});
+    addToPeriodTotals(conn, period, QStringLiteral("m.FLAGPOST = 2"));
+    conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 1, BillPost = ? WHERE YYYYMM = ? AND FLAGPOST = 2"),
                      {c.text(QStringLiteral("@UserName")), period});
     c.setOutput(QStringLiteral("@Unaudited"),
                 conn.scalar(QStringLiteral("SELECT COUNT(*) FROM CW_PingZhengM "
@@ -308,6 +316,7 @@ void unpostVouchers(ProcedureContext &c)
     SqlConnection &conn = c.connection();
     requireStarted(conn);
     const QString period = currentPeriod(conn);
+    lockPeriod(c, period);
     conn.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGPOST = 0, BillPost = NULL "
                                     "WHERE YYYYMM = ? AND FLAGPOST = 1"),
                      {period});

@@ -10,7 +10,10 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <functional>
+#include <mutex>
 #include <random>
+#include <thread>
 
 namespace {
 
@@ -155,8 +158,10 @@ protected:
     {
         using Figures = std::array<qint64, 4>;
         QMap<QString, Figures> cached, summed;
-        QSqlQuery c = conn->exec(QStringLiteral("SELECT itembm, YYYYMM, debit, credit, jzdebit, jzcredit FROM CW_KeMuQiJianHZ "
-                                                "WHERE debit <> 0 OR credit <> 0"));
+        // Summed per account and period: a row kept twice shows.
+        QSqlQuery c = conn->exec(QStringLiteral("SELECT itembm, YYYYMM, SUM(debit), SUM(credit), SUM(jzdebit), SUM(jzcredit) "
+                                                "FROM CW_KeMuQiJianHZ GROUP BY itembm, YYYYMM "
+                                                "HAVING SUM(debit) <> 0 OR SUM(credit) <> 0"));
         while (c.next())
             cached[c.value(0).toString().trimmed() + QLatin1Char('/') + c.value(1).toString()] = {
                 centsOf(c.value(2)), centsOf(c.value(3)), centsOf(c.value(4)), centsOf(c.value(5))};
@@ -415,6 +420,60 @@ TEST_P(LedgerProceduresTest, PeriodTotalsAddEachPostingOfThePeriod)
         waiting.clear();
     }
     expectCacheMatchesPostings();
+}
+
+// Workstations post at once while another audits the vouchers one by one:
+// every posted voucher is in the kept totals once, and none that is not.
+TEST_P(LedgerProceduresTest, PostingAtOnceFromSeveralWorkstationsKeepsTotalsOnce)
+{
+    std::mutex lock;
+    QStringList errors;
+    auto workstation = [&](const std::function<void(SqlConnection &)> &work) {
+        return std::thread([&, work] {
+            try {
+                SqlConnection own(db->params());
+                own.setProcedureHost(&procs);
+                own.open();
+                work(own);
+            } catch (const std::exception &e) {
+                std::lock_guard guard(lock);
+                errors << QString::fromUtf8(e.what());
+            }
+        });
+    };
+    for (int round = 0; round < 3; ++round) {
+        const int first = m_vouchers + 1;
+        for (int v = 0; v < 12; ++v)
+            voucher({{"1002", "100.01", "0"}, {"112201", "0", "100.01"}, {v % 2 ? "1001" : "1405", "0.99", "0"},
+                     {"6001", "0", "0.99"}},
+                    QStringLiteral("2016-03-%1").arg(round * 8 + v % 8 + 1, 2, 10, QLatin1Char('0')));
+        for (int v = first; v <= m_vouchers; ++v)
+            conn->execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGCheck = 0 WHERE BILLID = ?"),
+                              {QStringLiteral("V%1").arg(v)});
+        std::vector<std::thread> threads;
+        threads.push_back(workstation([&](SqlConnection &own) {
+            for (int v = first; v <= m_vouchers; ++v)
+                own.execCommand(QStringLiteral("UPDATE CW_PingZhengM SET FLAGCheck = 1 WHERE BILLID = ?"),
+                                {QStringLiteral("V%1").arg(v)});
+        }));
+        for (int t = 0; t < 3; ++t)
+            threads.push_back(workstation([&](SqlConnection &own) {
+                for (int i = 0; i < 4; ++i) {
+                    QList<ProcParam> params{input("@UserName", QStringLiteral("王主管")), output("@Unaudited")};
+                    procs.call(own, QStringLiteral("CW_DengZhang"), params, nullptr);
+                }
+            }));
+        for (auto &t : threads)
+            t.join();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        expectCacheMatchesPostings();
+    }
+    post();
+    expectCacheMatchesPostings();
+    // 36 vouchers of 100.01 and 0.99 each, all posted in March.
+    EXPECT_EQ(centsOf(conn->scalar(QStringLiteral("SELECT SUM(debit) FROM CW_KeMuQiJianHZ WHERE YYYYMM = '201603' "
+                                                  "AND itembm = '1002'"))),
+              36 * 10001);
 }
 
 NORVIK_ENGINE_TESTS(LedgerProceduresTest);

@@ -215,12 +215,22 @@ enum class Take {
     Rounded,        // a fractional number read as a whole one
 };
 
+// A number kept as text, exactly; null or no number is 0.
+QVariant textAsNumber(const QVariant &v)
+{
+    try {
+        return Decimal::parse(v.toString()).value_or(Decimal()).toVariant();
+    } catch (const Exception &) {
+        return Decimal().toVariant();       // beyond any amount
+    }
+}
+
 QVariant take(Take how, const QVariant &v)
 {
     switch (how) {
     case Take::AsItIs: return v;
-    case Take::NumberOrZero: return v.isNull() ? QVariant(0.0) : v;
-    case Take::TextAsNumber: return v.isNull() ? 0.0 : v.toString().trimmed().toDouble();
+    case Take::NumberOrZero: return v.isNull() ? QVariant(0) : v;
+    case Take::TextAsNumber: return textAsNumber(v);
     case Take::TextAsInteger: return v.isNull() ? 0 : QVariant(v.toString()).toInt();
     case Take::Rounded: return v.isNull() ? 0 : int(qRound64(v.toDouble()));
     }
@@ -367,7 +377,7 @@ void openIfClosed(DataSet *dataSet)
         dataSet->open();
 }
 
-// A procedure's float output into a row field: as text (null empties it)
+// A procedure's number output into a row field: as text (null empties it)
 // or as a number (null is 0).
 void writeAsText(DataSet &row, const char *field, const QVariant &value)
 {
@@ -375,8 +385,7 @@ void writeAsText(DataSet &row, const char *field, const QVariant &value)
     if (value.isNull())
         f->clear();
     else
-        f->setAsString(value.metaType() == QMetaType::fromType<Decimal>() ? value.value<Decimal>().toString()
-                                                                          : FloatText(value.toDouble()));
+        f->setAsString(Decimal::fromVariant(value).toString());
 }
 
 void writeAsFloat(DataSet &row, const char *field, const QVariant &value)
@@ -823,28 +832,31 @@ void TDmData::FillFuZhuQty(DataSet *DataSet)
     QString text;
     bool negative = false;
     const Decimal rate = f.rate->asDecimal();
-    if (rate.isZero()) {
-        const double quantity = f.quantity->asFloat();
-        const double rest = std::fabs(quantity);
-        negative = quantity < 0;
-        // A whole count reads the same as FloatText writes it, at a fraction of the cost.
-        if (rest != 0)
-            text = (rest == std::trunc(rest) && rest < 1e15 ? QString::number(qint64(rest)) : FloatText(rest))
-                   + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
+    const Field *unit = f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit"));
+    if (rate.isZero() && !f.quantity->isExact()) {
+        // A count of no declared scale, as its field writes it.
+        QString count = f.quantity->asString();
+        negative = count.startsWith(QLatin1Char('-'));
+        if (negative)
+            count.remove(0, 1);
+        if (!count.isEmpty() && count != QLatin1String("0"))
+            text = count + unit->asString();
     } else {
         // In decimals: 0.3 is three bundles of 0.1, not two and a rest.
         const Decimal quantity = f.quantity->asDecimal();
         negative = quantity.isNegative();
-        const Decimal whole = quantity.abs();
-        const qint64 bundles = wholePart(WideDecimal(whole) / WideDecimal(rate));
-        if (bundles > 0)
-            text = QString::number(bundles)
-                   + (f.bundleUnit ? f.bundleUnit : DataSet->fieldByName(QStringLiteral("unit1")))->asString();
-        const Decimal rest = Money::round(WideDecimal(whole) - WideDecimal::fromScaled(bundles, 0) * rate, Decimal::Scale);
+        Decimal rest = quantity.abs();
+        if (!rate.isZero()) {
+            const qint64 bundles = wholePart(WideDecimal(rest) / WideDecimal(rate));
+            if (bundles > 0)
+                text = QString::number(bundles)
+                       + (f.bundleUnit ? f.bundleUnit : DataSet->fieldByName(QStringLiteral("unit1")))->asString();
+            rest = Money::round(WideDecimal(rest) - WideDecimal::fromScaled(bundles, 0) * rate, Decimal::Scale);
+        }
         // A whole rest reads the same as its decimal text, at a fraction of the cost.
         if (!rest.isZero())
             text += (rest.units() % Decimal::One == 0 ? QString::number(rest.units() / Decimal::One) : rest.toString())
-                    + (f.unit ? f.unit : DataSet->fieldByName(QStringLiteral("Unit")))->asString();
+                    + unit->asString();
     }
     if (negative)
         text.prepend(QLatin1Char('-'));

@@ -87,9 +87,8 @@ Line readLine(const DataSet &lines)
     line.taxRate = TaxRate(lines);
     line.unitQty = Units(lines);
     line.quantity = Tonnes(lines);
-    // Nine decimals: more than a Decimal holds.
     const Field *rate = currentField(&lines, TheoreticalRate.name);
-    line.lsRate = rate && !rate->isNull() ? WideDecimal::fromDouble(rate->asFloat()) : WideDecimal();
+    line.lsRate = rate && !rate->isNull() ? WideDecimal(rate->asDecimal()) : WideDecimal();
     return line;
 }
 

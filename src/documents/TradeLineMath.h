@@ -26,7 +26,7 @@ struct Line
     Decimal taxRate;            // percent
     Decimal unitQty;            // quantity in the item's unit
     Decimal quantity;           // tonnes
-    WideDecimal lsRate;         // theoretical kilograms per unit (nine decimals)
+    WideDecimal lsRate;         // theoretical kilograms per unit (the goods' RATE)
 };
 
 struct Amounts

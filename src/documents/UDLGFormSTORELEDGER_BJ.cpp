@@ -24,12 +24,11 @@ TDLGFormSTORELEDGER_BJ::TDLGFormSTORELEDGER_BJ(QWidget *parent)
         p->addCalculatedField(QLatin1String(name), FieldType::String, 50);
     p->addCalculatedField(QStringLiteral("GOODSNAME"), FieldType::String, 30);
     p->addCalculatedField(QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer);
-    // The goods' prices at four decimals, their rates at six; LSRATE keeps
-    // its nine.
+    // The goods' prices at four decimals, their rates (LSRATE is the
+    // goods' RATE, kilograms a unit) at six.
     for (const char *name : {"Dmaxpprice", "DMINSprice", "MQTYmaxpprice", "MQTYMINSprice"})
         p->addCalculatedDecimal(QLatin1String(name), 4);
-    p->addCalculatedField(QStringLiteral("LSRATE"), FieldType::Float);
-    for (const char *name : {"MaxRate", "MinRate", "Rate1"})
+    for (const char *name : {"LSRATE", "MaxRate", "MinRate", "Rate1"})
         p->addCalculatedDecimal(QLatin1String(name), 6);
     p->onCalcFields = [](DataSet &row) {
         if (DmData)

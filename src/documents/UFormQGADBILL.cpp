@@ -46,7 +46,7 @@ BillDeclaration TFormQGADBILL::declaration()
         {QStringLiteral("GoodsCode"), FieldType::String}, {QStringLiteral("GOODSNAME"), FieldType::String},
         {QStringLiteral("SPECNAME"), FieldType::String},  {QStringLiteral("ChangDu"), FieldType::String},
         {QStringLiteral("UNIT"), FieldType::String},      {QStringLiteral("MODELNAME"), FieldType::String},
-        {QStringLiteral("MAKEAREA"), FieldType::String},  {QStringLiteral("LSRATE"), FieldType::Float},
+        {QStringLiteral("MAKEAREA"), FieldType::String},  {QStringLiteral("LSRATE"), FieldType::Float, 6},
         {QStringLiteral("Unit1"), FieldType::String},     {QStringLiteral("Rate1"), FieldType::Float, 6},
         {QStringLiteral("StoreName"), FieldType::String}, {QStringLiteral("PRICETYPENAME"), FieldType::String},
         {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("MaxRate"), FieldType::Float, 6},

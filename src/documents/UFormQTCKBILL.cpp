@@ -67,7 +67,7 @@ void TFormQTCKBILL::beforePosting()
         // Compared in decimals: 3 × 0.1 t is 0.3 t, not a hair more.
         const Decimal units = qryDetail->fieldByName(QStringLiteral("UNITQTY"))->asDecimal();
         const WideDecimal tonnes = qryDetail->fieldByName(QStringLiteral("QUANTITY"))->asDecimal();
-        const bool rate = qryDetail->fieldByName(QStringLiteral("LSRATE"))->asFloat() != 0;
+        const bool rate = !qryDetail->fieldByName(QStringLiteral("LSRATE"))->asDecimal().isZero();
         const Decimal maxRate = qryDetail->fieldByName(QStringLiteral("MAXRate"))->asDecimal();
         const Decimal minRate = qryDetail->fieldByName(QStringLiteral("MINRate"))->asDecimal();
         const QString name = qryDetail->fieldValue(QStringLiteral("GOODSNAME")).toString();

@@ -53,7 +53,7 @@ const QList<CalculatedField> &BillFrame::goodsItemFields()
     {QStringLiteral("GoodsCode"), FieldType::String},     {QStringLiteral("GOODSNAME"), FieldType::String},
     {QStringLiteral("SPECNAME"), FieldType::String},      {QStringLiteral("UNIT"), FieldType::String},
     {QStringLiteral("MODELNAME"), FieldType::String},     {QStringLiteral("MAKEAREA"), FieldType::String},
-    {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("LSRATE"), FieldType::Float},
+    {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer}, {QStringLiteral("LSRATE"), FieldType::Float, 6},
     {QStringLiteral("Unit1"), FieldType::String},         {QStringLiteral("Rate1"), FieldType::Float, 6},
     {QStringLiteral("MAXRate"), FieldType::Float, 6},        {QStringLiteral("MINRate"), FieldType::Float, 6},
     {QStringLiteral("DMAXPPRICE"), FieldType::Float, 4},     {QStringLiteral("DMINSPRICE"), FieldType::Float, 4},

@@ -2,6 +2,7 @@
 
 #include "core/b_Global.h"
 #include "platform/DataSet.h"
+#include "platform/MoneyText.h"
 #include "platform/Exceptions.h"
 #include "platform/DialogService.h"
 #include "platform/SqlConnection.h"
@@ -182,13 +183,11 @@ bool FindBillConditions::takeText(int index, const QString &text, LikeMatch matc
 bool FindBillConditions::takeNumber(int index, QString &box, NumberOp op)
 {
     const FindPage &p = m_pages.at(index);
-    bool ok = false;
-    double value = QLocale::c().toDouble(box.trimmed(), &ok);
-    // inf and nan are no amounts (and would read as column names).
-    ok = ok && std::isfinite(value);
-    // Only a checked number reaches the text, and a decimal keeps its value.
-    const QString number = ok ? QString::number(value, 'g', 15) : QStringLiteral("0");
-    if (!ok)
+    // Only a checked number reaches the text, every digit as typed (inf and
+    // nan are no amounts and would read as column names).
+    const std::optional<WideDecimal> value = Money::parse(box.trimmed());
+    const QString number = value ? value->toString() : QStringLiteral("0");
+    if (!value)
         box = number;
     if (op == NumberOp::Any)
         return false;

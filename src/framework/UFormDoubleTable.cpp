@@ -47,12 +47,11 @@ constexpr TypedField<Decimal> Pieces{"UNITQTY"}, Bundles{"JianShu"}, PiecesPerBu
 constexpr TypedField<Decimal> Tonnes{"QUANTITY"};
 constexpr const char *KilogramsPerPiece = "LSRATE";
 
-// LSRATE kilograms a piece, in tonnes; it has nine decimals, more than a
-// Decimal holds.
+// LSRATE kilograms a piece (the goods' RATE), in tonnes.
 WideDecimal tonnesPerPiece(const DataSet &lines)
 {
     const Field *rate = currentField(&lines, KilogramsPerPiece);
-    return rate && !rate->isNull() ? WideDecimal::fromDouble(rate->asFloat()).shifted(-3) : WideDecimal();
+    return rate && !rate->isNull() ? WideDecimal(rate->asDecimal()).shifted(-3) : WideDecimal();
 }
 
 Field *fieldOf(const DataSet &lines, const TypedField<Decimal> &field)
@@ -510,7 +509,7 @@ bool TFormDoubleTableROOT::prepareConversion(const QString &factorField, const Q
 {
     if (!qryDetail->isActive() || qryDetail->recNo() < 0)
         return false;
-    if (qryDetail->fieldByName(factorField)->asFloat() == 0)
+    if (qryDetail->fieldByName(factorField)->asDecimal().isZero())
         AbortWithWarning(warning);
     if (qryMaster->isEditing() && !qryDetail->isEditing())
         qryDetail->edit();

@@ -42,9 +42,9 @@ void goodsData(DataSet &line)
     DmData->FillGoodsFieldsById(&line);
     setIfPresent(line, QStringLiteral("STORENAME"),
                  DmData->GetStoreName(line.fieldByName(QStringLiteral("STOREID"))->asString()));
-    // LSRATE has nine decimals, more than a Decimal holds.
+    // LSRATE is kilograms a unit.
     if (Field *weight = line.findField(QStringLiteral("LLZhongLiang")))
-        SetFieldExact(weight, WideDecimal::fromDouble(line.fieldByName(QStringLiteral("LSRATE"))->asFloat()).shifted(-3)
+        SetFieldExact(weight, WideDecimal(line.fieldByName(QStringLiteral("LSRATE"))->asDecimal()).shifted(-3)
                                   * line.fieldByName(QStringLiteral("UNITQTY"))->asDecimal());
 }
 
@@ -364,7 +364,7 @@ void TFormThreeTableROOT::fillWeight(DataSet &line)
     const Field *rate = goods->findField(QStringLiteral("RATE"));
     if (!rate || rate->isNull())
         return;
-    const WideDecimal weight = WideDecimal::fromDouble(rate->asFloat()).shifted(-3)
+    const WideDecimal weight = WideDecimal(rate->asDecimal()).shifted(-3)
                                * WideDecimal(line.fieldByName(QStringLiteral("UNITQTY"))->asDecimal());
     line.setFieldValue(QStringLiteral("QUANTITY"), QVariant::fromValue(Money::round(weight, 4)));
 }

@@ -230,7 +230,7 @@ void TDLGFormGOODSPRICE::showValues()
         const Field *f = row ? ADOQueryGOODS->findField(it.key()) : nullptr;
         QString text;
         if (f && !f->isNull())
-            text = f->dataType() == FieldType::String || f->isExact() ? f->asString() : FloatText(f->asFloat());
+            text = f->asString();
         it.value()->setText(text);
     }
 }

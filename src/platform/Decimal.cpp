@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "Money.h"
+#include "MoneyText.h"
 
 #include <QLocale>
 
@@ -268,6 +269,12 @@ WideDecimal WideDecimal::fromDouble(double value)
     if (!parsed)
         overflow();
     return *parsed;
+}
+
+// Declared with the number text (MoneyText.h); it reads as Decimal::parse.
+std::optional<WideDecimal> Money::parse(QStringView text)
+{
+    return parseWide(text);
 }
 
 WideDecimal WideDecimal::fromScaled(__int128 value, int decimals)

@@ -4,6 +4,8 @@
 
 #include <QString>
 
+#include <optional>
+
 // The one writer of number text: every amount, price, quantity and weight a
 // form, grid, footer, print, export or statement shows is written here
 // (Money::footerText and the fields' display formats call it). The value is
@@ -22,5 +24,10 @@ QString text(const WideDecimal &value, const QString &mask);
 // `decimals` decimals with thousands separators: 1234.005 -> "1,234.01",
 // -0.015 -> "-0.01", 0 -> "0.00".
 QString text(const WideDecimal &value, int decimals);
+
+// The number a text spells, every digit kept: "0.012345678", " 12 ",
+// "125e-1" (12.5). Nothing when the text is no number (a sign, "inf",
+// "1,000").
+std::optional<WideDecimal> parse(QStringView text);
 
 } // namespace Money

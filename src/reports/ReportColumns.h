@@ -32,14 +32,14 @@ inline const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
 
 // The goods item's fields a stock row shows, filled from the goods list
 // (its length fields are the report's own): prices at the goods' four
-// decimals, rates at six; LSRATE is a double.
+// decimals, rates (LSRATE the goods' RATE, kilograms a unit) at six.
 inline QList<CalculatedField> stockItemFields()
 {
     const FieldType t = FieldType::String, f = FieldType::Float;
     return {{QStringLiteral("goodsCODE"), t},        {QStringLiteral("goodsname"), t},     {QStringLiteral("unit"), t},
             {QStringLiteral("SPECNAME"), t},         {QStringLiteral("INF_COSTINGTYPEID"), FieldType::Integer},
             {QStringLiteral("Dmaxpprice"), f, 4},    {QStringLiteral("DMINSprice"), f, 4}, {QStringLiteral("MQTYmaxpprice"), f, 4},
-            {QStringLiteral("MQTYMINSprice"), f, 4}, {QStringLiteral("LSRATE"), f},        {QStringLiteral("USERNAME1"), t},
+            {QStringLiteral("MQTYMINSprice"), f, 4}, {QStringLiteral("LSRATE"), f, 6},     {QStringLiteral("USERNAME1"), t},
             {QStringLiteral("USERNAME2"), t},        {QStringLiteral("MODELNAME"), t},     {QStringLiteral("MAKEAREA"), t},
             {QStringLiteral("MaxRate"), f, 6},       {QStringLiteral("MinRate"), f, 6},    {QStringLiteral("UNIT1"), t},
             {QStringLiteral("Rate1"), f, 6}};

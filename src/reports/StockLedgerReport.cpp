@@ -115,12 +115,8 @@ void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
              rowField("ZaiTuUNITQTY"), rowField("ZaiTuQuanTity"), rowField("LSRATE"),
              rowField("LLZhongLiang"), rowField("KeYongQuanTity"), rowField("KeYongUnitQty")};
     const Decimal count = f.unitQty->asDecimal();
-    // LSRATE has nine decimals, more than a Decimal holds; items share a
-    // few rates, so the last one's reading is kept.
-    const double rate = f.rate->asFloat();
-    if (!m_lastRate || m_lastRate->first != rate)
-        m_lastRate = {rate, WideDecimal::fromDouble(rate).shifted(-3)};
-    SetFieldExact(f.theoretical, m_lastRate->second * count);
+    // LSRATE is kilograms a unit.
+    SetFieldExact(f.theoretical, WideDecimal(f.rate->asDecimal()).shifted(-3) * count);
     f.freeWeight->setAsDecimal(f.weight->asDecimal() + f.transitWeight->asDecimal());
     f.freeQty->setAsDecimal(count + f.transitQty->asDecimal());
 }

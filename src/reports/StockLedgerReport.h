@@ -65,7 +65,6 @@ private:
         Field *unitQty, *weight, *transitQty, *transitWeight, *rate, *theoretical, *freeWeight, *freeQty;
     };
     mutable RowFields m_fields;
-    mutable std::optional<std::pair<double, WideDecimal>> m_lastRate;
 
     StoreListFilter *m_store;
     PickedFilter *m_category;

@@ -1,6 +1,7 @@
 #include "StockTestFixture.h"
 
 #include "platform/StoredProc.h"
+#include "support/DecimalLiteral.h"
 
 // The stock and receivables alarms, the purchase orders drafted from the
 // stock alarm and the sales-price table per purchase batch.
@@ -233,6 +234,30 @@ TEST_P(AlarmProceduresTest, BatchPriceTableFollowsPostedReceiptsAndKeepsItsPrice
     EXPECT_EQ(row(older, "DSPRICE, MSPRICE, DEQTY"), QStringLiteral("4100.0000 102.5000 1.0000"));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CGRKGoodsPrice WHERE BILLID = ?", {g2}).toInt(), 0);
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM CGRKGoodsPrice").toInt(), 2);
+}
+
+// The table keeps a unit's weight in tonnes to nine decimals: 12.345678 kg
+// is 0.012345678 t, and a price per unit is worked from all of them.
+TEST_P(AlarmProceduresTest, BatchPriceTableKeepsTheRateToItsNinthDecimal)
+{
+    startBooks({});
+    exec("UPDATE GOODS SET RATE = 12.345678, DSPRICE = 4321.5, DSPRICETax = 4883.295 WHERE GOODSID = 'G1'");
+    const QString bill = postNew(Receipt, {{.unitQty = 100, .qty = 2, .price = 3600}});
+    ASSERT_EQ(call(QStringLiteral("CGRKGoodsPrice_Update")).size(), 0);
+    const auto billionths = [this](const QString &id) {
+        return scalar("SELECT ROUND(LSRATE * 1000000000) FROM CGRKGoodsPrice WHERE BILLID = ?", {id}).toLongLong();
+    };
+    EXPECT_EQ(billionths(bill), 12345678);
+    // 4321.5 × 0.012345678 = 53.351847477, 53.3518 at four decimals;
+    // 4883.295 × 0.012345678 = 60.287587649010, 60.2876.
+    EXPECT_EQ(exact("SELECT MSPRICE FROM CGRKGoodsPrice WHERE BILLID = ?", {bill}), 53.3518_d);
+    EXPECT_EQ(exact("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE BILLID = ?", {bill}), 60.2876_d);
+
+    // The item's rate moves by a milligram a unit: the ninth
+    // decimal of the batch's rate follows on the next refresh.
+    exec("UPDATE GOODS SET RATE = 12.345679 WHERE GOODSID = 'G1'");
+    call(QStringLiteral("CGRKGoodsPrice_Update"));
+    EXPECT_EQ(billionths(bill), 12345679);
 }
 
 NORVIK_ENGINE_TESTS(AlarmProceduresTest);

@@ -171,7 +171,7 @@ TEST_P(BillEntryTest, EveryFamilyTypesANewBillFromItsNumber)
 
 // What a bill form works out or looks up for a line or its head (amounts,
 // prices, weights, quantities, the goods' rates) is an exact Decimal in
-// every family: only the goods' LSRATE, of nine decimals, is a double.
+// every family, the goods' rate in kilograms a unit (LSRATE) included.
 TEST_P(BillEntryTest, EveryBillFormsWorkedOutNumbersAreExact)
 {
     const std::function<std::unique_ptr<BillFrame>()> forms[] = {
@@ -192,8 +192,7 @@ TEST_P(BillEntryTest, EveryBillFormsWorkedOutNumbersAreExact)
             if (!ds->isActive())
                 continue;
             for (const Field *f : ds->fields())
-                if (f->isCalculated() && f->dataType() == FieldType::Float
-                    && f->fieldName().compare(QLatin1String("LSRATE"), Qt::CaseInsensitive) != 0) {
+                if (f->isCalculated() && f->dataType() == FieldType::Float) {
                     ++numbers;
                     EXPECT_TRUE(f->isExact()) << ds->objectName().toStdString() << "." << f->fieldName().toStdString();
                 }

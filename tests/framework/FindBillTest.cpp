@@ -101,6 +101,34 @@ TEST_P(FindBillTest, NumbersKeepTheirDecimalsAndNonNumbersBecomeZero)
     EXPECT_FALSE(c.takeNumber(pageOf(c, "单价"), box, NumberOp::Any));
 }
 
+// A typed number reaches the condition with every digit: a total of sixteen
+// figures, which a double carries to fifteen, finds its bill and only it.
+TEST_P(FindBillTest, TypedNumbersKeepEveryDigit)
+{
+    conn->exec(QStringLiteral("INSERT INTO STOREXSCKM (BILLID, CODE, SUMAMT) VALUES "
+                              "('4', 'XK04', 98765432109876.54), ('5', 'XK05', 98765432109876.5)"));
+    const struct
+    {
+        const char *typed;
+        const char *written;
+        QStringList found;
+    } cases[] = {
+        {"98765432109876.54", "98765432109876.54", {QStringLiteral("XK04")}},
+        {" 98765432109876.5 ", "98765432109876.5", {QStringLiteral("XK05")}},
+        {"1.005", "1.005", {}},
+        {"125e-1", "12.5", {QStringLiteral("XK01")}},
+    };
+    for (const auto &k : cases) {
+        FindBillConditions c(FindVariant::Bills, QStringLiteral("STOREXSCK"));
+        QString box = QString::fromLatin1(k.typed);
+        EXPECT_TRUE(c.takeNumber(pageOf(c, "总金额"), box, NumberOp::Equal));
+        EXPECT_EQ(box, QString::fromLatin1(k.typed));
+        EXPECT_TRUE(c.selectText().contains(QLatin1String(" =") + QLatin1String(k.written) + QLatin1Char(' ')))
+            << qPrintable(c.selectText());
+        EXPECT_EQ(billCodes(*conn, c.selectText()), k.found) << k.typed;
+    }
+}
+
 // Texts typed into the search boxes are found literally, whatever the
 // server's string settings, and never change anything.
 TEST_P(FindBillTest, HostileTextsFindExactlyWhatTheyShould)

@@ -8,6 +8,7 @@
 #include "database/ProcedureRegistry.h"
 #include "platform/Decimal.h"
 #include "platform/Money.h"
+#include "platform/MoneyText.h"
 #include "platform/SqlConnection.h"
 
 #include <QHash>
@@ -50,17 +51,25 @@ struct Batch
     WideDecimal lsRate;         // tonnes a unit
 };
 
-// A value as the table holds it, for telling whether a row changed.
+// A value as the table holds it, for telling whether a row changed: a
+// number by every digit (LSRATE has nine decimals).
 QString canonical(const QVariant &v)
 {
     if (v.isNull())
         return {};
-    bool isNumber = false;
-    const double d = v.toString().toDouble(&isNumber);
-    if (isNumber)
-        return QString::number(d, 'f', 6);
-    return v.toString().left(10).trimmed();
+    if (v.metaType() == QMetaType::fromType<Decimal>())
+        return v.value<Decimal>().toString();
+    if (v.typeId() == QMetaType::Double && std::isfinite(v.toDouble()))
+        return WideDecimal::fromDouble(v.toDouble()).toString();
+    const QString text = v.toString();
+    if (const auto number = Money::parse(text))
+        return number->toString();
+    return text.left(10).trimmed();
 }
+
+// A rate of nine decimals, more than a Decimal holds, bound as its exact
+// text: the column takes it as the number it spells on either engine.
+QVariant boundRate(const WideDecimal &rate) { return QVariant(rate.toString()); }
 
 void updateBatchPrices(ProcedureContext &c)
 {
@@ -101,7 +110,7 @@ void updateBatchPrices(ProcedureContext &c)
         b.dsPrice = Decimal::fromVariant(q.value(23));
         b.dsPriceTax = Decimal::fromVariant(q.value(24));
         b.carried = {q.value(4), q.value(5), q.value(2), q.value(3), q.value(1), q.value(0), cgd, cgm,
-                     q.value(6), q.value(7), bound(Decimal()), bound(Decimal()), b.lsRate.toDouble(), q.value(12),
+                     q.value(6), q.value(7), bound(Decimal()), bound(Decimal()), boundRate(b.lsRate), q.value(12),
                      q.value(13), q.value(14),
                      q.value(15), q.value(9), q.value(8), q.value(10), q.value(11), q.value(16), q.value(17),
                      q.value(18), q.value(19)};

@@ -4,6 +4,8 @@
 #include "ProcedureRegistry.h"
 #include "platform/SqlConnection.h"
 
+#include <QHash>
+#include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -11,34 +13,39 @@ namespace {
 
 const char *const kMasterColumns[] = {"OLDBILLCODE", "VENDORID", "CLIENTID", "BUMENID", "EMPID", "MAKEMAN", "POSTMAN", "MEMO"};
 
-// The bill's own columns from its master row; a column the table lacks
-// stays empty.
-QVariantList masterValues(SqlConnection &connection, const QString &table, const QString &billId)
+// The master columns of the period's bills kept in `table`, by bill: one
+// read per table, not one per bill (a busy period holds half a million). A
+// column the table lacks stays empty; a table this account set lacks gives
+// none.
+QHash<QString, QVariantList> mastersOf(SqlConnection &connection, const QString &table, const QString &period)
 {
-    QVariantList values;
-    QSqlRecord record;
-    if (!table.isEmpty()) {
-        // A kind of bill whose tables this account set lacks lists its
-        // ledger columns alone. The look-up runs in a savepoint of its own:
-        // on PostgreSQL a failed statement would end the caller's
-        // transaction too.
-        try {
-            TransactionScope lookUp(connection);
-            QSqlQuery q = connection.exec(QStringLiteral("SELECT * FROM %1 WHERE BILLID = ?").arg(table), {billId});
-            if (q.next())
-                record = q.record();
-            lookUp.commit();
-        } catch (const SqlError &) {
-        }
-    }
+    QHash<QString, QVariantList> byBill;
+    // PostgreSQL's catalogue spells a table made with an unquoted name in
+    // lower case.
+    const QSqlRecord record = connection.database().record(connection.isPostgres() ? table.toLower() : table);
+    if (record.isEmpty())
+        return byBill;
+    QStringList columns{QStringLiteral("m.BILLID")};
+    QList<bool> present;
     for (const char *name : kMasterColumns) {
-        int index = -1;
-        for (int i = 0; i < record.count() && index < 0; ++i)
-            if (record.fieldName(i).compare(QLatin1String(name), Qt::CaseInsensitive) == 0)
-                index = i;
-        values << (index < 0 ? QVariant() : record.value(index));
+        const int index = record.indexOf(QLatin1String(name));
+        present << (index >= 0);
+        columns << (index < 0 ? QStringLiteral("NULL") : QStringLiteral("m.") + record.fieldName(index));
     }
-    return values;
+    QSqlQuery q = connection.exec(QStringLiteral("SELECT %1 FROM %2 m WHERE m.BILLID IN "
+                                                 "(SELECT BILLID FROM DETAILBILLFLOW WHERE YYYYMM = ?)")
+                                      .arg(columns.join(QStringLiteral(", ")), table),
+                                  {period});
+    while (q.next()) {
+        const QString billId = q.value(0).toString();
+        if (byBill.contains(billId))
+            continue;
+        QVariantList values;
+        for (int i = 0; i < present.size(); ++i)
+            values << (present[i] ? q.value(i + 1) : QVariant());
+        byBill.insert(billId, values);
+    }
+    return byBill;
 }
 
 void postedBills(ProcedureContext &ctx)
@@ -52,20 +59,26 @@ void postedBills(ProcedureContext &ctx)
     for (int i = 0; i < int(std::size(kMasterColumns)); ++i)
         rows.types << QMetaType::QString;
 
+    const QString period = ctx.text(QStringLiteral("@YYYYMM"));
     QSqlQuery q = ctx.connection().exec(
         QStringLiteral("SELECT BILLID, BILLTYPE, MIN(DETAILBILLFLOWID) AS FIRSTID, MIN(BILLDATE) AS BILLDATE, "
                        "MIN(BILLCODE) AS BILLCODE FROM DETAILBILLFLOW WHERE YYYYMM = ? "
                        "GROUP BY BILLID, BILLTYPE ORDER BY MIN(DETAILBILLFLOWID)"),
-        {ctx.text(QStringLiteral("@YYYYMM"))});
+        {period});
     // The bills are read to the end before their masters are looked up: a
     // look-up that fails must not cut the list short.
     while (q.next())
         rows.rows << QVariantList{q.value(2).toString(), q.value(3), q.value(0).toString(), q.value(1).toInt(),
                                   q.value(4)};
     q.finish();
+    QHash<QString, QHash<QString, QVariantList>> masters;
+    const QVariantList none(int(std::size(kMasterColumns)));
     for (QVariantList &row : rows.rows) {
         const BillKind *kind = BillKinds::byCode(row[3].toInt());
-        row += masterValues(ctx.connection(), kind ? kind->master : QString(), row[2].toString());
+        const QString table = kind ? kind->master : QString();
+        if (!table.isEmpty() && !masters.contains(table))
+            masters.insert(table, mastersOf(ctx.connection(), table, period));
+        row += table.isEmpty() ? none : masters[table].value(row[2].toString(), none);
     }
     ctx.setResult(rows);
 }

@@ -101,7 +101,8 @@ InvoiceStatusReport::InvoiceStatusReport(Side side, QWidget *parent) : TFormRepo
     d.totalLabelField = nameField;
     d.totals = {{QStringLiteral("SUMAMT"), ReportTotal::Sum::Cents, 2, QStringLiteral("单据金额合计")},
                 {QStringLiteral("SUMQTY"), ReportTotal::Sum::Cents, 2, QStringLiteral("已开票金额合计")},
-                {QStringLiteral("WeiKaiPiao"), ReportTotal::Sum::Cents, 2, QStringLiteral("未开票金额合计")}};
+                {QStringLiteral("WeiKaiPiao"), ReportTotal::Sum::Cents, 2, QStringLiteral("未开票金额合计"),
+                 {QStringLiteral("SUMAMT"), QStringLiteral("SUMQTY")}}};
     // Both lists know the data set by this name, as their templates do.
     d.dataSetDisplayName = QStringLiteral("销售按单毛利计算（不含税价）");
     d.exportTitle = QStringLiteral("销售发票清单报表");

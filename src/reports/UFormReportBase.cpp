@@ -478,16 +478,34 @@ QList<Decimal> TFormReportBase::exactSums(const Page &page) const
 
 std::optional<QList<Decimal>> TFormReportBase::sumsOfAllRows(const Page &page) const
 {
-    // The total columns of the same text, read by a data set of their own:
-    // each cell read and summed as the grid's own would be.
+    // The read columns the totals come from, of the same text, read by a
+    // data set of their own: each cell read and summed as the grid's own
+    // would be.
     DataSet *ds = page.dataSet;
     const QList<ReportTotal> &totals = page.definition.totals;
     QStringList columns;
+    auto column = [&](const QString &name) -> int {
+        const Field *f = ds->findField(name);
+        if (!f || f->isCalculated())
+            return -1;
+        if (!columns.contains(f->fieldName()))
+            columns << f->fieldName();
+        return int(columns.indexOf(f->fieldName()));
+    };
+    // Per total the column summed and the one taken off it (or -1).
+    QList<std::pair<int, int>> terms;
     for (const ReportTotal &t : totals) {
         const Field *f = ds->findField(t.field);
-        if (!f || f->isCalculated())
+        if (f && !f->isCalculated()) {
+            terms.append({column(t.field), -1});
+            continue;
+        }
+        const auto &[from, less] = t.difference;
+        if (!f || from.isEmpty() || less.isEmpty())
             return std::nullopt;
-        columns << f->fieldName();
+        terms.append({column(from), column(less)});
+        if (terms.back().first < 0 || terms.back().second < 0)
+            return std::nullopt;
     }
     if (page.unsortedSql.isEmpty())
         return std::nullopt;
@@ -501,9 +519,12 @@ std::optional<QList<Decimal>> TFormReportBase::sumsOfAllRows(const Page &page) c
     }
     if (all->fieldCount() != columns.size())
         return std::nullopt;
+    QList<Decimal> columnSums;
+    for (int c = 0; c < all->fieldCount(); ++c)
+        columnSums << all->exactSum(c);
     QList<Decimal> sums;
-    for (int t = 0; t < all->fieldCount(); ++t)
-        sums << all->exactSum(t);
+    for (const auto &[from, less] : terms)
+        sums << (less < 0 ? columnSums[from] : columnSums[from] - columnSums[less]);
     const_cast<Page &>(page).rowsInAll = all->recordCount();
     return sums;
 }

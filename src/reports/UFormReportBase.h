@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 class ConditionPanel;
@@ -66,6 +67,10 @@ struct ReportTotal
     Sum sum = Sum::Plain;
     int decimals = 2;
     QString variable;
+    // A calculated column worked out on each row, exactly and unrounded, as
+    // one read column less another: its total is the one's sum less the
+    // other's, so the footers of a list read in parts need none of its rows.
+    std::pair<QString, QString> difference;
 };
 
 // A result shown as a tree: each row under the row whose key equals its

@@ -19,7 +19,10 @@ namespace {
 class PartsReport : public TFormReportBase
 {
 public:
-    explicit PartsReport(bool calculatedTotal)
+    // A calculated total summed over the rows (TWICE), or one that is a
+    // read column less another (LEFT = AMT − QTY).
+    enum class Calculated { None, Summed, Difference };
+    explicit PartsReport(Calculated total)
     {
         ReportDefinition d;
         d.formName = QStringLiteral("FormTestParts");
@@ -30,13 +33,17 @@ public:
         d.viewName = QStringLiteral("TEST_PARTS");
         d.orderBy = QStringLiteral(" ORDER BY ID");
         d.columns = {QStringLiteral("NAME\t20\t名称"), QStringLiteral("QTY\t10\t重量"), QStringLiteral("AMT\t12\t金额"),
-                     QStringLiteral("LABEL\t12\t标记"), QStringLiteral("TWICE\t12\t双倍")};
-        d.calculatedFields = {{QStringLiteral("LABEL"), FieldType::String}, {QStringLiteral("TWICE"), FieldType::Float}};
+                     QStringLiteral("LABEL\t12\t标记"), QStringLiteral("TWICE\t12\t双倍"), QStringLiteral("LEFT\t12\t余额")};
+        d.calculatedFields = {{QStringLiteral("LABEL"), FieldType::String}, {QStringLiteral("TWICE"), FieldType::Float},
+                              {QStringLiteral("LEFT"), FieldType::Float, 3}};
         d.totalLabelField = QStringLiteral("NAME");
         d.totals = {{QStringLiteral("QTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("重量合计")},
                     {QStringLiteral("AMT"), ReportTotal::Sum::Cents, 2, QStringLiteral("金额合计")}};
-        if (calculatedTotal)
+        if (total == Calculated::Summed)
             d.totals.append({QStringLiteral("TWICE"), ReportTotal::Sum::Plain, 2, QStringLiteral("双倍合计")});
+        if (total == Calculated::Difference)
+            d.totals.append({QStringLiteral("LEFT"), ReportTotal::Sum::Plain, 3, QStringLiteral("余额合计"),
+                             {QStringLiteral("AMT"), QStringLiteral("QTY")}});
         d.exportTitle = QStringLiteral("分段读取");
         d.columnLayout = false;
         build(d);
@@ -46,6 +53,7 @@ public:
     {
         rowField("LABEL")->setAsString(QStringLiteral("L") + rowField("ID")->asString());
         rowField("TWICE")->setAsDecimal(rowField("AMT")->asDecimal() + rowField("AMT")->asDecimal());
+        rowField("LEFT")->setAsDecimal(rowField("AMT")->asDecimal() - rowField("QTY")->asDecimal());
     }
 };
 
@@ -83,7 +91,7 @@ protected:
 
 TEST_P(ReportParts, FootersOfTheFirstPartAreThoseOfEveryRow)
 {
-    PartsReport form(false);
+    PartsReport form(PartsReport::Calculated::None);
     QString waitShown;
     form.dataSet()->beforeOpen = [&](DataSet &) { waitShown = shownWaitText(); };
     form.query();
@@ -119,7 +127,7 @@ TEST_P(ReportParts, FootersOfTheFirstPartAreThoseOfEveryRow)
 
 TEST_P(ReportParts, ReadingTheRestAtOnceTellsHowFarItIs)
 {
-    PartsReport form(false);
+    PartsReport form(PartsReport::Calculated::None);
     form.query();
     ASSERT_EQ(form.dataSet()->rowsRead(), 2);
     WaitBoxPaints paints;
@@ -136,7 +144,7 @@ TEST_P(ReportParts, ReadingTheRestAtOnceTellsHowFarItIs)
 
 TEST_P(ReportParts, ExportAndRowCountReadEveryRow)
 {
-    PartsReport form(false);
+    PartsReport form(PartsReport::Calculated::None);
     form.query();
     ASSERT_FALSE(form.allRead());
     QTemporaryDir dir;
@@ -161,13 +169,30 @@ TEST_P(ReportParts, ExportAndRowCountReadEveryRow)
 
 TEST_P(ReportParts, ACalculatedTotalReadsEveryRowFirst)
 {
-    PartsReport form(true);
+    PartsReport form(PartsReport::Calculated::Summed);
     form.query();
     // (10.01 + 20.02 + 0.37 + 100.00 + 5.55) × 2
     EXPECT_EQ(form.grid()->footer(QStringLiteral("TWICE")), QStringLiteral("271.90"));
     EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("135.95"));
     EXPECT_TRUE(form.allRead());
     EXPECT_EQ(form.grid()->view()->model()->rowCount(), 5);
+}
+
+TEST_P(ReportParts, ADifferenceTotalNeedsNoRowOfIt)
+{
+    PartsReport form(PartsReport::Calculated::Difference);
+    form.query();
+    // 8.760 + 17.520 + 0.245 + 97.000 − 4.450, row by row
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("LEFT")), QStringLiteral("119.075"));
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("余额合计")), QStringLiteral("119.075"));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("QTY")), QStringLiteral("16.875"));
+    EXPECT_FALSE(form.allRead());
+    EXPECT_EQ(form.dataSet()->rowsRead(), 2);
+    // The rows read behind sum to the footer.
+    readBehind(form);
+    ASSERT_TRUE(form.allRead());
+    const DataSet *ds = form.dataSet();
+    EXPECT_EQ(ds->exactSum(ds->fieldByName(QStringLiteral("LEFT"))->index()), Decimal::fromUnits(119075000));
 }
 
 NORVIK_ENGINE_TESTS(ReportParts);

@@ -11,6 +11,9 @@
 #include <gtest/gtest.h>
 
 #include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
@@ -99,6 +102,25 @@ TEST(SchemaScript, GroupsTakeValuesAndCloseTables)
                                                        "    DISC NUMERIC(18,4) DEFAULT 0\n);\n"));
     write("CREATE TABLE T (\n    @day-total-keys(VENDORID)\n    X INTEGER\n);\n");
     EXPECT_THROW(Schema::loadScript(path), DatabaseError);
+}
+
+// Books record a script by its number alone: two files of one number would
+// leave the second unrun on every set of books that ran the first.
+TEST(SchemaScript, EachComponentNumbersItsFilesOnce)
+{
+    static const QRegularExpression number(QStringLiteral("^[^-]+-(\\d+)-"));
+    for (const QString &component : {QStringLiteral("accountset"), QStringLiteral("catalogue")}) {
+        const QStringList files = Schema::scriptFiles(component);
+        ASSERT_FALSE(files.isEmpty()) << component.toStdString();
+        QHash<int, QString> seen;
+        for (const QString &path : files) {
+            const QString name = QFileInfo(path).fileName();
+            const int n = number.match(name).captured(1).toInt();
+            EXPECT_FALSE(seen.contains(n)) << name.toStdString() << " and "
+                                           << seen.value(n).toStdString() << " share number " << n;
+            seen.insert(n, name);
+        }
+    }
 }
 
 class AccountSetTest : public EngineTest

@@ -16,32 +16,35 @@ namespace {
 
 const QColor Silver(192, 192, 192);
 
-// The amount in cents, or nothing when it cannot be represented.
-std::optional<qint64> cents(double amount)
+// The amount in cents.
+qint64 cents(const Decimal &amount)
 {
-    if (!std::isfinite(amount) || std::fabs(amount) > 1e12)
-        return std::nullopt;
+    return Money::roundHalfUp(WideDecimal(amount).shifted(Money::Cents));
+}
+
+// A cell's amount as the grid holds it: a Decimal, a number, or nothing.
+Decimal amountOf(const QVariant &value)
+{
     try {
-        return Money::roundHalfUp(WideDecimal(Decimal::fromDouble(amount)).shifted(Money::Cents));
+        return Decimal::fromVariant(value);
     } catch (const std::exception &) {
-        return std::nullopt;
+        return {};
     }
 }
 
 } // namespace
 
-QString cellText(double amount)
+QString cellText(const Decimal &amount)
 {
-    const auto c = cents(amount);
-    if (c && *c == 0)
+    const qint64 c = cents(amount);
+    if (c == 0)
         return QString(Count, QLatin1Char(' '));
-    const bool negative = c && *c < 0;
-    const qint64 magnitude = c ? (*c < 0 ? -*c : *c) : 0;
+    const qint64 magnitude = c < 0 ? -c : c;
     const qint64 yuan = magnitude / 100;
     QString integer = yuan > 0 ? QString::number(yuan) : QString();
-    if (negative)
+    if (c < 0)
         integer.prepend(QLatin1Char('-'));
-    if (!c || integer.size() > IntegerCells)
+    if (integer.size() > IntegerCells)
         return QString(Count, QLatin1Char('*'));
     return integer.rightJustified(IntegerCells, QLatin1Char(' '))
            + QStringLiteral("%1").arg(magnitude % 100, 2, 10, QLatin1Char('0'));
@@ -56,7 +59,7 @@ QColor separatorColor(int cell)
     return Silver;
 }
 
-void paint(QPainter &painter, const QRect &rect, double amount, const QColor &text, const QColor &background,
+void paint(QPainter &painter, const QRect &rect, const Decimal &amount, const QColor &text, const QColor &background,
            const QFont &font)
 {
     painter.save();
@@ -94,16 +97,17 @@ TsncCurrencyEdit::TsncCurrencyEdit(QWidget *parent) : QWidget(parent)
     setAttribute(Qt::WA_OpaquePaintEvent);
 }
 
-double TsncCurrencyEdit::value() const
+Decimal TsncCurrencyEdit::value() const
 {
-    const double magnitude = m_entry.isEmpty() || m_entry == QLatin1String(".") ? 0.0 : m_entry.toDouble();
+    // Digits and one point only: ten yuan digits and two cents at most.
+    const Decimal magnitude = Decimal::parse(m_entry).value_or(Decimal());
     return m_negative ? -magnitude : magnitude;
 }
 
-void TsncCurrencyEdit::setValue(double amount)
+void TsncCurrencyEdit::setValue(const Decimal &amount)
 {
     // The cents the cell shows, so that editing starts from what was drawn.
-    const qint64 c = MoneyCells::cents(amount).value_or(0);
+    const qint64 c = MoneyCells::cents(amount);
     m_negative = c < 0;
     const qint64 magnitude = c < 0 ? -c : c;
     if (magnitude == 0)
@@ -201,7 +205,7 @@ void MoneyCellDelegate::paint(QPainter *painter, const QStyleOptionViewItem &opt
 {
     const bool selected = option.state & QStyle::State_Selected;
     const QPalette &p = option.palette;
-    MoneyCells::paint(*painter, option.rect.adjusted(0, 0, -1, -1), index.data(Qt::EditRole).toDouble(),
+    MoneyCells::paint(*painter, option.rect.adjusted(0, 0, -1, -1), MoneyCells::amountOf(index.data(Qt::EditRole)),
                       selected ? p.color(QPalette::HighlightedText) : p.color(QPalette::Text),
                       selected ? p.color(QPalette::Highlight) : p.color(QPalette::Base), option.font);
 }
@@ -231,12 +235,12 @@ QWidget *MoneyCellDelegate::createEditor(QWidget *parent, const QStyleOptionView
 
 void MoneyCellDelegate::setEditorData(QWidget *editor, const QModelIndex &index) const
 {
-    static_cast<TsncCurrencyEdit *>(editor)->setValue(index.data(Qt::EditRole).toDouble());
+    static_cast<TsncCurrencyEdit *>(editor)->setValue(MoneyCells::amountOf(index.data(Qt::EditRole)));
 }
 
 void MoneyCellDelegate::setModelData(QWidget *editor, QAbstractItemModel *model, const QModelIndex &index) const
 {
-    model->setData(index, static_cast<TsncCurrencyEdit *>(editor)->value(), Qt::EditRole);
+    model->setData(index, static_cast<TsncCurrencyEdit *>(editor)->value().toVariant(), Qt::EditRole);
 }
 
 void MoneyCellDelegate::updateEditorGeometry(QWidget *editor, const QStyleOptionViewItem &option,

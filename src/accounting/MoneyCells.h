@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/Decimal.h"
+
 #include <QColor>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -17,12 +19,12 @@ constexpr int Count = 12;
 constexpr int IntegerCells = 10;
 
 // One character per cell, blanks for empty cells.
-QString cellText(double amount);
+QString cellText(const Decimal &amount);
 // The line on the left of cell `cell` (1 to 11): red before the cents,
 // blue closing each group of three yuan digits, silver otherwise.
 QColor separatorColor(int cell);
 // Paints the cells and their lines into rect.
-void paint(QPainter &painter, const QRect &rect, double amount, const QColor &text, const QColor &background,
+void paint(QPainter &painter, const QRect &rect, const Decimal &amount, const QColor &text, const QColor &background,
            const QFont &font);
 // Whether a grid column of this field is an amount cell.
 bool isMoneyField(const QString &fieldName);
@@ -40,8 +42,9 @@ class TsncCurrencyEdit : public QWidget
 public:
     explicit TsncCurrencyEdit(QWidget *parent = nullptr);
 
-    double value() const;
-    void setValue(double amount);
+    // The amount as typed, exactly.
+    Decimal value() const;
+    void setValue(const Decimal &amount);
     // What the user typed, as "123.4" (empty: zero).
     const QString &entry() const { return m_entry; }
 

@@ -13,6 +13,7 @@
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
 #include "platform/ExportFile.h"
+#include "platform/Money.h"
 #include "platform/Report.h"
 
 #include <QAbstractItemView>
@@ -386,7 +387,8 @@ void TFormCW_PingZhengCZ::addConditions(QStringList &where, QVariantMap &values)
         const QString ops[] = {QStringLiteral("="), QStringLiteral("<"), QStringLiteral(">")};
         where << QStringLiteral("M.BILLID IN (SELECT BILLID FROM CW_PingZhengD WHERE %1 %2 :%3)")
                      .arg(QLatin1String(column), ops[std::clamp(op->currentIndex(), 0, 2)], QLatin1String(param));
-        values.insert(QLatin1String(param), value->value());
+        // The box's double at its edge: the cents it shows, bound exactly.
+        values.insert(QLatin1String(param), Money::roundCents(Decimal::fromDouble(value->value())).toVariant());
     };
     amount(cbDebit, cbDebitOp, seDebit, "debit", "DEBIT");
     amount(cbCredit, cbCreditOp, seCredit, "credit", "CREDIT");

@@ -4,11 +4,6 @@
 #include "platform/Exceptions.h"
 #include "platform/Money.h"
 
-qint64 RoundHalfUp(double x)
-{
-    return Money::roundHalfUp(WideDecimal::fromDouble(x));
-}
-
 qint64 RoundHalfUp(const WideDecimal &x)
 {
     return Money::roundHalfUp(x);
@@ -69,11 +64,6 @@ Decimal SumTaxJinField(DataSet *dataSet) { return SumDataSetField(dataSet, QStri
 Decimal SumQuantityField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("QUANTITY")); }
 Decimal SumTaxAmtField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("TAXAMT")); }
 Decimal SumUnitQtyField(DataSet *dataSet) { return SumDataSetField(dataSet, QStringLiteral("UNITQTY")); }
-
-QString MoneyToChinese(double amount)
-{
-    return Money::inCapitals(WideDecimal::fromDouble(amount));
-}
 
 QString MoneyToChinese(const WideDecimal &amount)
 {

@@ -10,10 +10,8 @@ class Field;
 
 // Integer part (toward zero) plus one when the fraction is at least one half.
 // Negative values are always cut toward zero: -2.5 gives -2, -2.7 gives -2.
-// Throws Exception for values outside the 64-bit range (and NaN). The rule
-// itself lives in platform/Money.h; a double is taken as the decimal its
-// shortest text shows, so 136463.555 × 100 must not be formed in double.
-qint64 RoundHalfUp(double x);
+// Throws Exception for values outside the 64-bit range. The rule itself
+// lives in platform/Money.h.
 qint64 RoundHalfUp(const WideDecimal &x);
 
 // Column totals of a dataset, walked in the client cache. A closed dataset
@@ -40,5 +38,4 @@ void SetFieldExact(Field *field, const WideDecimal &value);
 
 // The amount in Chinese capital numerals, in yuan, jiao and fen
 // (100.05 -> 壹佰圆零伍分). Throws Exception beyond 19 digits of cents.
-QString MoneyToChinese(double amount);
 QString MoneyToChinese(const WideDecimal &amount);

@@ -5,11 +5,11 @@
 #include "core/UDmData.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
+#include "platform/DecimalEdit.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
 
 #include <QCheckBox>
-#include <QDoubleSpinBox>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -114,15 +114,11 @@ TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(SqlConnection *connection, QWidget *paren
         g->view()->setSelectionBehavior(QAbstractItemView::SelectRows);
         connect(g->view(), &QAbstractItemView::doubleClicked, this, &QDialog::accept);
     }
-    auto amountBox = [this] {
-        auto *box = new QDoubleSpinBox(this);
-        box->setDecimals(2);
-        box->setRange(-1e12, 1e12);
-        box->setGroupSeparatorShown(true);
-        return box;
-    };
-    m_pieces = amountBox();
-    m_weight = amountBox();
+    // Quantities and weights to the columns' six decimals.
+    m_pieces = new DecimalEdit(Decimal::Scale, this);
+    m_weight = new DecimalEdit(Decimal::Scale, this);
+    m_pieces->setObjectName(QStringLiteral("edPieceQty"));
+    m_weight->setObjectName(QStringLiteral("edWeight"));
     auto *amounts = new QGridLayout;
     amounts->addWidget(new QLabel(QStringLiteral("数量："), this), 0, 0);
     amounts->addWidget(m_pieces, 0, 1);
@@ -146,11 +142,10 @@ TDLGFormSTOREGOODS::TDLGFormSTOREGOODS(SqlConnection *connection, QWidget *paren
     connect(m_stockOnly, &QCheckBox::toggled, this, &TDLGFormSTOREGOODS::filter);
 }
 
-// The boxes' doubles read as the decimals they show.
-Decimal TDLGFormSTOREGOODS::pieceQty() const { return Decimal::fromDouble(m_pieces->value()); }
-Decimal TDLGFormSTOREGOODS::weight() const { return Decimal::fromDouble(m_weight->value()); }
+Decimal TDLGFormSTOREGOODS::pieceQty() const { return m_pieces->value(); }
+Decimal TDLGFormSTOREGOODS::weight() const { return m_weight->value(); }
 
-void TDLGFormSTOREGOODS::setAmounts(double pieces, double weight)
+void TDLGFormSTOREGOODS::setAmounts(const Decimal &pieces, const Decimal &weight)
 {
     m_pieces->setValue(pieces);
     m_weight->setValue(weight);

@@ -12,7 +12,7 @@ class DataGrid;
 class DataSet;
 class DataSource;
 class QCheckBox;
-class QDoubleSpinBox;
+class DecimalEdit;
 class QLineEdit;
 class QPushButton;
 class SqlConnection;
@@ -49,7 +49,7 @@ public:
     bool execPick() override;
 
     GoodsFilters &filters() { return m_filters; }
-    void setAmounts(double pieces, double weight);
+    void setAmounts(const Decimal &pieces, const Decimal &weight);
     // 过滤: runs the filters (also on show and when the stock-only box changes).
     void filter();
     // ":::": picks the category through the category picker; a cancelled
@@ -75,7 +75,7 @@ private:
     QCheckBox *m_checks[GoodsFilters::Count];
     QLineEdit *m_texts[GoodsFilters::Count];
     QCheckBox *m_stockOnly;
-    QDoubleSpinBox *m_pieces;
-    QDoubleSpinBox *m_weight;
+    DecimalEdit *m_pieces;
+    DecimalEdit *m_weight;
     QPushButton *m_add;
 };

@@ -32,11 +32,6 @@
 
 #include <algorithm>
 
-QString ReportFooterNumber(double value, int decimals)
-{
-    return Money::footerText(Decimal::fromDouble(value), decimals);
-}
-
 QString ReportFullFooterNumber(const Decimal &value, int decimals)
 {
     return Money::text(value, decimals);

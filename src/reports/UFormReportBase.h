@@ -143,10 +143,8 @@ struct ReportDefinition
 // The footer label of the name column.
 inline const QString ReportTotalLabel = QStringLiteral("     合       计");
 
-// A footer number: rounded to 10 significant digits, then written with
-// thousands separators and the decimals given.
-QString ReportFooterNumber(double value, int decimals);
-// The whole value rounded half up to the decimals, thousands separated.
+// A footer number is Money::footerText (ten significant digits); this is
+// the whole value rounded half up to the decimals, thousands separated.
 QString ReportFullFooterNumber(const Decimal &value, int decimals);
 
 // The report form: toolbar, condition panel, grid with footer, the data

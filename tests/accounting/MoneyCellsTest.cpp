@@ -1,4 +1,5 @@
 #include "accounting/MoneyCells.h"
+#include "support/DecimalLiteral.h"
 
 #include <gtest/gtest.h>
 
@@ -9,21 +10,24 @@ TEST(MoneyCellsTest, AmountsFillTheCellsFromTheRight)
 {
     struct Case
     {
-        double amount;
+        Decimal amount;
         const char *cells;
     } cases[] = {
         {0, "            "},
-        {0.004, "            "},            // rounds to zero: empty
-        {1234.5, "      123450"},
-        {0.05, "          05"},
-        {-5.5, "        -550"},
-        {9999999999.99, "999999999999"},
-        {-999999999.99, "-99999999999"},
+        {0.004_d, "            "},          // rounds to zero: empty
+        {1234.5_d, "      123450"},
+        {0.05_d, "          05"},
+        {-5.5_d, "        -550"},
+        {9999999999.99_d, "999999999999"},
+        {-999999999.99_d, "-99999999999"},
         {-1000000000, "************"},      // nine yuan digits and the sign are the most
-        {12345678901.0, "************"},
+        {12345678901_d, "************"},
+        // Half a fen is one: 1.005 is the amount, not the double below it.
+        {1.005_d, "         101"},
+        {12345678.125_d, "  1234567813"},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(MoneyCells::cellText(c.amount), QString::fromLatin1(c.cells)) << c.amount;
+        EXPECT_EQ(MoneyCells::cellText(c.amount), QString::fromLatin1(c.cells)) << c.amount.toString().toStdString();
 }
 
 TEST(MoneyCellsTest, LinesMarkTheCentsAndTheThousands)
@@ -48,23 +52,32 @@ TEST(MoneyCellsTest, TypingEntersYuanThenCentsAndStartsOverAShownAmount)
 {
     TsncCurrencyEdit edit;
     QTest::keyClicks(&edit, QStringLiteral("1234.567"));    // a third cent digit is ignored
-    EXPECT_DOUBLE_EQ(edit.value(), 1234.56);
+    EXPECT_EQ(edit.value(), 1234.56_d);
     QTest::keyClick(&edit, Qt::Key_Backspace);
-    EXPECT_DOUBLE_EQ(edit.value(), 1234.5);
+    EXPECT_EQ(edit.value(), 1234.5_d);
     QTest::keyClicks(&edit, QStringLiteral("-"));
-    EXPECT_DOUBLE_EQ(edit.value(), -1234.5);
+    EXPECT_EQ(edit.value(), -1234.5_d);
 
     edit.setValue(100);
     QTest::keyClicks(&edit, QStringLiteral("5"));
-    EXPECT_DOUBLE_EQ(edit.value(), 5);
+    EXPECT_EQ(edit.value(), 5);
     edit.setValue(100);
     QTest::keyClick(&edit, Qt::Key_Backspace);
-    EXPECT_DOUBLE_EQ(edit.value(), 10);
+    EXPECT_EQ(edit.value(), 10);
     QTest::keyClick(&edit, Qt::Key_Delete);
-    EXPECT_DOUBLE_EQ(edit.value(), 0);
+    EXPECT_EQ(edit.value(), 0);
 
     QTest::keyClicks(&edit, QStringLiteral("123456789012"));  // ten yuan digits fit
-    EXPECT_DOUBLE_EQ(edit.value(), 1234567890);
+    EXPECT_EQ(edit.value(), 1234567890);
+
+    // Every typed digit: ten yuan and two fen.
+    QTest::keyClick(&edit, Qt::Key_Delete);
+    QTest::keyClicks(&edit, QStringLiteral("9876543210.99"));
+    EXPECT_EQ(edit.value(), 9876543210.99_d);
+    // An amount shown: editing starts from its cents, 1.005 as 1.01.
+    edit.setValue(1.005_d);
+    QTest::keyClick(&edit, Qt::Key_Backspace);
+    EXPECT_EQ(edit.value(), 1.0_d);
 }
 
 TEST(MoneyCellsTest, TabAndEnterHandTheKeyBackToTheGrid)

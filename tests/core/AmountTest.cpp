@@ -1,6 +1,7 @@
 #include "core/syspublic.h"
 
 #include "platform/DataSet.h"
+#include "platform/MoneyText.h"
 #include "support/DecimalLiteral.h"
 #include "support/TestDatabase.h"
 
@@ -9,58 +10,74 @@
 #include <cmath>
 #include <limits>
 
+namespace {
+
+// An exact figure as written: "1e15", "-2.5", "0.49999999".
+WideDecimal wide(const char *text)
+{
+    const auto value = Money::parse(QString::fromLatin1(text));
+    if (!value)
+        throw Exception(QStringLiteral("not a number: %1").arg(QLatin1String(text)));
+    return *value;
+}
+
+} // namespace
+
 TEST(RoundHalfUp, HalvesGoUpAndNegativesAreCutTowardZero)
 {
-    const struct { double x; qint64 expected; } cases[] = {
-        {2.5, 3}, {2.4999, 2}, {0.5, 1}, {0.49999999, 0}, {0, 0},
-        {-2.5, -2}, {-2.7, -2}, {-0.5, 0},
-        {123456789012.5, 123456789013}, {1e15, 1000000000000000},
+    const struct { const char *x; qint64 expected; } cases[] = {
+        {"2.5", 3}, {"2.4999", 2}, {"0.5", 1}, {"0.49999999", 0}, {"0", 0},
+        {"-2.5", -2}, {"-2.7", -2}, {"-0.5", 0},
+        {"123456789012.5", 123456789013}, {"1e15", 1000000000000000},
+        {"136463.555e2", 13646356},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(RoundHalfUp(c.x), c.expected) << c.x;
+        EXPECT_EQ(RoundHalfUp(wide(c.x)), c.expected) << c.x;
 }
 
 TEST(RoundHalfUp, RefusesWhatNoIntegerHolds)
 {
-    EXPECT_THROW(RoundHalfUp(1e19), Exception);
-    EXPECT_THROW(RoundHalfUp(-1e19), Exception);
-    EXPECT_THROW(RoundHalfUp(std::numeric_limits<double>::quiet_NaN()), Exception);
-    EXPECT_THROW(RoundHalfUp(std::numeric_limits<double>::infinity()), Exception);
+    EXPECT_THROW(RoundHalfUp(wide("1e19")), Exception);
+    EXPECT_THROW(RoundHalfUp(wide("-1e19")), Exception);
+    // A double comes in only through WideDecimal::fromDouble, which refuses
+    // what is no number.
+    EXPECT_THROW(WideDecimal::fromDouble(std::numeric_limits<double>::quiet_NaN()), Exception);
+    EXPECT_THROW(WideDecimal::fromDouble(std::numeric_limits<double>::infinity()), Exception);
 }
 
 TEST(MoneyToChinese, WritesAmountsInCapitals)
 {
-    const struct { double amount; const char16_t *text; } cases[] = {
-        {0, u"零圆整"},
-        {0.004, u"零圆整"},
-        {0.005, u"壹分"},
-        {0.5, u"伍角整"},
-        {10, u"壹拾圆整"},
-        {100.05, u"壹佰圆零伍分"},
-        {100.5, u"壹佰圆伍角整"},
-        {101, u"壹佰零壹圆整"},
-        {2345.67, u"贰仟叁佰肆拾伍圆陆角柒分"},
-        {20000.4, u"贰万圆肆角整"},
-        {105000, u"壹拾万伍仟圆整"},
-        {10010000, u"壹仟零壹万圆整"},
-        {100000000, u"壹亿圆整"},
-        {100001000, u"壹亿壹仟圆整"},
-        {1000000000000, u"壹万亿圆整"},
-        {-100, u"负壹佰圆整"},
-        {-0.001, u"负零圆整"},
+    const struct { const char *amount; const char16_t *text; } cases[] = {
+        {"0", u"零圆整"},
+        {"0.004", u"零圆整"},
+        {"0.005", u"壹分"},
+        {"0.5", u"伍角整"},
+        {"10", u"壹拾圆整"},
+        {"100.05", u"壹佰圆零伍分"},
+        {"100.5", u"壹佰圆伍角整"},
+        {"101", u"壹佰零壹圆整"},
+        {"2345.67", u"贰仟叁佰肆拾伍圆陆角柒分"},
+        {"20000.4", u"贰万圆肆角整"},
+        {"105000", u"壹拾万伍仟圆整"},
+        {"10010000", u"壹仟零壹万圆整"},
+        {"100000000", u"壹亿圆整"},
+        {"100001000", u"壹亿壹仟圆整"},
+        {"1000000000000", u"壹万亿圆整"},
+        {"-100", u"负壹佰圆整"},
+        {"-0.001", u"负零圆整"},
         // beyond the worked values
-        {1000001.01, u"壹佰万零壹圆零壹分"},
-        {0.07, u"柒分"},
-        {1.2, u"壹圆贰角整"},
-        // 1.005 is the decimal typed, even though the double holding it is
-        // 1.00499999...: the half fen counts.
-        {1.005, u"壹圆零壹分"},
-        {100000001, u"壹亿零壹圆整"},
-        {300000000.3, u"叁亿圆叁角整"},
-        {-2345.675, u"负贰仟叁佰肆拾伍圆陆角捌分"},
+        {"1000001.01", u"壹佰万零壹圆零壹分"},
+        {"0.07", u"柒分"},
+        {"1.2", u"壹圆贰角整"},
+        // The half fen counts: 1.005 is 1.01, where a double holding it
+        // (1.00499999...) would be 1.00.
+        {"1.005", u"壹圆零壹分"},
+        {"100000001", u"壹亿零壹圆整"},
+        {"300000000.3", u"叁亿圆叁角整"},
+        {"-2345.675", u"负贰仟叁佰肆拾伍圆陆角捌分"},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(MoneyToChinese(c.amount), QString::fromUtf16(c.text)) << c.amount;
+        EXPECT_EQ(MoneyToChinese(wide(c.amount)), QString::fromUtf16(c.text)) << c.amount;
 }
 
 TEST(MoneyToChinese, NeverWritesTwoZerosAndAlwaysEndsProperly)
@@ -74,7 +91,7 @@ TEST(MoneyToChinese, NeverWritesTwoZerosAndAlwaysEndsProperly)
             if (rng.bounded(3) == 0)
                 cents += rng.bounded(1, 10);
         }
-        const QString text = MoneyToChinese(double(cents) / 100);
+        const QString text = MoneyToChinese(WideDecimal::fromScaled(cents, 2));
         SCOPED_TRACE(cents);
         EXPECT_FALSE(text.contains(QStringLiteral("零零"))) << qPrintable(text);
         EXPECT_FALSE(text.contains(QStringLiteral("亿万"))) << qPrintable(text);
@@ -87,8 +104,8 @@ TEST(MoneyToChinese, NeverWritesTwoZerosAndAlwaysEndsProperly)
 
 TEST(MoneyToChinese, RefusesAmountsBeyondTheUnitTable)
 {
-    EXPECT_THROW(MoneyToChinese(1e17), Exception);
-    EXPECT_THROW(MoneyToChinese(std::numeric_limits<double>::quiet_NaN()), Exception);
+    EXPECT_THROW(MoneyToChinese(wide("1e17")), Exception);
+    EXPECT_THROW(MoneyToChinese(wide("-1e17")), Exception);
 }
 
 class FieldSumTest : public EngineTest

@@ -231,8 +231,8 @@ TEST_P(CuttingBillsTest, OneMaterialIntoThreeSizesBuildsItsListPostsCancelsAndPr
     Report &report = printed(f, "cutting-bill");
     EXPECT_EQ(report.variable(QStringLiteral("数量合计")).toString(), QStringLiteral("26.00"));
     EXPECT_EQ(report.variable(QStringLiteral("金额合计")).toString(), QString());
-    EXPECT_EQ(report.variable(QStringLiteral("金额大写")).toString(), MoneyToChinese(20.0));
-    EXPECT_EQ(report.variable(QStringLiteral("价税合计大写")).toString(), MoneyToChinese(0.0));
+    EXPECT_EQ(report.variable(QStringLiteral("金额大写")).toString(), QStringLiteral("贰拾圆整"));
+    EXPECT_EQ(report.variable(QStringLiteral("价税合计大写")).toString(), QStringLiteral("零圆整"));
 
     f.ToolButton2Click();
     EXPECT_EQ(dialogs.last().text, QStringLiteral("本次取消记帐成功"));

@@ -188,7 +188,7 @@ TEST_P(WarehouseBillsTest, OtherStockInAndOutPostAtTheirValuesAndPrint)
     EXPECT_EQ(ledger(&in), 130.88_d);
     Report &inReport = printed(&in, "other-stock-in");
     EXPECT_EQ(inReport.variable(QStringLiteral("金额合计")).toString(), QStringLiteral("130.88"));
-    EXPECT_EQ(inReport.variable(QStringLiteral("金额大写")).toString(), MoneyToChinese(130.88));
+    EXPECT_EQ(inReport.variable(QStringLiteral("金额大写")).toString(), QStringLiteral("壹佰叁拾圆捌角捌分"));
 
     TFormQTCKBILL out;
     out.ActionNewExecute();

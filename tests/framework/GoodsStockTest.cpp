@@ -3,6 +3,10 @@
 #include "core/PublicPickers.h"
 #include "framework/FrameworkForms.h"
 #include "framework/UDLGFormSTOREGOODS.h"
+#include "platform/DecimalEdit.h"
+#include "support/DecimalLiteral.h"
+
+#include <QTest>
 
 namespace {
 
@@ -64,7 +68,7 @@ TEST_P(GoodsStockTest, AddToBillWritesTheChoiceAndOpensTheNextLine)
     // An item without store rows takes its default store.
     dialog.list()->locate(QStringLiteral("GOODSID"), QStringLiteral("G2"));
     EXPECT_TRUE(dialog.stores()->isEmpty());
-    dialog.setAmounts(0, 1.25);
+    dialog.setAmounts(0, 1.25_d);
     dialog.addToBill();
     lines.cancel();
     ASSERT_EQ(lines.recordCount(), 2);
@@ -76,6 +80,42 @@ TEST_P(GoodsStockTest, AddToBillWritesTheChoiceAndOpensTheNextLine)
     EXPECT_EQ(lines.fieldByName(QStringLiteral("GOODSID"))->asString(), QStringLiteral("G2"));
     EXPECT_EQ(lines.fieldByName(QStringLiteral("STOREID"))->asString(), QStringLiteral("S2"));
     EXPECT_EQ(lines.fieldByName(QStringLiteral("QUANTITY"))->asFloat(), 1.25);
+}
+
+// What is typed into the quantity and weight boxes reaches the line with
+// every digit: 1.005 pieces and 12 345 678.125 t.
+TEST_P(GoodsStockTest, TypedQuantityAndWeightKeepEveryDigit)
+{
+    BillLines lines;
+    TDLGFormSTOREGOODS dialog;
+    dialog.setTarget(&lines);
+    dialog.filter();
+    ASSERT_TRUE(dialog.list()->locate(QStringLiteral("GOODSID"), QStringLiteral("G1")));
+    auto *pieces = dialog.findChild<DecimalEdit *>(QStringLiteral("edPieceQty"));
+    auto *weight = dialog.findChild<DecimalEdit *>(QStringLiteral("edWeight"));
+    ASSERT_TRUE(pieces && weight);
+    pieces->clear();
+    QTest::keyClicks(pieces, QStringLiteral("1.005"));
+    weight->clear();
+    QTest::keyClicks(weight, QStringLiteral("12345678.125"));
+    EXPECT_EQ(dialog.pieceQty(), 1.005_d);
+    EXPECT_EQ(dialog.weight(), 12345678.125_d);
+    dialog.addToBill();
+    lines.cancel();
+    ASSERT_EQ(lines.recordCount(), 1);
+    lines.first();
+    EXPECT_EQ(lines.fieldByName(QStringLiteral("UnitQty"))->asDecimal(), 1.005_d);
+    EXPECT_EQ(lines.fieldByName(QStringLiteral("QUANTITY"))->asDecimal(), 12345678.125_d);
+
+    // Letters and a seventh decimal are not taken; a sign and a point alone are 0.
+    weight->clear();
+    QTest::keyClicks(weight, QStringLiteral("2x.1234567"));
+    EXPECT_EQ(weight->text(), QStringLiteral("2.123456"));
+    for (const char *typed : {"-", "."}) {
+        weight->clear();
+        QTest::keyClicks(weight, QLatin1String(typed));
+        EXPECT_EQ(dialog.weight(), 0) << typed;
+    }
 }
 
 TEST_P(GoodsStockTest, SelectStoreGoodsFillsALineAndAnEmptyListCancels)

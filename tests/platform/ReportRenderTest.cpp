@@ -1,6 +1,7 @@
 #include "core/syspublic.h"
 #include "platform/DataSet.h"
 #include "platform/Decimal.h"
+#include "platform/Money.h"
 #include "platform/ReportRenderer.h"
 #include "platform/Exceptions.h"
 #include "platform/Report.h"
@@ -94,7 +95,7 @@ TEST_P(ReportRenderTest, BillPrintsToPdfThroughTheSalesDeliveryTemplate)
     report.setDataSet(QStringLiteral("单据主表"), &master);
     report.setDataSet(QStringLiteral("单据从表"), &detail);
     ASSERT_TRUE(report.loadFromFile(shipped(QStringLiteral("STOREXSCKM01.apt"))));
-    const QString capitals = MoneyToChinese(RoundHalfUp(SumDataSetField(&detail, QStringLiteral("AMT")) * 100) / 100.0);
+    const QString capitals = MoneyToChinese(Money::roundCents(SumDataSetField(&detail, QStringLiteral("AMT"))));
     report.setVariable(QStringLiteral("金额合计"), QStringLiteral("1,234.56"));
     report.setVariable(QStringLiteral("重量合计"), QStringLiteral("6.000"));
     report.setVariable(QStringLiteral("金额大写"), capitals);

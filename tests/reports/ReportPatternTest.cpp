@@ -7,6 +7,7 @@
 #include "reports/ConditionPanel.h"
 #include "reports/ReportTree.h"
 #include "reports/UFormReportBase.h"
+#include "support/DecimalLiteral.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -433,10 +434,10 @@ TEST_P(ReportPattern, ATypedCallTakesItsInputsFromTheDeclaredFilters)
 
 TEST(ReportFooterNumber, TenSignificantDigitsThenTheDecimals)
 {
-    EXPECT_EQ(ReportFooterNumber(246813579.126, 2), QStringLiteral("246,813,579.10"));
-    EXPECT_EQ(ReportFooterNumber(4936.2716, 2), QStringLiteral("4,936.27"));
-    EXPECT_EQ(ReportFooterNumber(1234.5, 3), QStringLiteral("1,234.500"));
-    EXPECT_EQ(ReportFooterNumber(0, 2), QStringLiteral("0.00"));
+    EXPECT_EQ(Money::footerText(246813579.126_d, 2), QStringLiteral("246,813,579.10"));
+    EXPECT_EQ(Money::footerText(4936.2716_d, 2), QStringLiteral("4,936.27"));
+    EXPECT_EQ(Money::footerText(1234.5_d, 3), QStringLiteral("1,234.500"));
+    EXPECT_EQ(Money::footerText(0, 2), QStringLiteral("0.00"));
 }
 
 NORVIK_ENGINE_TESTS(ReportPattern);

@@ -6,6 +6,9 @@
 
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <iterator>
+
 
 namespace FinanceBooks {
 
@@ -106,18 +109,21 @@ void refreshPeriodTotals(SqlConnection &conn, const QString &period)
                      {period});
 }
 
-void addToPeriodTotals(SqlConnection &conn, const QString &period, const QString &vouchers, const QVariantList &values)
+// Adds (sign 1) or takes away (sign -1) the lines of the vouchers that
+// `vouchers` selects to or from the period's kept movements.
+static void moveInPeriodTotals(SqlConnection &conn, const QString &period, const QString &vouchers,
+                               const QVariantList &values, int sign)
 {
     struct Sums
     {
         qint64 figure[4] = {};
     };
-    QHash<QString, Sums> added;
+    QHash<QString, Sums> moved;
     QSqlQuery q = conn.exec(periodSums(vouchers), QVariantList{period} + values);
     while (q.next())
         for (int i = 0; i < 4; ++i)
-            added[q.value(0).toString()].figure[i] = cents(q.value(i + 2));
-    if (added.isEmpty())
+            moved[q.value(0).toString()].figure[i] = sign * cents(q.value(i + 2));
+    if (moved.isEmpty())
         return;
     QSqlQuery kept = conn.exec(QStringLiteral("SELECT itembm, debit, credit, jzdebit, jzcredit FROM CW_KeMuQiJianHZ "
                                               "WHERE YYYYMM = ?"),
@@ -125,16 +131,31 @@ void addToPeriodTotals(SqlConnection &conn, const QString &period, const QString
     QHash<QString, Sums> before;
     while (kept.next()) {
         const QString account = kept.value(0).toString();
-        if (!added.contains(account))
+        if (!moved.contains(account))
             continue;
         for (int i = 0; i < 4; ++i)
             before[account].figure[i] = cents(kept.value(i + 1));
     }
-    for (auto it = added.cbegin(); it != added.cend(); ++it) {
+    for (auto it = moved.cbegin(); it != moved.cend(); ++it) {
         const auto old = before.constFind(it.key());
+        Sums after;
+        for (int i = 0; i < 4; ++i)
+            after.figure[i] = it->figure[i] + (old != before.cend() ? old->figure[i] : 0);
+        // A period's row stands for an account with posted lines in it, as a
+        // refresh makes it: one left with nothing goes once no line is left.
+        if (sign < 0 && std::all_of(std::begin(after.figure), std::end(after.figure), [](qint64 f) { return f == 0; })
+            && !conn.exec(QStringLiteral("SELECT 1 FROM CW_PingZhengD d JOIN CW_PingZhengM m ON m.BILLID = d.BILLID "
+                                         "WHERE d.ItemBM = ? AND m.YYYYMM = ? AND m.FLAGPOST = 1 AND NOT (%1)")
+                              .arg(vouchers),
+                          QVariantList{it.key(), period} + values)
+                    .next()) {
+            conn.execCommand(QStringLiteral("DELETE FROM CW_KeMuQiJianHZ WHERE itembm = ? AND YYYYMM = ?"),
+                             {it.key(), period});
+            continue;
+        }
         QVariantList row;
         for (int i = 0; i < 4; ++i)
-            row << amount(it->figure[i] + (old != before.cend() ? old->figure[i] : 0));
+            row << amount(after.figure[i]);
         row << it.key() << period;
         if (old != before.cend())
             conn.execCommand(QStringLiteral("UPDATE CW_KeMuQiJianHZ SET debit = ?, credit = ?, jzdebit = ?, jzcredit = ? "
@@ -145,6 +166,16 @@ void addToPeriodTotals(SqlConnection &conn, const QString &period, const QString
                                             "VALUES (?, ?, ?, ?, ?, ?)"),
                              row);
     }
+}
+
+void addToPeriodTotals(SqlConnection &conn, const QString &period, const QString &vouchers, const QVariantList &values)
+{
+    moveInPeriodTotals(conn, period, vouchers, values, 1);
+}
+
+void takeFromPeriodTotals(SqlConnection &conn, const QString &period, const QString &vouchers, const QVariantList &values)
+{
+    moveInPeriodTotals(conn, period, vouchers, values, -1);
 }
 
 void lockPeriod(const ProcedureContext &c, const QString &period)

@@ -45,6 +45,10 @@ void refreshPeriodTotals(SqlConnection &conn, const QString &period);
 // voucher written posted.
 void addToPeriodTotals(SqlConnection &conn, const QString &period, const QString &vouchers,
                        const QVariantList &values = {});
+// Takes from them the lines of the posted vouchers `vouchers` selects,
+// before those go: an account left without a posted line loses its row.
+void takeFromPeriodTotals(SqlConnection &conn, const QString &period, const QString &vouchers,
+                          const QVariantList &values = {});
 
 // Takes the numbering lock of a period: voucher saves, the carry-forward
 // and the period close of that period queue here.

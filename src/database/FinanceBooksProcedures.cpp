@@ -489,11 +489,13 @@ void reopenPeriod(ProcedureContext &c)
         return refuse(Refusals::StartPeriodReached);
     lockPeriod(c, previous);
     if (c.integer(QStringLiteral("@FlagDel")) == 1) {
+        // The carry-forward's own lines leave the kept movements; the rest of
+        // the period is not summed again.
+        takeFromPeriodTotals(conn, previous, QStringLiteral("COALESCE(m.JieZhuanFlag, 0) = 1 AND m.FLAGPOST = 1"));
         const QString made = QStringLiteral("SELECT BILLID FROM CW_PingZhengM WHERE YYYYMM = ? AND JieZhuanFlag = 1");
         conn.execCommand(QStringLiteral("DELETE FROM CW_PingZhengD WHERE BILLID IN (") + made + QLatin1Char(')'),
                          {previous});
         conn.execCommand(QStringLiteral("DELETE FROM CW_PingZhengM WHERE YYYYMM = ? AND JieZhuanFlag = 1"), {previous});
-        refreshPeriodTotals(conn, previous);
     }
     conn.execCommand(QStringLiteral("UPDATE accoptions SET optionvalue = ? WHERE optionname = ?"),
                      {previous, QStringLiteral("CW_YYYYMM")});

@@ -1,4 +1,5 @@
 #include "database/AccountSet.h"
+#include "database/FinanceBooks.h"
 #include "support/DecimalLiteral.h"
 #include "database/FinanceBooksRefusals.h"
 #include "database/FinanceProcedures.h"
@@ -427,6 +428,43 @@ TEST_P(FinanceBooksTest, TheWholeRoadKeepsTheTrialBalanceInBalance)
     const auto refused = call(QStringLiteral("CW_DataToNextDel"), reopen);
     EXPECT_EQ(refused["@IsSuccess"].toInt(), 0);
     EXPECT_FALSE(refused["@RETURNSTRING"].toString().isEmpty());
+}
+
+// Reopening with the carry-forward deleted takes its lines out of the
+// period's kept movements and leaves the period's own as posted; an account
+// only the carry-forward touched has no row left, as if never posted.
+TEST_P(FinanceBooksTest, ReopeningTakesTheCarryForwardOutOfTheKeptMovements)
+{
+    startBalanced();
+    voucher({{"1122", 11300, 0}, {"6001", 0, 10000}, {"2221", 0, 1300}});
+    voucher({{"6401", 8000, 0}, {"1405", 0, 8000}});
+    voucher({{"1001", 250.25, 0}, {"1002", 0, 250.25}});
+    post();
+    ASSERT_EQ(carry(1, 1)["@flagreturn"].toInt(), 2);
+    ASSERT_EQ(call(QStringLiteral("CW_DataToNext"), {output("@IsSuccess")})["@IsSuccess"].toInt(), 1);
+    const auto kept = [this] {
+        QStringList rows;
+        QSqlQuery q = conn->exec(QStringLiteral("SELECT itembm, debit, credit, jzdebit, jzcredit FROM CW_KeMuQiJianHZ "
+                                                "WHERE YYYYMM = ? ORDER BY itembm"),
+                                 {Start});
+        while (q.next()) {
+            QStringList row{q.value(0).toString().trimmed()};
+            for (int i = 1; i <= 4; ++i)
+                row << QString::number(FinanceBooks::cents(q.value(i)));
+            rows << row.join(QLatin1Char(' '));
+        }
+        return rows;
+    };
+    // Account, debit, credit and the carry-forward's share, in cents.
+    EXPECT_EQ(kept(), QStringList({"1001 25025 0 0 0", "1002 0 25025 0 0", "1122 1130000 0 0 0", "1405 0 800000 0 0",
+                                   "2221 0 130000 0 0", "4103 800000 1000000 800000 1000000",
+                                   "6001 1000000 1000000 1000000 0", "6401 800000 800000 0 800000"}));
+
+    const auto r = call(QStringLiteral("CW_DataToNextDel"), {input("@FlagDel", 1), output("@RETURNSTRING"), output("@IsSuccess")});
+    ASSERT_EQ(r["@IsSuccess"].toInt(), 1) << r["@RETURNSTRING"].toString().toStdString();
+    EXPECT_EQ(period(), Start);
+    EXPECT_EQ(kept(), QStringList({"1001 25025 0 0 0", "1002 0 25025 0 0", "1122 1130000 0 0 0", "1405 0 800000 0 0",
+                                   "2221 0 130000 0 0", "6001 0 1000000 0 0", "6401 800000 0 0 0"}));
 }
 
 TEST_P(FinanceBooksTest, DecemberClosesIntoJanuaryAndReopensBack)

@@ -30,6 +30,7 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QSpinBox>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -48,6 +49,11 @@ const QString SelectLines = QStringLiteral(
     "WHERE %1 ORDER BY M.CredNO, D.ITEMNO");
 
 const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");
+
+// A month of a busy books is tens of thousands of lines: the first rows
+// show at once, the rest are read behind them a part per turn.
+constexpr int FirstRows = 1000;
+constexpr int RowsPerPart = 20000;
 
 const QStringList Columns = {
     QStringLiteral("CredNO\t8\t凭证序号\tT"),        QStringLiteral("BILLDATE\t10\t凭证日期\tT"),
@@ -186,7 +192,9 @@ void TFormCWVoucherList::query()
     AQrySum->setSql(SelectLines.arg(m_condition));
     for (auto it = values.cbegin(); it != values.cend(); ++it)
         AQrySum->setParam(it.key(), it.value());
+    AQrySum->setReadAhead(FirstRows);
     RunQueryWithWaitBox(windowTitle(), [this] { AQrySum->open(); });
+    readRestLater();
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         AcReport1->setVariable(it.key(), it.value());
     if (QAction *p = action(QStringLiteral("打印")))
@@ -207,6 +215,29 @@ void TFormCWVoucherList::requery()
     AQrySum->open();
     if (!at.isEmpty())
         AQrySum->locate(QStringLiteral("BILLID"), at);
+    readRestLater();
+}
+
+void TFormCWVoucherList::readRestLater()
+{
+    if (m_partPending || !AQrySum->isActive() || AQrySum->allRead())
+        return;
+    m_partPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_partPending = false;
+        runGuarded([this] {
+            if (AQrySum->isActive() && !AQrySum->allRead()) {
+                AQrySum->fetchMore(RowsPerPart);
+                readRestLater();
+            }
+        });
+    });
+}
+
+void TFormCWVoucherList::readAll()
+{
+    if (AQrySum->isActive() && !AQrySum->allRead())
+        RunWithWaitBox(QStringLiteral("正在读取全部数据，请稍候......"), [this] { AQrySum->fetchAll(); });
 }
 
 void TFormCWVoucherList::showVoucher()
@@ -228,6 +259,7 @@ void TFormCWVoucherList::print()
     const QString path = Report::templatePath(m_formName);
     if (!QFileInfo::exists(path))
         return;
+    readAll();
     AcReport1->loadFromFile(path);
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         AcReport1->setVariable(it.key(), it.value());
@@ -244,6 +276,7 @@ void TFormCWVoucherList::printFormat()
 
 bool TFormCWVoucherList::exportData()
 {
+    readAll();
     return exportDataGrid(*wwDBGrid1, m_exportTitle);
 }
 

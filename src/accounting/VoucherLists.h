@@ -63,6 +63,10 @@ protected:
     QString currentBillId() const;
     // Reads the list again, staying on the voucher it was on.
     void requery();
+    // The list shows its first rows and reads the rest a part per turn of
+    // the event loop; print and export read whatever is left first.
+    void readRestLater();
+    void readAll();
 
 private:
     QString m_formName;
@@ -70,6 +74,7 @@ private:
     QGridLayout *m_panel;
     QString m_condition;
     QVariantMap m_variables;
+    bool m_partPending = false;
 };
 
 // 凭证审核: vouchers to audit, one by one or all listed.

@@ -23,6 +23,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTemporaryDir>
+#include <QFile>
 
 // A new account set whose finance books are not started, driven from the
 // main menu as a user would: opening balances, start, vouchers, audit,
@@ -279,6 +281,62 @@ TEST_P(FinanceBooksRoadTest, BatchAuditAndUnauditKeepTheRule)
     list.deTo->setDate(QDate(2016, 4, 30));
     list.query();
     EXPECT_EQ(list.AQrySum->recordCount(), 4);
+}
+
+// A month of many vouchers shows its first rows at once and reads the
+// rest behind them; export and the batch audit see every line.
+TEST_P(FinanceBooksRoadTest, AVoucherListOfManyLinesReadsTheRestBehindItsFirstRows)
+{
+    conn->execCommand(QStringLiteral("UPDATE ACCINFO SET CW_STATUS = 1"));
+    constexpr int Vouchers = 1200;
+    {
+        TransactionScope scope(*conn);
+        for (int serial = 1; serial <= Vouchers; ++serial) {
+            const QString id = QStringLiteral("V%1").arg(serial, 4, 10, QLatin1Char('0'));
+            conn->execCommand(QStringLiteral("INSERT INTO CW_PingZhengM (BILLID, YYYYMM, BILLDATE, CredTypeID, CredNO, CredCode) "
+                                             "VALUES (?, ?, ?, 1, ?, ?)"),
+                              {id, Period, QDate(2016, 3, 1 + serial % 28), serial, serial});
+            for (const char *side : {"A", "B"})
+                conn->execCommand(QStringLiteral("INSERT INTO CW_PingZhengD (ITEMNO, BILLID, brief, ItemBM, debit, credit) "
+                                                 "VALUES (?, ?, ?, ?, ?, ?)"),
+                                  {id + QLatin1String(side), id, QStringLiteral("摘要") + id + QLatin1String(side),
+                                   *side == 'A' ? QStringLiteral("1001") : QStringLiteral("1002"), *side == 'A' ? 5 : 0,
+                                   *side == 'A' ? 0 : 5});
+        }
+        scope.commit();
+    }
+    TFormCW_PingZhengSH list;
+    list.cbIncludeAudited->setChecked(true);
+    list.query();
+    ASSERT_FALSE(list.AQrySum->allRead());
+    EXPECT_LT(list.AQrySum->rowsRead(), 2 * Vouchers);
+    QTemporaryDir dir;
+    dialogs.answerSaveFile(dir.filePath(QStringLiteral("vouchers.slk")));
+    EXPECT_TRUE(list.exportData());
+    EXPECT_TRUE(list.AQrySum->allRead());
+    QFile file(dir.filePath(QStringLiteral("vouchers.slk")));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray sheet = file.readAll();
+    // The sheet's texts are in the local code page; the numbers are ASCII.
+    for (const char *brief : {"V0001A", "V0600B", "V1200B"})
+        EXPECT_TRUE(sheet.contains(QByteArray(brief))) << brief;
+
+    // Left alone, the list reads the rest by itself, in voucher order.
+    list.query();
+    for (int turn = 0; turn < 100 && !list.AQrySum->allRead(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(list.AQrySum->allRead());
+    ASSERT_EQ(list.AQrySum->rowsRead(), 2 * Vouchers);
+    list.AQrySum->first();
+    EXPECT_EQ(list.AQrySum->fieldByName(QStringLiteral("brief"))->asString(), QStringLiteral("摘要V0001A"));
+    list.AQrySum->last();
+    EXPECT_EQ(list.AQrySum->fieldByName(QStringLiteral("brief"))->asString(), QStringLiteral("摘要V1200B"));
+
+    // Auditing all takes every voucher listed, read or not yet.
+    list.query();
+    ASSERT_FALSE(list.AQrySum->allRead());
+    list.auditAll();
+    EXPECT_EQ(value(QStringLiteral("SELECT COUNT(*) FROM CW_PingZhengM WHERE FLAGCheck = 1")).toInt(), Vouchers);
 }
 
 TEST_P(FinanceBooksRoadTest, QueryListConditionsAreBoundValues)

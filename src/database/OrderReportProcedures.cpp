@@ -2,6 +2,7 @@
 
 #include "ProcedureRegistry.h"
 #include "TradeAmounts.h"
+#include "platform/DataSetCells.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
@@ -29,11 +30,6 @@ QDate dateOf(const QVariant &value)
     if (value.typeId() == QMetaType::QDateTime)
         return value.toDateTime().date();
     return QDate::fromString(value.toString().left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
-QVariant exact(const Decimal &value)
-{
-    return QVariant::fromValue(value);
 }
 
 // Runs the form's WHERE text, whole, over the order-line view alone (so
@@ -94,6 +90,11 @@ void orderLines(ProcedureContext &c, const OrderReport &r)
     QSqlQuery q = conn.prepareExact(sql);
     conn.execPrepared(q);
     const auto number = [&q](int column) { return SqlConnection::decimalValue(q, column); };
+    // Straight into the data set's cells: no list of values per line.
+    rows.cells = std::make_shared<DataSetCells>();
+    rows.cells->reset(int(columns.size()));
+    DataSetCells::RowWriter out(*rows.cells);
+    const auto text = [&q, &out](int column) { out.text(q.value(column).toString()); };
     while (q.next()) {
         const Decimal unitQty = number(10), quantity = number(11);
         const int priceType = q.value(12).isNull() ? -1 : q.value(12).toInt();
@@ -108,16 +109,22 @@ void orderLines(ProcedureContext &c, const OrderReport &r)
         const Decimal openWeight = terminated ? Decimal() : quantity - doneWeight - number(20);
         const Decimal openAmount = terminated ? Decimal() : ordered - doneAmount;
 
-        QVariantList row{q.value(0).toString(), q.value(1).toString(), q.value(2).toInt(), q.value(3).toString(),
-                         dateOf(q.value(4))};
-        if (r.partnerColumn)
-            row << q.value(22).toString();
-        else
-            row << q.value(5).toString() << q.value(6).toString() << q.value(7).toString() << q.value(8).toString();
-        row << q.value(9).toString() << exact(unitQty) << exact(quantity) << exact(ordered) << exact(doneUnits)
-            << exact(doneWeight) << exact(doneAmount) << exact(number(19)) << exact(number(20)) << exact(openUnits)
-            << exact(openWeight) << exact(openAmount);
-        rows.rows << row;
+        text(0);
+        text(1);
+        out.integer(q.value(2).toInt());
+        text(3);
+        out.day(dateOf(q.value(4)));
+        if (r.partnerColumn) {
+            text(22);
+        } else {
+            for (int column : {5, 6, 7, 8})
+                text(column);
+        }
+        text(9);
+        for (const Decimal &figure : {unitQty, quantity, ordered, doneUnits, doneWeight, doneAmount, number(19),
+                                      number(20), openUnits, openWeight, openAmount})
+            out.number(figure);
+        out.endRow();
     }
     c.setResult(rows);
 }

@@ -1,5 +1,6 @@
 #include "WhereReport.h"
 
+#include "platform/DataSetCells.h"
 #include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
 
@@ -30,29 +31,37 @@ QDate dateOf(const QString &text)
     return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
 }
 
-// A number of a column with a declared scale of at most six is handed on
-// as the exact decimal read (PostgreSQL's digits, SQLite's at that scale);
-// any other number (a ratio the statement works out) as before.
-QVariant typed(const QVariant &value, QMetaType::Type type, int scale)
+// A value written into its cell as the column declares it. A number of a
+// column with a declared scale of at most six goes in as the exact decimal
+// read (PostgreSQL's digits, SQLite's at that scale); any other number (a
+// ratio the statement works out) as before.
+void write(DataSetCells::RowWriter &out, const QVariant &value, QMetaType::Type type, int scale)
 {
-    if (value.isNull())
-        return QVariant(QMetaType(type));
+    if (value.isNull()) {
+        out.null(QMetaType(type));
+        return;
+    }
     switch (type) {
     case QMetaType::Double:
         if (scale >= 0 && scale <= Decimal::Scale) {
             const QVariant exact = SqlConnection::exactNumber(value, scale);
-            if (exact.metaType() == QMetaType::fromType<Decimal>())
-                return exact;
+            if (exact.metaType() == QMetaType::fromType<Decimal>()) {
+                out.number(exact.value<Decimal>());
+                return;
+            }
         }
-        return value.toDouble();
-    case QMetaType::Int: return value.toInt();
+        out.real(value.toDouble());
+        return;
+    case QMetaType::Int: out.integer(value.toInt()); return;
     case QMetaType::QDate:
         if (value.typeId() == QMetaType::QDate)
-            return value;
-        if (value.typeId() == QMetaType::QDateTime)
-            return value.toDateTime().date();
-        return dateOf(value.toString());
-    default: return value.toString();
+            out.day(value.toDate());
+        else if (value.typeId() == QMetaType::QDateTime)
+            out.day(value.toDateTime().date());
+        else
+            out.day(dateOf(value.toString()));
+        return;
+    default: out.text(value.toString()); return;
     }
 }
 
@@ -80,12 +89,14 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
                                               + QStringLiteral(" FROM ") + from + QLatin1Char(' ') + orderBy);
     c.connection().execPrepared(q);
     const QList<int> scales = SqlConnection::numericScales(q);
+    // Straight into the data set's cells: a month is half a million lines.
+    rows.cells = std::make_shared<DataSetCells>();
+    rows.cells->reset(int(columns.size()));
+    DataSetCells::RowWriter out(*rows.cells);
     while (q.next()) {
-        QVariantList row;
-        row.reserve(columns.size());
         for (int i = 0; i < columns.size(); ++i)
-            row << typed(q.value(i), columns[i].type, scales.value(i, SqlConnection::NotNumeric));
-        rows.rows << row;
+            write(out, q.value(i), columns[i].type, scales.value(i, SqlConnection::NotNumeric));
+        out.endRow();
     }
     c.setResult(rows);
 }

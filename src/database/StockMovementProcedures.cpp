@@ -584,21 +584,32 @@ void goodsByStore(ProcedureContext &c)
         rows.types.append(QMetaType::Double);
     QSqlQuery g = conn.exec(QStringLiteral("SELECT GOODSID, CODE, NAME, SPECNAME, modelNAME FROM GOODS WHERE 1 = 1 ")
                             + c.text(QStringLiteral("@WHERESTING")) + QStringLiteral(" ORDER BY CODE, GOODSID"));
+    // Straight into the data set's cells, at most one row per item held.
+    rows.cells = std::make_shared<DataSetCells>();
+    rows.cells->reset(int(rows.columns.size()));
+    rows.cells->reserve(int(stock.size()));
+    DataSetCells::RowWriter out(*rows.cells);
+    std::vector<Decimal> figures(std::size_t(storeIds.size()));
     while (g.next()) {
-        const QHash<QString, Decimal> held = stock.value(text(g.value(0)));
-        QVariantList row{text(g.value(0)), text(g.value(1)), text(g.value(2)), text(g.value(3)), text(g.value(4))};
+        const auto held = stock.constFind(text(g.value(0)));
+        if (held == stock.cend())
+            continue;
         Decimal total;
         bool any = false;
-        for (const QString &store : storeIds) {
-            const Decimal value = held.value(store);
+        for (qsizetype i = 0; i < storeIds.size(); ++i) {
+            const Decimal value = held->value(storeIds[i]);
             any = any || !value.isZero();
             total += value;
-            row << value.toVariant();
+            figures[std::size_t(i)] = value;
         }
         if (!any)
             continue;
-        row << total.toVariant();
-        rows.rows << row;
+        for (int column = 0; column < 5; ++column)
+            out.text(text(g.value(column)));
+        for (const Decimal &value : figures)
+            out.number(value);
+        out.number(total);
+        out.endRow();
     }
     c.setResult(rows);
 }

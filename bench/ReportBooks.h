@@ -31,6 +31,7 @@
 #include <QSqlDatabase>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QTemporaryFile>
 
 #include <functional>
 #include <algorithm>
@@ -229,11 +230,25 @@ Books &books(SqlEngine engine, Args &&...args)
     return *b;
 }
 
+// The process's peak resident memory so far (Linux), 0 where not known:
+// after a report is filled and exported, what that report took at most.
+inline double peakMiB()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmHWM:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 // Shows the form, then times its query on `page` up to the filled grid and
 // its footers: "first ms" up to the first screen painted with its footers
 // (a list read in parts goes on reading behind it), the whole time up to
-// every row read, and "export ms" the export of every row (as a sheet, in
-// memory). Returns the rows shown; none is an error.
+// every row read, "export ms" the export of every row (as a sheet, into a
+// file) and "peak MiB" the process's peak memory up to then. Returns the
+// rows shown; none is an error.
 inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 0)
 {
     form.resize(1200, 700);
@@ -261,8 +276,12 @@ inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 
     for (const GridColumn &c : form.grid(page)->columns())
         if (ds->findField(c.field))
             columns.append({c.field, c.caption.isEmpty() ? c.field : c.caption});
-    benchmark::DoNotOptimize(writeSylk(ds, exportColumns(ds, columns)).size());
+    // Into a file as the form's export writes it, a block at a time.
+    QTemporaryFile sheet;
+    if (!sheet.open() || !writeSylk(sheet, ds, exportColumns(ds, columns)))
+        state.SkipWithError("the export was not written");
     state.counters["export ms"] = double(timer.nsecsElapsed()) / 1e6;
+    state.counters["peak MiB"] = peakMiB();
     return shown;
 }
 

@@ -67,6 +67,14 @@ bool ProgressWindow::step(int done)
     return !m_cancelled;
 }
 
+void ProgressWindow::setTotal(int total)
+{
+    if (total > 0)
+        bar->setRange(0, total);
+    else
+        bar->setRange(0, 0);
+}
+
 void ProgressWindow::setText(const QString &text)
 {
     label->setText(text);
@@ -85,4 +93,29 @@ void ProgressWindow::cancel()
 void ProgressWindow::reject()
 {
     cancel();
+}
+
+int ProgressWhenLong::showAfterMs = 500;
+
+ProgressWhenLong::ProgressWhenLong(const QString &text, QWidget *parent)
+    : m_text(text), m_parent(parent ? parent->window() : nullptr)
+{
+    m_started.start();
+}
+
+ProgressWhenLong::~ProgressWhenLong() = default;
+
+bool ProgressWhenLong::step(int done, int total)
+{
+    if (!m_window) {
+        if (m_started.elapsed() < showAfterMs)
+            return true;
+        m_window = std::make_unique<ProgressWindow>(m_text, total, m_parent);
+        m_total = -1;
+    }
+    if (total != m_total) {
+        m_window->setTotal(total);
+        m_total = total;
+    }
+    return m_window->step(done);
 }

@@ -6,6 +6,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QProgressBar;
@@ -25,6 +26,8 @@ public:
 
     // `done` of the total; false once cancelled.
     bool step(int done);
+    // A total found out as the work goes; 0: not known (the bar only moves).
+    void setTotal(int total);
     void setText(const QString &text);
     void cancel();
     bool cancelled() const { return m_cancelled; }
@@ -46,4 +49,29 @@ private:
     QElapsedTimer m_sincePaint;
     int m_done = 0;
     bool m_cancelled = false;
+};
+
+// Work on the GUI thread that may be long, telling each step: the
+// ProgressWindow (with 取消) appears once the work has gone on for
+// showAfterMs, over the window `parent` is in, so that short work shows
+// nothing.
+class ProgressWhenLong
+{
+public:
+    ProgressWhenLong(const QString &text, QWidget *parent);
+    ~ProgressWhenLong();
+
+    // `done` of `total` (0: not known); false once cancelled.
+    bool step(int done, int total);
+    ProgressWindow *window() const { return m_window.get(); }
+
+    // Tests: 0 shows the window at the first step.
+    static int showAfterMs;
+
+private:
+    QString m_text;
+    QPointer<QWidget> m_parent;
+    QElapsedTimer m_started;
+    std::unique_ptr<ProgressWindow> m_window;
+    int m_total = -1;
 };

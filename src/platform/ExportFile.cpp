@@ -69,12 +69,26 @@ QString chooseExportFile(const ExportTarget &target)
 
 bool writeExportFile(const QString &path, const QByteArray &bytes, const QString &caption)
 {
+    return writeExportFile(path, [&bytes](QIODevice &out) { return out.write(bytes) == bytes.size(); }, caption);
+}
+
+bool writeExportFile(const QString &path, const std::function<bool(QIODevice &)> &write, const QString &caption)
+{
     QSaveFile file(path);
     // Only the finished file replaces the old one.
     file.setDirectWriteFallback(false);
-    if (file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit())
-        return true;
+    bool cancelled = false;
+    if (file.open(QIODevice::WriteOnly)) {
+        const bool written = write(file);
+        cancelled = !written && file.error() == QFileDevice::NoError;
+        if (written && file.commit())
+            return true;
+    }
     file.cancelWriting();
+    if (cancelled) {
+        ask(caption, QStringLiteral("导出已取消，文件没有写入。"), {DialogButton::Ok}, DialogButton::Ok);
+        return false;
+    }
     ask(caption,
         QStringLiteral("不能对该文件操作！") + QLatin1Char('\n') + QStringLiteral("请检查该文件是否被其它程序打开或者是系统错误！"),
         {DialogButton::Ok}, DialogButton::Ok);
@@ -87,17 +101,24 @@ bool exportGrid(const GridExport &request)
     if (path.isEmpty())
         return false;
     const QList<ExportColumn> columns = exportColumns(request.dataSet, request.columns);
-    const QByteArray bytes = request.format == GridExportFormat::Html
-        ? writeHtmlTable(request.dataSet, columns, request.target.title)
-        : writeSylk(request.dataSet, columns);
-    return writeExportFile(path, bytes, request.target.caption);
+    return writeExportFile(
+        path,
+        [&](QIODevice &out) {
+            return request.format == GridExportFormat::Html
+                ? writeHtmlTable(out, request.dataSet, columns, request.target.title, request.progress, request.total)
+                : writeSylk(out, request.dataSet, columns, request.progress, request.total);
+        },
+        request.target.caption);
 }
 
-bool exportDataGrid(const DataGrid &grid, const QString &title, GridExportFormat format)
+bool exportDataGrid(const DataGrid &grid, const QString &title, GridExportFormat format, const ExportProgress &progress,
+                    int total)
 {
     GridExport request;
     request.dataSet = grid.dataSet();
     request.format = format;
+    request.progress = progress;
+    request.total = total;
     request.target.title = title;
     request.target.filter = gridExportFilter();
     request.target.defaultSuffix = QStringLiteral("xls");

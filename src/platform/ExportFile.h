@@ -7,7 +7,10 @@
 #include <QList>
 #include <QString>
 
+#include <functional>
+
 class DataGrid;
+class QIODevice;
 class DataSet;
 
 // Filters of the grid export dialogs: report forms and the like, and
@@ -38,6 +41,11 @@ QString chooseExportFile(const ExportTarget &target);
 // When the file cannot be written or replaced the message "不能对该文件操作！"
 // is shown and false returned.
 bool writeExportFile(const QString &path, const QByteArray &bytes, const QString &caption = {});
+// The same, the bytes written into the file by `write` as it goes. A false
+// from `write` with the file unharmed is a cancel: no part of the new file
+// is left, the old one stays as it was, and "导出已取消，文件没有写入。" is
+// shown.
+bool writeExportFile(const QString &path, const std::function<bool(QIODevice &)> &write, const QString &caption = {});
 
 enum class GridExportFormat { Sylk, Html };
 
@@ -47,6 +55,10 @@ struct GridExport
     QList<ExportColumn> columns;    // empty: the visible fields
     GridExportFormat format = GridExportFormat::Sylk;
     ExportTarget target;
+    // How far the writing is, and whether to go on; `total` rows (0: not
+    // known) as it is told.
+    ExportProgress progress;
+    int total = 0;
 };
 
 // The export command of a grid: asks for the file, writes the rows in the
@@ -56,4 +68,5 @@ bool exportGrid(const GridExport &request);
 // The export of what a grid shows: its data set under its columns'
 // captions (the columns whose field the data set has), as a report or list
 // form offers it with the report filter.
-bool exportDataGrid(const DataGrid &grid, const QString &title, GridExportFormat format = GridExportFormat::Sylk);
+bool exportDataGrid(const DataGrid &grid, const QString &title, GridExportFormat format = GridExportFormat::Sylk,
+                    const ExportProgress &progress = {}, int total = 0);

@@ -5,11 +5,14 @@
 #include "DataSet.h"
 #include "TextCodec.h"
 
+#include <QBuffer>
 #include <QtEndian>
 
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <optional>
+#include <unordered_map>
 
 namespace {
 
@@ -39,6 +42,180 @@ bool isNumeric(const Field *field)
 int rowCount(const DataSet *dataSet)
 {
     return dataSet->isActive() ? dataSet->recordCount() : 0;
+}
+
+// How often the writing tells how far it is, and how many rows a data set
+// read in parts reads at a time as the writing reaches its end.
+constexpr int kTellEvery = 4096;
+constexpr int kPartRows = 20000;
+
+// The rows one after another: a data set read in parts reads on when the
+// writing reaches the rows read, so a month is written as it comes in.
+class RowWalk
+{
+public:
+    explicit RowWalk(const DataSet *dataSet) : m_dataSet(dataSet) {}
+
+    bool has(int row) const
+    {
+        if (!m_dataSet->isActive())
+            return false;
+        while (row >= m_dataSet->rowsRead() && !m_dataSet->allRead()) {
+            const int before = m_dataSet->rowsRead();
+            // Reading on changes no row written, as recordCount() does.
+            const bool more = const_cast<DataSet *>(m_dataSet)->fetchMore(kPartRows);
+            if (!more && m_dataSet->rowsRead() == before)
+                break;
+        }
+        return row < m_dataSet->rowsRead();
+    }
+
+private:
+    const DataSet *m_dataSet;
+};
+
+// A cell as written: nothing for a null, else its bytes.
+struct Cell
+{
+    bool null = true;
+    QByteArray bytes;
+};
+
+// A column's cells as written, made once per value held: a month of lines
+// repeats its days, names, units and bills row after row. A cell's text
+// and null-ness follow from its exact value alone (rowExactValue()), so
+// that value names it; a text by its shared characters, kept alive by the
+// entry so that no other text takes their place. A column whose values
+// seldom repeat (amounts) stops keeping them.
+class ColumnCells
+{
+public:
+    template <typename Make>
+    const Cell &at(const DataSet *dataSet, int row, int index, const Make &make)
+    {
+        if (!m_keeping) {
+            make(m_scratch);
+            return m_scratch;
+        }
+        QVariant value = dataSet->rowExactValue(row, index);
+        const std::optional<Key> key = keyOf(value);
+        if (!key) {
+            make(m_scratch);
+            return m_scratch;
+        }
+        ++m_looks;
+        const auto [at, made] = m_cells.try_emplace(*key);
+        if (!made)
+            return at->second.cell;
+        make(at->second.cell);
+        at->second.held = std::move(value);
+        if (++m_misses * 2 > kJudgeAfter || m_cells.size() > kMostKept) {
+            // Seldom the same: the look costs more than it saves.
+            m_keeping = false;
+            m_scratch = std::move(at->second.cell);
+            m_cells.clear();
+            return m_scratch;
+        }
+        if (m_looks >= kJudgeAfter)
+            m_looks = m_misses = 0;
+        return at->second.cell;
+    }
+
+private:
+    static constexpr int kJudgeAfter = 4096;
+    static constexpr size_t kMostKept = size_t(1) << 18;
+    struct Key
+    {
+        qint64 bits;
+        int type;
+        bool null;
+        bool operator==(const Key &o) const { return bits == o.bits && type == o.type && null == o.null; }
+    };
+    struct KeyHash
+    {
+        size_t operator()(const Key &k) const
+        {
+            return size_t(quint64(k.bits) * 0x9E3779B97F4A7C15ULL) ^ size_t(k.type) ^ (k.null ? 0x5555 : 0);
+        }
+    };
+    struct Entry
+    {
+        Cell cell;
+        QVariant held;
+    };
+    // The value's name: equal names, equal values. None for the kinds not
+    // named here.
+    static std::optional<Key> keyOf(const QVariant &value)
+    {
+        const int type = value.typeId();
+        if (value.isNull())
+            return Key{0, type, true};
+        const void *data = value.constData();
+        switch (type) {
+        case QMetaType::QString:
+            return Key{qint64(quintptr(static_cast<const QString *>(data)->constData())), type, false};
+        case QMetaType::LongLong:
+            return Key{*static_cast<const qlonglong *>(data), type, false};
+        case QMetaType::Int:
+            return Key{*static_cast<const int *>(data), type, false};
+        case QMetaType::Bool:
+            return Key{*static_cast<const bool *>(data) ? 1 : 0, type, false};
+        case QMetaType::QDate:
+            return Key{static_cast<const QDate *>(data)->toJulianDay(), type, false};
+        case QMetaType::Double: {
+            qint64 bits;
+            std::memcpy(&bits, data, sizeof bits);
+            return Key{bits, type, false};
+        }
+        default:
+            if (value.metaType() == QMetaType::fromType<Decimal>())
+                return Key{static_cast<const Decimal *>(data)->units(), type, false};
+            return std::nullopt;
+        }
+    }
+
+    std::unordered_map<Key, Entry, KeyHash> m_cells;
+    Cell m_scratch;
+    bool m_keeping = true;
+    int m_looks = 0;
+    int m_misses = 0;
+};
+
+// The bytes of a file gathered a block at a time before they go to the
+// device: a month's sheet is never whole in memory.
+class Blocks
+{
+public:
+    explicit Blocks(QIODevice &device) : m_device(device) { m_block.reserve(kBlock + 4096); }
+
+    QByteArray &bytes() { return m_block; }
+    // False once the device took less than it was given.
+    bool pass(bool all = false)
+    {
+        if (m_ok && (all || m_block.size() >= kBlock) && !m_block.isEmpty()) {
+            m_ok = m_device.write(m_block) == m_block.size();
+            m_block.truncate(0);
+        }
+        return m_ok;
+    }
+
+private:
+    static constexpr qsizetype kBlock = qsizetype(1) << 20;
+    QIODevice &m_device;
+    QByteArray m_block;
+    bool m_ok = true;
+};
+
+// Whole in memory, as the callers of the byte-array writers take it.
+template <typename Write>
+QByteArray inMemory(const Write &write)
+{
+    QByteArray out;
+    QBuffer buffer(&out);
+    buffer.open(QIODevice::WriteOnly);
+    write(buffer);
+    buffer.close();
+    return out;
 }
 
 QString cellText(const DataSet *dataSet, int row, const Field *field)
@@ -227,53 +404,90 @@ QList<ExportColumn> exportColumns(const DataSet *dataSet, const QList<ExportColu
 
 QByteArray writeSylk(const DataSet *dataSet, const QList<ExportColumn> &columns)
 {
+    return inMemory([&](QIODevice &out) { writeSylk(out, dataSet, columns); });
+}
+
+bool writeSylk(QIODevice &device, const DataSet *dataSet, const QList<ExportColumn> &columns,
+               const ExportProgress &progress, int total)
+{
     const QList<Column> cols = resolve(dataSet, columns, true);
-    QByteArray out = "ID;PNORVIK" + kCrLf;
+    Blocks blocks(device);
+    QByteArray &out = blocks.bytes();
+    out += "ID;PNORVIK" + kCrLf;
     for (int c = 0; c < cols.size(); ++c)
         if (cols[c].spec->width > 0)
             out += "F;W" + QByteArray::number(c + 1) + ' ' + QByteArray::number(c + 1) + ' '
                    + QByteArray::number(cols[c].spec->width) + kCrLf;
     for (int c = 0; c < cols.size(); ++c)
         out += sylkCell(1, c + 1, sylkText(cols[c].spec->caption));
-    const int rows = rowCount(dataSet);
-    out.reserve(out.size() + qsizetype(rows) * cols.size() * 24);
-    for (int r = 0; r < rows; ++r) {
+    std::vector<ColumnCells> cells(size_t(cols.size()));
+    const RowWalk rows(dataSet);
+    int r = 0;
+    for (; rows.has(r); ++r) {
         for (int c = 0; c < cols.size(); ++c) {
             const Field *field = cols[c].field;
-            const QVariant value = dataSet->rowValue(r, field->index());
-            if (value.isNull())
-                continue;
-            appendSylkCell(out, r + 2, c + 1, isNumeric(field)
-                                                ? numberCell(dataSet, r, field).toLatin1()
-                                                : sylkText(cellText(dataSet, r, field)));
+            const Cell &cell = cells[size_t(c)].at(dataSet, r, field->index(), [&](Cell &made) {
+                made.null = dataSet->rowValue(r, field->index()).isNull();
+                made.bytes = made.null ? QByteArray()
+                             : isNumeric(field) ? numberCell(dataSet, r, field).toLatin1()
+                                                : sylkText(cellText(dataSet, r, field));
+            });
+            if (!cell.null)
+                appendSylkCell(out, r + 2, c + 1, cell.bytes);
         }
+        if (!blocks.pass())
+            return false;
+        if (progress && (r + 1) % kTellEvery == 0 && !progress(r + 1, total))
+            return false;
     }
     out += "E";
     out += kCrLf;
-    return out;
+    return blocks.pass(true) && (!progress || progress(r, r));
 }
 
 QByteArray writeHtmlTable(const DataSet *dataSet, const QList<ExportColumn> &columns, const QString &title)
 {
+    return inMemory([&](QIODevice &out) { writeHtmlTable(out, dataSet, columns, title); });
+}
+
+bool writeHtmlTable(QIODevice &device, const DataSet *dataSet, const QList<ExportColumn> &columns,
+                    const QString &title, const ExportProgress &progress, int total)
+{
     const QList<Column> cols = resolve(dataSet, columns, true);
-    QString html = QStringLiteral("<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
+    QString head = QStringLiteral("<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; "
                                   "charset=gbk\">\r\n<title>%1</title>\r\n</head>\r\n<body>\r\n"
                                   "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n<tr>")
                        .arg(title.toHtmlEscaped());
     for (const Column &c : cols)
-        html += QStringLiteral("<th>%1</th>").arg(htmlEscape(c.spec->caption));
-    html += QStringLiteral("</tr>\r\n");
-    const int rows = rowCount(dataSet);
-    for (int r = 0; r < rows; ++r) {
-        html += QStringLiteral("<tr>");
-        for (const Column &c : cols)
-            html += (isNumeric(c.field) ? QStringLiteral("<td align=\"right\">%1</td>")
-                                        : QStringLiteral("<td>%1</td>"))
-                        .arg(htmlEscape(cellText(dataSet, r, c.field)));
-        html += QStringLiteral("</tr>\r\n");
+        head += QStringLiteral("<th>%1</th>").arg(htmlEscape(c.spec->caption));
+    head += QStringLiteral("</tr>\r\n");
+    Blocks blocks(device);
+    QByteArray &out = blocks.bytes();
+    // GBK writes each character alone: the page is the same written a cell
+    // at a time.
+    out += toGbk(head);
+    std::vector<ColumnCells> cells(size_t(cols.size()));
+    const RowWalk rows(dataSet);
+    int r = 0;
+    for (; rows.has(r); ++r) {
+        out += "<tr>";
+        for (int c = 0; c < cols.size(); ++c) {
+            const Field *field = cols[c].field;
+            out += cells[size_t(c)].at(dataSet, r, field->index(), [&](Cell &made) {
+                made.null = false;
+                made.bytes = toGbk((isNumeric(field) ? QStringLiteral("<td align=\"right\">%1</td>")
+                                                     : QStringLiteral("<td>%1</td>"))
+                                       .arg(htmlEscape(cellText(dataSet, r, field))));
+            }).bytes;
+        }
+        out += "</tr>\r\n";
+        if (!blocks.pass())
+            return false;
+        if (progress && (r + 1) % kTellEvery == 0 && !progress(r + 1, total))
+            return false;
     }
-    html += QStringLiteral("</table>\r\n</body>\r\n</html>\r\n");
-    return toGbk(html);
+    out += "</table>\r\n</body>\r\n</html>\r\n";
+    return blocks.pass(true) && (!progress || progress(r, r));
 }
 
 QByteArray writeFixedText(const DataSet *dataSet, const QList<ExportColumn> &columns)

@@ -5,6 +5,7 @@
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
+#include "core/ProgressWindow.h"
 #include "core/UDmData.h"
 #include "core/Udlgbox.h"
 #include "core/syspublic.h"
@@ -584,8 +585,17 @@ void TFormReportBase::printFormat()
 bool TFormReportBase::exportData(int number)
 {
     const Page &page = *m_pages.at(number);
-    readAll(number);
-    return exportDataGrid(*page.grid, page.definition.exportTitle, page.definition.exportFormat);
+    // The rows still to read are read as the file is written; the parts
+    // read behind wait meanwhile.
+    m_readingAll = true;
+    const auto resume = qScopeGuard([this] { m_readingAll = false; });
+    ProgressWhenLong progress(QStringLiteral("正在导出数据，请稍候......"), this);
+    const DataSet *ds = page.dataSet;
+    const int total = page.rowsInAll >= 0 ? page.rowsInAll : ds && ds->allRead() ? ds->rowsRead() : 0;
+    const bool written = exportDataGrid(*page.grid, page.definition.exportTitle, page.definition.exportFormat,
+                                        [&progress](int done, int all) { return progress.step(done, all); }, total);
+    showProgress();
+    return written;
 }
 
 void TFormReportBase::openCurrentBill()

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+
 #include <cstring>
 
 namespace {
@@ -161,4 +163,52 @@ TEST(ExportWriters, ColumnsDefaultToTheVisibleFields)
     EXPECT_EQ(columns[0].caption, QStringLiteral("编码"));
     EXPECT_EQ(columns[1].field, QStringLiteral("W"));
     EXPECT_THROW(exportColumns(ds.get(), {{QStringLiteral("NOPE"), {}, 0}}), DatabaseError);
+}
+
+// A long sheet as every row's cells spell it, written a block at a time:
+// texts and whole numbers that repeat row after row, a number unique in
+// every row, nulls between them; the progress told as it goes and a false
+// from it stopping the writing.
+TEST(ExportWriters, ALongSheetIsWrittenCellForCellAsItGoes)
+{
+    constexpr int kRows = 20000;
+    QList<QVariantList> rows;
+    QByteArray expected = "ID;PNORVIK\r\nF;W1 1 10\r\nF;W2 2 6\r\nF;W3 3 8\r\n"
+                          "C;Y1;X1;K\"" + hex("b1e0c2eb") + "\"\r\nC;Y1;X2;K\"QTY\"\r\nC;Y1;X3;K\"W\"\r\n";
+    const QByteArray steel = hex("b8d6");   // 钢 in GBK
+    for (int i = 0; i < kRows; ++i) {
+        const bool even = i % 2 == 0;
+        rows.append({even ? QStringLiteral("钢") : QStringLiteral("B;1"), i % 7 == 0 ? QVariant() : QVariant(qlonglong(i % 5)),
+                     i + 0.25});
+        const QByteArray y = "C;Y" + QByteArray::number(i + 2);
+        expected += y + ";X1;K\"" + (even ? steel : QByteArray("B;;1")) + "\"\r\n";
+        if (i % 7 != 0)
+            expected += y + ";X2;K" + QByteArray::number(i % 5) + "\r\n";
+        expected += y + ";X3;K" + QByteArray::number(i) + ".25\r\n";
+    }
+    expected += "E\r\n";
+    auto ds = fixture(rows);
+
+    QByteArray sheet;
+    QBuffer out(&sheet);
+    out.open(QIODevice::WriteOnly);
+    QList<int> told;
+    EXPECT_TRUE(writeSylk(out, ds.get(), kColumns, [&](int done, int total) {
+        told << done << total;
+        return true;
+    }, kRows));
+    EXPECT_EQ(sheet.size(), expected.size());
+    EXPECT_TRUE(sheet == expected);
+    EXPECT_EQ(told, (QList<int>{4096, kRows, 8192, kRows, 12288, kRows, 16384, kRows, kRows, kRows}));
+    EXPECT_TRUE(writeSylk(ds.get(), kColumns) == expected);
+
+    // Stopped after the second report: no end mark, no row past it.
+    QByteArray stopped;
+    QBuffer part(&stopped);
+    part.open(QIODevice::WriteOnly);
+    int calls = 0;
+    EXPECT_FALSE(writeSylk(part, ds.get(), kColumns, [&](int, int) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
+    EXPECT_FALSE(stopped.endsWith("E\r\n"));
+    EXPECT_FALSE(stopped.contains("C;Y8194;"));
 }

@@ -3,12 +3,14 @@
 // row read the rest first.
 #include "ReportFixture.h"
 
+#include "core/ProgressWindow.h"
 #include "platform/DataGrid.h"
 #include "reports/UFormReportBase.h"
 #include "support/WaitBoxPaints.h"
 
 #include <QAbstractItemView>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 
@@ -165,6 +167,85 @@ TEST_P(ReportParts, ExportAndRowCountReadEveryRow)
     for (form.dataSet()->first(); !form.dataSet()->eof(); form.dataSet()->next())
         names << form.dataSet()->fieldByName(QStringLiteral("NAME"))->asString();
     EXPECT_EQ(names, (QStringList{"ROW-1", "ROW-2", "ROW-3", "ROW-4", "ROW-5"}));
+}
+
+namespace {
+
+QByteArray fileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The progress window shows at once and 取消 is clicked at its first step.
+struct CancelAtOnce
+{
+    CancelAtOnce()
+    {
+        ProgressWhenLong::showAfterMs = 0;
+        ProgressWindow::stepHook = [this](ProgressWindow &window, int) {
+            ++steps;
+            window.cancel();
+        };
+    }
+    ~CancelAtOnce()
+    {
+        ProgressWindow::stepHook = nullptr;
+        ProgressWhenLong::showAfterMs = 500;
+    }
+    int steps = 0;
+};
+
+} // namespace
+
+// The rows still unread are read as the sheet is written: the file is the
+// one written from every row read first.
+TEST_P(ReportParts, ASheetWrittenAsThePartsComeIsTheWholeOne)
+{
+    QTemporaryDir dir;
+    PartsReport streamed(false);
+    streamed.query();
+    ASSERT_EQ(streamed.dataSet()->rowsRead(), 2);
+    dialogs.answerSaveFile(dir.filePath(QStringLiteral("streamed.slk")));
+    EXPECT_TRUE(streamed.exportData());
+
+    PartsReport whole(false);
+    whole.query();
+    ASSERT_EQ(whole.dataSet()->recordCount(), 5);
+    dialogs.answerSaveFile(dir.filePath(QStringLiteral("whole.slk")));
+    EXPECT_TRUE(whole.exportData());
+
+    const QByteArray sheet = fileBytes(dir.filePath(QStringLiteral("streamed.slk")));
+    EXPECT_EQ(sheet, fileBytes(dir.filePath(QStringLiteral("whole.slk"))));
+    // The last line and the label worked out for it after the first part.
+    EXPECT_TRUE(sheet.contains("C;Y6;X1;K\"ROW-5\"\r\n")) << sheet.constData();
+    EXPECT_TRUE(sheet.contains("C;Y6;X4;K\"L5\"\r\n")) << sheet.constData();
+    EXPECT_TRUE(sheet.endsWith("E\r\n"));
+}
+
+// 取消 while the sheet is written: the file chosen keeps what it held, no
+// part of the new one is left beside it, and the user is told so.
+TEST_P(ReportParts, ACancelledExportLeavesTheOldFileAndSaysSo)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("old.slk"));
+    {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old sheet");
+    }
+    PartsReport form(false);
+    form.query();
+    CancelAtOnce cancel;
+    dialogs.answerSaveFile(path);
+    dialogs.answer(DialogButton::Yes);   // replace the file
+    const int boxes = dialogs.count();
+    EXPECT_FALSE(form.exportData());
+    EXPECT_GE(cancel.steps, 1);
+    EXPECT_EQ(fileBytes(path), QByteArray("old sheet"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("old.slk")});
+    ASSERT_EQ(dialogs.count(), boxes + 2);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("导出已取消，文件没有写入。"));
 }
 
 TEST_P(ReportParts, ACalculatedTotalReadsEveryRowFirst)

@@ -36,8 +36,17 @@ class TextPool
 public:
     QString text(const char *utf8, qsizetype length)
     {
-        if (!m_pooling)
-            return QString::fromUtf8(utf8, length);
+        if (!m_pooling) {
+            // Lines come by their bill: its number, day and partner repeat
+            // in the rows after each other, and share one copy.
+            const std::string_view key(utf8, size_t(length));
+            if (!m_hasLast || key != m_lastKey) {
+                m_hasLast = true;
+                m_lastKey.assign(key);
+                m_last = QString::fromUtf8(utf8, length);
+            }
+            return m_last;
+        }
         ++m_seen;
         const std::string_view key(utf8, size_t(length));
         const auto found = m_texts.find(key);
@@ -61,6 +70,9 @@ private:
     std::unordered_map<std::string_view, QString> m_texts;
     size_t m_seen = 0;
     bool m_pooling = true;
+    bool m_hasLast = false;
+    std::string m_lastKey;
+    QString m_last;
 };
 
 template <typename Handle>

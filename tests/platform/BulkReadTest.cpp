@@ -121,6 +121,10 @@ TEST_P(BulkReadTest, ReadsTheValuesTheDriverReads)
     // Expressions, and a result of one row and of none.
     expectSameRead(QStringLiteral("SELECT ID, N + 1 AS N1, Q * 2 AS Q2, NAME || UNIT AS NU, COUNT(*) OVER () AS K "
                                   "FROM B ORDER BY ID"));
+    // Texts mostly unique, some the same as the row before, empty after
+    // others and null.
+    expectSameRead(QStringLiteral("SELECT ID, 'L' || CAST(CAST(N AS BIGINT) * 2 / 3 AS VARCHAR(24)) AS X, "
+                                  "CASE WHEN N % 10 IN (3, 4) THEN '' ELSE ID END AS Y FROM B ORDER BY N, ID"));
     expectSameRead(QStringLiteral("SELECT * FROM B WHERE ID = 'A1'"));
     expectSameRead(QStringLiteral("SELECT * FROM B WHERE ID = 'none'"));
 }

@@ -203,13 +203,13 @@ struct CancelAtOnce
 TEST_P(ReportParts, ASheetWrittenAsThePartsComeIsTheWholeOne)
 {
     QTemporaryDir dir;
-    PartsReport streamed(false);
+    PartsReport streamed(PartsReport::Calculated::None);
     streamed.query();
     ASSERT_EQ(streamed.dataSet()->rowsRead(), 2);
     dialogs.answerSaveFile(dir.filePath(QStringLiteral("streamed.slk")));
     EXPECT_TRUE(streamed.exportData());
 
-    PartsReport whole(false);
+    PartsReport whole(PartsReport::Calculated::None);
     whole.query();
     ASSERT_EQ(whole.dataSet()->recordCount(), 5);
     dialogs.answerSaveFile(dir.filePath(QStringLiteral("whole.slk")));
@@ -234,7 +234,7 @@ TEST_P(ReportParts, ACancelledExportLeavesTheOldFileAndSaysSo)
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
         old.write("old sheet");
     }
-    PartsReport form(false);
+    PartsReport form(PartsReport::Calculated::None);
     form.query();
     CancelAtOnce cancel;
     dialogs.answerSaveFile(path);

@@ -407,11 +407,6 @@ const QString kBillNoFailed = QStringLiteral("没有正常取得单据号");
 
 } // namespace
 
-QString FloatText(double value)
-{
-    return QString::number(value, 'g', 15);
-}
-
 TDmData::TDmData(QObject *parent)
     : QObject(parent), cntRemote(new SqlConnection(this))
 {

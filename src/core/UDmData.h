@@ -203,6 +203,3 @@ private:
 
 extern TDmData *DmData;
 
-// A number in the general float format: up to 15 significant digits, no
-// trailing zeros.
-QString FloatText(double value);

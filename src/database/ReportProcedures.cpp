@@ -1,6 +1,7 @@
 #include "ReportProcedures.h"
 
 #include "GoodsTypeProcedures.h"
+#include "ItemBalances.h"
 #include "ItemKeys.h"
 #include "ReportConditions.h"
 
@@ -40,15 +41,6 @@ DataSetCells::RowWriter intoCells(RowSet &rows, qsizetype expected)
     return DataSetCells::RowWriter(*rows.cells);
 }
 
-// An item's balance in the period over the stores asked for.
-struct Balance
-{
-    Decimal mqty;
-    Decimal qty;
-    Decimal amount;
-    bool booked = false;        // it has a balance row
-};
-
 // A figure as read: the engine's number, at six decimals; text that is no
 // number reads as 0, as it did through the driver.
 Decimal numberAt(const SqlBulk::RowStream &rows, int column)
@@ -67,41 +59,17 @@ Decimal amountAt(const SqlBulk::RowStream &rows, int column)
     return Money::roundLedger(numberAt(rows, column));
 }
 
-// The balances of the period (one store, or all stores with or without the
-// reserved-goods and pre-sale stores) by item. Summed apart from the items:
-// a join grouped by every item column costs a sort of the whole list. Read
-// past the per-cell QVariant: a report reads one row per item and store.
-struct Balances
+// The balances of the period by item: one store, or all stores with or
+// without the reserved-goods and pre-sale stores.
+ItemBalances balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
 {
-    ItemKeys items;
-    std::vector<Balance> of;        // by the item's place
-
-    const Balance *find(QByteArrayView item) const
-    {
-        const int at = items.find(item);
-        return at < 0 ? nullptr : &of[std::size_t(at)];
-    }
-};
-
-Balances balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
-{
-    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
-    QVariantList values{period(c)};
-    if (!store.isEmpty()) {
-        sql += QStringLiteral(" AND STOREID = ?");
-        values << store;
-    } else if (excludeReserved) {
-        sql += QStringLiteral(" AND STOREID NOT IN (SELECT STOREID FROM STORE "
-                              "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)");
-    }
-    SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
-    Balances result;
-    while (q.next()) {
-        const std::size_t at = std::size_t(result.items.add(q.bytes(0).trimmed()));
-        result.of.resize(std::max(result.of.size(), at + 1));
-        result.of[at] = {numberAt(q, 1), numberAt(q, 2), amountAt(q, 3), true};
-    }
-    return result;
+    if (!store.isEmpty())
+        return ItemBalances::read(c.connection(), period(c), QStringLiteral(" AND STOREID = ?"), {store});
+    if (excludeReserved)
+        return ItemBalances::read(c.connection(), period(c),
+                                  QStringLiteral(" AND STOREID NOT IN (SELECT STOREID FROM STORE "
+                                                 "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)"));
+    return ItemBalances::read(c.connection(), period(c));
 }
 
 // The items in code order: the key, `columns`, then the conditions' columns.
@@ -125,7 +93,7 @@ void storeLedger(ProcedureContext &c)
     const bool excludeReserved = c.integer(QStringLiteral("@StoreIDFlag")) == 1;
     const bool showZero = c.integer(QStringLiteral("@ZEROFLAG")) == 1;
     const GoodsConditions goods(c, "@modelNAME", "@SpecName", "@MAKEAREA");
-    const Balances stock = balances(c, store, excludeReserved);
+    const ItemBalances stock = balances(c, store, excludeReserved);
     const auto items = goodsInOrder(c, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE"), goods);
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("UNITQTY"),
@@ -134,11 +102,11 @@ void storeLedger(ProcedureContext &c)
     rows.types[1] = QMetaType::QString;
     DataSetCells::RowWriter out = intoCells(rows, stock.items.size());
     const QString storeShown = store.isEmpty() ? QStringLiteral("0000") : store;
-    const Balance none;
+    const ItemBalances::Figures none;
     while (q.next()) {
-        const Balance *found = stock.find(q.bytes(0).trimmed());
-        const Balance &b = found ? *found : none;
-        if ((!showZero && (!b.booked || (b.mqty.isZero() && b.qty.isZero()))) || !goods.matches(q, 4))
+        const ItemBalances::Item *found = stock.find(q.bytes(0).trimmed());
+        const ItemBalances::Figures &b = found ? found->closing : none;
+        if ((!showZero && (!found || (b.mqty.isZero() && b.qty.isZero()))) || !goods.matches(q, 4))
             continue;
         out.text(q.text(0));
         out.text(storeShown);
@@ -204,48 +172,25 @@ struct ReceiptTotals
     }
 };
 
-// What the first-in-first-out valuation knows of an item in the period:
-// one entry per item, so that a row of the report looks it up once.
-struct FifoItem
-{
-    Balance stock;          // closing
-    Balance opening;
-    ReceiptTotals receipts;
-};
+// What the first-in-first-out valuation knows of the items in the period:
+// their opening and closing balances and their receipts, by the item's
+// place, so that a row of the report looks its item up once.
 struct FifoItems
 {
-    ItemKeys items;
-    std::vector<FifoItem> of;       // by the item's place
+    ItemBalances balances;
+    std::vector<ReceiptTotals> receipts;
 
-    FifoItem *find(QByteArrayView item)
-    {
-        const int at = items.find(item);
-        return at < 0 ? nullptr : &of[std::size_t(at)];
-    }
-    FifoItem &add(QByteArrayView item)
-    {
-        const std::size_t at = std::size_t(items.add(item));
-        of.resize(std::max(of.size(), at + 1));
-        return of[at];
-    }
+    qsizetype size() const { return balances.items.size(); }
 };
 
 // The opening and closing balances of the period, one store or all.
 FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
 {
-    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT), SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) "
-                                 "FROM GOODSINIT WHERE YYYYMM = ?");
-    QVariantList values{period(c)};
-    if (!store.isEmpty()) {
-        sql += QStringLiteral(" AND STOREID = ?");
-        values << store;
-    }
-    SqlBulk::RowStream q(c.connection(), sql + QStringLiteral(" GROUP BY GOODSID"), values);
     FifoItems result;
-    while (q.next())
-        result.add(q.bytes(0).trimmed()) = {{numberAt(q, 1), numberAt(q, 2), amountAt(q, 3), true},
-                                            {numberAt(q, 4), numberAt(q, 5), amountAt(q, 6), true},
-                                            {}};
+    result.balances = store.isEmpty() ? ItemBalances::read(c.connection(), period(c), {}, {}, ItemBalances::Opening::Read)
+                                      : ItemBalances::read(c.connection(), period(c), QStringLiteral(" AND STOREID = ?"),
+                                                           {store}, ItemBalances::Opening::Read);
+    result.receipts.resize(std::size_t(result.size()));
     return result;
 }
 
@@ -267,9 +212,9 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
                              values, SqlBulk::RowStream::Plan::AllRows);
         // Summed apart, by the item's place: a small table stays in the
         // processor's cache while the rows come in no order of items.
-        std::vector<ReceiptTotals> sums(items.of.size());
+        std::vector<ReceiptTotals> &sums = items.receipts;
         while (q.next()) {
-            const int at = items.items.find(q.bytes(0).trimmed());
+            const int at = items.balances.items.find(q.bytes(0).trimmed());
             if (at < 0)
                 continue;
             ReceiptTotals &item = sums[std::size_t(at)];
@@ -283,9 +228,7 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
                 item.mqtyAmount += amount;
             }
         }
-        for (std::size_t at = 0; at < sums.size(); ++at) {
-            ReceiptTotals &to = items.of[at].receipts;
-            to = sums[at];
+        for (ReceiptTotals &to : sums) {
             to.qtyAmount = Money::roundLedger(to.qtyAmount);
             to.mqtyAmount = Money::roundLedger(to.mqtyAmount);
         }
@@ -298,9 +241,11 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
                                         "SUM(CASE WHEN MQTY > 0 THEN AMOUNT ELSE 0 END) FROM DETAILBILLFLOW")
                              + where + QStringLiteral(" GROUP BY GOODSID"),
                          values);
-    while (q.next())
-        if (FifoItem *found = items.find(q.bytes(0).trimmed()))
-            found->receipts = {numberAt(q, 1), amountAt(q, 2), numberAt(q, 3), amountAt(q, 4)};
+    while (q.next()) {
+        const int at = items.balances.items.find(q.bytes(0).trimmed());
+        if (at >= 0)
+            items.receipts[std::size_t(at)] = {numberAt(q, 1), amountAt(q, 2), numberAt(q, 3), amountAt(q, 4)};
+    }
 }
 
 // The items whose stock is less than what the period received: only their
@@ -308,12 +253,12 @@ void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &peri
 QStringList itemsBeyondTheirStock(const FifoItems &items)
 {
     QStringList result;
-    for (std::size_t at = 0; at < items.of.size(); ++at) {
-        const FifoItem &item = items.of[at];
-        const bool byWeight = !item.stock.qty.isZero();
-        const Decimal onHand = byWeight ? item.stock.qty : item.stock.mqty;
-        if (onHand > Decimal() && onHand <= item.receipts.size(byWeight))
-            result << QString::fromUtf8(items.items.key(int(at)));
+    for (std::size_t at = 0; at < items.receipts.size(); ++at) {
+        const ItemBalances::Figures &stock = items.balances.of[at].closing;
+        const bool byWeight = !stock.qty.isZero();
+        const Decimal onHand = byWeight ? stock.qty : stock.mqty;
+        if (onHand > Decimal() && onHand <= items.receipts[at].size(byWeight))
+            result << QString::fromUtf8(items.balances.items.key(int(at)));
     }
     return result;
 }
@@ -409,34 +354,35 @@ void storeLedgerFifo(ProcedureContext &c)
 
     FifoItems known = fifoBalances(c, store);
     addReceiptTotals(conn, known, p, receiptsWhere, receiptValues);
-    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(known), known.items.size(), receiptsWhere, receiptValues);
+    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(known), known.size(), receiptsWhere, receiptValues);
     const auto items = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
-    DataSetCells::RowWriter out = intoCells(rows, known.items.size());
+    DataSetCells::RowWriter out = intoCells(rows, known.size());
     const QList<Lot> noLots;
     while (q.next()) {
         // An item without a balance has no stock: it is not listed.
-        const FifoItem *found = known.find(q.bytes(0).trimmed());
-        if (!found)
+        const int at = known.balances.items.find(q.bytes(0).trimmed());
+        if (at < 0)
             continue;
-        const FifoItem &item = *found;
-        const Decimal &mqty = item.stock.mqty;
-        const Decimal &qty = item.stock.qty;
+        const ItemBalances::Item &item = known.balances.of[std::size_t(at)];
+        const ReceiptTotals &received = known.receipts[std::size_t(at)];
+        const Decimal &mqty = item.closing.mqty;
+        const Decimal &qty = item.closing.qty;
         if ((mqty.isZero() && qty.isZero()) || !goods.matches(q, 2))
             continue;
         QString id = q.text(0);
         const bool byWeight = !qty.isZero();
         const Decimal onHand = byWeight ? qty : mqty;
-        Decimal amount = item.stock.amount;     // stock below nil keeps its book value
+        Decimal amount = item.closing.amount;     // stock below nil keeps its book value
         if (onHand > Decimal()) {
             // The period's receipts one by one where the stock ends among
             // them, else all of them as one lot.
             const auto own = receipts.constFind(id);
-            const QList<Lot> total = own != receipts.constEnd() ? QList<Lot>() : item.receipts.asLot(byWeight);
+            const QList<Lot> total = own != receipts.constEnd() ? QList<Lot>() : received.asLot(byWeight);
             const auto older = layers.constFind(id);
-            const Balance &start = item.opening;
+            const ItemBalances::Figures &start = item.opening;
             const Decimal startSize = byWeight ? start.qty : start.mqty;
             const Rate fallback = startSize > Decimal() ? Rate{start.amount, startSize} : Rate{numberAt(q, 1)};
             amount = fifoValue(onHand, byWeight,

@@ -321,7 +321,15 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
         if (!texts[size_t(c)])
             other << c;
     std::vector<int> madeAt(size_t(lookup.recordCount()), -1);
+    // A look-up row that serves one row alone (a list of every item over
+    // its items) is written straight, without a copy kept.
+    std::vector<int> uses(other.isEmpty() ? 0 : size_t(lookup.recordCount()), 0);
+    size_t sharedRows = 0;
+    for (int r = firstRow; r < rows && !other.isEmpty(); ++r)
+        if (const int at = source[size_t(r)]; at >= 0 && ++uses[size_t(at)] == 2)
+            ++sharedRows;
     std::vector<QVariant> made;
+    made.reserve(sharedRows * size_t(other.size()));
     const auto makeFor = [&](int at, qsizetype c) {
         const ColumnCopy &copy = copies[c];
         const QVariant v = lookup.rowValue(at, copy.from);
@@ -346,6 +354,11 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
         }
         if (other.isEmpty())
             continue;
+        if (uses[size_t(at)] == 1) {
+            for (qsizetype c : std::as_const(other))
+                d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
+            continue;
+        }
         int &first = madeAt[size_t(at)];
         if (first < 0) {
             first = int(made.size());

@@ -33,9 +33,9 @@ TFormSTORELEDGER_XIAN::TFormSTORELEDGER_XIAN(QWidget *parent)
 {
 }
 
-void TFormSTORELEDGER_XIAN::calcFields(DataSet &row)
+void TFormSTORELEDGER_XIAN::calcColumns(DataSet &rows)
 {
     // Cost price and value come from the procedure.
     if (DmData)
-        DmData->FillGoodsFieldsById(&row);
+        DmData->FillGoodsFieldsById(&rows);
 }

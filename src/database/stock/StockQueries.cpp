@@ -5,6 +5,7 @@
 #include "StockProcedures.h"
 
 #include "database/BillKinds.h"
+#include "database/ItemBalances.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/Money.h"
 #include "platform/SqlBulk.h"
@@ -80,20 +81,19 @@ void costPriceList(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
     const QString store = costsPerStore(conn) ? storeFilter(param(c, "@STOREID")) : QString();
-    QString sql = QStringLiteral("SELECT GOODSID, SUM(EMQTY), SUM(EQTY), SUM(EAMOUNT) FROM GOODSINIT WHERE YYYYMM = ?");
-    QVariantList values{currentPeriod(conn)};
-    if (!store.isEmpty()) {
-        sql += QStringLiteral(" AND STOREID = ?");
-        values << store;
-    }
-    SqlBulk::RowStream q(conn, sql + QStringLiteral(" GROUP BY GOODSID"), values);
+    const ItemBalances stock = store.isEmpty()
+                                   ? ItemBalances::read(conn, currentPeriod(conn))
+                                   : ItemBalances::read(conn, currentPeriod(conn), QStringLiteral(" AND STOREID = ?"), {store});
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
     rows.types = {QMetaType::QString, QMetaType::Type(qMetaTypeId<Decimal>())};
+    rows.rows.reserve(stock.items.size());
     bool byWeight = true;
-    while (q.next())
-        if (const auto price = onHandPrice({q.decimal(1), q.decimal(2), q.decimal(3)}, &byWeight))
-            rows.rows.append({q.text(0), QVariant::fromValue(*price)});
+    for (int at = 0; at < stock.items.size(); ++at) {
+        const ItemBalances::Figures &h = stock.of[std::size_t(at)].closing;
+        if (const auto price = onHandPrice({h.mqty, h.qty, h.amount}, &byWeight))
+            rows.rows.append({QString::fromUtf8(stock.items.key(at)), QVariant::fromValue(*price)});
+    }
     c.setResult(std::move(rows));
 }
 

@@ -1,0 +1,57 @@
+#include "ItemBalances.h"
+
+#include "platform/Money.h"
+#include "platform/SqlBulk.h"
+#include "platform/SqlConnection.h"
+
+namespace {
+
+// A figure as read; text that is no number reads as 0, as it did through
+// the driver.
+Decimal numberAt(const SqlBulk::RowStream &rows, int column)
+{
+    try {
+        return rows.decimal(column);
+    } catch (const std::exception &) {
+        return {};
+    }
+}
+
+} // namespace
+
+ItemBalances ItemBalances::read(SqlConnection &conn, const QString &period, const QString &storeCondition,
+                                const QVariantList &values, Opening opening)
+{
+    const bool withOpening = opening == Opening::Read;
+    QString sql = QStringLiteral("SELECT GOODSID, EMQTY, EQTY, EAMOUNT");
+    if (withOpening)
+        sql += QStringLiteral(", BMQTY, BQTY, BAMOUNT");
+    sql += QStringLiteral(" FROM GOODSINIT WHERE YYYYMM = ?") + storeCondition;
+    SqlBulk::RowStream q(conn, sql, QVariantList{period} + values, SqlBulk::RowStream::Plan::AllRows);
+    ItemBalances result;
+    // Room for every item at once: growing the keys' table item by item
+    // costs as much as reading the rows.
+    const qsizetype goods = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS")).toLongLong();
+    result.items = ItemKeys(goods);
+    result.of.reserve(std::size_t(goods));
+    const auto add = [&q](Figures &to, int from) {
+        to.mqty += numberAt(q, from);
+        to.qty += numberAt(q, from + 1);
+        to.amount += numberAt(q, from + 2);
+    };
+    while (q.next()) {
+        const std::size_t at = std::size_t(result.items.add(q.bytes(0).trimmed()));
+        if (at >= result.of.size())
+            result.of.resize(at + 1);
+        Item &item = result.of[at];
+        add(item.closing, 1);
+        if (withOpening)
+            add(item.opening, 4);
+    }
+    // Each row keeps four decimals of value; a SQLite REAL is read back to them.
+    for (Item &item : result.of) {
+        item.closing.amount = Money::roundLedger(item.closing.amount);
+        item.opening.amount = Money::roundLedger(item.opening.amount);
+    }
+    return result;
+}

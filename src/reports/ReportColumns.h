@@ -1,6 +1,7 @@
 #pragma once
 
 #include "platform/DataSet.h"
+#include "platform/SqlConnection.h"
 
 #include <QList>
 #include <QString>
@@ -24,6 +25,16 @@ inline QString column(const char *field, int width, const QString &title, const 
 inline QString column(const char *field, int width, const char *title, const char *group = nullptr)
 {
     return column(field, width, QString::fromUtf8(title), group);
+}
+
+// The line lists by bill number, each bill's lines in their order. SQLite
+// walks a bill's lines as they were written, and a second key would sort
+// the whole month there; PostgreSQL merges the kinds' bills by number and
+// orders each bill's few lines after.
+inline QString linesInBillOrder(const SqlConnection *connection)
+{
+    return connection && connection->isPostgres() ? QStringLiteral(" ORDER BY CODE, ITEMNO")
+                                                  : QStringLiteral(" ORDER BY CODE");
 }
 
 // The figures' masks leave a zero blank.

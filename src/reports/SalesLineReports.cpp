@@ -1,6 +1,7 @@
 #include "SalesLineReports.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
@@ -131,6 +132,7 @@ TFormXSMXB::TFormXSMXB(QWidget *parent) : SalesReportBase(parent)
                      QStringLiteral(" quantity ,UNITQTY,FuZhuQTY, UNITPRICE,PRICETYPE,disc,taxrate ,BILLID,BillType")};
     d.viewName = QStringLiteral("VIEWXSCKGOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY CODE");
+    d.order = [] { return ReportColumns::linesInBillOrder(DmData ? DmData->cntRemote : nullptr); };
     d.columns = {QStringLiteral("CLIENTName\t20\t客户名称\tT"), QStringLiteral("EMPNAME\t8\t业务员\tT"),
                  QStringLiteral("STORENAME\t10\t仓库名称\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
                  QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("OLDBILLCODE\t12\t原始单号\tT"),

@@ -724,6 +724,11 @@ void TDmData::FillVendorNames(DataSet *DataSet, const char *keyField, const char
     nameColumn(Look_VENDOR, "VENDORID", "Name", *DataSet, keyField, toField);
 }
 
+void TDmData::FillYunShuDWNames(DataSet *DataSet, const char *keyField, const char *toField)
+{
+    nameColumn(LOOK_YunShuDW, "YunShuDWID", "YunShuDWName", *DataSet, keyField, toField);
+}
+
 // --- row fill-ins ---------------------------------------------------------
 
 void TDmData::FillGoodsFieldsById(DataSet *DataSet)

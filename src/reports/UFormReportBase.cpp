@@ -43,6 +43,14 @@ int g_firstRows = 1000;
 int g_partRows = 20000;
 
 // The total columns of every row of a report's text.
+// A cell as Field::asDecimal() reads it.
+Decimal exactCell(const DataSet &ds, int row, int column)
+{
+    const QVariant v = ds.rowExactValue(row, column);
+    return v.metaType() == QMetaType::fromType<Decimal>() ? *static_cast<const Decimal *>(v.constData())
+                                                          : Decimal::fromVariant(ds.rowValue(row, column));
+}
+
 QString totalsText(const QStringList &columns, const QString &sql)
 {
     return QStringLiteral("SELECT %1 FROM (\n%2\n) norvik_rows").arg(columns.join(QStringLiteral(", ")), sql);
@@ -488,19 +496,27 @@ std::optional<QList<Decimal>> TFormReportBase::sumsOfAllRows(const Page &page) c
             columns << f->fieldName();
         return int(columns.indexOf(f->fieldName()));
     };
-    // Per total the column summed and the one taken off it (or -1).
-    QList<std::pair<int, int>> terms;
+    // Per total the column summed and the one taken off it or multiplied
+    // by it (or -1).
+    struct Term
+    {
+        int from;
+        int other;
+        bool product;
+    };
+    QList<Term> terms;
     for (const ReportTotal &t : totals) {
         const Field *f = ds->findField(t.field);
         if (f && !f->isCalculated()) {
-            terms.append({column(t.field), -1});
+            terms.append({column(t.field), -1, false});
             continue;
         }
-        const auto &[from, less] = t.difference;
-        if (!f || from.isEmpty() || less.isEmpty())
+        const bool product = !t.product.first.isEmpty();
+        const auto &[from, other] = product ? t.product : t.difference;
+        if (!f || from.isEmpty() || other.isEmpty())
             return std::nullopt;
-        terms.append({column(from), column(less)});
-        if (terms.back().first < 0 || terms.back().second < 0)
+        terms.append({column(from), column(other), product});
+        if (terms.back().from < 0 || terms.back().other < 0)
             return std::nullopt;
     }
     if (page.unsortedSql.isEmpty())
@@ -519,8 +535,17 @@ std::optional<QList<Decimal>> TFormReportBase::sumsOfAllRows(const Page &page) c
     for (int c = 0; c < all->fieldCount(); ++c)
         columnSums << all->exactSum(c);
     QList<Decimal> sums;
-    for (const auto &[from, less] : terms)
-        sums << (less < 0 ? columnSums[from] : columnSums[from] - columnSums[less]);
+    for (const Term &t : terms) {
+        if (!t.product) {
+            sums << (t.other < 0 ? columnSums[t.from] : columnSums[t.from] - columnSums[t.other]);
+            continue;
+        }
+        // As the row works it out: each product to the cent, then summed.
+        Decimal sum;
+        for (int r = 0; r < all->recordCount(); ++r)
+            sum += Money::roundCents(WideDecimal(exactCell(*all, r, t.from)) * WideDecimal(exactCell(*all, r, t.other)));
+        sums << sum;
+    }
     const_cast<Page &>(page).rowsInAll = all->recordCount();
     return sums;
 }

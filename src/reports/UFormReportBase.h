@@ -71,6 +71,9 @@ struct ReportTotal
     // one read column less another: its total is the one's sum less the
     // other's, so the footers of a list read in parts need none of its rows.
     std::pair<QString, QString> difference;
+    // One worked out on each row as one read column times another, rounded
+    // to cents: its total is summed from those two columns alone.
+    std::pair<QString, QString> product;
 };
 
 // A result shown as a tree: each row under the row whose key equals its

@@ -23,10 +23,12 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     // The partners' flags name a vendor acting as client from the vendors.
     d.selectLines = {QStringLiteral("SELECT BILLTYPE,YunShuDWID,CarNO,YunFeiPrice,YunFeiZhiFuFX,BILLID,BILLDATE,CODE,GOODSID,"
                                     "ClientID,VendorID, "),
-                     QStringLiteral(" QUANTITY,OLDBILLCODE,ClientFlag,VendorFlag")};
+                     QStringLiteral(" QUANTITY,OLDBILLCODE,ClientFlag,VendorFlag,ITEMNO")};
     d.viewName = QStringLiteral("VIEWYunFeiMXB");
     // Within a day by bill, line and carrier, so the list reads the same
-    // each time.
+    // each time. The line is read too: sorted by what it reads, each half
+    // of the view comes in day order and the halves are merged, so the
+    // first rows do not wait for every line of the month to be sorted.
     d.orderBy = QStringLiteral(" ORDER BY BILLDATE, CODE, ITEMNO, BILLTYPE, YunShuDWID");
     d.columns = {column("BILLDATE", 10, "单据日期"),  column("YunShuDWName", 16, "运输单位"),
                  column("CarNO", 10, "车号"),         column("GoodsCode", 10, "钢材编号"),
@@ -46,7 +48,8 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
         {QStringLiteral("VendorName"), t}, {QStringLiteral("VendorCONTATOR"), t}, {QStringLiteral("VendorPHONE"), t},
         {QStringLiteral("BILLTYPEName"), t}, {QStringLiteral("AMT"), f, 2}};
     d.totals = {{QStringLiteral("QUANTITY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("运输数量合计")},
-                {QStringLiteral("AMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("运输金额合计")}};
+                {QStringLiteral("AMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("运输金额合计"), {},
+                 {QStringLiteral("QUANTITY"), QStringLiteral("YunFeiPrice")}}};
     // The display name and export title are the ones its template and users
     // know, though they read like other reports' titles.
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
@@ -75,20 +78,20 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     };
 }
 
-// The goods, clients and vendors fill whole columns once the rows are read.
+// The goods, carriers, clients and vendors fill whole columns once the rows
+// are read.
 void TFormYunShuQingDan::calcColumns(DataSet &rows)
 {
     if (!DmData)
         return;
     DmData->FillGoodsFieldsById(&rows);
+    DmData->FillYunShuDWNames(&rows, "YunShuDWID", "YunShuDWName");
     DmData->FillClientFields(&rows);
     DmData->FillVendorFields(&rows);
 }
 
 void TFormYunShuQingDan::calcFields(DataSet &row)
 {
-    if (DmData)
-        rowField("YunShuDWName")->setAsString(DmData->GetYunShuDWName(rowField("YunShuDWID")->asString()));
     const BillKind *kind = BillKinds::byCode(rowField("BILLTYPE")->asInteger());
     rowField("BILLTYPEName")->setAsString(kind ? kind->freightListName : QString());
     // Each row's freight to the cent, by the bills' rounding rule.

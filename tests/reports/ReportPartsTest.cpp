@@ -5,6 +5,7 @@
 
 #include "core/ProgressWindow.h"
 #include "platform/DataGrid.h"
+#include "platform/Money.h"
 #include "reports/UFormReportBase.h"
 #include "support/WaitBoxPaints.h"
 
@@ -21,9 +22,10 @@ namespace {
 class PartsReport : public TFormReportBase
 {
 public:
-    // A calculated total summed over the rows (TWICE), or one that is a
-    // read column less another (LEFT = AMT − QTY).
-    enum class Calculated { None, Summed, Difference };
+    // A calculated total summed over the rows (TWICE), one that is a read
+    // column less another (LEFT = AMT − QTY), or one that is a read column
+    // times another to the cent (PRICED = QTY × AMT).
+    enum class Calculated { None, Summed, Difference, Product };
     explicit PartsReport(Calculated total)
     {
         ReportDefinition d;
@@ -35,9 +37,10 @@ public:
         d.viewName = QStringLiteral("TEST_PARTS");
         d.orderBy = QStringLiteral(" ORDER BY ID");
         d.columns = {QStringLiteral("NAME\t20\t名称"), QStringLiteral("QTY\t10\t重量"), QStringLiteral("AMT\t12\t金额"),
-                     QStringLiteral("LABEL\t12\t标记"), QStringLiteral("TWICE\t12\t双倍"), QStringLiteral("LEFT\t12\t余额")};
+                     QStringLiteral("LABEL\t12\t标记"), QStringLiteral("TWICE\t12\t双倍"), QStringLiteral("LEFT\t12\t余额"),
+                     QStringLiteral("PRICED\t12\t计价")};
         d.calculatedFields = {{QStringLiteral("LABEL"), FieldType::String}, {QStringLiteral("TWICE"), FieldType::Float},
-                              {QStringLiteral("LEFT"), FieldType::Float, 3}};
+                              {QStringLiteral("LEFT"), FieldType::Float, 3}, {QStringLiteral("PRICED"), FieldType::Float, 2}};
         d.totalLabelField = QStringLiteral("NAME");
         d.totals = {{QStringLiteral("QTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("重量合计")},
                     {QStringLiteral("AMT"), ReportTotal::Sum::Cents, 2, QStringLiteral("金额合计")}};
@@ -46,6 +49,9 @@ public:
         if (total == Calculated::Difference)
             d.totals.append({QStringLiteral("LEFT"), ReportTotal::Sum::Plain, 3, QStringLiteral("余额合计"),
                              {QStringLiteral("AMT"), QStringLiteral("QTY")}});
+        if (total == Calculated::Product)
+            d.totals.append({QStringLiteral("PRICED"), ReportTotal::Sum::Plain, 3, QStringLiteral("计价合计"), {},
+                             {QStringLiteral("QTY"), QStringLiteral("AMT")}});
         d.exportTitle = QStringLiteral("分段读取");
         d.columnLayout = false;
         build(d);
@@ -56,6 +62,8 @@ public:
         rowField("LABEL")->setAsString(QStringLiteral("L") + rowField("ID")->asString());
         rowField("TWICE")->setAsDecimal(rowField("AMT")->asDecimal() + rowField("AMT")->asDecimal());
         rowField("LEFT")->setAsDecimal(rowField("AMT")->asDecimal() - rowField("QTY")->asDecimal());
+        rowField("PRICED")->setAsDecimal(
+            Money::roundCents(WideDecimal(rowField("QTY")->asDecimal()) * WideDecimal(rowField("AMT")->asDecimal())));
     }
 };
 
@@ -274,6 +282,23 @@ TEST_P(ReportParts, ADifferenceTotalNeedsNoRowOfIt)
     ASSERT_TRUE(form.allRead());
     const DataSet *ds = form.dataSet();
     EXPECT_EQ(ds->exactSum(ds->fieldByName(QStringLiteral("LEFT"))->index()), Decimal::fromUnits(119075000));
+}
+
+TEST_P(ReportParts, AProductTotalNeedsNoRowOfIt)
+{
+    PartsReport form(PartsReport::Calculated::Product);
+    form.query();
+    // Each row to the cent first: 12.5125 -> 12.51, 50.05, 0.04625 -> 0.05,
+    // 300.00, 55.50; the products summed unrounded would make 418.109.
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("PRICED")), QStringLiteral("418.110"));
+    EXPECT_EQ(form.shownVariables().value(QStringLiteral("计价合计")), QStringLiteral("418.110"));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("135.95"));
+    EXPECT_FALSE(form.allRead());
+    EXPECT_EQ(form.dataSet()->rowsRead(), 2);
+    readBehind(form);
+    ASSERT_TRUE(form.allRead());
+    const DataSet *ds = form.dataSet();
+    EXPECT_EQ(ds->exactSum(ds->fieldByName(QStringLiteral("PRICED"))->index()), Decimal::fromUnits(418110000));
 }
 
 NORVIK_ENGINE_TESTS(ReportParts);

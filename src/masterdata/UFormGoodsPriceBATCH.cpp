@@ -7,13 +7,12 @@
 namespace {
 
 // The price per unit of a price per tonne: LSRATE is tonnes a unit, of
-// nine decimals, more than a Decimal holds: read as the decimal its double
-// stands for.
+// nine decimals, more than a Decimal holds.
 void derive(DataSet &row, const char *perTonne, const char *perUnit)
 {
     row.fieldByName(QLatin1String(perUnit))
         ->setAsDecimal(PriceTimes(row.fieldByName(QLatin1String(perTonne))->asDecimal(),
-                                WideDecimal::fromDouble(row.fieldByName(QStringLiteral("LSRATE"))->asFloat())));
+                                row.fieldByName(QStringLiteral("LSRATE"))->asWideDecimal()));
 }
 
 } // namespace

@@ -19,6 +19,7 @@
 
 class DataSet;
 class Decimal;
+class WideDecimal;
 class DataSource;
 class SqlConnection;
 
@@ -73,6 +74,9 @@ public:
     double asCurrency() const;
     // The exact value (Decimal.h): what money arithmetic reads.
     Decimal asDecimal() const;
+    // Every digit of a column of more than six decimals: PostgreSQL's own
+    // digits, a REAL (SQLite) as the decimal its double stands for.
+    WideDecimal asWideDecimal() const;
     QDate asDate() const;
     QDateTime asDateTime() const;
     bool asBoolean() const;

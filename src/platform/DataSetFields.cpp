@@ -1,5 +1,8 @@
 #include "DataSetPrivate.h"
+#include "MetaTypes.h"
+#include "MoneyText.h"
 
+#include <cmath>
 #include <cstring>
 
 using namespace DataSetValues;
@@ -83,6 +86,24 @@ Decimal Field::asDecimal() const
 {
     const QVariant v = storedForm(this, m_dataSet->d->raw(m_index));
     return isDecimal(v) ? v.value<Decimal>() : Decimal::fromVariant(value());
+}
+
+WideDecimal Field::asWideDecimal() const
+{
+    const QVariant v = m_dataSet->d->raw(m_index);
+    if (!v.isValid() || v.isNull())
+        return {};
+    if (isDecimal(v))
+        return v.value<Decimal>();
+    if (v.typeId() == QMetaType::QString) {
+        const auto parsed = Money::parse(v.toString().trimmed());
+        return parsed ? *parsed : WideDecimal();
+    }
+    if (v.typeId() == QMetaType::Double || v.typeId() == QMetaType::Float)
+        return std::isfinite(v.toDouble()) ? WideDecimal::fromDouble(v.toDouble()) : WideDecimal();
+    if (isWholeNumberType(v.typeId()))
+        return WideDecimal::fromScaled(v.toLongLong(), 0);
+    return asDecimal();
 }
 
 QDate Field::asDate() const

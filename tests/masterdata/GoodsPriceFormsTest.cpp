@@ -218,6 +218,46 @@ TEST_P(GoodsPriceFormsTest, BatchPricesFollowPostedReceiptsInTonnesPerUnit)
     EXPECT_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 115.825_d);
 }
 
+// A unit of 12.345678 kg is 0.012345678 t: the unit prices are worked from
+// all nine decimals of the batch's rate (by hand: 4100 × 0.012345678 =
+// 50.6172798, kept at four decimals 50.6173, where the rate cut to six
+// decimals, 0.012346, would give 50.6186).
+TEST_P(GoodsPriceFormsTest, BatchUnitPricesUseEveryDigitOfTheRate)
+{
+    exec("INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME, LCODE, UNIT, RATE, DSPRICE, DSPRICETax, INF_COSTINGTYPEID) "
+         "VALUES ('GE', 'A03', '螺纹钢', 'Φ10', '1', '支', 12.345678, 3000, 3390, 1)");
+    conn->exec(QStringLiteral("INSERT INTO STORECGRKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID) VALUES ('R1', 'RK1', ?, '202603', 'V1')"),
+               {QDate(2026, 3, 4)});
+    conn->exec(QStringLiteral("INSERT INTO STORECGRKD (ITEMNO, BILLID, GOODSID, STOREID, UNITQTY, QUANTITY, PRICETYPE, UNITPRICE) "
+                              "VALUES ('R1-1', 'R1', 'GE', 'S1', 1000, 12.345678, 1, 3200)"));
+    ASSERT_EQ(call(QStringLiteral("STORE_Tally"), {{QStringLiteral("@BILLID"), QStringLiteral("R1")},
+                                                   {QStringLiteral("@TABLENAME"), QStringLiteral("STORECGRKM")}})
+                  .value(QStringLiteral("@flagreturn00")).toInt(), 2);
+
+    TFormGoodsPriceBATCH form;
+    form.ToolButton5Click();
+    ASSERT_EQ(form.qryPrice->recordCount(), 1);
+    EXPECT_EQ(form.qryPrice->fieldByName(QStringLiteral("LSRATE"))->asString(), QStringLiteral("0.012345678"));
+
+    form.rgMode->button(TFormGoodsPriceBase::Set)->setChecked(true);
+    form.edAmount->setText(QStringLiteral("4100"));
+    dialogs.answer(DialogButton::Yes);
+    form.Button1->click();
+    EXPECT_EQ(stored("SELECT MSPRICE FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 50.6173_d);
+    // 3390 × 0.012345678 = 41.85184842.
+    EXPECT_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 41.8518_d);
+
+    // 4633 × 0.012345678 = 57.197526174.
+    form.ButtonEdit->click();
+    form.qryPrice->setFieldValue(QStringLiteral("DSPRICETax"), 4633);
+    EXPECT_EQ(form.qryPrice->fieldByName(QStringLiteral("MSPRICETax"))->asDecimal(), 57.1975_d);
+    form.ButtonSave->click();
+    EXPECT_EQ(stored("SELECT MSPRICETax FROM CGRKGoodsPrice WHERE ITEMNO = 'R1-1'"), 57.1975_d);
+    // The rate itself is kept as it was: a later update finds the row unchanged.
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM CGRKGoodsPrice WHERE LSRATE = ?"),
+                           {QStringLiteral("0.012345678")}).toInt(), 1);
+}
+
 // Both windows list their rows when they open, goods in pinyin order and
 // sizes (规格) by their numbers: 钢板 (gang) before 螺纹钢 (luo), Φ8
 // before Φ12 before Φ25.

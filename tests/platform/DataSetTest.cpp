@@ -787,6 +787,41 @@ TEST_P(DataSetTest, NumbersTravelExactly)
     ds.cancel();
 }
 
+// A column of nine decimals is read by every digit: 0.012345678 on both
+// engines (a double stands for it exactly), and where PostgreSQL keeps more
+// digits than a double holds, those too.
+TEST_P(DataSetTest, AColumnOfNineDecimalsKeepsEveryDigit)
+{
+    conn->exec(QStringLiteral("CREATE TABLE R (ID INTEGER PRIMARY KEY, RATE NUMERIC(18,9), NOTE VARCHAR(10))"));
+    QList<std::pair<int, QString>> rates{{1, QStringLiteral("0.012345678")}, {2, QStringLiteral("-0.000000001")},
+                                         {3, QStringLiteral("0")}};
+    if (conn->isPostgres())
+        rates.append({4, QStringLiteral("123456789.123456789")});
+    for (const auto &[id, rate] : rates)
+        conn->exec(QStringLiteral("INSERT INTO R (ID, RATE) VALUES (?, ?)"), {id, rate});
+    conn->exec(QStringLiteral("INSERT INTO R (ID) VALUES (9)"));
+    DataSet ds(conn.get(), QStringLiteral("SELECT ID, RATE, NOTE FROM R ORDER BY ID"));
+    ds.setUpdateTable(QStringLiteral("R"), {QStringLiteral("ID")});
+    ds.setWriteMode(WriteMode::Cached);
+    ds.open();
+    Field *rate = ds.fieldByName(QStringLiteral("RATE"));
+    for (const auto &[id, text] : rates) {
+        ASSERT_TRUE(ds.locate(QStringLiteral("ID"), id));
+        EXPECT_EQ(rate->asWideDecimal().toString(), text) << id;
+    }
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 9));
+    EXPECT_TRUE(rate->asWideDecimal().isZero());
+
+    // Another column of the row written back leaves the rate as it was.
+    ASSERT_TRUE(ds.locate(QStringLiteral("ID"), 1));
+    ds.edit();
+    ds.fieldByName(QStringLiteral("NOTE"))->setAsString(QStringLiteral("改"));
+    ds.post();
+    EXPECT_EQ(rate->asWideDecimal().toString(), QStringLiteral("0.012345678"));
+    ds.applyUpdates();
+    EXPECT_EQ(stored(QStringLiteral("SELECT COUNT(*) FROM R WHERE RATE = ?"), {QStringLiteral("0.012345678")}).toInt(), 1);
+}
+
 // A decimal column and a calculated decimal field hand out Decimals, not
 // doubles: what arithmetic and comparison read is the exact value.
 TEST_P(DataSetTest, DecimalFieldsHandOutDecimals)

@@ -29,8 +29,9 @@ inline QString column(const char *field, int width, const char *title, const cha
 
 // The line lists by bill number, each bill's lines in their order. SQLite
 // walks a bill's lines as they were written, and a second key would sort
-// the whole month there; PostgreSQL merges the kinds' bills by number and
-// orders each bill's few lines after.
+// the whole month there; PostgreSQL sorts the month in any case, and
+// without the second key gives a bill's lines in whatever order its join
+// met them.
 inline QString linesInBillOrder(const SqlConnection *connection)
 {
     return connection && connection->isPostgres() ? QStringLiteral(" ORDER BY CODE, ITEMNO")

@@ -100,6 +100,11 @@ bool Report::printToPdf(const QString &path, QString *error) const
 
 QPrintPreviewDialog *Report::createPreview(QWidget *parent) const
 {
+    return previewOf(parent, nullptr);
+}
+
+QPrintPreviewDialog *Report::previewOf(QWidget *parent, std::shared_ptr<const ReportLayout> pages) const
+{
     auto *printer = new QPrinter(QPrinter::HighResolution);
     printer->setFullPage(true);
     printer->setPageLayout(m_template.page.pageLayout());
@@ -107,7 +112,14 @@ QPrintPreviewDialog *Report::createPreview(QWidget *parent) const
     dialog->setWindowTitle(QStringLiteral("打印预览"));
     QObject::connect(dialog, &QObject::destroyed, [printer] { delete printer; });
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
-                     [this](QPrinter *p) { print(p); });
+                     [this, pages](QPrinter *p) {
+                         if (!pages) {
+                             print(p);
+                             return;
+                         }
+                         p->setFullPage(true);
+                         renderReport(*pages, p);
+                     });
     return dialog;
 }
 
@@ -116,11 +128,26 @@ ReportDesigner *Report::createDesigner(QWidget *parent)
     return new ReportDesigner(this, parent);
 }
 
-bool Report::preview(QWidget *parent)
+bool Report::prepare(const ReportProgress &progress)
 {
+    m_prepared.reset();
     if (!m_loaded)
         return false;
-    std::unique_ptr<QPrintPreviewDialog> dialog(createPreview(parent));
+    auto pages = std::make_shared<const ReportLayout>(layoutReport(m_template, m_data, progress));
+    if (pages->cancelled)
+        return false;
+    m_prepared = std::move(pages);
+    return true;
+}
+
+bool Report::preview(QWidget *parent)
+{
+    // What prepare() laid out serves this preview alone.
+    std::shared_ptr<const ReportLayout> pages = std::move(m_prepared);
+    m_prepared.reset();
+    if (!m_loaded)
+        return false;
+    std::unique_ptr<QPrintPreviewDialog> dialog(previewOf(parent, pages));
     present(*dialog);
     return true;
 }

@@ -8,6 +8,7 @@
 #include <QVariant>
 
 #include <functional>
+#include <memory>
 
 class DataSet;
 class QDialog;
@@ -56,6 +57,10 @@ public:
 
     // The modal preview of the loaded template; false without one.
     bool preview(QWidget *parent = nullptr);
+    // Lays the loaded template out for the next preview, telling
+    // `progress` how far it is: a long list can be stopped before the
+    // preview opens. False without a template or when stopped.
+    bool prepare(const ReportProgress &progress);
     // Print: loads the file and previews it; a missing file does nothing.
     bool previewFile(const QString &path, QWidget *parent = nullptr);
     // Print format: loads the file and opens the designer on it; throws
@@ -69,9 +74,12 @@ public:
 
 private:
     static void present(QDialog &dialog);
+    // Paints `pages` when given, else lays the template out for each paint.
+    QPrintPreviewDialog *previewOf(QWidget *parent, std::shared_ptr<const ReportLayout> pages) const;
 
     ReportTemplate m_template;
     QString m_fileName;
     bool m_loaded = false;
     ReportData m_data;
+    std::shared_ptr<const ReportLayout> m_prepared;
 };

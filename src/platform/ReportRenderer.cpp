@@ -164,10 +164,17 @@ public:
             m_footerHeight = footer->height;
     }
 
-    ReportLayout run()
+    ReportLayout run(const ReportProgress &progress)
     {
+        m_progress = progress;
         startPage();
-        runDetail();
+        if (!runDetail()) {
+            ReportLayout stopped;
+            stopped.page = m_out.page;
+            stopped.font = m_out.font;
+            stopped.cancelled = true;
+            return stopped;
+        }
         if (const ReportBand *summary = m_t.band(ReportBandKind::Summary))
             place(*summary, scope());
         finishPage();
@@ -286,19 +293,22 @@ private:
                 place(*m_groups[l].footer, scope(row - 1, m_groupStart[l], row));
     }
 
-    void runDetail()
+    // False when the progress stopped it.
+    bool runDetail()
     {
         const ReportBand *detail = m_t.band(ReportBandKind::Detail);
         if (!detail)
-            return;
+            return true;
         m_detailSet = detail->dataSet;
         m_ds = dataSetOf(m_data, m_detailSet);
         if (!m_ds)
-            return;
+            return true;
         collectGroups();
         m_groupStart.fill(0, m_groups.size());
         const int count = m_ds->recordCount();
         for (int r = 0; r < count; ++r) {
+            if (m_progress && r % kRowsPerStep == 0 && !m_progress(r, count))
+                return false;
             const int changed = r == 0 ? (m_groups.isEmpty() ? -1 : 0) : changedLevel(r - 1, r);
             if (changed >= 0) {
                 if (r > 0)
@@ -313,8 +323,11 @@ private:
         }
         if (count > 0)
             closeGroups(0, count);
+        return true;
     }
 
+    static constexpr int kRowsPerStep = 1000;
+    ReportProgress m_progress;
     const ReportTemplate &m_t;
     const ReportData &m_data;
     ReportLayout m_out;
@@ -350,9 +363,9 @@ QStringList ReportLayout::texts() const
     return out;
 }
 
-ReportLayout layoutReport(const ReportTemplate &report, const ReportData &data)
+ReportLayout layoutReport(const ReportTemplate &report, const ReportData &data, const ReportProgress &progress)
 {
-    return Layouter(report, data).run();
+    return Layouter(report, data).run(progress);
 }
 
 QString resolveReportText(const QString &text, const QString &format, const ReportData &data)

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QVariant>
 
+#include <functional>
+
 class DataSet;
 class QPagedPaintDevice;
 class QPainter;
@@ -29,6 +31,8 @@ struct ReportLayout
     ReportPage page;
     ReportFont font;
     QList<QList<ReportCell>> pages;
+    // Stopped by its progress: no page is kept.
+    bool cancelled = false;
 
     int pageCount() const { return int(pages.size()); }
     // Every resolved text of the report, page by page (tests, search).
@@ -39,7 +43,10 @@ struct ReportLayout
 // page, group headers and footers around the detail rows, the summary at
 // the end, the page footer at the bottom of every page. Reading walks the
 // rows in memory; no dataset cursor moves.
-ReportLayout layoutReport(const ReportTemplate &report, const ReportData &data);
+// `progress` is told the detail rows placed of all of them as it goes;
+// its false stops the layout, cancelled.
+using ReportProgress = std::function<bool(int done, int total)>;
+ReportLayout layoutReport(const ReportTemplate &report, const ReportData &data, const ReportProgress &progress = {});
 
 // The text of one cell with its bracketed fields filled in.
 QString resolveReportText(const QString &text, const QString &format, const ReportData &data);

@@ -597,6 +597,21 @@ void TFormReportBase::print()
     readAll();
     m_report->loadFromFile(path);
     applyVariables(m_pages.front()->shown);
+    bool prepared = false;
+    {
+        // Laid out before the preview opens, and its window gone by then.
+        ProgressWhenLong progress(QStringLiteral("正在准备打印，请稍候......"), this);
+        prepared = m_report->prepare([&progress](int done, int all) { return progress.step(done, all); });
+    }
+    if (!prepared) {
+        if (!m_report->hasTemplate())
+            return;
+        DialogRequest box;
+        box.caption = QCoreApplication::applicationName();
+        box.text = QStringLiteral("打印已取消。");
+        DialogService::instance().show(box);
+        return;
+    }
     m_report->preview(this);
 }
 

@@ -5,6 +5,7 @@
 
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
+#include "core/ProgressWindow.h"
 #include "platform/DataGrid.h"
 #include "reports/ConditionPanel.h"
 #include "reports/IncomeExpenseReports.h"
@@ -20,6 +21,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -110,6 +112,37 @@ TEST_P(CashFreightReports, FreightListRowsAmountsAndTotals)
     EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("870.97"));
     EXPECT_EQ(form.shownVariables().value(QStringLiteral("运输数量合计")), QStringLiteral("37.001"));
     EXPECT_EQ(form.shownVariables().value(QStringLiteral("运输金额合计")), QStringLiteral("870.97"));
+}
+
+// 取消 while a long list is laid out for print: no preview opens, and the
+// user is told so; printed again, the preview opens as before.
+TEST_P(CashFreightReports, ACancelledPrintOpensNoPreviewAndSaysSo)
+{
+    TFormYunShuQingDan form;
+    ASSERT_TRUE(QFileInfo::exists(form.templatePath()));
+    form.query();
+    int steps = 0;
+    ProgressWhenLong::showAfterMs = 0;
+    ProgressWindow::stepHook = [&steps](ProgressWindow &window, int) {
+        ++steps;
+        window.cancel();
+    };
+    const auto restore = qScopeGuard([] {
+        ProgressWindow::stepHook = nullptr;
+        ProgressWhenLong::showAfterMs = 500;
+    });
+    const qsizetype shown = presented.size();
+    const int boxes = dialogs.count();
+    form.print();
+    EXPECT_GE(steps, 1);
+    EXPECT_EQ(presented.size(), shown);
+    ASSERT_EQ(dialogs.count(), boxes + 1);
+    EXPECT_EQ(dialogs.last().text, QStringLiteral("打印已取消。"));
+
+    ProgressWindow::stepHook = nullptr;
+    form.print();
+    EXPECT_EQ(presented.size(), shown + 1);
+    EXPECT_EQ(dialogs.count(), boxes + 1);
 }
 
 TEST_P(CashFreightReports, FreightListConditions)

@@ -199,15 +199,19 @@ int main(int argc, char **argv)
                 dmSystem.reset();
                 return 0;
             }
-            // 8a, 8b.
-            dmData->ConnectDatabase();
-            // What a killed backup or restore left behind goes now; the start
-            // does not depend on it.
-            try {
-                DatabaseBackup::cleanLeftovers(dmData->cntRemote->params());
-            } catch (const std::exception &) {
-            }
-            dmData->SetLoginGlobals();
+            // 8a, 8b. The look-ups of large books and the first look over an
+            // SQLite file take a second: the wait window stands meanwhile,
+            // where nothing would be painted once the login closed.
+            RunWithWaitBox(QStringLiteral("正在准备数据......"), [&] {
+                dmData->ConnectDatabase();
+                // What a killed backup or restore left behind goes now; the
+                // start does not depend on it.
+                try {
+                    DatabaseBackup::cleanLeftovers(dmData->cntRemote->params());
+                } catch (const std::exception &) {
+                }
+                dmData->SetLoginGlobals();
+            });
             // 8c. The main window, then the two alarm windows. The window is
             // painted before the alarms read the books: mapped and not
             // painted, it would stand black meanwhile.

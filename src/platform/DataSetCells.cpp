@@ -296,8 +296,8 @@ void DataSetCells::insertRow(int row, const QVariantList &values)
 {
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        column.kinds.insert(column.kinds.begin() + row, quint8(Invalid));
-        column.bits.insert(column.bits.begin() + row, 0);
+        column.kinds.insert(size_t(row), quint8(Invalid));
+        column.bits.insert(size_t(row), 0);
         if (c < values.size())
             column.put(size_t(row), values[c]);
     }
@@ -308,8 +308,8 @@ void DataSetCells::removeRow(int row)
 {
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        column.kinds.erase(column.kinds.begin() + row);
-        column.bits.erase(column.bits.begin() + row);
+        column.kinds.erase(size_t(row));
+        column.bits.erase(size_t(row));
     }
     --m_rows;
 }
@@ -333,11 +333,13 @@ void DataSetCells::reorder(const std::vector<int> &order)
 {
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        std::vector<quint8> kinds(order.size());
-        std::vector<qint64> bits(order.size());
+        Array<quint8> kinds;
+        Array<qint64> bits;
+        kinds.reserve(order.size());
+        bits.reserve(order.size());
         for (size_t i = 0; i < order.size(); ++i) {
-            kinds[i] = column.kinds[size_t(order[i])];
-            bits[i] = column.bits[size_t(order[i])];
+            kinds.push_back(column.kinds[size_t(order[i])]);
+            bits.push_back(column.bits[size_t(order[i])]);
         }
         column.kinds = std::move(kinds);
         column.bits = std::move(bits);

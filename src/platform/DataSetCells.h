@@ -5,7 +5,12 @@
 #include <QString>
 #include <QVariant>
 
+#include <cstdlib>
+#include <cstring>
 #include <memory>
+#include <new>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 // The cells of a dataset's rows, kept by column: a cell is a one-byte kind
@@ -127,12 +132,128 @@ public:
     void prefetch(int row, const QList<int> &columns, bool texts = true) const;
 
 private:
+    // A column's array, grown by realloc: a long read's columns grow
+    // without their cells copied (the allocator moves a large block by
+    // remapping its pages) and without the old and the new block held at
+    // once. For types whose bytes can move (QTypeInfo's relocatable).
+    template <typename T>
+    class Array
+    {
+        static_assert(QTypeInfo<T>::isRelocatable, "cells move by their bytes");
+
+    public:
+        Array() = default;
+        Array(const Array &other)
+        {
+            reserve(other.m_size);
+            for (size_t i = 0; i < other.m_size; ++i)
+                new (m_data + i) T(other.m_data[i]);
+            m_size = other.m_size;
+        }
+        Array(Array &&other) noexcept { swap(other); }
+        Array &operator=(Array other) noexcept
+        {
+            swap(other);
+            return *this;
+        }
+        ~Array()
+        {
+            clear();
+            std::free(m_data);
+        }
+        void swap(Array &other) noexcept
+        {
+            std::swap(m_data, other.m_data);
+            std::swap(m_size, other.m_size);
+            std::swap(m_capacity, other.m_capacity);
+        }
+
+        size_t size() const { return m_size; }
+        T &operator[](size_t at) { return m_data[at]; }
+        const T &operator[](size_t at) const { return m_data[at]; }
+        T &back() { return m_data[m_size - 1]; }
+
+        void reserve(size_t capacity)
+        {
+            if (capacity > m_capacity)
+                regrow(capacity);
+        }
+        void push_back(const T &value)
+        {
+            if (m_size == m_capacity) {
+                T copy(value);      // the value may be one of ours
+                grow();
+                new (m_data + m_size) T(std::move(copy));
+            } else {
+                new (m_data + m_size) T(value);
+            }
+            ++m_size;
+        }
+        void push_back(T &&value)
+        {
+            if (m_size == m_capacity) {
+                T moved(std::move(value));
+                grow();
+                new (m_data + m_size) T(std::move(moved));
+            } else {
+                new (m_data + m_size) T(std::move(value));
+            }
+            ++m_size;
+        }
+        void insert(size_t at, const T &value)
+        {
+            T copy(value);
+            if (m_size == m_capacity)
+                grow();
+            std::memmove(static_cast<void *>(m_data + at + 1), static_cast<const void *>(m_data + at),
+                         (m_size - at) * sizeof(T));
+            new (m_data + at) T(std::move(copy));
+            ++m_size;
+        }
+        void erase(size_t at)
+        {
+            m_data[at].~T();
+            std::memmove(static_cast<void *>(m_data + at), static_cast<const void *>(m_data + at + 1),
+                         (m_size - at - 1) * sizeof(T));
+            --m_size;
+        }
+        void assign(size_t count, const T &value)
+        {
+            clear();
+            reserve(count);
+            for (; m_size < count; ++m_size)
+                new (m_data + m_size) T(value);
+        }
+        void clear()
+        {
+            if constexpr (!std::is_trivially_destructible_v<T>)
+                for (size_t i = 0; i < m_size; ++i)
+                    m_data[i].~T();
+            m_size = 0;
+        }
+
+    private:
+        void grow() { regrow(m_capacity < 16 ? 16 : m_capacity * 2); }
+        void regrow(size_t capacity)
+        {
+            void *moved = std::realloc(static_cast<void *>(m_data), capacity * sizeof(T));
+            if (!moved)
+                throw std::bad_alloc();
+            m_data = static_cast<T *>(moved);
+            m_capacity = capacity;
+        }
+
+        T *m_data = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+    };
+
     enum Kind : quint8 { Invalid, TypedNull, Text, Number, Real, Whole, Int, Bool, Day, LocalTime, UtcTime, Other };
     struct Column
     {
-        std::vector<quint8> kinds;
-        std::vector<qint64> bits;
-        std::vector<QString> texts;
+        Array<quint8> kinds;
+        Array<qint64> bits;
+        Array<QString> texts;
         // The texts last kept, by their characters' block: the same shared
         // copy is held once while it keeps coming (a cache, not an index:
         // a text that comes back after long may be held twice).
@@ -144,7 +265,7 @@ private:
         std::unique_ptr<Recent[]> recent;
         quint32 nullText = UINT32_MAX;
         quint32 emptyText = UINT32_MAX;
-        std::vector<QVariant> others;
+        Array<QVariant> others;
 
         Column() = default;
         Column(const Column &other);

@@ -129,6 +129,62 @@ TEST(DataSetCellsTest, RowsMoveWithAllTheirCellsAndCopiesStayApart)
     EXPECT_FALSE(cells.value(0, 2).isValid());
 }
 
+// A long read grows its columns many times over: every kind of cell (a
+// text of its own, a kept variant, a number, a null) stays as written
+// through the growing, a copy, and rows put in and taken out at the front
+// and in the middle.
+TEST(DataSetCellsTest, ALongColumnKeepsEveryCellThroughItsGrowing)
+{
+    constexpr int rows = 5000;
+    const auto text = [](int i) { return QStringLiteral("单%1").arg(i); };
+    const auto bytes = [](int i) { return QByteArray::number(i * 7); };
+    DataSetCells cells;
+    cells.reset(4);
+    {
+        DataSetCells::RowWriter out(cells);
+        for (int i = 0; i < rows; ++i) {
+            out.text(text(i));
+            out.value(QVariant(bytes(i)));
+            out.number(Decimal::fromUnits(qint64(i) * 10001));
+            if (i % 3 == 0)
+                out.null(QMetaType::fromType<QString>());
+            out.endRow();
+        }
+    }
+    const DataSetCells kept = cells;
+    cells.insertRow(0, {QStringLiteral("首")});
+    cells.removeRow(2501);          // the row written as 2500
+    cells.insertRow(1000, {QVariant(), QVariant(QByteArray("中"))});
+
+    // Row r of `cells` is row source(r) as written, or one put in (-1, -2).
+    const auto source = [](int r) { return r == 0 ? -1 : r == 1000 ? -2 : r < 1000 ? r - 1 : r <= 2501 ? r - 2 : r - 1; };
+    ASSERT_EQ(cells.rowCount(), rows + 1);
+    for (int r = 0; r < cells.rowCount(); ++r) {
+        const int i = source(r);
+        if (i == -1) {
+            EXPECT_EQ(cells.value(r, 0), QVariant(QStringLiteral("首")));
+            EXPECT_FALSE(cells.value(r, 1).isValid());
+            continue;
+        }
+        if (i == -2) {
+            EXPECT_FALSE(cells.value(r, 0).isValid());
+            EXPECT_EQ(cells.value(r, 1), QVariant(QByteArray("中")));
+            continue;
+        }
+        ASSERT_EQ(cells.value(r, 0), QVariant(text(i))) << r;
+        ASSERT_EQ(cells.value(r, 1), QVariant(bytes(i))) << r;
+        ASSERT_EQ(cells.value(r, 2).value<Decimal>().units(), qint64(i) * 10001) << r;
+        ASSERT_EQ(cells.isNullText(r, 3), i % 3 == 0) << r;
+        ASSERT_EQ(cells.value(r, 3).isValid(), i % 3 == 0) << r;
+    }
+    // The copy taken before saw none of it.
+    ASSERT_EQ(kept.rowCount(), rows);
+    for (int i = 0; i < rows; i += 499) {
+        EXPECT_EQ(kept.value(i, 0), QVariant(text(i)));
+        EXPECT_EQ(kept.value(i, 1), QVariant(bytes(i)));
+    }
+}
+
 TEST(DataSetCellsTest, ASharedTextIsHeldOnceAndAChangedOneApart)
 {
     DataSetCells cells;

@@ -2,6 +2,7 @@
 
 #include "platform/SqlConnection.h"
 
+#include <QDate>
 #include <QSqlQuery>
 #include <QVariant>
 
@@ -16,6 +17,9 @@ struct Tables
     const char *noted;          // the days to work out again
     const char *partner;        // the partner's key and flag columns
     const char *dayAmounts;     // the amounts the partner summary sums
+    const char *goodsMonths;    // the goods totals per month, without the partner
+    const char *goodsView;      // the goods totals per day with the item's code
+    const char *goodsMonthView; // the same per month
 };
 
 const Tables &tablesOf(DayTotals::Book book)
@@ -23,9 +27,11 @@ const Tables &tablesOf(DayTotals::Book book)
     // A purchase line without a ledger row counts at its own price in the
     // goods summary, at nothing in the vendor summary, as the line views do.
     static const Tables sales{"VIEWXSCK_TOTALSOURCE", "SALESDAYTOTAL", "SALESGOODSDAYTOTAL", "SALESTOTALDAY",
-                              "CLIENTID, ClientFlag", "SUM(AMT), SUM(TAXAMT)"};
+                              "CLIENTID, ClientFlag", "SUM(AMT), SUM(TAXAMT)", "SALESGOODSMONTHTOTAL",
+                              "VIEWXSCKGOODSTOTAL", "VIEWXSCKGOODSMONTHTOTAL"};
     static const Tables purchases{"VIEWCGRK_TOTALSOURCE", "PURCHASEDAYTOTAL", "PURCHASEGOODSDAYTOTAL",
-                                  "PURCHASETOTALDAY", "VENDORID, VendorFlag", "SUM(LEDGERAMT), SUM(LEDGERTAXAMT)"};
+                                  "PURCHASETOTALDAY", "VENDORID, VendorFlag", "SUM(LEDGERAMT), SUM(LEDGERTAXAMT)",
+                                  "PURCHASEGOODSMONTHTOTAL", "VIEWCGRKGOODSTOTAL", "VIEWCGRKGOODSMONTHTOTAL"};
     return book == DayTotals::Book::Sales ? sales : purchases;
 }
 
@@ -49,6 +55,40 @@ void workOut(SqlConnection &conn, const Tables &t, const QString &where, const Q
               values);
 }
 
+// Adds a day's goods totals to its month's, or takes them off (`sign` -1).
+// The month rows are keyed without nulls; a row no day row stands behind
+// any longer goes.
+void addToMonth(SqlConnection &conn, const Tables &t, const QDate &day, int sign)
+{
+    const QString months = QLatin1String(t.goodsMonths);
+    const QString keys = QStringLiteral("BILLTYPE, COALESCE(EMPID, ''), COALESCE(STOREID, ''), COALESCE(GOODSID, '')");
+    const QString minus = sign < 0 ? QStringLiteral("-") : QString();
+    QString sums;
+    for (const char *column : {"QUANTITY", "UNITQTY", "AMT", "TAXAMT"})
+        sums += QStringLiteral(", %1SUM(%2)").arg(minus, QLatin1String(column));
+    QString adds;
+    for (const char *column : {"DAYROWS", "QUANTITY", "UNITQTY", "AMT", "TAXAMT"})
+        adds += QStringLiteral("%1%2 = %3.%2 + excluded.%2")
+                    .arg(adds.isEmpty() ? QString() : QStringLiteral(", "), QLatin1String(column), months);
+    // PostgreSQL types a bare parameter in a select list as text.
+    const QString month = conn.isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?");
+    const QDate first(day.year(), day.month(), 1);
+    conn.exec(QStringLiteral("INSERT INTO %1 (BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, DAYROWS, QUANTITY, UNITQTY, "
+                             "AMT, TAXAMT) SELECT %2, %3, %4COUNT(*)%5 FROM %6 WHERE BILLDATE = ? GROUP BY %3 "
+                             "ON CONFLICT (BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID) DO UPDATE SET %7")
+                  .arg(months, month, keys, minus, sums, QLatin1String(t.goods), adds),
+              {first, day});
+    if (sign < 0)
+        return;
+    conn.exec(QStringLiteral("DELETE FROM %1 WHERE BILLDATE = ? AND DAYROWS = 0").arg(months), {first});
+}
+
+// A date as a literal of the statement text.
+QString dateLiteral(const QDate &date)
+{
+    return QLatin1Char('\'') + date.toString(Qt::ISODate) + QLatin1Char('\'');
+}
+
 } // namespace
 
 namespace DayTotals {
@@ -66,6 +106,10 @@ void refresh(SqlConnection &connection, Book book)
     if (days.isEmpty())
         return;
     TransactionScope scope(connection);
+    // One refresh of a book at a time: taking a day off its month and
+    // adding it again must not interleave with another workstation's.
+    if (connection.isPostgres())
+        connection.exec(QStringLiteral("LOCK TABLE %1 IN SHARE ROW EXCLUSIVE MODE").arg(QLatin1String(t.goodsMonths)));
     for (const QVariant &day : std::as_const(days)) {
         // The note goes first: a write noted after it (on PostgreSQL, by a
         // posting that commits meanwhile) notes its day again, and the
@@ -75,7 +119,10 @@ void refresh(SqlConnection &connection, Book book)
             workOut(connection, t, QStringLiteral("BILLDATE IS NULL"), {});
         } else {
             connection.exec(QStringLiteral("DELETE FROM %1 WHERE BILLDATE = ?").arg(noted), {day});
+            const QDate date = day.toDate();
+            addToMonth(connection, t, date, -1);
             workOut(connection, t, QStringLiteral("BILLDATE = ?"), {day});
+            addToMonth(connection, t, date, 1);
         }
     }
     scope.commit();
@@ -88,8 +135,47 @@ void rebuild(SqlConnection &connection)
         const Tables &t = tablesOf(book);
         connection.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t.noted)));
         workOut(connection, t, QStringLiteral("1 = 1"), {});
+        connection.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t.goodsMonths)));
+        QList<QDate> days;
+        {
+            QSqlQuery q = connection.exec(
+                QStringLiteral("SELECT DISTINCT BILLDATE FROM %1 WHERE BILLDATE IS NOT NULL").arg(QLatin1String(t.goods)));
+            while (q.next())
+                days.append(q.value(0).toDate());
+        }
+        for (const QDate &day : std::as_const(days))
+            addToMonth(connection, t, day, 1);
     }
     scope.commit();
+}
+
+QString goodsView(Book book, const QDate &first, const QDate &last)
+{
+    const Tables &t = tablesOf(book);
+    const QString days = QLatin1String(t.goodsView);
+    if (!first.isValid() || !last.isValid() || first > last)
+        return days;
+    // The whole months of the range: from the first month that starts in
+    // it to the last that ends in it.
+    QDate from(first.year(), first.month(), 1);
+    if (from < first)
+        from = from.addMonths(1);
+    QDate to(last.year(), last.month(), 1);
+    if (to.addMonths(1).addDays(-1) > last)
+        to = to.addMonths(-1);
+    if (from > to)
+        return days;
+    const QString columns = QStringLiteral("BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, QUANTITY, UNITQTY, AMT, TAXAMT, "
+                                           "GOODSCODE");
+    QStringList parts{QStringLiteral("SELECT %1 FROM %2 WHERE BILLDATE >= %3 AND BILLDATE <= %4")
+                          .arg(columns, QLatin1String(t.goodsMonthView), dateLiteral(from), dateLiteral(to))};
+    if (first < from)
+        parts << QStringLiteral("SELECT %1 FROM %2 WHERE BILLDATE >= %3 AND BILLDATE < %4")
+                     .arg(columns, days, dateLiteral(first), dateLiteral(from));
+    if (const QDate after = to.addMonths(1); after <= last)
+        parts << QStringLiteral("SELECT %1 FROM %2 WHERE BILLDATE >= %3 AND BILLDATE <= %4")
+                     .arg(columns, days, dateLiteral(after), dateLiteral(last));
+    return QStringLiteral("(") + parts.join(QStringLiteral(" UNION ALL ")) + QStringLiteral(") TOTALS");
 }
 
 } // namespace DayTotals

@@ -1,11 +1,15 @@
 #pragma once
 
+class QDate;
+class QString;
 class SqlConnection;
 
 // The totals per day that the sales and purchase summaries read (tables
 // SALESDAYTOTAL and SALESGOODSDAYTOTAL, PURCHASEDAYTOTAL and
-// PURCHASEGOODSDAYTOTAL). Writes to posted bills of a book note their
-// days; a noted day's totals are worked out again from its lines.
+// PURCHASEGOODSDAYTOTAL), and the goods totals per month without the
+// partner (SALESGOODSMONTHTOTAL, PURCHASEGOODSMONTHTOTAL). Writes to posted
+// bills of a book note their days; a noted day's totals are worked out
+// again from its lines, and its month's goods totals follow.
 namespace DayTotals {
 
 enum class Book { Sales, Purchases };
@@ -18,5 +22,12 @@ void refresh(SqlConnection &connection, Book book);
 // Every day of every book anew, for books whose bills were written past
 // the program (imported or generated books).
 void rebuild(SqlConnection &connection);
+
+// What the goods summary of the days from `first` to `last` (both
+// included) reads when it filters by no partner: the whole months of the
+// range from the month totals, its other days from the day totals, with
+// the day totals' view's columns but the partner's. The day totals' view
+// when the range holds no whole month or is not given.
+QString goodsView(Book book, const QDate &first, const QDate &last);
 
 } // namespace DayTotals

@@ -5,6 +5,8 @@
 #include "core/UDmData.h"
 #include "database/DayTotals.h"
 
+#include <QDateEdit>
+
 namespace {
 
 QList<ReportTotal> moneyTotals()
@@ -35,6 +37,12 @@ TFormStoreDoubleHZTJB::TFormStoreDoubleHZTJB(QWidget *parent) : PurchaseReportBa
                      QStringLiteral(" ,sum(unitqty) AS  unitqty"), QStringLiteral(" , sum(amt) AS   Amt"),
                      QStringLiteral(" , sum(taxamt) AS   TAXAmt")};
     d.viewName = QStringLiteral("VIEWCGRKGOODSTOTAL");
+    // Without a partner, whole months come from the month totals.
+    d.view = [this] {
+        if (vendor()->isSet() || !dates()->isSet())
+            return definition().viewName;
+        return DayTotals::goodsView(DayTotals::Book::Purchases, dates()->start()->date(), dates()->end()->date());
+    };
     d.whereHead = QStringLiteral("  where  ((BILLTYPE  = 1)  OR  (BILLTYPE  = 7))  ");
     d.groupBy = QStringLiteral(" GROUP BY GOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY GOODSCODE");

@@ -5,6 +5,8 @@
 #include "core/UDmData.h"
 #include "database/DayTotals.h"
 
+#include <QDateEdit>
+
 namespace {
 
 const QString SalesHead = QStringLiteral("  where  ((BILLTYPE  = 2)  OR (BILLTYPE  = 12)) ");
@@ -37,6 +39,12 @@ TFormXSCKBILLHZTJB::TFormXSCKBILLHZTJB(QWidget *parent) : SalesReportBase(parent
                      QStringLiteral(" ,sum(unitqty) AS  unitqty "), QStringLiteral(" , sum(AMT) AS   Amt"),
                      QStringLiteral(" , sum(TAXAMT) AS   TAXAmt")};
     d.viewName = QStringLiteral("VIEWXSCKGOODSTOTAL");
+    // Without a partner, whole months come from the month totals.
+    d.view = [this] {
+        if (client()->isSet() || !dates()->isSet())
+            return definition().viewName;
+        return DayTotals::goodsView(DayTotals::Book::Sales, dates()->start()->date(), dates()->end()->date());
+    };
     d.whereHead = SalesHead;
     d.groupBy = QStringLiteral(" GROUP BY GOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY GOODSCODE ");

@@ -416,7 +416,7 @@ void TFormReportBase::openView(Page &page)
     const ReportDefinition &d = page.definition;
     const QString where = page.panel->whereText(d.whereHead);
     QStringList lines = d.selectLines;
-    lines << QStringLiteral(" From ") + d.viewName << where;
+    lines << QStringLiteral(" From ") + (d.view ? d.view() : d.viewName) << where;
     if (!d.unionViewName.isEmpty())
         lines << QStringLiteral(" UNION ") << d.selectLines << QStringLiteral(" From ") + d.unionViewName << where;
     if (!d.groupBy.isEmpty())

@@ -103,6 +103,9 @@ struct ReportDefinition
     QString whereHead = QStringLiteral("  where  1  = 1");
     QString groupBy;
     QString orderBy;
+    // The view read when the query runs, in place of viewName (kept totals
+    // chosen by the conditions).
+    std::function<QString()> view;
     // A second table read by the same select lines and WHERE text and
     // joined by " UNION " before the GROUP BY and ORDER BY lines.
     QString unionViewName;

@@ -2,6 +2,7 @@
 
 #include "database/DayTotals.h"
 
+#include <array>
 #include <random>
 
 // Random periods of receipts, deliveries beyond the stock, returns of both
@@ -74,11 +75,11 @@ protected:
         const struct
         {
             DayTotals::Book book;
-            const char *partner, *days, *goodsDays, *lines, *goodsLines, *partnerRows;
+            const char *partner, *days, *goodsDays, *goodsMonths, *lines, *goodsLines, *partnerRows;
         } books[] = {
-            {DayTotals::Book::Sales, "CLIENTID, ClientFlag", "SALESDAYTOTAL", "SALESGOODSDAYTOTAL", "VIEWXSCK_2011",
+            {DayTotals::Book::Sales, "CLIENTID, ClientFlag", "SALESDAYTOTAL", "SALESGOODSDAYTOTAL", "SALESGOODSMONTHTOTAL", "VIEWXSCK_2011",
              "VIEWXSCKGOODSCODE", "VIEWXSCK_CLIENTTOTAL"},
-            {DayTotals::Book::Purchases, "VENDORID, VendorFlag", "PURCHASEDAYTOTAL", "PURCHASEGOODSDAYTOTAL", "VIEWCGRK",
+            {DayTotals::Book::Purchases, "VENDORID, VendorFlag", "PURCHASEDAYTOTAL", "PURCHASEGOODSDAYTOTAL", "PURCHASEGOODSMONTHTOTAL", "VIEWCGRK",
              "VIEWCGRKGOODSCODE", "VIEWCGRK_VENDORTOTAL"},
         };
         for (const auto &b : books) {
@@ -93,6 +94,98 @@ protected:
                       groups(grouped(day, owed, QLatin1String(b.partnerRows)), 6));
             EXPECT_EQ(groups(grouped(goods, figures, QLatin1String(b.goodsDays)), 8),
                       groups(grouped(goods, figures, QLatin1String(b.goodsLines)), 8));
+            expectMonthTotalsMatchLines(b.book, QLatin1String(b.goodsMonths), QLatin1String(b.goodsLines));
+        }
+    }
+
+    using Figures = std::array<Decimal, 4>;     // weight, pieces, amount, amount with tax
+
+    // The goods totals per month, and the goods summaries' view of ranges
+    // with and without whole months, against the lines' figures added up
+    // here.
+    void expectMonthTotalsMatchLines(DayTotals::Book book, const QString &months, const QString &lines)
+    {
+        struct Line
+        {
+            QDate day;
+            QString key;        // kind, salesman, store, item
+            QString code;
+            Figures figures;
+        };
+        QList<Line> all;
+        {
+            QSqlQuery q = conn->prepareExact(QStringLiteral("SELECT BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, GOODSCODE, "
+                                                            "QUANTITY, UNITQTY, AMT, TAXAMT FROM %1").arg(lines));
+            ASSERT_TRUE(q.exec());
+            while (q.next()) {
+                Line l{q.value(0).toDate(),
+                       QStringList{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString()}
+                           .join(QLatin1Char('|')),
+                       q.value(5).toString(), {}};
+                for (int c = 0; c < 4; ++c)
+                    l.figures[c] = SqlConnection::decimalValue(q, 6 + c);
+                all << l;
+            }
+        }
+        const auto add = [](Figures &to, const Figures &from) {
+            for (int c = 0; c < 4; ++c)
+                to[c] += from[c];
+        };
+        const auto asText = [](const QMap<QString, Figures> &sums) {
+            QStringList rows;
+            for (auto it = sums.begin(); it != sums.end(); ++it)
+                rows << it.key() + QLatin1Char('|') + it.value()[0].toString() + QLatin1Char('|') + it.value()[1].toString()
+                            + QLatin1Char('|') + it.value()[2].toString() + QLatin1Char('|') + it.value()[3].toString();
+            return rows.join(QLatin1Char('\n')).toStdString();
+        };
+        const auto read = [&](const QString &sql, int keys) {
+            QMap<QString, Figures> sums;
+            QSqlQuery q = conn->prepareExact(sql);
+            if (!q.exec())
+                ADD_FAILURE() << sql.toStdString();
+            while (q.next()) {
+                QStringList key;
+                for (int c = 0; c < keys; ++c)
+                    key << (c == 0 && keys == 5 ? q.value(c).toDate().toString(QStringLiteral("yyyy-MM"))
+                                                : q.value(c).toString());
+                Figures f;
+                for (int c = 0; c < 4; ++c)
+                    f[c] = SqlConnection::decimalValue(q, keys + c);
+                add(sums[key.join(QLatin1Char('|'))], f);
+            }
+            return asText(sums);
+        };
+
+        QMap<QString, Figures> perMonth;
+        for (const Line &l : std::as_const(all))
+            if (l.day.isValid())
+                add(perMonth[l.day.toString(QStringLiteral("yyyy-MM")) + QLatin1Char('|') + l.key], l.figures);
+        EXPECT_EQ(read(QStringLiteral("SELECT BILLDATE, BILLTYPE, NULLIF(EMPID, ''), NULLIF(STOREID, ''), NULLIF(GOODSID, ''), "
+                                      "QUANTITY, UNITQTY, AMT, TAXAMT FROM %1").arg(months), 5),
+                  asText(perMonth));
+
+        const struct
+        {
+            QDate first, last;
+        } ranges[] = {
+            {QDate(2026, 3, 1), QDate(2026, 4, 30)},        // whole months
+            {QDate(2026, 3, 10), QDate(2026, 4, 30)},       // days, then a month
+            {QDate(2026, 3, 1), QDate(2026, 4, 17)},        // a month, then days
+            {QDate(2026, 2, 20), QDate(2026, 3, 31)},
+            {QDate(2026, 3, 5), QDate(2026, 3, 25)},        // no whole month
+        };
+        for (const auto &r : ranges) {
+            SCOPED_TRACE(r.first.toString(Qt::ISODate).toStdString() + " .. " + r.last.toString(Qt::ISODate).toStdString());
+            QMap<QString, Figures> perGoods;
+            for (const Line &l : std::as_const(all))
+                if (l.day >= r.first && l.day <= r.last)
+                    add(perGoods[l.code], l.figures);
+            EXPECT_EQ(read(QStringLiteral("SELECT GOODSCODE, SUM(QUANTITY), SUM(UNITQTY), SUM(AMT), SUM(TAXAMT) FROM %1 "
+                                          "WHERE BILLDATE >= '%2' AND BILLDATE <= '%3' GROUP BY GOODSCODE")
+                               .arg(DayTotals::goodsView(book, r.first, r.last), r.first.toString(Qt::ISODate),
+                                    r.last.toString(Qt::ISODate)),
+                           1),
+                      asText(perGoods));
         }
     }
 

@@ -43,10 +43,10 @@ MoneyLinesReport::MoneyLinesReport(MoneyLineSide side, QWidget *parent) : TFormR
     d.selectLines = {QStringLiteral("SELECT BILLDATE,CODE,CLIENTID,VENDORID,EMPID,STOREID,ZHAIYAO"),
                      QStringLiteral(" , quantity   ")};
     d.viewName = income ? QStringLiteral("VIEWQTSR") : QStringLiteral("VIEWFYKZ");
-    // The line as a second key keeps a bill's lines in order, and SQLite
-    // then reads the date range by its index and sorts, instead of walking
-    // every bill by the code index.
     d.orderBy = QStringLiteral(" ORDER BY CODE, ITEMNO");
+    // The heads are walked in number order, each one's date checked in the
+    // number index: the first screen comes before the month is read.
+    d.order = [] { return ReportColumns::linesInBillOrder(DmData ? DmData->cntRemote : nullptr); };
     d.columns = {column("BILLDATE", 10, QStringLiteral("单据日期")),
                  column("CODE", 14, QStringLiteral("单据号")),
                  column("STORENAME", 14, income ? QStringLiteral("收入类别") : QStringLiteral("费用类别")),

@@ -1,5 +1,7 @@
 #include "WarehouseBillReports.h"
 
+#include "ReportColumns.h"
+
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
@@ -47,6 +49,9 @@ ReportDefinition declaration(Kind kind, Shape shape)
         // Lines of one bill in the order they were entered.
         d.orderBy = kind == Kind::Count ? QStringLiteral(" ORDER BY GOODSCODE, CODE, ITEMNO")
                                         : QStringLiteral(" ORDER BY CODE, ITEMNO");
+        // The stock-in and stock-out heads are walked in number order.
+        if (kind == Kind::StockIn || kind == Kind::StockOut)
+            d.order = [] { return ReportColumns::linesInBillOrder(DmData ? DmData->cntRemote : nullptr); };
         switch (kind) {
         case Kind::StockIn:
         case Kind::StockOut:

@@ -11,11 +11,13 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -146,6 +148,41 @@ TEST_P(WarehouseBillReports, TotalsPerItemWithTheirFooters)
     EXPECT_EQ(none->dataSet()->recordCount(), 0);
     EXPECT_EQ(none->grid()->footer(QStringLiteral("QUANTITY")), QStringLiteral("0.000"));
     EXPECT_EQ(none->grid()->footer(QStringLiteral("AMT")), QStringLiteral("0.00"));
+}
+
+// Bills numbered against their days' order, each with its second line
+// entered first, read two rows at a time: the rows come by bill number and
+// each bill's lines by line number, across the parts.
+TEST_P(WarehouseBillReports, LinesComeByBillNumberAndLineAcrossParts)
+{
+    TFormReportBase::setRowsInParts(2, 2);
+    const auto restore = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    for (const auto &[className, master] : {std::pair{"TFormRKMXB", "STOREQTRKM"}, std::pair{"TFormCKMXB", "STOREQTCKM"}}) {
+        SCOPED_TRACE(className);
+        auto form = make(className);
+        const QString heads = QLatin1String(master), lines = heads.chopped(1) + QLatin1Char('D');
+        for (const auto &[day, code] : {std::pair{21, "Z-01"}, std::pair{22, "Z-03"}, std::pair{23, "Z-02"}}) {
+            const QString id = warehouse({master, day, "R1", "", "E1"},
+                                         {{QStringLiteral("G1"), QStringLiteral("S1"), 1, 1, 1, 100},
+                                          {QStringLiteral("G2"), QStringLiteral("S1"), 2, 2, 1, 200}},
+                                         false);
+            conn->exec(QStringLiteral("UPDATE %1 SET CODE = ?, FLAGPOST = 1 WHERE BILLID = ?").arg(heads),
+                       {QLatin1String(code), id});
+            // The line written first is numbered after the other.
+            conn->exec(QStringLiteral("UPDATE %1 SET ITEMNO = ? WHERE ITEMNO = ?").arg(lines),
+                       {id + QStringLiteral("-9"), id + QStringLiteral("-1")});
+        }
+        form->dates()->box()->setChecked(true);
+        form->dates()->setRange(QDate(2026, 4, 21), QDate(2026, 4, 23));
+        form->query();
+        EXPECT_EQ(form->dataSet()->rowsRead(), 2);
+        EXPECT_FALSE(form->allRead());
+        for (int turn = 0; turn < 100 && !form->allRead(); ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(form->allRead());
+        EXPECT_EQ(rows(*form, {QStringLiteral("CODE"), QStringLiteral("GoodsCode")}),
+                  (QStringList{"Z-01 G2", "Z-01 G1", "Z-02 G2", "Z-02 G1", "Z-03 G2", "Z-03 G1"}));
+    }
 }
 
 // Each condition alone, on the lines and the totals: its clause, and the

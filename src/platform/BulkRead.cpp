@@ -29,17 +29,18 @@
 namespace {
 
 // One copy of each text of a column: a list of 50 000 items names a few
-// units, materials and origins over and over. A column whose texts hardly
-// repeat (keys, codes) stops being pooled after a first look.
+// units, materials and origins over and over, a month of lines the same
+// clients and items. A column whose texts hardly repeat (bill numbers,
+// keys) stops being pooled once the pool is full and most looks missed.
 class TextPool
 {
 public:
     QString text(const char *utf8, qsizetype length)
     {
+        const std::string_view key(utf8, size_t(length));
         if (!m_pooling) {
             // Lines come by their bill: its number, day and partner repeat
             // in the rows after each other, and share one copy.
-            const std::string_view key(utf8, size_t(length));
             if (!m_hasLast || key != m_lastKey) {
                 m_hasLast = true;
                 m_lastKey.assign(key);
@@ -48,24 +49,40 @@ public:
             return m_last;
         }
         ++m_seen;
-        const std::string_view key(utf8, size_t(length));
         const auto found = m_texts.find(key);
         if (found != m_texts.end())
             return found->second;
         QString text = QString::fromUtf8(utf8, length);
-        if (m_seen >= kProbe && m_texts.size() * 2 > m_seen) {
+        // A column of its own texts (a bill's number, a key) shows itself
+        // early; any other is judged on a full pool, so that a few thousand
+        // clients or items keep theirs however they are spread over the rows.
+        const bool ownTexts = m_seen >= kFirstLook && (m_seen - m_texts.size()) * 32 < m_seen;
+        if (ownTexts || (m_texts.size() >= kMost && m_texts.size() * 2 > m_seen)) {
             m_pooling = false;
-            m_texts.clear();
-            m_keys.clear();
+            m_texts = {};
+            m_keys = {};
             return text;
         }
+        if (m_texts.size() >= kMost)
+            return text;
         m_keys.emplace_back(key);
         m_texts.emplace(std::string_view(m_keys.back()), text);
         return text;
     }
 
+    // A text read before the pool (the first row, through the driver):
+    // later rows of the same text share its copy.
+    void seed(const QString &text)
+    {
+        if (text.isEmpty() || !m_texts.empty())
+            return;
+        m_keys.emplace_back(text.toStdString());
+        m_texts.emplace(std::string_view(m_keys.back()), text);
+    }
+
 private:
-    static constexpr size_t kProbe = 256;
+    static constexpr size_t kFirstLook = 4096;
+    static constexpr size_t kMost = size_t(1) << 16;
     std::deque<std::string> m_keys;     // a deque never moves what it holds
     std::unordered_map<std::string_view, QString> m_texts;
     size_t m_seen = 0;
@@ -74,6 +91,26 @@ private:
     std::string m_lastKey;
     QString m_last;
 };
+
+// A pool per column, holding the texts of the first row already kept (in
+// `cells`, else in set.rows).
+std::vector<TextPool> poolsFor(const RowSet &set, const DataSetCells *cells = nullptr)
+{
+    const auto columns = size_t(set.columns.size());
+    std::vector<TextPool> pools(columns);
+    if (!cells)
+        cells = set.cells.get();
+    for (size_t c = 0; c < columns; ++c) {
+        if (cells) {
+            if (cells->rowCount() > 0)
+                if (const QString *text = cells->text(0, int(c)))
+                    pools[c].seed(*text);
+        } else if (!set.rows.isEmpty() && set.rows[0].value(qsizetype(c)).typeId() == QMetaType::QString) {
+            pools[c].seed(set.rows[0][qsizetype(c)].toString());
+        }
+    }
+    return pools;
+}
 
 template <typename Handle>
 Handle *driverHandle(const QVariant &handle, const char *typeName)
@@ -245,7 +282,7 @@ QVariant exactReal(double real, int scale)
 void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
 {
     const int columns = int(set.columns.size());
-    std::vector<TextPool> pools(static_cast<size_t>(columns));
+    std::vector<TextPool> pools = poolsFor(set);
     const std::vector<int> scales = shape.exactScales(columns);
     int rc;
     QVariantList row;
@@ -301,8 +338,9 @@ struct CellState
     std::vector<int> scales;
     std::vector<Oid> oids;
 
-    CellState(const RowSet &set, const Shape &shape)
-        : pools(static_cast<size_t>(set.columns.size())), scales(shape.exactScales(int(set.columns.size())))
+    // `firstRow`: cells holding the row read before (else set.cells).
+    CellState(const RowSet &set, const Shape &shape, const DataSetCells *firstRow = nullptr)
+        : pools(poolsFor(set, firstRow)), scales(shape.exactScales(int(set.columns.size())))
     {
     }
 };
@@ -366,12 +404,12 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
             }
             default: {
                 const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
-                QString text = pools[size_t(c)].text(data, sqlite3_column_bytes(stmt, c));
                 if (scale == SqlConnection::NotNumeric) {
-                    out.text(std::move(text));
+                    out.text(data, sqlite3_column_bytes(stmt, c));
                     noteShown(shape, c, QMetaType::QString);
                     break;
                 }
+                QString text = pools[size_t(c)].text(data, sqlite3_column_bytes(stmt, c));
                 const QVariant v = SqlConnection::exactNumber(QVariant(text), scale);
                 out.value(v);
                 noteShown(shape, c, v.typeId());
@@ -471,7 +509,7 @@ bool pgTypeRead(QMetaType::Type type)
 void readPostgres(PGconn *conn, RowSet &set, int width, Shape &shape)
 {
     const int columns = int(set.columns.size());
-    std::vector<TextPool> pools(static_cast<size_t>(columns));
+    std::vector<TextPool> pools = poolsFor(set);
     QString failure;
     QString state;
     while (PGresult *result = PQgetResult(conn)) {
@@ -527,7 +565,7 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
         break;
     case QMetaType::QString:
         if (scale == SqlConnection::NotNumeric) {
-            out.text(pool.text(val, length));
+            out.text(val, length);
             noteShown(shape, c, QMetaType::QString);
             return;
         }
@@ -595,6 +633,7 @@ void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
     const QSqlResult *result = query.result();
     if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
         if (set.cells) {
+            set.cells->shareTexts(0);
             CellState state(set, shape);
             readSqliteCells(stmt, *set.cells, set, shape, state);
         } else
@@ -606,6 +645,7 @@ void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
     auto *conn = pgReadable && query.driver() ? driverHandle<PGconn>(query.driver()->handle(), "pg_conn*") : nullptr;
     if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
         if (set.cells) {
+            set.cells->shareTexts(0);
             CellState state(set, shape);
             readPostgresCells(conn, *set.cells, set, shape, state);
         } else
@@ -769,7 +809,8 @@ RowSet BulkCursor::first(int most, int spareColumns)
             m->pg = conn;
         }
     }
-    m->cells.emplace(m->head, m->shape);
+    set.cells->shareTexts(0);
+    m->cells.emplace(m->head, m->shape, set.cells.get());
     if (most > 1)
         m->readPart(*set.cells, most - 1);
     set.shownTypes = m->shape.shown;

@@ -4,9 +4,12 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 
 #include <algorithm>
 #include <cstring>
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -34,6 +37,145 @@ QDateTime unpackTime(qint64 bits, Qt::TimeSpec spec)
 }
 
 } // namespace
+
+// A column's texts by their UTF-8 bytes: an open table of the bytes'
+// hashes, each naming a text of the column and its bytes kept here. The
+// index is given up when the column's first looks all miss (each text its
+// own) or when it is full and most looks missed; a full index that serves
+// keeps what it holds.
+struct DataSetCells::Column::Utf8Index
+{
+    static constexpr size_t kFirstLook = 4096;
+    static constexpr size_t kMost = size_t(1) << 16;
+    struct Slot
+    {
+        size_t hash = 0;
+        quint32 id = 0;     // the text's place plus one; 0 an empty slot
+        quint32 key = 0;    // where its bytes start in `keys`
+    };
+    std::vector<Slot> table;
+    std::string keys;       // each key: its length (4 bytes), then its bytes
+    size_t count = 0;
+    size_t seen = 0;
+    bool indexing = true;
+    // Without the index: the text before, shared by the rows of one bill.
+    bool hasLast = false;
+    std::string last;
+    quint32 lastId = 0;
+
+    std::string_view keyAt(quint32 at) const
+    {
+        quint32 length;
+        std::memcpy(&length, keys.data() + at, sizeof length);
+        return {keys.data() + at + sizeof length, length};
+    }
+    // The slot of `key`, or the empty slot where it belongs.
+    Slot &find(std::string_view key, size_t hash)
+    {
+        const size_t mask = table.size() - 1;
+        for (size_t i = hash & mask;; i = (i + 1) & mask) {
+            Slot &slot = table[i];
+            if (slot.id == 0 || (slot.hash == hash && keyAt(slot.key) == key))
+                return slot;
+        }
+    }
+    void add(Slot &empty, std::string_view key, size_t hash, quint32 id)
+    {
+        const auto at = quint32(keys.size());
+        const auto length = quint32(key.size());
+        keys.append(reinterpret_cast<const char *>(&length), sizeof length);
+        keys.append(key);
+        empty = {hash, id + 1, at};
+        if (++count * 2 > table.size()) {
+            std::vector<Slot> old(table.size() * 2);
+            old.swap(table);
+            const size_t mask = table.size() - 1;
+            for (const Slot &s : old) {
+                if (s.id == 0)
+                    continue;
+                size_t i = s.hash & mask;
+                while (table[i].id != 0)
+                    i = (i + 1) & mask;
+                table[i] = s;
+            }
+        }
+    }
+    void stop()
+    {
+        indexing = false;
+        table = {};
+        keys = {};
+    }
+};
+
+DataSetCells::Column::Column() = default;
+DataSetCells::Column::~Column() = default;
+
+// Kept bytes read within the same fill of a column never go stale: texts
+// are only ever added to a column.
+quint32 DataSetCells::Column::utf8Id(const char *utf8, size_t length)
+{
+    if (!this->utf8)
+        this->utf8 = std::make_unique<Utf8Index>();
+    Utf8Index &index = *this->utf8;
+    const std::string_view key(utf8, length);
+    if (index.indexing) {
+        ++index.seen;
+        if (index.table.empty())
+            index.table.resize(1024);
+        const size_t hash = qHashBits(utf8, length);
+        Utf8Index::Slot &slot = index.find(key, hash);
+        if (slot.id != 0)
+            return slot.id - 1;
+        const bool ownTexts = index.seen >= Utf8Index::kFirstLook && (index.seen - index.count) * 32 < index.seen;
+        if (ownTexts || (index.count >= Utf8Index::kMost && index.count * 2 > index.seen)) {
+            index.stop();
+        } else {
+            texts.push_back(QString::fromUtf8(utf8, qsizetype(length)));
+            const auto id = quint32(texts.size() - 1);
+            if (index.count < Utf8Index::kMost)
+                index.add(slot, key, hash, id);
+            return id;
+        }
+    }
+    if (!index.hasLast || key != index.last) {
+        texts.push_back(QString::fromUtf8(utf8, qsizetype(length)));
+        index.hasLast = true;
+        index.last.assign(key);
+        index.lastId = quint32(texts.size() - 1);
+    }
+    return index.lastId;
+}
+
+void DataSetCells::Column::indexText(quint32 id)
+{
+    const QString &text = texts[id];
+    if (text.isEmpty())
+        return;
+    if (!utf8)
+        utf8 = std::make_unique<Utf8Index>();
+    Utf8Index &index = *utf8;
+    if (!index.indexing || index.count >= Utf8Index::kMost)
+        return;
+    if (index.table.empty())
+        index.table.resize(1024);
+    const std::string bytes = text.toStdString();
+    const size_t hash = qHashBits(bytes.data(), bytes.size());
+    Utf8Index::Slot &slot = index.find(bytes, hash);
+    if (slot.id == 0)
+        index.add(slot, bytes, hash, id);
+}
+
+void DataSetCells::shareTexts(int row)
+{
+    if (row < 0 || row >= m_rows)
+        return;
+    for (int c = 0; c < width(); ++c) {
+        Column &column = writable(c);
+        if (column.kinds[size_t(row)] == Text)
+            column.indexText(quint32(column.bits[size_t(row)]));
+    }
+}
 
 DataSetCells::Column::Column(const Column &other)
     : kinds(other.kinds), bits(other.bits), texts(other.texts), nullText(other.nullText),
@@ -397,6 +539,17 @@ void DataSetCells::RowWriter::text(const QString &text)
 {
     Column &c = next();
     c.push(Text, c.textId(text, false));
+}
+
+void DataSetCells::RowWriter::text(const char *utf8, qsizetype length)
+{
+    Column &c = next();
+    if (length <= 0) {
+        // The empty text as a driver makes it, apart from the null one.
+        c.push(Text, c.textId(QString::fromUtf8(utf8, length), true));
+        return;
+    }
+    c.push(Text, c.utf8Id(utf8, size_t(length)));
 }
 
 void DataSetCells::RowWriter::null(QMetaType type)

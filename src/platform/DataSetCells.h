@@ -44,6 +44,11 @@ public:
         explicit RowWriter(DataSetCells &cells);
         void text(QString &&text);
         void text(const QString &text);
+        // A text as a driver hands it over, in UTF-8: while a column's texts
+        // repeat (clients, items, units) each is made and held once however
+        // far apart its rows; a column whose texts are each its own (bill
+        // numbers, keys) shares a text with the row before only.
+        void text(const char *utf8, qsizetype length);
         // A null of the type, as a driver reads a NULL (QString for SQLite).
         void null(QMetaType type);
         void number(const Decimal &value);
@@ -89,6 +94,10 @@ public:
 
     int rowCount() const { return m_rows; }
     int width() const { return int(m_columns.size()); }
+
+    // Lets the UTF-8 texts written later share the texts of `row` (a row
+    // read before the reader wrote UTF-8).
+    void shareTexts(int row);
 
     // Drops every row and makes `width` empty columns.
     void reset(int width);
@@ -263,12 +272,17 @@ private:
             quint32 id = 0;
         };
         std::unique_ptr<Recent[]> recent;
+        // The UTF-8 bytes of texts a reader gave (RowWriter::text(const
+        // char *, qsizetype)), to find them again without making them.
+        struct Utf8Index;
+        std::unique_ptr<Utf8Index> utf8;
         quint32 nullText = UINT32_MAX;
         quint32 emptyText = UINT32_MAX;
         Array<QVariant> others;
 
-        Column() = default;
+        Column();
         Column(const Column &other);
+        ~Column();
 
         void put(size_t at, const QVariant &value, bool take = false);
         void push(Kind kind, qint64 bits)
@@ -278,6 +292,8 @@ private:
         }
         QVariant get(size_t at) const;
         quint32 textId(const QString &text, bool take);
+        quint32 utf8Id(const char *utf8, size_t length);
+        void indexText(quint32 id);
     };
     Column &writable(int column);
 

@@ -187,6 +187,48 @@ TEST_P(BulkReadTest, OpensAndRefreshesLikeADataSetAndSharesRepeatedTexts)
     EXPECT_EQ(bulk.rowValue(g19, name).toString(), QStringLiteral("盘螺5"));
 }
 
+// A month of lines names a few thousand clients over and over, spread over
+// the rows, beside a bill number of each line's own: each client's text is
+// one copy however far apart its rows, and every text reads as stored.
+TEST_P(BulkReadTest, AClientsTextIsOneCopyOverAMonthOfLines)
+{
+    constexpr int lines = 20000;
+    constexpr int clients = 3000;
+    conn->exec(QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY, CODE VARCHAR(12), CLIENT VARCHAR(20))"));
+    conn->exec(QStringLiteral("INSERT INTO L (ID, CODE, CLIENT) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                              "SELECT i + 1 FROM n WHERE i < %1) SELECT i, 'XS' || i, "
+                              "CASE WHEN i % 97 = 0 THEN NULL ELSE '客户' || ((i * 7919) % %2) END FROM n")
+                   .arg(lines)
+                   .arg(clients));
+    const RowSet set = BulkRead::rows(*conn, QStringLiteral("SELECT CODE, CLIENT FROM L ORDER BY ID"), 0,
+                                      BulkRead::Into::Cells);
+    ASSERT_TRUE(set.cells);
+    const DataSetCells &cells = *set.cells;
+    ASSERT_EQ(cells.rowCount(), lines);
+    std::vector<QString> first(clients);
+    int shared = 0;
+    for (int r = 0; r < lines; ++r) {
+        const int i = r + 1;
+        ASSERT_EQ(cells.value(r, 0), QVariant(QStringLiteral("XS%1").arg(i))) << r;
+        if (i % 97 == 0) {
+            ASSERT_TRUE(cells.isNullText(r, 1)) << r;
+            continue;
+        }
+        const QString text = cells.value(r, 1).toString();
+        const int client = int((qint64(i) * 7919) % clients);
+        ASSERT_EQ(text, QStringLiteral("客户%1").arg(client)) << r;
+        QString &seen = first[size_t(client)];
+        if (seen.isNull())
+            seen = text;
+        else if (text.isSharedWith(seen))
+            ++shared;
+        else
+            ADD_FAILURE() << "row " << r << ": " << qPrintable(text) << " held twice";
+    }
+    // 20 000 lines less the NULLs (206), less one first row of each client.
+    EXPECT_EQ(shared, lines - lines / 97 - clients);
+}
+
 TEST_P(BulkReadTest, AnErrorPartWayFailsTheReadAndLeavesTheConnectionUsable)
 {
     // The third value cannot be made: the first two rows have gone out.

@@ -20,6 +20,7 @@ struct Tables
     const char *goodsMonths;    // the goods totals per month, without the partner
     const char *goodsView;      // the goods totals per day with the item's code
     const char *goodsMonthView; // the same per month
+    const char *costs;          // the sales' cost and margin columns (none for purchases)
 };
 
 const Tables &tablesOf(DayTotals::Book book)
@@ -28,11 +29,23 @@ const Tables &tablesOf(DayTotals::Book book)
     // goods summary, at nothing in the vendor summary, as the line views do.
     static const Tables sales{"VIEWXSCK_TOTALSOURCE", "SALESDAYTOTAL", "SALESGOODSDAYTOTAL", "SALESTOTALDAY",
                               "CLIENTID, ClientFlag", "SUM(AMT), SUM(TAXAMT)", "SALESGOODSMONTHTOTAL",
-                              "VIEWXSCKGOODSTOTAL", "VIEWXSCKGOODSMONTHTOTAL"};
+                              "VIEWXSCKGOODSTOTAL", "VIEWXSCKGOODSMONTHTOTAL", "COSTAMT, PROFITAMT"};
     static const Tables purchases{"VIEWCGRK_TOTALSOURCE", "PURCHASEDAYTOTAL", "PURCHASEGOODSDAYTOTAL",
                                   "PURCHASETOTALDAY", "VENDORID, VendorFlag", "SUM(LEDGERAMT), SUM(LEDGERTAXAMT)",
-                                  "PURCHASEGOODSMONTHTOTAL", "VIEWCGRKGOODSTOTAL", "VIEWCGRKGOODSMONTHTOTAL"};
+                                  "PURCHASEGOODSMONTHTOTAL", "VIEWCGRKGOODSTOTAL", "VIEWCGRKGOODSMONTHTOTAL", ""};
     return book == DayTotals::Book::Sales ? sales : purchases;
+}
+
+// The summed columns of the goods totals, each with `format` ("%1" its name).
+QString eachGoodsFigure(const Tables &t, const QString &format)
+{
+    QStringList columns{QStringLiteral("QUANTITY"), QStringLiteral("UNITQTY"), QStringLiteral("AMT"), QStringLiteral("TAXAMT")};
+    if (*t.costs)
+        columns << QString::fromLatin1(t.costs).split(QStringLiteral(", "));
+    QStringList out;
+    for (const QString &c : std::as_const(columns))
+        out << format.arg(c);
+    return out.join(QStringLiteral(", "));
 }
 
 // The totals of the days `where` picks (a condition on BILLDATE), from the
@@ -42,16 +55,18 @@ void workOut(SqlConnection &conn, const Tables &t, const QString &where, const Q
     const QString day = QStringLiteral("BILLDATE, BILLTYPE, %1, EMPID, BUMENID").arg(QLatin1String(t.partner));
     const QString goods = day + QStringLiteral(", STOREID, GOODSID");
     const QString source = QLatin1String(t.source);
+    // The sales' day rows count their lines besides.
+    const QString costs = *t.costs ? QStringLiteral(", COSTAMT, PROFITAMT, LINES") : QString();
+    const QString costSums = *t.costs ? QStringLiteral(", SUM(COSTAMT), SUM(PROFITAMT), SUM(ISLINE)") : QString();
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t.days), where), values);
-    conn.exec(QStringLiteral("INSERT INTO %1 (%2, QUANTITY, UNITQTY, AMT, TAXAMT, VendorHKSum) "
-                             "SELECT %2, SUM(QUANTITY), SUM(UNITQTY), %3, SUM(VendorHKSum) FROM %4 WHERE %5 GROUP BY %2")
-                  .arg(QLatin1String(t.days), day, QLatin1String(t.dayAmounts), source, where),
+    conn.exec(QStringLiteral("INSERT INTO %1 (%2, QUANTITY, UNITQTY, AMT, TAXAMT, VendorHKSum%6) "
+                             "SELECT %2, SUM(QUANTITY), SUM(UNITQTY), %3, SUM(VendorHKSum)%7 FROM %4 WHERE %5 GROUP BY %2")
+                  .arg(QLatin1String(t.days), day, QLatin1String(t.dayAmounts), source, where, costs, costSums),
               values);
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t.goods), where), values);
-    conn.exec(QStringLiteral("INSERT INTO %1 (%2, QUANTITY, UNITQTY, AMT, TAXAMT) "
-                             "SELECT %2, SUM(QUANTITY), SUM(UNITQTY), SUM(AMT), SUM(TAXAMT) FROM %3 "
-                             "WHERE ISLINE = 1 AND %4 GROUP BY %2")
-                  .arg(QLatin1String(t.goods), goods, source, where),
+    conn.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, %4 FROM %5 WHERE ISLINE = 1 AND %6 GROUP BY %2")
+                  .arg(QLatin1String(t.goods), goods, eachGoodsFigure(t, QStringLiteral("%1")),
+                       eachGoodsFigure(t, QStringLiteral("SUM(%1)")), source, where),
               values);
 }
 
@@ -63,20 +78,18 @@ void addToMonth(SqlConnection &conn, const Tables &t, const QDate &day, int sign
     const QString months = QLatin1String(t.goodsMonths);
     const QString keys = QStringLiteral("BILLTYPE, COALESCE(EMPID, ''), COALESCE(STOREID, ''), COALESCE(GOODSID, '')");
     const QString minus = sign < 0 ? QStringLiteral("-") : QString();
-    QString sums;
-    for (const char *column : {"QUANTITY", "UNITQTY", "AMT", "TAXAMT"})
-        sums += QStringLiteral(", %1SUM(%2)").arg(minus, QLatin1String(column));
-    QString adds;
-    for (const char *column : {"DAYROWS", "QUANTITY", "UNITQTY", "AMT", "TAXAMT"})
-        adds += QStringLiteral("%1%2 = %3.%2 + excluded.%2")
-                    .arg(adds.isEmpty() ? QString() : QStringLiteral(", "), QLatin1String(column), months);
+    // A sum of nothing but nulls (a line never costed) adds nothing.
+    const QString sums = eachGoodsFigure(t, minus + QStringLiteral("COALESCE(SUM(%1), 0)"));
+    const QString adds = QStringLiteral("DAYROWS = %1.DAYROWS + excluded.DAYROWS, ").arg(months)
+                         + eachGoodsFigure(t, QStringLiteral("%1 = %2.%1 + excluded.%1").arg(QStringLiteral("%1"), months));
     // PostgreSQL types a bare parameter in a select list as text.
     const QString month = conn.isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?");
     const QDate first(day.year(), day.month(), 1);
-    conn.exec(QStringLiteral("INSERT INTO %1 (BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, DAYROWS, QUANTITY, UNITQTY, "
-                             "AMT, TAXAMT) SELECT %2, %3, %4COUNT(*)%5 FROM %6 WHERE BILLDATE = ? GROUP BY %3 "
-                             "ON CONFLICT (BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID) DO UPDATE SET %7")
-                  .arg(months, month, keys, minus, sums, QLatin1String(t.goods), adds),
+    conn.exec(QStringLiteral("INSERT INTO %1 (BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, DAYROWS, %2) "
+                             "SELECT %3, %4, %5COUNT(*), %6 FROM %7 WHERE BILLDATE = ? GROUP BY %4 "
+                             "ON CONFLICT (BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID) DO UPDATE SET %8")
+                  .arg(months, eachGoodsFigure(t, QStringLiteral("%1")), month, keys, minus, sums, QLatin1String(t.goods),
+                       adds),
               {first, day});
     if (sign < 0)
         return;
@@ -149,6 +162,22 @@ void rebuild(SqlConnection &connection)
     scope.commit();
 }
 
+void noteCostChanges(SqlConnection &connection, const QString &lineTable, const QString &from, const QString &changed,
+                     const QVariantList &values)
+{
+    QString head;
+    if (lineTable.compare(QLatin1String("STOREXSCKD"), Qt::CaseInsensitive) == 0)
+        head = QStringLiteral("STOREXSCKM");
+    else if (lineTable.compare(QLatin1String("STOREXSTHD"), Qt::CaseInsensitive) == 0)
+        head = QStringLiteral("STOREXSTHM");
+    else
+        return;
+    connection.exec(QStringLiteral("INSERT INTO %1 (BILLDATE) SELECT DISTINCT m.BILLDATE FROM %2, %3 m WHERE %4 "
+                                   "AND m.BILLID = %5.BILLID AND m.FLAGPOST = 1")
+                        .arg(QLatin1String(tablesOf(Book::Sales).noted), from, head, changed, lineTable),
+                    values);
+}
+
 QString goodsView(Book book, const QDate &first, const QDate &last)
 {
     const Tables &t = tablesOf(book);
@@ -165,8 +194,8 @@ QString goodsView(Book book, const QDate &first, const QDate &last)
         to = to.addMonths(-1);
     if (from > to)
         return days;
-    const QString columns = QStringLiteral("BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, QUANTITY, UNITQTY, AMT, TAXAMT, "
-                                           "GOODSCODE");
+    const QString columns = QStringLiteral("BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, GOODSCODE, ")
+                            + eachGoodsFigure(t, QStringLiteral("%1"));
     QStringList parts{QStringLiteral("SELECT %1 FROM %2 WHERE BILLDATE >= %3 AND BILLDATE <= %4")
                           .arg(columns, QLatin1String(t.goodsMonthView), dateLiteral(from), dateLiteral(to))};
     if (first < from)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariantList>
+
 class QDate;
 class QString;
 class SqlConnection;
@@ -22,6 +24,14 @@ void refresh(SqlConnection &connection, Book book);
 // Every day of every book anew, for books whose bills were written past
 // the program (imported or generated books).
 void rebuild(SqlConnection &connection);
+
+// Sales lines keep their cost in the totals: the costing run, before it
+// writes the lines' cost prices, notes the days of the lines whose cost
+// changes. `lineTable` is the line table it writes, `changed` the
+// condition that picks those lines in it (of the statement text, with the
+// values `values`); lines of other tables note nothing.
+void noteCostChanges(SqlConnection &connection, const QString &lineTable, const QString &from, const QString &changed,
+                     const QVariantList &values);
 
 // What the goods summary of the days from `first` to `last` (both
 // included) reads when it filters by no partner: the whole months of the

@@ -3,8 +3,11 @@
 #include "ConditionPanel.h"
 
 #include "core/UDmData.h"
+#include "database/DayTotals.h"
 #include "database/ReportProcedures.h"
 #include "platform/Money.h"
+
+#include <QDateEdit>
 
 namespace {
 
@@ -33,6 +36,18 @@ QStringList GrossProfitSummary::profitLines(const QString &round)
                 .arg(round)};
 }
 
+QStringList GrossProfitSummary::keptProfitLines()
+{
+    return {QStringLiteral(" sum(COSTAMT) AS  XSCBAMT"), QStringLiteral(" , sum(AMT) AS   XSAmt"),
+            QStringLiteral(" , sum(PROFITAMT) AS   MLRAmt")};
+}
+
+void GrossProfitSummary::refreshTotals()
+{
+    if (DmData && DmData->cntRemote)
+        DayTotals::refresh(*DmData->cntRemote, DayTotals::Book::Sales);
+}
+
 QList<ReportTotal> GrossProfitSummary::profitTotals()
 {
     return {{QStringLiteral("XSAMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("销售金额合计")},
@@ -43,7 +58,8 @@ QList<ReportTotal> GrossProfitSummary::profitTotals()
 void GrossProfitSummary::buildSummary(ReportDefinition d)
 {
     d.queryCaption = QStringLiteral("汇总");
-    d.whereHead = ProfitHead;
+    if (d.whereHead == ReportDefinition().whereHead)
+        d.whereHead = ProfitHead;
     d.calculatedFields.append({QStringLiteral("MLV"), FieldType::Float});
     d.totals = profitTotals();
     d.fullValueFooters = true;
@@ -69,8 +85,9 @@ TFormCLIENTXSCKMLR::TFormCLIENTXSCKMLR(QWidget *parent) : GrossProfitSummary(par
     ReportDefinition d;
     d.formName = QStringLiteral("FormCLIENTXSCKMLR");
     d.caption = QStringLiteral("销售毛利汇总表(按客户、不含税价)");
-    d.selectLines = QStringList{QStringLiteral("SELECT  CLIENTID,ClientFlag,")} + profitLines(QStringLiteral("Round"));
-    d.viewName = QStringLiteral(" VIEWXSCK_2011 ");
+    d.selectLines = QStringList{QStringLiteral("SELECT  CLIENTID,ClientFlag,")} + keptProfitLines();
+    d.viewName = QStringLiteral("SALESDAYTOTAL");
+    d.whereHead = ProfitHead + QStringLiteral(" AND LINES > 0");
     d.groupBy = QStringLiteral(" GROUP BY CLIENTID,ClientFlag");
     d.orderBy = QStringLiteral(" ORDER BY CLIENTID,ClientFlag");
     d.columns = {QStringLiteral("CLIENTNAME\t24\t客户名称\tT"), QStringLiteral("XSAMT\t14\t销售金额\tT"),
@@ -143,8 +160,14 @@ TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(p
     ReportDefinition d;
     d.formName = QStringLiteral("FormXSCKBILLMLRHZB");
     d.caption = QStringLiteral("销售毛利汇总表(按商品、不含税价)");
-    d.selectLines = QStringList{QStringLiteral("SELECT GOODSCODE,")} + profitLines(QStringLiteral("ROUND"));
-    d.viewName = QStringLiteral("VIEWXSCKGOODSCODE_2011");
+    d.selectLines = QStringList{QStringLiteral("SELECT GOODSCODE,")} + keptProfitLines();
+    d.viewName = QStringLiteral("VIEWXSCKGOODSTOTAL");
+    // Without a client, whole months come from the month totals.
+    d.view = [this] {
+        if (client()->isSet() || !dates()->isSet())
+            return definition().viewName;
+        return DayTotals::goodsView(DayTotals::Book::Sales, dates()->start()->date(), dates()->end()->date());
+    };
     d.groupBy = QStringLiteral(" GROUP BY GOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY GOODSCODE");
     d.columns = {QStringLiteral("GoodsCode\t12\t钢材编号\tT"), QStringLiteral("GOODSNAME\t14\t钢材名称\tT"),

@@ -14,6 +14,11 @@ protected:
     // The select lines of the three sums; `round` is the function name as
     // the form writes it.
     static QStringList profitLines(const QString &round);
+    // The same sums from the sales totals, which keep each line's cost and
+    // margin as profitLines works them out.
+    static QStringList keptProfitLines();
+    // Brings the sales totals up to date, for the summaries that read them.
+    static void refreshTotals();
     static QList<ReportTotal> profitTotals();
     // MLV := MLRAMT / XSAMT × 100, empty when nothing was sold.
     static void fillMargin(DataSet &row);
@@ -31,6 +36,7 @@ public:
     explicit TFormCLIENTXSCKMLR(QWidget *parent = nullptr);
 
 protected:
+    void prepareQuery() override { refreshTotals(); }
     void calcColumns(DataSet &rows) override;
 };
 
@@ -53,6 +59,7 @@ public:
     explicit TFormXSCKBILLMLRHZB(QWidget *parent = nullptr);
 
 protected:
+    void prepareQuery() override { refreshTotals(); }
     void calcColumns(DataSet &rows) override;
 };
 

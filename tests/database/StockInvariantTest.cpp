@@ -1,6 +1,7 @@
 #include "CashBillFixture.h"
 
 #include "database/DayTotals.h"
+#include "platform/Money.h"
 
 #include <array>
 #include <random>
@@ -98,44 +99,77 @@ protected:
         }
     }
 
-    using Figures = std::array<Decimal, 4>;     // weight, pieces, amount, amount with tax
+    // Weight, pieces, amount, amount with tax; for sales the cost and the
+    // margin as the gross-profit summaries work them out per line besides.
+    using Figures = std::array<Decimal, 6>;
 
-    // The goods totals per month, and the goods summaries' view of ranges
-    // with and without whole months, against the lines' figures added up
-    // here.
+    // The goods totals per month, the goods summaries' view of ranges with
+    // and without whole months, and the sales' costs per client, against
+    // the lines' figures added up here.
     void expectMonthTotalsMatchLines(DayTotals::Book book, const QString &months, const QString &lines)
     {
+        const bool sales = book == DayTotals::Book::Sales;
+        const int count = sales ? 6 : 4;
+        const QString summed = sales ? QStringLiteral("QUANTITY, UNITQTY, AMT, TAXAMT, COSTAMT, PROFITAMT")
+                                     : QStringLiteral("QUANTITY, UNITQTY, AMT, TAXAMT");
         struct Line
         {
             QDate day;
             QString key;        // kind, salesman, store, item
             QString code;
+            QString client;
             Figures figures;
         };
         QList<Line> all;
         {
-            QSqlQuery q = conn->prepareExact(QStringLiteral("SELECT BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, GOODSCODE, "
-                                                            "QUANTITY, UNITQTY, AMT, TAXAMT FROM %1").arg(lines));
+            QSqlQuery q = conn->prepareExact(QStringLiteral("SELECT BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, GOODSCODE, %1, "
+                                                            "QUANTITY, UNITQTY, AMT, TAXAMT, %2 FROM %3")
+                                                 .arg(sales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID"),
+                                                      sales ? QStringLiteral("APRICE, COSTAMT") : QStringLiteral("0, 0"), lines));
             ASSERT_TRUE(q.exec());
             while (q.next()) {
                 Line l{q.value(0).toDate(),
                        QStringList{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString()}
                            .join(QLatin1Char('|')),
-                       q.value(5).toString(), {}};
+                       q.value(5).toString(), q.value(6).toString(), {}};
                 for (int c = 0; c < 4; ++c)
-                    l.figures[c] = SqlConnection::decimalValue(q, 6 + c);
+                    l.figures[c] = SqlConnection::decimalValue(q, 7 + c);
+                if (sales) {
+                    // Weight times the cost price to the cent, or the ledger
+                    // row's cost for a line of pieces alone; a line never
+                    // costed adds nothing.
+                    const Decimal qty = l.figures[0];
+                    const Decimal amount = l.figures[2];
+                    const bool costed = !q.value(11).isNull();
+                    const Decimal price = SqlConnection::decimalValue(q, 11);
+                    const Decimal ledgerCost = SqlConnection::decimalValue(q, 12);
+                    // The summaries round in SQL: a half away from zero.
+                    const auto cents = [](const WideDecimal &v) {
+                        return v < WideDecimal() ? -Money::roundCents(-v) : Money::roundCents(v);
+                    };
+                    if (qty.isZero()) {
+                        l.figures[4] = ledgerCost;
+                        l.figures[5] = cents(WideDecimal(amount - ledgerCost));
+                    } else if (costed) {
+                        l.figures[4] = cents(qty * price);
+                        l.figures[5] = cents(WideDecimal(amount) - qty * price);
+                    }
+                }
                 all << l;
             }
         }
         const auto add = [](Figures &to, const Figures &from) {
-            for (int c = 0; c < 4; ++c)
+            for (size_t c = 0; c < to.size(); ++c)
                 to[c] += from[c];
         };
-        const auto asText = [](const QMap<QString, Figures> &sums) {
+        const auto asText = [count](const QMap<QString, Figures> &sums) {
             QStringList rows;
-            for (auto it = sums.begin(); it != sums.end(); ++it)
-                rows << it.key() + QLatin1Char('|') + it.value()[0].toString() + QLatin1Char('|') + it.value()[1].toString()
-                            + QLatin1Char('|') + it.value()[2].toString() + QLatin1Char('|') + it.value()[3].toString();
+            for (auto it = sums.begin(); it != sums.end(); ++it) {
+                QString row = it.key();
+                for (int c = 0; c < count; ++c)
+                    row += QLatin1Char('|') + it.value()[c].toString();
+                rows << row;
+            }
             return rows.join(QLatin1Char('\n')).toStdString();
         };
         const auto read = [&](const QString &sql, int keys) {
@@ -149,7 +183,7 @@ protected:
                     key << (c == 0 && keys == 5 ? q.value(c).toDate().toString(QStringLiteral("yyyy-MM"))
                                                 : q.value(c).toString());
                 Figures f;
-                for (int c = 0; c < 4; ++c)
+                for (int c = 0; c < count; ++c)
                     f[c] = SqlConnection::decimalValue(q, keys + c);
                 add(sums[key.join(QLatin1Char('|'))], f);
             }
@@ -161,9 +195,12 @@ protected:
             if (l.day.isValid())
                 add(perMonth[l.day.toString(QStringLiteral("yyyy-MM")) + QLatin1Char('|') + l.key], l.figures);
         EXPECT_EQ(read(QStringLiteral("SELECT BILLDATE, BILLTYPE, NULLIF(EMPID, ''), NULLIF(STOREID, ''), NULLIF(GOODSID, ''), "
-                                      "QUANTITY, UNITQTY, AMT, TAXAMT FROM %1").arg(months), 5),
+                                      "%1 FROM %2").arg(summed, months), 5),
                   asText(perMonth));
 
+        QString sums;
+        for (const QString &column : summed.split(QStringLiteral(", ")))
+            sums += QStringLiteral(", SUM(%1)").arg(column);
         const struct
         {
             QDate first, last;
@@ -176,16 +213,25 @@ protected:
         };
         for (const auto &r : ranges) {
             SCOPED_TRACE(r.first.toString(Qt::ISODate).toStdString() + " .. " + r.last.toString(Qt::ISODate).toStdString());
+            const QString dates = QStringLiteral("BILLDATE >= '%1' AND BILLDATE <= '%2'")
+                                      .arg(r.first.toString(Qt::ISODate), r.last.toString(Qt::ISODate));
             QMap<QString, Figures> perGoods;
+            QMap<QString, Figures> perClient;
             for (const Line &l : std::as_const(all))
-                if (l.day >= r.first && l.day <= r.last)
+                if (l.day >= r.first && l.day <= r.last) {
                     add(perGoods[l.code], l.figures);
-            EXPECT_EQ(read(QStringLiteral("SELECT GOODSCODE, SUM(QUANTITY), SUM(UNITQTY), SUM(AMT), SUM(TAXAMT) FROM %1 "
-                                          "WHERE BILLDATE >= '%2' AND BILLDATE <= '%3' GROUP BY GOODSCODE")
-                               .arg(DayTotals::goodsView(book, r.first, r.last), r.first.toString(Qt::ISODate),
-                                    r.last.toString(Qt::ISODate)),
+                    add(perClient[l.client], l.figures);
+                }
+            EXPECT_EQ(read(QStringLiteral("SELECT GOODSCODE%1 FROM %2 WHERE %3 GROUP BY GOODSCODE")
+                               .arg(sums, DayTotals::goodsView(book, r.first, r.last), dates),
                            1),
                       asText(perGoods));
+            // The client summaries count only clients with lines.
+            if (sales)
+                EXPECT_EQ(read(QStringLiteral("SELECT CLIENTID%1 FROM SALESDAYTOTAL WHERE %2 AND LINES > 0 GROUP BY CLIENTID")
+                                   .arg(sums, dates),
+                               1),
+                          asText(perClient));
         }
     }
 

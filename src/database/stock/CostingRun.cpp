@@ -7,6 +7,7 @@
 #include "StockProcedures.h"
 
 #include "database/BillKinds.h"
+#include "database/DayTotals.h"
 #include "database/ProcedureRegistry.h"
 #include "platform/JobProgress.h"
 #include "platform/Money.h"
@@ -784,11 +785,13 @@ private:
             ? QStringLiteral("d.DETAILBILLFLOWID >= (SELECT MIN(DETAILBILLFLOWID) FROM DETAILBILLFLOW WHERE YYYYMM = ?) "
                              "AND +d.YYYYMM = ? AND +d.DETAILBILLFLOWID = %1.DETAILBILLFLOWID")
             : QStringLiteral("d.YYYYMM = ? AND d.DETAILBILLFLOWID = %1.DETAILBILLFLOWID");
-        m_conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = d.APRICE FROM DETAILBILLFLOW d WHERE %2 "
-                                          "AND d.BILLTYPE IN (%3) AND d.ITEMNO = %1.ITEMNO "
-                                          "AND (%1.APRICE IS NULL OR %1.APRICE <> d.APRICE)")
-                               .arg(table, period.arg(table), types.join(QStringLiteral(", "))),
-                           m_conn.isSQLite() ? QVariantList{m_period, m_period} : QVariantList{m_period});
+        const QString changed = QStringLiteral("%2 AND d.BILLTYPE IN (%3) AND d.ITEMNO = %1.ITEMNO "
+                                               "AND (%1.APRICE IS NULL OR %1.APRICE <> d.APRICE)")
+                                    .arg(table, period.arg(table), types.join(QStringLiteral(", ")));
+        const QVariantList values = m_conn.isSQLite() ? QVariantList{m_period, m_period} : QVariantList{m_period};
+        DayTotals::noteCostChanges(m_conn, table, QStringLiteral("DETAILBILLFLOW d, ") + table, changed, values);
+        m_conn.execCommand(QStringLiteral("UPDATE %1 SET APRICE = d.APRICE FROM DETAILBILLFLOW d WHERE %2").arg(table, changed),
+                           values);
     }
 
     // Adjustment rows follow the run: changed, made for receipts that now

@@ -4,7 +4,9 @@
 #include "platform/Money.h"
 
 #include <array>
+#include <mutex>
 #include <random>
+#include <thread>
 
 // Random periods of receipts, deliveries beyond the stock, returns of both
 // kinds, back-dated bills and cancelled postings, with the books checked
@@ -394,6 +396,42 @@ TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
     expectLayersMatchStock(QStringLiteral("202604"));
     expectDayTotalsMatchLines();
     EXPECT_GT(issuesChecked, 0);
+}
+
+// Workstations bring the totals up to date at once, each from the days
+// the others noted too: each day's goods totals are taken off their month
+// and added again once, and none of them waits on another for ever.
+TEST_P(StockInvariantTest, WorkstationsRefreshingTheTotalsAtOnceKeepThemEqualToTheLines)
+{
+    startBooks({{.qty = 50, .price = 1000}, {.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .qty = 50, .price = 900},
+                {.goods = QStringLiteral("G3"), .qty = 50, .price = 1100}});
+    std::mutex lock;
+    QStringList errors;
+    for (int round = 0; round < 3; ++round) {
+        for (int b = 0; b < 10; ++b) {
+            StockBillOptions o;
+            o.date = QDate(2026, 3, pick(1, 28));
+            const char *table = pick(0, 3) == 0 ? SalesReturn : pick(0, 1) ? Delivery : Receipt;
+            postNew(table, {randomLine(), randomLine()}, o);
+        }
+        std::vector<std::thread> threads;
+        for (int t = 0; t < 4; ++t)
+            threads.emplace_back([&, t] {
+                try {
+                    SqlConnection own(db->params());
+                    own.open();
+                    for (int i = 0; i < 2; ++i)
+                        DayTotals::refresh(own, (t + i) % 2 ? DayTotals::Book::Sales : DayTotals::Book::Purchases);
+                } catch (const std::exception &e) {
+                    std::lock_guard guard(lock);
+                    errors << QString::fromUtf8(e.what());
+                }
+            });
+        for (auto &t : threads)
+            t.join();
+        ASSERT_TRUE(errors.isEmpty()) << errors.join(QLatin1Char('\n')).toStdString();
+        expectDayTotalsMatchLines();
+    }
 }
 
 // Random transfers, freight payments, expenses and incomes, cash purchases

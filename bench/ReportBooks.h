@@ -128,6 +128,7 @@ private:
             storeInDateOrder(conn);
         // The bills were written past posting.
         DayTotals::rebuild(conn);
+        ItemBalances::rebuildReceipts(conn);
         conn.commit();
         if (conn.isPostgres())
             conn.exec(QStringLiteral("ANALYZE"));

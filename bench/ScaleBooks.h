@@ -4,6 +4,7 @@
 // ledger rows, generated inside the database so that a million rows take
 // seconds. Shared by the report and start-up benchmarks.
 #include "database/AccountSet.h"
+#include "database/ItemBalances.h"
 #include "platform/SqlConnection.h"
 
 #include <QCoreApplication>
@@ -146,6 +147,8 @@ inline void create(const ConnectionParams &params, int goods, int partners, int 
                       .arg(goods)
                       .arg(rows)
                       .arg(day, periodOf(conn.isPostgres(), QStringLiteral("I"))));
+        // The rows were written past posting.
+        ItemBalances::rebuildReceipts(conn);
     }
     conn.commit();
     if (conn.isPostgres())

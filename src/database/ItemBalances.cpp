@@ -25,7 +25,7 @@ ItemBalances ItemBalances::read(SqlConnection &conn, const QString &period, cons
     const bool withOpening = opening == Opening::Read;
     QString sql = QStringLiteral("SELECT GOODSID, EMQTY, EQTY, EAMOUNT");
     if (withOpening)
-        sql += QStringLiteral(", BMQTY, BQTY, BAMOUNT");
+        sql += QStringLiteral(", BMQTY, BQTY, BAMOUNT, RCVQTY, RCVQTYAMOUNT, RCVMQTY, RCVMQTYAMOUNT");
     sql += QStringLiteral(" FROM GOODSINIT WHERE YYYYMM = ?") + storeCondition;
     SqlBulk::RowStream q(conn, sql, QVariantList{period} + values, SqlBulk::RowStream::Plan::AllRows);
     ItemBalances result;
@@ -45,13 +45,35 @@ ItemBalances ItemBalances::read(SqlConnection &conn, const QString &period, cons
             result.of.resize(at + 1);
         Item &item = result.of[at];
         add(item.closing, 1);
-        if (withOpening)
+        if (withOpening) {
             add(item.opening, 4);
+            Received &r = item.received;
+            r.qty += numberAt(q, 7);
+            r.qtyAmount += numberAt(q, 8);
+            r.mqty += numberAt(q, 9);
+            r.mqtyAmount += numberAt(q, 10);
+        }
     }
     // Each row keeps four decimals of value; a SQLite REAL is read back to them.
     for (Item &item : result.of) {
         item.closing.amount = Money::roundLedger(item.closing.amount);
         item.opening.amount = Money::roundLedger(item.opening.amount);
+        item.received.qtyAmount = Money::roundLedger(item.received.qtyAmount);
+        item.received.mqtyAmount = Money::roundLedger(item.received.mqtyAmount);
     }
     return result;
+}
+
+void ItemBalances::rebuildReceipts(SqlConnection &conn)
+{
+    conn.execCommand(QStringLiteral("UPDATE GOODSINIT SET RCVQTY = 0, RCVQTYAMOUNT = 0, RCVMQTY = 0, RCVMQTYAMOUNT = 0"));
+    conn.execCommand(QStringLiteral(
+        "UPDATE GOODSINIT SET RCVQTY = r.RCVQTY, RCVQTYAMOUNT = r.RCVQTYAMOUNT, RCVMQTY = r.RCVMQTY, "
+        "RCVMQTYAMOUNT = r.RCVMQTYAMOUNT "
+        "FROM (SELECT YYYYMM, GOODSID, STOREID, ROUND(SUM(CASE WHEN QTY > 0 THEN QTY ELSE 0 END), 6) AS RCVQTY, "
+        "ROUND(SUM(CASE WHEN QTY > 0 THEN AMOUNT ELSE 0 END), 4) AS RCVQTYAMOUNT, "
+        "ROUND(SUM(CASE WHEN MQTY > 0 THEN MQTY ELSE 0 END), 6) AS RCVMQTY, "
+        "ROUND(SUM(CASE WHEN MQTY > 0 THEN AMOUNT ELSE 0 END), 4) AS RCVMQTYAMOUNT "
+        "FROM DETAILBILLFLOW WHERE INOUTFLAG = 1 GROUP BY YYYYMM, GOODSID, STOREID) r "
+        "WHERE r.YYYYMM = GOODSINIT.YYYYMM AND r.GOODSID = GOODSINIT.GOODSID AND r.STOREID = GOODSINIT.STOREID"));
 }

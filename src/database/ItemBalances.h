@@ -22,10 +22,21 @@ struct ItemBalances
         Decimal qty;
         Decimal amount;     // at the ledger's four decimals
     };
+    // The period's receipts by each measure: the weight and the value of
+    // the rows in with weight, the quantity and the value of those with
+    // quantity.
+    struct Received
+    {
+        Decimal qty;
+        Decimal qtyAmount;
+        Decimal mqty;
+        Decimal mqtyAmount;
+    };
     struct Item
     {
         Figures closing;
         Figures opening;    // read only when asked for
+        Received received;  // read with the opening
     };
     ItemKeys items;
     std::vector<Item> of;   // by the item's place
@@ -37,8 +48,13 @@ struct ItemBalances
     }
 
     // `storeCondition` follows "WHERE YYYYMM = ?" with `values` for its
-    // marks (empty: every store).
+    // marks (empty: every store). Opening::Read reads the opening and the
+    // receipts too: what a valuation of the period's stock needs.
     enum class Opening { Leave, Read };
     static ItemBalances read(SqlConnection &conn, const QString &period, const QString &storeCondition = {},
                              const QVariantList &values = {}, Opening opening = Opening::Leave);
+
+    // Works the kept receipts of every balance row out again from the
+    // ledger: for books whose ledger rows were written past posting.
+    static void rebuildReceipts(SqlConnection &conn);
 };

@@ -154,111 +154,40 @@ Lots lots(SqlConnection &conn, const QString &sql, const QVariantList &values)
     return result;
 }
 
-// The period's receipts of an item summed by each measure, over the lots
-// that the measure counts (those of more than nothing).
-struct ReceiptTotals
+// The period's receipts of an item by one measure, over the rows that
+// the measure counts (those of more than nothing), kept beside the balance.
+Decimal receivedSize(const ItemBalances::Received &r, bool byWeight)
 {
-    Decimal qty;
-    Decimal qtyAmount;
-    Decimal mqty;
-    Decimal mqtyAmount;
-
-    Decimal size(bool byWeight) const { return byWeight ? qty : mqty; }
-    QList<Lot> asLot(bool byWeight) const
-    {
-        if (size(byWeight) <= Decimal())
-            return {};
-        return {byWeight ? Lot{{}, qty, qtyAmount} : Lot{mqty, {}, mqtyAmount}};
-    }
-};
-
-// What the first-in-first-out valuation knows of the items in the period:
-// their opening and closing balances and their receipts, by the item's
-// place, so that a row of the report looks its item up once.
-struct FifoItems
-{
-    ItemBalances balances;
-    std::vector<ReceiptTotals> receipts;
-
-    qsizetype size() const { return balances.items.size(); }
-};
-
-// The opening and closing balances of the period, one store or all.
-FifoItems fifoBalances(const ProcedureContext &c, const QString &store)
-{
-    FifoItems result;
-    result.balances = store.isEmpty() ? ItemBalances::read(c.connection(), period(c), {}, {}, ItemBalances::Opening::Read)
-                                      : ItemBalances::read(c.connection(), period(c), QStringLiteral(" AND STOREID = ?"),
-                                                           {store}, ItemBalances::Opening::Read);
-    result.receipts.resize(std::size_t(result.size()));
-    return result;
+    return byWeight ? r.qty : r.mqty;
 }
 
-// Adds the period's receipt totals; `where` is the receipts' WHERE text
-// after the table for `values`.
-void addReceiptTotals(SqlConnection &conn, FifoItems &items, const QString &period, const QString &where,
-                      const QVariantList &values)
+QList<Lot> receivedAsLot(const ItemBalances::Received &r, bool byWeight)
 {
-    // The rows are read in the table's order and summed here: grouped
-    // there, the engine walks the item index and looks each row up out of
-    // order (PostgreSQL's cursors, planned serially, do so too, and its
-    // sums of exact numbers cost more than the rows). On SQLite only when
-    // the ledger holds no earlier period, as it would read them all. An
-    // item without a balance has nothing on hand to value.
-    if (conn.isPostgres() || conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM DETAILBILLFLOW")).toString() >= period) {
-        SqlBulk::RowStream q(conn,
-                             QStringLiteral("SELECT GOODSID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW")
-                                 + (conn.isPostgres() ? QString() : QStringLiteral(" NOT INDEXED")) + where,
-                             values, SqlBulk::RowStream::Plan::AllRows);
-        // Summed apart, by the item's place: a small table stays in the
-        // processor's cache while the rows come in no order of items.
-        std::vector<ReceiptTotals> &sums = items.receipts;
-        while (q.next()) {
-            const int at = items.balances.items.find(q.bytes(0).trimmed());
-            if (at < 0)
-                continue;
-            ReceiptTotals &item = sums[std::size_t(at)];
-            const Decimal mqty = numberAt(q, 1), qty = numberAt(q, 2), amount = numberAt(q, 3);
-            if (qty > Decimal()) {
-                item.qty += qty;
-                item.qtyAmount += amount;
-            }
-            if (mqty > Decimal()) {
-                item.mqty += mqty;
-                item.mqtyAmount += amount;
-            }
-        }
-        for (ReceiptTotals &to : sums) {
-            to.qtyAmount = Money::roundLedger(to.qtyAmount);
-            to.mqtyAmount = Money::roundLedger(to.mqtyAmount);
-        }
-        return;
-    }
-    SqlBulk::RowStream q(conn,
-                         QStringLiteral("SELECT GOODSID, SUM(CASE WHEN QTY > 0 THEN QTY ELSE 0 END), "
-                                        "SUM(CASE WHEN QTY > 0 THEN AMOUNT ELSE 0 END), "
-                                        "SUM(CASE WHEN MQTY > 0 THEN MQTY ELSE 0 END), "
-                                        "SUM(CASE WHEN MQTY > 0 THEN AMOUNT ELSE 0 END) FROM DETAILBILLFLOW")
-                             + where + QStringLiteral(" GROUP BY GOODSID"),
-                         values);
-    while (q.next()) {
-        const int at = items.balances.items.find(q.bytes(0).trimmed());
-        if (at >= 0)
-            items.receipts[std::size_t(at)] = {numberAt(q, 1), amountAt(q, 2), numberAt(q, 3), amountAt(q, 4)};
-    }
+    if (receivedSize(r, byWeight) <= Decimal())
+        return {};
+    return {byWeight ? Lot{{}, r.qty, r.qtyAmount} : Lot{r.mqty, {}, r.mqtyAmount}};
+}
+
+// What the first-in-first-out valuation knows of the items in the period:
+// their opening and closing balances and their receipts, one store or all.
+ItemBalances fifoBalances(const ProcedureContext &c, const QString &store)
+{
+    return store.isEmpty() ? ItemBalances::read(c.connection(), period(c), {}, {}, ItemBalances::Opening::Read)
+                           : ItemBalances::read(c.connection(), period(c), QStringLiteral(" AND STOREID = ?"), {store},
+                                                ItemBalances::Opening::Read);
 }
 
 // The items whose stock is less than what the period received: only their
 // newest receipts make it up, so those are read one by one.
-QStringList itemsBeyondTheirStock(const FifoItems &items)
+QStringList itemsBeyondTheirStock(const ItemBalances &items)
 {
     QStringList result;
-    for (std::size_t at = 0; at < items.receipts.size(); ++at) {
-        const ItemBalances::Figures &stock = items.balances.of[at].closing;
+    for (std::size_t at = 0; at < items.of.size(); ++at) {
+        const ItemBalances::Figures &stock = items.of[at].closing;
         const bool byWeight = !stock.qty.isZero();
         const Decimal onHand = byWeight ? stock.qty : stock.mqty;
-        if (onHand > Decimal() && onHand <= items.receipts[at].size(byWeight))
-            result << QString::fromUtf8(items.balances.items.key(int(at)));
+        if (onHand > Decimal() && onHand <= receivedSize(items.of[at].received, byWeight))
+            result << QString::fromUtf8(items.items.key(int(at)));
     }
     return result;
 }
@@ -352,22 +281,20 @@ void storeLedgerFifo(ProcedureContext &c)
                                      "ORDER BY GOODSID, SEQ DESC"),
                       {Stock::previousPeriod(p), store});
 
-    FifoItems known = fifoBalances(c, store);
-    addReceiptTotals(conn, known, p, receiptsWhere, receiptValues);
-    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(known), known.size(), receiptsWhere, receiptValues);
+    const ItemBalances known = fifoBalances(c, store);
+    const Lots receipts = receiptsOf(conn, itemsBeyondTheirStock(known), known.items.size(), receiptsWhere, receiptValues);
     const auto items = goodsInOrder(c, QStringLiteral("g.APRICE"), goods);
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
-    DataSetCells::RowWriter out = intoCells(rows, known.size());
+    DataSetCells::RowWriter out = intoCells(rows, known.items.size());
     const QList<Lot> noLots;
     while (q.next()) {
         // An item without a balance has no stock: it is not listed.
-        const int at = known.balances.items.find(q.bytes(0).trimmed());
+        const int at = known.items.find(q.bytes(0).trimmed());
         if (at < 0)
             continue;
-        const ItemBalances::Item &item = known.balances.of[std::size_t(at)];
-        const ReceiptTotals &received = known.receipts[std::size_t(at)];
+        const ItemBalances::Item &item = known.of[std::size_t(at)];
         const Decimal &mqty = item.closing.mqty;
         const Decimal &qty = item.closing.qty;
         if ((mqty.isZero() && qty.isZero()) || !goods.matches(q, 2))
@@ -380,7 +307,7 @@ void storeLedgerFifo(ProcedureContext &c)
             // The period's receipts one by one where the stock ends among
             // them, else all of them as one lot.
             const auto own = receipts.constFind(id);
-            const QList<Lot> total = own != receipts.constEnd() ? QList<Lot>() : received.asLot(byWeight);
+            const QList<Lot> total = own != receipts.constEnd() ? QList<Lot>() : receivedAsLot(item.received, byWeight);
             const auto older = layers.constFind(id);
             const ItemBalances::Figures &start = item.opening;
             const Decimal startSize = byWeight ? start.qty : start.mqty;

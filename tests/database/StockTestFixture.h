@@ -14,6 +14,7 @@
 #include <QDate>
 #include <QSqlRecord>
 
+#include <array>
 #include <cmath>
 
 struct StockLine
@@ -340,6 +341,49 @@ protected:
         const int ledgerKeys = scalar("SELECT COUNT(*) FROM (SELECT DISTINCT GOODSID, STOREID FROM DETAILBILLFLOW "
                                       "WHERE YYYYMM = ? AND BILLTYPE <> -1) k", {p}).toInt();
         EXPECT_GE(rows, ledgerKeys);
+        expectReceiptsMatchLedger(p);
+    }
+
+    // The receipts kept beside each balance row are the period's rows in
+    // (the opening stock's too), summed here row by row in decimals: the
+    // weight and value of those with weight, the quantity and value of
+    // those with quantity.
+    void expectReceiptsMatchLedger(const QString &p)
+    {
+        using Sums = std::array<Decimal, 4>;
+        const auto read = [&](const char *sql) {
+            QSqlQuery q = conn->prepareExact(QString::fromUtf8(sql));
+            q.addBindValue(p);
+            EXPECT_TRUE(q.exec()) << sql;
+            return q;
+        };
+        QMap<QString, Sums> ledger;
+        QSqlQuery rows = read("SELECT GOODSID, STOREID, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW WHERE YYYYMM = ? AND INOUTFLAG = 1");
+        while (rows.next()) {
+            Sums &s = ledger[rows.value(0).toString() + QLatin1Char('/') + rows.value(1).toString()];
+            const Decimal mqty = SqlConnection::decimalValue(rows, 2), qty = SqlConnection::decimalValue(rows, 3);
+            const Decimal amount = SqlConnection::decimalValue(rows, 4);
+            if (qty > Decimal()) {
+                s[0] += qty;
+                s[1] += amount;
+            }
+            if (mqty > Decimal()) {
+                s[2] += mqty;
+                s[3] += amount;
+            }
+        }
+        QSqlQuery kept = read("SELECT GOODSID, STOREID, RCVQTY, RCVQTYAMOUNT, RCVMQTY, RCVMQTYAMOUNT FROM GOODSINIT WHERE YYYYMM = ?");
+        int keys = 0;
+        while (kept.next()) {
+            const QString key = kept.value(0).toString() + QLatin1Char('/') + kept.value(1).toString();
+            const Sums expected = ledger.value(key);
+            keys += ledger.contains(key);
+            for (int i = 0; i < 4; ++i)
+                EXPECT_EQ(atScale(SqlConnection::decimalValue(kept, 2 + i).toVariant(), i % 2 ? 4 : 6),
+                          expected[i].toString().toStdString())
+                    << key.toStdString() << " receipts column " << i;
+        }
+        EXPECT_EQ(keys, ledger.size()) << "receipts without a balance row";
     }
 
     ProcedureRegistry registry;

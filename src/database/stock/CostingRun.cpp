@@ -696,6 +696,15 @@ private:
             Balance &balance = at->second;
             (m.in ? balance.in : balance.out) += m.amount;
             balance.out += m.adjustment;
+            if (m.in && m.amount != info.amount) {
+                // The period's receipts kept beside the balance follow
+                // the rows in that the run re-valued.
+                auto &[byWeight, byCount] = m_receiptChanges[{key.goods, info.store}];
+                if (m.qty > Decimal())
+                    byWeight += m.amount - info.amount;
+                if (m.mqty > Decimal())
+                    byCount += m.amount - info.amount;
+            }
             if (m.in) {
                 const Adjustment known = m_adjustments.take(m.id);
                 if (known.amount != m.adjustment || (known.id == 0) != m.adjustment.isZero())
@@ -840,6 +849,15 @@ private:
                           {QStringLiteral("OUTAMOUNT"), QStringLiteral("NUMERIC(18,4)")},
                           {QStringLiteral("EAMOUNT"), QStringLiteral("NUMERIC(18,4)")}},
                          rows);
+        for (auto it = m_receiptChanges.cbegin(); it != m_receiptChanges.cend(); ++it) {
+            const auto &[byWeight, byCount] = it.value();
+            if (byWeight.isZero() && byCount.isZero())
+                continue;
+            m_conn.execCached(QStringLiteral("UPDATE GOODSINIT SET RCVQTYAMOUNT = ROUND(RCVQTYAMOUNT + ?, 4), "
+                                             "RCVMQTYAMOUNT = ROUND(RCVMQTYAMOUNT + ?, 4) "
+                                             "WHERE YYYYMM = ? AND GOODSID = ? AND STOREID = ?"),
+                              {byWeight.toVariant(), byCount.toVariant(), m_period, it.key().first, it.key().second});
+        }
     }
 
     static bool sameLayers(const QList<Costing::Layer> &a, const QList<Costing::Layer> &b)
@@ -944,6 +962,9 @@ private:
     QSet<QString> m_carried;            // keys whose layers the period before left
     QList<PendingRow> m_rows;
     QHash<std::pair<QString, QString>, Balance> m_balances;   // by goods and store
+    // What the run changed of the value of the receipts by weight and by
+    // count, by goods and store.
+    QHash<std::pair<QString, QString>, std::pair<Decimal, Decimal>> m_receiptChanges;
     QSet<int> m_lineBillTypes;         // of the changed rows
     QHash<qint64, Adjustment> m_adjustments;                    // by receipt row
     QList<std::tuple<qint64, qint64, Decimal>> m_adjusted;      // receipt row, adjustment row, amount

@@ -33,9 +33,15 @@ void startBooks(ProcedureContext &c)
     conn.execCommand(QStringLiteral("UPDATE DETAILBILLFLOW SET YYYYMM = ? WHERE BILLTYPE = ?"), {start, OpeningBillType});
     conn.execCommand(QStringLiteral("UPDATE %1 SET YYYYMM = ?").arg(opening), {start});
     conn.execCommand(QStringLiteral("DELETE FROM GOODSINIT"));
-    conn.exec(QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT) "
+    // The opening stock's rows are receipts of the start period too.
+    conn.exec(QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT, "
+                             "RCVQTY, RCVQTYAMOUNT, RCVMQTY, RCVMQTYAMOUNT) "
                              "SELECT ?, GOODSID, STOREID, ROUND(SUM(MQTY), 6), ROUND(SUM(QTY), 6), ROUND(SUM(AMOUNT), 4), "
-                             "ROUND(SUM(MQTY), 6), ROUND(SUM(QTY), 6), ROUND(SUM(AMOUNT), 4) FROM DETAILBILLFLOW "
+                             "ROUND(SUM(MQTY), 6), ROUND(SUM(QTY), 6), ROUND(SUM(AMOUNT), 4), "
+                             "ROUND(SUM(CASE WHEN INOUTFLAG = 1 AND QTY > 0 THEN QTY ELSE 0 END), 6), "
+                             "ROUND(SUM(CASE WHEN INOUTFLAG = 1 AND QTY > 0 THEN AMOUNT ELSE 0 END), 4), "
+                             "ROUND(SUM(CASE WHEN INOUTFLAG = 1 AND MQTY > 0 THEN MQTY ELSE 0 END), 6), "
+                             "ROUND(SUM(CASE WHEN INOUTFLAG = 1 AND MQTY > 0 THEN AMOUNT ELSE 0 END), 4) FROM DETAILBILLFLOW "
                              "WHERE BILLTYPE = ? GROUP BY GOODSID, STOREID"),
               {start, OpeningBillType});
     QDate startDate = c.value(QStringLiteral("@START_YYYYMMDD")).toDate();

@@ -43,17 +43,56 @@ namespace {
 
 using BalanceKey = std::pair<QString, QString>;    // goods, store
 
-// Sums of a bill's rows per balance row and column group.
+Decimal times(int sign, const Decimal &value)
+{
+    return sign < 0 ? -value : value;
+}
+
+// Sums of a bill's rows per balance row and column group; rows in also
+// count as the period's receipts by each measure they have (RCV...).
 struct BalanceDelta
 {
     Decimal mqty;
     Decimal qty;
     Decimal amount;
+    Decimal receivedQty;
+    Decimal receivedQtyAmount;
+    Decimal receivedMqty;
+    Decimal receivedMqtyAmount;
+
+    // A row of the ledger: the balance sums its amount and rounds the sum,
+    // the receipts sum the amounts as the rows keep them (`kept`).
+    void add(int inOut, const Decimal &rowMqty, const Decimal &rowQty, const Decimal &rowAmount, const Decimal &kept)
+    {
+        mqty += rowMqty;
+        qty += rowQty;
+        amount += rowAmount;
+        if (inOut <= 0)
+            return;
+        if (rowQty > Decimal()) {
+            receivedQty += rowQty;
+            receivedQtyAmount += kept;
+        }
+        if (rowMqty > Decimal()) {
+            receivedMqty += rowMqty;
+            receivedMqtyAmount += kept;
+        }
+    }
 };
 
-Decimal times(int sign, const Decimal &value)
+// The receipt columns of the balance rows, in the order BalanceDelta's
+// receipts are bound.
+const char *const ReceiptColumns[] = {"RCVQTY", "RCVQTYAMOUNT", "RCVMQTY", "RCVMQTYAMOUNT"};
+
+int receiptPlaces(int column)
 {
-    return sign < 0 ? -value : value;
+    return column % 2 == 0 ? 6 : 4;
+}
+
+QVariantList receipts(int sign, const BalanceDelta &d)
+{
+    return {bound(times(sign, d.receivedQty)), bound(times(sign, d.receivedQtyAmount)),
+            bound(times(sign, d.receivedMqty)), bound(times(sign, d.receivedMqtyAmount))};
 }
 
 QString bucket(const BillHeader &bill, int inOut)
@@ -71,12 +110,17 @@ void book(SqlConnection &connection, const QString &period, const QString &group
 {
     if (deltas.isEmpty())
         return;
-    const int closingSign = group == QLatin1String("OUT") ? -sign : sign;
+    const bool in = group != QLatin1String("OUT");
+    const int closingSign = in ? sign : -sign;
+    QString receiptSums;
+    if (in)
+        for (int c = 0; c < 4; ++c)
+            receiptSums += QStringLiteral(", %1 = ROUND(%1 + ?, %2)").arg(QLatin1String(ReceiptColumns[c])).arg(receiptPlaces(c));
     QSqlQuery &update = connection.prepared(
         QStringLiteral("UPDATE GOODSINIT SET %1MQTY = ROUND(%1MQTY + ?, 6), %1QTY = ROUND(%1QTY + ?, 6), "
                        "%1AMOUNT = ROUND(%1AMOUNT + ?, 4), EMQTY = ROUND(EMQTY + ?, 6), EQTY = ROUND(EQTY + ?, 6), "
-                       "EAMOUNT = ROUND(EAMOUNT + ?, 4) WHERE YYYYMM = ? AND GOODSID = ? AND STOREID = ?")
-            .arg(group));
+                       "EAMOUNT = ROUND(EAMOUNT + ?, 4)%2 WHERE YYYYMM = ? AND GOODSID = ? AND STOREID = ?")
+            .arg(group, receiptSums));
     QSqlQuery *dropEmpty = nullptr;
     if (sign < 0)
         dropEmpty = &connection.prepared(
@@ -85,14 +129,15 @@ void book(SqlConnection &connection, const QString &period, const QString &group
                            "AND OUTQTY = 0 AND OUTAMOUNT = 0"));
     for (auto it = deltas.cbegin(); it != deltas.cend(); ++it) {
         const BalanceDelta &d = it.value();
-        const QVariantList values{bound(times(sign, d.mqty)),        bound(times(sign, d.qty)),
-                                  bound(times(sign, d.amount)),      bound(times(closingSign, d.mqty)),
-                                  bound(times(closingSign, d.qty)),  bound(times(closingSign, d.amount)),
-                                  period,                            it.key().first,
-                                  it.key().second};
-        runKept(connection, update, values);
+        QVariantList values{bound(times(sign, d.mqty)),       bound(times(sign, d.qty)),
+                            bound(times(sign, d.amount)),     bound(times(closingSign, d.mqty)),
+                            bound(times(closingSign, d.qty)), bound(times(closingSign, d.amount))};
+        if (in)
+            values += receipts(sign, d);
+        const QVariantList key{period, it.key().first, it.key().second};
+        runKept(connection, update, values + key);
         if (dropEmpty)
-            runKept(connection, *dropEmpty, values.mid(6, 3));
+            runKept(connection, *dropEmpty, key);
     }
 }
 
@@ -118,24 +163,32 @@ void bookNew(SqlConnection &connection, const QString &period, const QString &gr
 {
     if (deltas.isEmpty())
         return;
-    const int closingSign = group == QLatin1String("OUT") ? -1 : 1;
-    constexpr qsizetype ValuesPerRow = 9;
+    const bool in = group != QLatin1String("OUT");
+    const int closingSign = in ? 1 : -1;
+    const qsizetype ValuesPerRow = in ? 13 : 9;
     const qsizetype chunk = connection.isSQLite() ? 1 : 900 / ValuesPerRow;
     const auto statement = [&](qsizetype count) -> QSqlQuery & {
         return connection.prepared(keptText(connection, QStringLiteral("stock.balances.%1.%2").arg(group).arg(count), [&] {
             // Quantities and weights come as decimals of six places already.
-            const QString row = QStringLiteral("(?, ?, ?, ?, ?, ROUND(?, 4), ?, ?, ROUND(?, 4))");
+            QString row = QStringLiteral("(?, ?, ?, ?, ?, ROUND(?, 4), ?, ?, ROUND(?, 4)");
             const auto add = [&](const QString &column, int places) {
                 return QStringLiteral("%1 = %2")
                     .arg(column, rounded(connection, QStringLiteral("GOODSINIT.%1 + excluded.%1").arg(column), places));
             };
-            return QStringLiteral("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, %1MQTY, %1QTY, %1AMOUNT, EMQTY, EQTY, EAMOUNT) "
-                                  "VALUES %2 ON CONFLICT (YYYYMM, GOODSID, STOREID) DO UPDATE SET %3")
-                .arg(group, QStringList(count, row).join(QStringLiteral(", ")),
-                     QStringList{add(group + QStringLiteral("MQTY"), 6), add(group + QStringLiteral("QTY"), 6),
-                                 add(group + QStringLiteral("AMOUNT"), 4), add(QStringLiteral("EMQTY"), 6),
-                                 add(QStringLiteral("EQTY"), 6), add(QStringLiteral("EAMOUNT"), 4)}
-                         .join(QStringLiteral(", ")));
+            QString columns = QStringLiteral("YYYYMM, GOODSID, STOREID, %1MQTY, %1QTY, %1AMOUNT, EMQTY, EQTY, EAMOUNT").arg(group);
+            QStringList sums{add(group + QStringLiteral("MQTY"), 6), add(group + QStringLiteral("QTY"), 6),
+                             add(group + QStringLiteral("AMOUNT"), 4), add(QStringLiteral("EMQTY"), 6),
+                             add(QStringLiteral("EQTY"), 6), add(QStringLiteral("EAMOUNT"), 4)};
+            if (in)
+                for (int c = 0; c < 4; ++c) {
+                    const QString column = QLatin1String(ReceiptColumns[c]);
+                    columns += QStringLiteral(", ") + column;
+                    row += receiptPlaces(c) == 4 ? QStringLiteral(", ROUND(?, 4)") : QStringLiteral(", ?");
+                    sums << add(column, receiptPlaces(c));
+                }
+            row += QLatin1Char(')');
+            return QStringLiteral("INSERT INTO GOODSINIT (%1) VALUES %2 ON CONFLICT (YYYYMM, GOODSID, STOREID) DO UPDATE SET %3")
+                .arg(columns, QStringList(count, row).join(QStringLiteral(", ")), sums.join(QStringLiteral(", ")));
         }));
     };
     QSqlQuery *full = nullptr;
@@ -149,6 +202,8 @@ void bookNew(SqlConnection &connection, const QString &period, const QString &gr
             values << period << it.key().first << it.key().second << bound(d.mqty) << bound(d.qty)
                    << bound(d.amount) << bound(times(closingSign, d.mqty)) << bound(times(closingSign, d.qty))
                    << bound(times(closingSign, d.amount));
+            if (in)
+                values += receipts(1, d);
         }
         if (count == chunk && !full)
             full = &statement(chunk);
@@ -310,10 +365,8 @@ QList<qint64> Ledger::post(SqlConnection &connection, const BillHeader &bill, co
                          bound(amountToScale(e.saleAmount)), bound(amountToScale(e.taxAmount)),
                          bound(amountToScale(e.amount)), bound(unitCost(e.amount, e.mqty, e.qty)),
                          e.adjustment ? CostAdjustmentFlag : e.costFixed ? 1 : 0, e.batch});
-            BalanceDelta &d = (e.inOut > 0 ? in : out)[{e.goodsId, e.storeId}];
-            d.mqty += e.mqty;
-            d.qty += e.qty;
-            d.amount += e.amount;
+            (e.inOut > 0 ? in : out)[{e.goodsId, e.storeId}].add(e.inOut, e.mqty, e.qty, e.amount,
+                                                             amountToScale(e.amount));
         }
     }
     insertRows(connection, QStringLiteral("DETAILBILLFLOW"),
@@ -352,10 +405,10 @@ void Ledger::cancel(SqlConnection &connection, const BillHeader &bill, const Kep
     QMap<QString, std::pair<QMap<BalanceKey, BalanceDelta>, QMap<BalanceKey, BalanceDelta>>> byPeriod;
     for (const QVariantList &r : rows.rows) {
         auto &sides = byPeriod[text(r[0])];
-        BalanceDelta &d = (r[3].toInt() > 0 ? sides.first : sides.second)[{text(r[1]), text(r[2])}];
-        d.mqty += decimal(r[4]);
-        d.qty += decimal(r[5]);
-        d.amount += decimal(r[6]);
+        const int inOut = r[3].toInt();
+        const Decimal amount = decimal(r[6]);
+        (inOut > 0 ? sides.first : sides.second)[{text(r[1]), text(r[2])}].add(inOut, decimal(r[4]), decimal(r[5]),
+                                                                               amount, amount);
     }
     // Row by row in key order, as postings lock them, but sent together.
     KeptPipeline together(connection);

@@ -86,16 +86,10 @@ void orderLines(ProcedureContext &c, const OrderReport &r)
         rows.scales << o.scale;
     }
 
-    SqlConnection &conn = c.connection();
-    QSqlQuery q = conn.prepareExact(sql);
-    conn.execPrepared(q);
-    const auto number = [&q](int column) { return SqlConnection::decimalValue(q, column); };
-    // Straight into the data set's cells: no list of values per line.
-    rows.cells = std::make_shared<DataSetCells>();
-    rows.cells->reset(int(columns.size()));
-    DataSetCells::RowWriter out(*rows.cells);
-    const auto text = [&q, &out](int column) { out.text(q.value(column).toString()); };
-    while (q.next()) {
+    const bool partnerColumn = r.partnerColumn;
+    WhereReport::answer(c, std::move(rows), sql, [partnerColumn](const QSqlQuery &q, DataSetCells::RowWriter &out) {
+        const auto number = [&q](int column) { return SqlConnection::decimalValue(q, column); };
+        const auto text = [&q, &out](int column) { out.text(q.value(column).toString()); };
         const Decimal unitQty = number(10), quantity = number(11);
         const int priceType = q.value(12).isNull() ? -1 : q.value(12).toInt();
         const Decimal priced = priceType == 1 ? quantity : priceType == 0 ? unitQty : Decimal();
@@ -114,7 +108,7 @@ void orderLines(ProcedureContext &c, const OrderReport &r)
         out.integer(q.value(2).toInt());
         text(3);
         out.day(dateOf(q.value(4)));
-        if (r.partnerColumn) {
+        if (partnerColumn) {
             text(22);
         } else {
             for (int column : {5, 6, 7, 8})
@@ -124,9 +118,7 @@ void orderLines(ProcedureContext &c, const OrderReport &r)
         for (const Decimal &figure : {unitQty, quantity, ordered, doneUnits, doneWeight, doneAmount, number(19),
                                       number(20), openUnits, openWeight, openAmount})
             out.number(figure);
-        out.endRow();
-    }
-    c.setResult(rows);
+    });
 }
 
 void add(ProcedureRegistry &registry, const WhereReport::Call &call, OrderReport report)

@@ -259,6 +259,7 @@ void ProcedureRegistry::call(SqlConnection &connection, const QString &name,
         throw SqlError(QStringLiteral("Could not find stored procedure '%1'.").arg(name.trimmed()));
     QList<ProcParam> bound = bind(*proc, params);
     RowSet rows;
+    rows.firstRows = result ? result->firstRows : 0;
     ProcedureContext context(connection, bound, result ? &rows : nullptr);
     try {
         if (proc->writes) {

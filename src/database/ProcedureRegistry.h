@@ -42,6 +42,9 @@ public:
     void setOutput(const QString &name, const QVariant &value);
 
     bool wantsResult() const { return m_result != nullptr; }
+    // The rows the caller wants at once when it takes the result in parts
+    // (RowSet::firstRows), else 0: the rest may go in RowSet::rest.
+    int firstRows() const { return m_result ? m_result->firstRows : 0; }
     void setResult(RowSet rows);
     // The rows of a query, as a result set.
     RowSet query(const QString &sql, const QVariantList &values = {}) const;

@@ -11,27 +11,50 @@
 namespace {
 
 const char *const PriceTypeName = "CASE VIEWXSCK.PRICETYPE WHEN 1 THEN '重量' WHEN 0 THEN '数量' ELSE '' END";
-const char *const ClientName = "CASE WHEN COALESCE(VIEWXSCK.ClientFlag, 0) = 1 THEN pv.NAME ELSE pc.NAME END";
-const char *const GoodsCode = "pg.CODE";
-// The goods and the client (a vendor acting as client by its flag) of each line.
-const QString Names = QStringLiteral(
-    "LEFT JOIN GOODS pg ON pg.GOODSID = VIEWXSCK.GOODSID "
-    "LEFT JOIN VENDOR pv ON COALESCE(VIEWXSCK.ClientFlag, 0) = 1 AND pv.VENDORID = VIEWXSCK.CLIENTID "
-    "LEFT JOIN CLIENT pc ON COALESCE(VIEWXSCK.ClientFlag, 0) <> 1 AND pc.CLIENTID = VIEWXSCK.CLIENTID");
+const char *const GoodsCode = "VIEWXSCK.GOODSCODE";
+const char *const GoodsUnit = "VIEWXSCK.UNIT";
+
+// The sales lines with their goods' code and unit, under the name the
+// forms' WHERE texts use, and the client's name (a vendor acting as client
+// by its flag). SQLite merges the view's two halves in the order asked
+// when nothing is joined to them and the order is read: each half walks
+// its heads' index, so the first lines of a month come before the rest is
+// read. PostgreSQL reads the names once per row by a join.
+struct SalesLines
+{
+    QString view = QStringLiteral("VIEWXSCKGOODSCODE VIEWXSCK");
+    const char *clientName;
+    QString joins;
+
+    explicit SalesLines(const ProcedureContext &c)
+    {
+        if (c.connection().isPostgres()) {
+            clientName = "CASE WHEN COALESCE(VIEWXSCK.ClientFlag, 0) = 1 THEN pv.NAME ELSE pc.NAME END";
+            joins = QStringLiteral(
+                "LEFT JOIN VENDOR pv ON COALESCE(VIEWXSCK.ClientFlag, 0) = 1 AND pv.VENDORID = VIEWXSCK.CLIENTID "
+                "LEFT JOIN CLIENT pc ON COALESCE(VIEWXSCK.ClientFlag, 0) <> 1 AND pc.CLIENTID = VIEWXSCK.CLIENTID");
+        } else {
+            clientName = "CASE WHEN COALESCE(VIEWXSCK.ClientFlag, 0) = 1 "
+                         "THEN (SELECT pv.NAME FROM VENDOR pv WHERE pv.VENDORID = VIEWXSCK.CLIENTID) "
+                         "ELSE (SELECT pc.NAME FROM CLIENT pc WHERE pc.CLIENTID = VIEWXSCK.CLIENTID) END";
+        }
+    }
+};
 
 // GOODSXSCKMXB: the lines with the client's name, the quantity and the
 // weight apart, and the figures of the bill.
 void goodsSalesLines(ProcedureContext &c)
 {
-    WhereReport::run(c, QStringLiteral("VIEWXSCK"),
+    const SalesLines lines(c);
+    WhereReport::run(c, lines.view,
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
                  {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
-                 {"CLIENTNAME", QMetaType::QString, ClientName},
+                 {"CLIENTNAME", QMetaType::QString, lines.clientName},
                  {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
                  {"GOODSCODE", QMetaType::QString, GoodsCode},
-                 {"UNIT", QMetaType::QString, "pg.UNIT"},
+                 {"UNIT", QMetaType::QString, GoodsUnit},
                  {"QUANTITY", QMetaType::Double, "VIEWXSCK.UNITQTY"},
                  {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
                  {"DunQTY", QMetaType::Double, "VIEWXSCK.QUANTITY"},
@@ -40,20 +63,21 @@ void goodsSalesLines(ProcedureContext &c)
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"},
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
                  {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), Names);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), lines.joins);
 }
 
 // CLIENTXSCKMXB: the lines with the goods code and the quantity the line
 // is priced by (weight or pieces).
 void clientSalesLines(ProcedureContext &c)
 {
-    WhereReport::run(c, QStringLiteral("VIEWXSCK"),
+    const SalesLines lines(c);
+    WhereReport::run(c, lines.view,
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
                  {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
                  {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
-                 {"CLIENTNAME", QMetaType::QString, ClientName},
+                 {"CLIENTNAME", QMetaType::QString, lines.clientName},
                  {"GOODSCODE", QMetaType::QString, GoodsCode},
                  {"ChanDi", QMetaType::QString, "VIEWXSCK.ChanDi"},
                  {"CaiZhi", QMetaType::QString, "VIEWXSCK.CaiZhi"},
@@ -65,8 +89,9 @@ void clientSalesLines(ProcedureContext &c)
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
                  {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"},
                  {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
-                 {"SpecNameD", QMetaType::QString, "VIEWXSCK.SpecNameD"}},
-                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), Names);
+                 {"SpecNameD", QMetaType::QString, "VIEWXSCK.SpecNameD"},
+                 {"SORTCLIENTID", QMetaType::QString, "VIEWXSCK.CLIENTID", true}},
+                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), lines.joins);
 }
 
 // A line's cost of sales: its weight at its cost price per tonne; a line
@@ -87,15 +112,16 @@ const char *const LineMargin =
 // tonne, the gross profit (each rounded to cents) and the margin.
 void grossProfitLines(ProcedureContext &c)
 {
-    WhereReport::run(c, QStringLiteral("VIEWXSCK"),
+    const SalesLines lines(c);
+    WhereReport::run(c, lines.view,
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
                  {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
                  {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
-                 {"CLIENTNAME", QMetaType::QString, ClientName},
+                 {"CLIENTNAME", QMetaType::QString, lines.clientName},
                  {"GOODSCODE", QMetaType::QString, GoodsCode},
-                 {"UNIT", QMetaType::QString, "pg.UNIT"},
+                 {"UNIT", QMetaType::QString, GoodsUnit},
                  {"QUANTITY", QMetaType::Double, "VIEWXSCK.QUANTITY"},
                  {"PRICE", QMetaType::Double, "VIEWXSCK.UNITPRICE"},
                  {"APRICE", QMetaType::Double, "COALESCE(VIEWXSCK.APRICE, 0)"},
@@ -104,7 +130,7 @@ void grossProfitLines(ProcedureContext &c)
                  {"MLRAMT", QMetaType::Double, LineProfit},
                  {"MLV", QMetaType::Double, LineMargin},
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), Names);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), lines.joins);
 }
 
 } // namespace

@@ -1,12 +1,16 @@
 #include "WhereReport.h"
 
 #include "platform/DataSetCells.h"
+#include "platform/Exceptions.h"
 #include "platform/Decimal.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlQuery>
+
+#include <optional>
 
 namespace {
 
@@ -65,6 +69,66 @@ void write(DataSetCells::RowWriter &out, const QVariant &value, QMetaType::Type 
     }
 }
 
+// The rows of a statement, each written by its writer, a part at a time.
+class QueryRows : public RowStream
+{
+public:
+    QueryRows(SqlConnection &connection, const QString &sql, QList<QMetaType::Type> types, WhereReport::WriteRow row)
+        : m_connection(&connection), m_query(connection.prepareExact(sql)), m_types(std::move(types)),
+          m_row(std::move(row))
+    {
+        connection.execPrepared(m_query);
+    }
+    ~QueryRows() override { finish(); }
+
+    bool more(DataSetCells &cells, int most) override
+    {
+        if (m_end)
+            return false;
+        const int before = cells.rowCount();
+        try {
+            DataSetCells::RowWriter out(cells);
+            for (int read = 0; most < 0 || read < most; ++read) {
+                if (!m_query.next()) {
+                    const QSqlError error = m_query.lastError();
+                    finish();
+                    if (error.isValid())
+                        SqlConnection::raise(error, m_query.lastQuery());
+                    return false;
+                }
+                m_row(m_query, out);
+                out.endRow();
+            }
+        } catch (...) {
+            while (cells.rowCount() > before)
+                cells.removeRow(cells.rowCount() - 1);
+            finish();
+            throw;
+        }
+        return true;
+    }
+    QList<QMetaType::Type> shownTypes() const override { return m_types; }
+    SqlConnection *connection() const override { return m_connection; }
+
+private:
+    void finish()
+    {
+        if (m_end)
+            return;
+        m_end = true;
+        try {
+            SqlConnection::release(m_query);
+        } catch (...) {
+        }
+    }
+
+    SqlConnection *m_connection;
+    QSqlQuery m_query;
+    QList<QMetaType::Type> m_types;
+    WhereReport::WriteRow m_row;
+    bool m_end = false;
+};
+
 } // namespace
 
 namespace WhereReport {
@@ -76,6 +140,8 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
     RowSet rows;
     for (const Column &col : columns) {
         select << QStringLiteral("%1 AS %2").arg(QString::fromUtf8(col.expression), QLatin1String(col.name));
+        if (col.sortOnly)
+            continue;
         rows.columns << QLatin1String(col.name);
         rows.types << col.type;
     }
@@ -83,22 +149,47 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
     const QString where = c.text(QStringLiteral("@WHERESTING"));
     const QString from = joins.isEmpty()
                              ? view + QLatin1Char(' ') + where
-                             : QStringLiteral("(SELECT * FROM %1 %2) %1 %3").arg(view, where, joins);
-    // PostgreSQL hands over a NUMERIC's own digits.
-    QSqlQuery q = c.connection().prepareExact(QStringLiteral("SELECT ") + select.join(QStringLiteral(", "))
-                                              + QStringLiteral(" FROM ") + from + QLatin1Char(' ') + orderBy);
-    c.connection().execPrepared(q);
-    const QList<int> scales = SqlConnection::numericScales(q);
+                             : QStringLiteral("(SELECT * FROM %1 %2) %3 %4")
+                                   .arg(view, where, view.section(QLatin1Char(' '), -1), joins);
+    const QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+                        + QLatin1Char(' ') + orderBy;
+    const int shown = int(rows.columns.size());
+    std::optional<QList<int>> scales;
+    answer(c, std::move(rows), sql, [shown, columns, scales](const QSqlQuery &q, DataSetCells::RowWriter &out) mutable {
+        if (!scales)
+            scales = SqlConnection::numericScales(q);
+        for (int i = 0; i < shown; ++i)
+            write(out, q.value(i), columns[i].type, scales->value(i, SqlConnection::NotNumeric));
+    });
+}
+
+void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)
+{
     // Straight into the data set's cells: a month is half a million lines.
     rows.cells = std::make_shared<DataSetCells>();
-    rows.cells->reset(int(columns.size()));
-    DataSetCells::RowWriter out(*rows.cells);
-    while (q.next()) {
-        for (int i = 0; i < columns.size(); ++i)
-            write(out, q.value(i), columns[i].type, scales.value(i, SqlConnection::NotNumeric));
-        out.endRow();
+    rows.cells->reset(int(rows.columns.size()));
+    // A caller that takes the rows in parts gets the first at once and the
+    // rest read behind them, on a connection of their own: the statement
+    // stays open until its end is read.
+    if (const int first = c.firstRows(); first > 0) {
+        if (SqlConnection *reader = c.connection().readingConnection()) {
+            std::shared_ptr<QueryRows> rest;
+            try {
+                rest = std::make_shared<QueryRows>(*reader, sql, rows.types, row);
+            } catch (const Exception &) {
+                // What that connection cannot run is read here, whole.
+            }
+            if (rest) {
+                if (rest->more(*rows.cells, first))
+                    rows.rest = std::move(rest);
+                c.setResult(std::move(rows));
+                return;
+            }
+        }
     }
-    c.setResult(rows);
+    QueryRows all(c.connection(), sql, rows.types, std::move(row));
+    all.more(*rows.cells, -1);
+    c.setResult(std::move(rows));
 }
 
 } // namespace WhereReport

@@ -4,9 +4,14 @@
 // runs inside their query over one line view, and the rows come back with
 // the columns typed as the forms declare them.
 #include "ProcedureContract.h"
+#include "platform/DataSetCells.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
+
+class QSqlQuery;
 
 namespace WhereReport {
 
@@ -15,15 +20,28 @@ struct Column
     const char *name;
     QMetaType::Type type;
     const char *expression;
+    // Read only for the order, and not part of the result: they come last.
+    bool sortOnly = false;
 };
 
 // SELECT the columns FROM the view, the WHERE text whatever its size, then
-// the order. With `joins` the view's rows the WHERE text keeps are joined
-// to them under the view's name (names read once per row by a join, not a
-// sub-query per column), and the text's unqualified names still mean the
-// view's columns.
+// the order. `view` may name the view under another name ("VIEW1 V"), the
+// name the text and the columns use. With `joins` the view's rows the
+// WHERE text keeps are joined to them under that name (names read once per
+// row by a join, not a sub-query per column), and the text's unqualified
+// names still mean the view's columns. A caller that takes the rows in
+// parts (ProcedureContext::firstRows) gets the first at once.
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
          const QString &joins = {});
+
+// Writes the row `query` stands on into the next row of the result.
+using WriteRow = std::function<void(const QSqlQuery &query, DataSetCells::RowWriter &out)>;
+
+// The result of the procedure: the rows of `sql`, each written by `row`
+// into the columns `rows` names and types. A caller that takes the rows
+// in parts (ProcedureContext::firstRows) gets the first at once and the
+// rest as it wants them, read on a connection of their own.
+void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row);
 
 // A procedure that takes the form's whole WHERE text; its declared size is
 // what callers state (the body never cuts the text to it).

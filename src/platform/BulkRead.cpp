@@ -693,6 +693,7 @@ RowSet BulkRead::rest(QSqlQuery &query, int spareColumns, Into into)
 struct BulkCursor::State
 {
     enum class Way { Sqlite, Postgres, Driver };
+    SqlConnection *connection = nullptr;
     QSqlQuery query;
     RowSet head;                    // columns, types and scales; no rows
     Shape shape;
@@ -762,6 +763,7 @@ struct BulkCursor::State
 BulkCursor::BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values)
     : m(std::make_unique<State>())
 {
+    m->connection = &connection;
     m->query = connection.prepareExact(sql);
     for (int i = 0; i < values.size(); ++i)
         m->query.bindValue(i, connection.toDb(values[i]));
@@ -840,6 +842,11 @@ bool BulkCursor::atEnd() const
 QList<QMetaType::Type> BulkCursor::shownTypes() const
 {
     return m->shape.shown;
+}
+
+SqlConnection *BulkCursor::connection() const
+{
+    return m->connection;
 }
 
 void BulkDataSet::addCalculatedField(const QString &name, FieldType type, int size)

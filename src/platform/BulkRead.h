@@ -31,13 +31,13 @@ RowSet rest(QSqlQuery &query, int spareColumns = 0, Into into = Into::Rows);
 // connection's view of the file) until the end is read or the cursor
 // goes, so it runs on a connection of its own
 // (SqlConnection::readingConnection()).
-class BulkCursor
+class BulkCursor : public RowStream
 {
 public:
     // Runs `sql` ('?' placeholders) with `values` bound; raises SqlError.
     BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values);
     // Gives up what is left unread: the server stops making it.
-    ~BulkCursor();
+    ~BulkCursor() override;
     BulkCursor(const BulkCursor &) = delete;
     BulkCursor &operator=(const BulkCursor &) = delete;
 
@@ -46,10 +46,11 @@ public:
     RowSet first(int most, int spareColumns);
     // Up to `most` further rows appended to `cells`; false when none is
     // left. A failure raises SqlError, the rows of that part not kept.
-    bool more(DataSetCells &cells, int most);
+    bool more(DataSetCells &cells, int most) override;
     bool atEnd() const;
     // As RowSet::shownTypes, over every row read so far.
-    QList<QMetaType::Type> shownTypes() const;
+    QList<QMetaType::Type> shownTypes() const override;
+    SqlConnection *connection() const override;
 
 private:
     struct State;

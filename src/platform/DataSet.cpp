@@ -2,6 +2,8 @@
 
 #include "BulkRead.h"
 
+#include <QScopeGuard>
+
 #include <limits>
 
 using namespace DataSetValues;
@@ -158,15 +160,40 @@ void DataSet::open()
     if (isActive())
         return;
     fire(beforeOpen);
-    if (!d->openInParts())
-        d->loadRows(d->fetchRows());
+    if (!d->openInParts()) {
+        d->firstWanted = d->mayReadInParts() ? d->readAhead : 0;
+        const auto wanted = qScopeGuard([this] { d->firstWanted = 0; });
+        d->loadFirst(d->fetchRows());
+    }
     d->opened();
+}
+
+int DataSet::firstRowsWanted() const
+{
+    return d->firstWanted;
+}
+
+bool DataSet::Private::mayReadInParts() const
+{
+    return readAhead > 0 && q->isReadOnly() && !master && !rowOrder && connection && connection->isOpen();
+}
+
+void DataSet::Private::loadFirst(RowSet &&set)
+{
+    std::shared_ptr<RowStream> rest = std::move(set.rest);
+    const QList<QMetaType::Type> types = set.types;
+    loadRows(std::move(set));
+    if (!rest)
+        return;
+    streamTypes = types;
+    stream = std::move(rest);
+    if (SqlConnection *reader = stream->connection())
+        streamWatch = QObject::connect(reader, &SqlConnection::closing, q, [this] { dropStream(); });
 }
 
 bool DataSet::Private::openInParts()
 {
-    if (readAhead <= 0 || q->metaObject() != &DataSet::staticMetaObject || !q->isReadOnly() || master || rowOrder
-        || !connection || !connection->isOpen())
+    if (q->metaObject() != &DataSet::staticMetaObject || !mayReadInParts())
         return false;
     SqlConnection *reader = connection->readingConnection();
     if (!reader)
@@ -345,7 +372,7 @@ void DataSet::refresh()
             keys << f->value();
     const int oldRow = m_current;
     d->dropStream();
-    d->loadRows(d->fetchRows());
+    d->loadFirst(d->fetchRows());
     d->placeCursor(oldRow);
     if (!keys.isEmpty() && keys.size() == m_keyFields.size() && !isEmpty()) {
         for (int r = 0; r < recordCount(); ++r) {

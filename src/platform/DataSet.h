@@ -367,6 +367,10 @@ protected:
     // Produces the rows of open() and refresh(). The default runs sql() with
     // its parameters on the connection; a stored procedure calls itself.
     virtual RowSet fetch();
+    // While open() reads the rows of a dataset that reads in parts: the
+    // rows it wants at once; fetch() may give those and hand the rest over
+    // in RowSet::rest. 0 otherwise (every row now).
+    int firstRowsWanted() const;
 
 private:
     friend class Field;

@@ -287,11 +287,16 @@ struct DataSet::Private
     // Reading in parts: the rows still to read, and their columns' types
     // as the driver named them (the fields' types follow the values read).
     int readAhead = 0;
-    std::unique_ptr<BulkCursor> stream;
+    // What firstRowsWanted() tells while open() reads.
+    int firstWanted = 0;
+    std::shared_ptr<RowStream> stream;
     QList<QMetaType::Type> streamTypes;
     QMetaObject::Connection streamWatch;
     bool readingPart = false;
     bool openInParts();
+    bool mayReadInParts() const;
+    // The rows read, and the rest a fetch() handed over read as wanted.
+    void loadFirst(RowSet &&set);
     void dropStream();
     // The stored fields typed by their values again, for the values read since.
     void retype(const QList<QMetaType::Type> &shown);

@@ -23,6 +23,21 @@ struct ProcParam
     QVariant value;
 };
 
+// The rows of a result not read yet, handed over to be read as they are
+// wanted (a long report shows its first rows before the rest is made).
+class RowStream
+{
+public:
+    virtual ~RowStream() = default;
+    // Up to `most` further rows appended to `cells`; false when none is
+    // left. A failure raises, the rows of that part not kept.
+    virtual bool more(DataSetCells &cells, int most) = 0;
+    // As RowSet::shownTypes, over every row read so far.
+    virtual QList<QMetaType::Type> shownTypes() const = 0;
+    // The connection it reads on: the rest is given up when it closes.
+    virtual SqlConnection *connection() const = 0;
+};
+
 // A read-only result set produced by a procedure.
 struct RowSet
 {
@@ -39,6 +54,11 @@ struct RowSet
     // The rows kept by column instead of in `rows`, when a reader made
     // them so (for a dataset; may be wider than the columns).
     std::shared_ptr<DataSetCells> cells;
+    // Set by the caller: it takes the rows in parts and wants this many
+    // at once (0: every row). A procedure that can may then give the
+    // first of them in `cells` and the rest in `rest`.
+    int firstRows = 0;
+    std::shared_ptr<RowStream> rest;
 };
 
 // The server side of stored procedures. The database layer installs one;

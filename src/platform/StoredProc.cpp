@@ -51,6 +51,7 @@ void StoredProc::execProc()
 RowSet StoredProc::fetch()
 {
     RowSet rows;
+    rows.firstRows = firstRowsWanted();
     call(&rows);
     return rows;
 }

@@ -321,9 +321,12 @@ void TFormReportBase::query(int number)
             break;
         case ReportDataStyle::WhereProcedure:
             page.lastWhere = page.panel->whereText(d.whereHead);
+            page.dataSet->setReadAhead(page.tree ? 0 : g_firstRows);
             openProcedure(page);
             break;
         case ReportDataStyle::TypedProcedure:
+            // A procedure that can hands its first rows over at once.
+            page.dataSet->setReadAhead(page.tree ? 0 : g_firstRows);
             openProcedure(page);
             break;
         }

@@ -7,16 +7,20 @@
 #include "core/FormRegistry.h"
 #include "platform/DataGrid.h"
 #include "reports/ConditionPanel.h"
+#include "reports/GrossProfitReports.h"
 #include "reports/ReportForms.h"
 #include "reports/SalesLineReports.h"
 
+#include <QAbstractItemView>
 #include <QCheckBox>
+#include <QCoreApplication>
 #include <QDateEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -100,6 +104,43 @@ TEST_P(SalesLineReports, ProcedureFormsShowTheBillsFigures)
     EXPECT_EQ(rows(client, "BILLCODE", "QUANTITY"), (QStringList{d1 + " 0.858", d1 + " 3", r1 + " -0.5", d2 + " 2.4"}));
     EXPECT_EQ(rows(client, "GOODSNAME", "PRICE"),
               (QStringList{"Steel G1 3987.65", "Steel G2 200", "Steel G1 4936.274", "Steel G1 4100.5"}));
+}
+
+// The procedure forms show their first lines at once and read the rest
+// behind them, the lines and their types those of a whole read.
+TEST_P(SalesLineReports, ProcedureFormsReadTheirLinesInParts)
+{
+    TFormReportBase::setRowsInParts(2, 2);
+    const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    TFormXSCKBILLMXB goods;
+    TFormCLIENTXSCKMXB client;
+    TFormGOODSXSCKMLRMXB profit;
+    const struct
+    {
+        SalesReportBase *form;
+        const char *code;
+        const char *figure;
+        QStringList lines;
+    } cases[] = {
+        {&goods, "BILLCODE", "TAXAMT", {d1 + " 3866.19", d1 + " 644.1", d2 + " 11120.56", r1 + " -2788.99"}},
+        {&client, "BILLCODE", "QUANTITY", {d1 + " 0.858", d1 + " 3", r1 + " -0.5", d2 + " 2.4"}},
+        {&profit, "BILLCODE", "MLRAMT", {d1 + " 847.4", d1 + " 45", d2 + " 2641.2", r1 + " -968.14"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form->windowTitle().toStdString());
+        c.form->query();
+        DataSet *d = c.form->dataSet();
+        ASSERT_EQ(d->rowsRead(), 2);
+        EXPECT_FALSE(c.form->allRead());
+        EXPECT_EQ(c.form->grid()->view()->model()->rowCount(), 2);
+        EXPECT_EQ(d->fieldByName(QStringLiteral("BILLDATE"))->dataType(), FieldType::Date);
+        for (int turn = 0; turn < 100 && !c.form->allRead(); ++turn)
+            QCoreApplication::processEvents();
+        ASSERT_TRUE(c.form->allRead());
+        EXPECT_EQ(c.form->grid()->view()->model()->rowCount(), 4);
+        EXPECT_EQ(rows(*c.form, c.code, c.figure), c.lines);
+        EXPECT_EQ(d->fieldByName(QStringLiteral("BILLTYPE"))->dataType(), FieldType::Integer);
+    }
 }
 
 // Sets the conditions of a case on a form.

@@ -12,43 +12,30 @@ const char *const GoodsUnit = "VIEWCGRK.UNIT";
 const QString ByBill = QStringLiteral("ORDER BY VIEWCGRK.BILLDATE, VIEWCGRK.CODE, VIEWCGRK.ITEMNO");
 
 // The purchase lines with their goods' code and unit, under the name the
-// forms' WHERE texts use, and the vendor's name (a client acting as vendor
-// by its flag). SQLite merges the view's two halves in the order asked
-// when nothing is joined to them and the order is read: each half walks
-// its heads' index, so the first lines of a month come before the rest is
-// read. PostgreSQL reads the names once per row by a join.
-struct PurchaseLines
-{
-    QString view = QStringLiteral("VIEWCGRKGOODSCODE VIEWCGRK");
-    const char *vendorName;
-    QString joins;
+// forms' WHERE texts use. SQLite merges the view's two halves in the order
+// asked when nothing is joined to them and the order is read: each half
+// walks its heads' index, so the first lines of a month come before the
+// rest is read.
+const QString Lines = QStringLiteral("VIEWCGRKGOODSCODE VIEWCGRK");
 
-    explicit PurchaseLines(const ProcedureContext &c)
-    {
-        if (c.connection().isPostgres()) {
-            vendorName = "CASE WHEN COALESCE(VIEWCGRK.VendorFlag, 0) = 1 THEN pc.NAME ELSE pv.NAME END";
-            joins = QStringLiteral(
-                "LEFT JOIN CLIENT pc ON COALESCE(VIEWCGRK.VendorFlag, 0) = 1 AND pc.CLIENTID = VIEWCGRK.VENDORID "
-                "LEFT JOIN VENDOR pv ON COALESCE(VIEWCGRK.VendorFlag, 0) <> 1 AND pv.VENDORID = VIEWCGRK.VENDORID");
-        } else {
-            vendorName = "CASE WHEN COALESCE(VIEWCGRK.VendorFlag, 0) = 1 "
-                         "THEN (SELECT pc.NAME FROM CLIENT pc WHERE pc.CLIENTID = VIEWCGRK.VENDORID) "
-                         "ELSE (SELECT pv.NAME FROM VENDOR pv WHERE pv.VENDORID = VIEWCGRK.VENDORID) END";
-        }
-    }
-};
+// The vendor's name (a client acting as vendor by its flag).
+WhereReport::PartnerName vendorName(const ProcedureContext &c)
+{
+    return {c, QStringLiteral("VIEWCGRK"), QStringLiteral("VendorFlag"), QStringLiteral("VENDORID"), QStringLiteral("CLIENT"),
+            QStringLiteral("VENDOR")};
+}
 
 // GOODSCGRKMXB: the lines with the vendor's name, the pieces and the
 // weight apart, and the figures the bill posted.
 void goodsPurchaseLines(ProcedureContext &c)
 {
-    const PurchaseLines lines(c);
-    WhereReport::run(c, lines.view,
+    const WhereReport::PartnerName partner = vendorName(c);
+    WhereReport::run(c, Lines,
                      {{"ID", QMetaType::QString, "VIEWCGRK.ITEMNO"},
                       {"BILLID", QMetaType::QString, "VIEWCGRK.BILLID"},
                       {"BILLTYPE", QMetaType::Int, "VIEWCGRK.BILLTYPE"},
                       {"BILLCODE", QMetaType::QString, "VIEWCGRK.CODE"},
-                      {"VENDORNAME", QMetaType::QString, lines.vendorName},
+                      {"VENDORNAME", QMetaType::QString, partner.expression.constData()},
                       {"BILLDATE", QMetaType::QDate, "VIEWCGRK.BILLDATE"},
                       {"GOODSCODE", QMetaType::QString, GoodsCode},
                       {"UNIT", QMetaType::QString, GoodsUnit},
@@ -60,15 +47,15 @@ void goodsPurchaseLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, lines.joins);
+                     ByBill, partner.joins);
 }
 
 // VENDORCGRKMXB: the lines with the goods code and the quantity the line
 // is priced by (weight or pieces); the vendor is the form's condition.
 void vendorSupplyLines(ProcedureContext &c)
 {
-    const PurchaseLines lines(c);
-    WhereReport::run(c, lines.view,
+    const WhereReport::PartnerName partner = vendorName(c);
+    WhereReport::run(c, Lines,
                      {{"ID", QMetaType::QString, "VIEWCGRK.ITEMNO"},
                       {"BILLID", QMetaType::QString, "VIEWCGRK.BILLID"},
                       {"BILLTYPE", QMetaType::Int, "VIEWCGRK.BILLTYPE"},
@@ -85,7 +72,7 @@ void vendorSupplyLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, lines.joins);
+                     ByBill, partner.joins);
 }
 
 } // namespace

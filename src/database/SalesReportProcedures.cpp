@@ -15,43 +15,30 @@ const char *const GoodsCode = "VIEWXSCK.GOODSCODE";
 const char *const GoodsUnit = "VIEWXSCK.UNIT";
 
 // The sales lines with their goods' code and unit, under the name the
-// forms' WHERE texts use, and the client's name (a vendor acting as client
-// by its flag). SQLite merges the view's two halves in the order asked
-// when nothing is joined to them and the order is read: each half walks
-// its heads' index, so the first lines of a month come before the rest is
-// read. PostgreSQL reads the names once per row by a join.
-struct SalesLines
-{
-    QString view = QStringLiteral("VIEWXSCKGOODSCODE VIEWXSCK");
-    const char *clientName;
-    QString joins;
+// forms' WHERE texts use. SQLite merges the view's two halves in the order
+// asked when nothing is joined to them and the order is read: each half
+// walks its heads' index, so the first lines of a month come before the
+// rest is read.
+const QString Lines = QStringLiteral("VIEWXSCKGOODSCODE VIEWXSCK");
 
-    explicit SalesLines(const ProcedureContext &c)
-    {
-        if (c.connection().isPostgres()) {
-            clientName = "CASE WHEN COALESCE(VIEWXSCK.ClientFlag, 0) = 1 THEN pv.NAME ELSE pc.NAME END";
-            joins = QStringLiteral(
-                "LEFT JOIN VENDOR pv ON COALESCE(VIEWXSCK.ClientFlag, 0) = 1 AND pv.VENDORID = VIEWXSCK.CLIENTID "
-                "LEFT JOIN CLIENT pc ON COALESCE(VIEWXSCK.ClientFlag, 0) <> 1 AND pc.CLIENTID = VIEWXSCK.CLIENTID");
-        } else {
-            clientName = "CASE WHEN COALESCE(VIEWXSCK.ClientFlag, 0) = 1 "
-                         "THEN (SELECT pv.NAME FROM VENDOR pv WHERE pv.VENDORID = VIEWXSCK.CLIENTID) "
-                         "ELSE (SELECT pc.NAME FROM CLIENT pc WHERE pc.CLIENTID = VIEWXSCK.CLIENTID) END";
-        }
-    }
-};
+// The client's name (a vendor acting as client by its flag).
+WhereReport::PartnerName clientName(const ProcedureContext &c)
+{
+    return {c, QStringLiteral("VIEWXSCK"), QStringLiteral("ClientFlag"), QStringLiteral("CLIENTID"), QStringLiteral("VENDOR"),
+            QStringLiteral("CLIENT")};
+}
 
 // GOODSXSCKMXB: the lines with the client's name, the quantity and the
 // weight apart, and the figures of the bill.
 void goodsSalesLines(ProcedureContext &c)
 {
-    const SalesLines lines(c);
-    WhereReport::run(c, lines.view,
+    const WhereReport::PartnerName partner = clientName(c);
+    WhereReport::run(c, Lines,
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
                  {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
-                 {"CLIENTNAME", QMetaType::QString, lines.clientName},
+                 {"CLIENTNAME", QMetaType::QString, partner.expression.constData()},
                  {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
                  {"GOODSCODE", QMetaType::QString, GoodsCode},
                  {"UNIT", QMetaType::QString, GoodsUnit},
@@ -63,21 +50,21 @@ void goodsSalesLines(ProcedureContext &c)
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"},
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
                  {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), lines.joins);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins);
 }
 
 // CLIENTXSCKMXB: the lines with the goods code and the quantity the line
 // is priced by (weight or pieces).
 void clientSalesLines(ProcedureContext &c)
 {
-    const SalesLines lines(c);
-    WhereReport::run(c, lines.view,
+    const WhereReport::PartnerName partner = clientName(c);
+    WhereReport::run(c, Lines,
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
                  {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
                  {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
-                 {"CLIENTNAME", QMetaType::QString, lines.clientName},
+                 {"CLIENTNAME", QMetaType::QString, partner.expression.constData()},
                  {"GOODSCODE", QMetaType::QString, GoodsCode},
                  {"ChanDi", QMetaType::QString, "VIEWXSCK.ChanDi"},
                  {"CaiZhi", QMetaType::QString, "VIEWXSCK.CaiZhi"},
@@ -91,7 +78,7 @@ void clientSalesLines(ProcedureContext &c)
                  {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
                  {"SpecNameD", QMetaType::QString, "VIEWXSCK.SpecNameD"},
                  {"SORTCLIENTID", QMetaType::QString, "VIEWXSCK.CLIENTID", true}},
-                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), lines.joins);
+                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins);
 }
 
 // A line's cost of sales: its weight at its cost price per tonne; a line
@@ -112,14 +99,14 @@ const char *const LineMargin =
 // tonne, the gross profit (each rounded to cents) and the margin.
 void grossProfitLines(ProcedureContext &c)
 {
-    const SalesLines lines(c);
-    WhereReport::run(c, lines.view,
+    const WhereReport::PartnerName partner = clientName(c);
+    WhereReport::run(c, Lines,
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
                  {"BILLCODE", QMetaType::QString, "VIEWXSCK.CODE"},
                  {"BILLDATE", QMetaType::QDate, "VIEWXSCK.BILLDATE"},
-                 {"CLIENTNAME", QMetaType::QString, lines.clientName},
+                 {"CLIENTNAME", QMetaType::QString, partner.expression.constData()},
                  {"GOODSCODE", QMetaType::QString, GoodsCode},
                  {"UNIT", QMetaType::QString, GoodsUnit},
                  {"QUANTITY", QMetaType::Double, "VIEWXSCK.QUANTITY"},
@@ -130,7 +117,7 @@ void grossProfitLines(ProcedureContext &c)
                  {"MLRAMT", QMetaType::Double, LineProfit},
                  {"MLV", QMetaType::Double, LineMargin},
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), lines.joins);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins);
 }
 
 } // namespace

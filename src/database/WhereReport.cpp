@@ -192,4 +192,24 @@ void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)
     c.setResult(std::move(rows));
 }
 
+PartnerName::PartnerName(const ProcedureContext &c, const QString &view, const QString &flag, const QString &id,
+                         const QString &flaggedTable, const QString &usualTable)
+{
+    const QString flagged = QStringLiteral("COALESCE(%1.%2, 0) = 1").arg(view, flag);
+    const auto alias = [](const QString &table) { return QLatin1Char('p') + table.left(1).toLower(); };
+    const QString f = alias(flaggedTable);
+    const QString u = alias(usualTable);
+    if (c.connection().isPostgres()) {
+        expression = QStringLiteral("CASE WHEN %1 THEN %2.NAME ELSE %3.NAME END").arg(flagged, f, u).toUtf8();
+        joins = QStringLiteral("LEFT JOIN %1 %2 ON %3 AND %2.%1ID = %4.%5 "
+                               "LEFT JOIN %6 %7 ON COALESCE(%4.%8, 0) <> 1 AND %7.%6ID = %4.%5")
+                    .arg(flaggedTable, f, flagged, view, id, usualTable, u, flag);
+    } else {
+        const QString name = QStringLiteral("(SELECT %2.NAME FROM %1 %2 WHERE %2.%1ID = %3.%4)");
+        expression = QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+                         .arg(flagged, name.arg(flaggedTable, f, view, id), name.arg(usualTable, u, view, id))
+                         .toUtf8();
+    }
+}
+
 } // namespace WhereReport

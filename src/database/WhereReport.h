@@ -6,6 +6,7 @@
 #include "ProcedureContract.h"
 #include "platform/DataSetCells.h"
 
+#include <QByteArray>
 #include <QList>
 #include <QString>
 
@@ -33,6 +34,19 @@ struct Column
 // parts (ProcedureContext::firstRows) gets the first at once.
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
          const QString &joins = {});
+
+// The name of a line's partner, kept in the line's `id` column: from
+// `flaggedTable` when its `flag` column is 1, else from `usualTable` (each
+// table keyed by its name and "ID"). PostgreSQL reads the names by the
+// `joins` to pass to run(); SQLite by a sub-select per line, which leaves
+// the view's halves merged in the order asked.
+struct PartnerName
+{
+    PartnerName(const ProcedureContext &c, const QString &view, const QString &flag, const QString &id,
+                const QString &flaggedTable, const QString &usualTable);
+    QByteArray expression;
+    QString joins;
+};
 
 // Writes the row `query` stands on into the next row of the result.
 using WriteRow = std::function<void(const QSqlQuery &query, DataSetCells::RowWriter &out)>;

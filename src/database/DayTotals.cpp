@@ -96,6 +96,19 @@ void addToMonth(SqlConnection &conn, const Tables &t, const QDate &day, int sign
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE BILLDATE = ? AND DAYROWS = 0").arg(months), {first});
 }
 
+// The freight totals of the days `where` picks, from the freight lines,
+// each line's freight to the cent as the list works it out.
+void workOutFreight(SqlConnection &conn, const QString &where, const QVariantList &values)
+{
+    conn.exec(QStringLiteral("DELETE FROM FREIGHTDAYTOTAL WHERE %1").arg(where), values);
+    conn.exec(QStringLiteral("INSERT INTO FREIGHTDAYTOTAL (BILLDATE, YunShuDWID, ROWSCOUNT, QUANTITY, AMT) "
+                             "SELECT BILLDATE, YunShuDWID, COUNT(*), SUM(QUANTITY), "
+                             "SUM(CENTS_OF_PRODUCT(QUANTITY, YunFeiPrice)) FROM VIEWYunFeiMXB WHERE %1 "
+                             "GROUP BY BILLDATE, YunShuDWID")
+                  .arg(where),
+              values);
+}
+
 // A date as a literal of the statement text.
 QString dateLiteral(const QDate &date)
 {
@@ -141,9 +154,39 @@ void refresh(SqlConnection &connection, Book book)
     scope.commit();
 }
 
+void refreshFreight(SqlConnection &connection)
+{
+    QList<QVariant> days;
+    {
+        QSqlQuery q = connection.exec(QStringLiteral("SELECT DISTINCT BILLDATE FROM FREIGHTTOTALDAY"));
+        while (q.next())
+            days.append(q.value(0));
+    }
+    if (days.isEmpty())
+        return;
+    TransactionScope scope(connection);
+    // One refresh at a time: two working out the same day would both add
+    // its rows.
+    if (connection.isPostgres())
+        connection.exec(QStringLiteral("LOCK TABLE FREIGHTDAYTOTAL IN SHARE ROW EXCLUSIVE MODE"));
+    for (const QVariant &day : std::as_const(days)) {
+        // The note goes first, as in refresh().
+        if (day.isNull()) {
+            connection.exec(QStringLiteral("DELETE FROM FREIGHTTOTALDAY WHERE BILLDATE IS NULL"));
+            workOutFreight(connection, QStringLiteral("BILLDATE IS NULL"), {});
+        } else {
+            connection.exec(QStringLiteral("DELETE FROM FREIGHTTOTALDAY WHERE BILLDATE = ?"), {day});
+            workOutFreight(connection, QStringLiteral("BILLDATE = ?"), {day});
+        }
+    }
+    scope.commit();
+}
+
 void rebuild(SqlConnection &connection)
 {
     TransactionScope scope(connection);
+    connection.exec(QStringLiteral("DELETE FROM FREIGHTTOTALDAY"));
+    workOutFreight(connection, QStringLiteral("1 = 1"), {});
     for (const Book book : {Book::Sales, Book::Purchases}) {
         const Tables &t = tablesOf(book);
         connection.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t.noted)));

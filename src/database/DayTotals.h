@@ -21,6 +21,11 @@ enum class Book { Sales, Purchases };
 // the caller's).
 void refresh(SqlConnection &connection, Book book);
 
+// Brings the freight totals per day and carrier (FREIGHTDAYTOTAL, what
+// the freight list's footers read) of the noted days up to date, as
+// refresh() does a book's.
+void refreshFreight(SqlConnection &connection);
+
 // Every day of every book anew, for books whose bills were written past
 // the program (imported or generated books).
 void rebuild(SqlConnection &connection);

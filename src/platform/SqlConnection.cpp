@@ -495,10 +495,13 @@ void SqlConnection::configureSession()
         // Pages read through a mapping rather than one read call each: a
         // report over a month reaches pages all over the file.
         exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
-        // SUM adds exactly, as PostgreSQL's does (SqliteSum.h).
+        // SUM adds exactly, as PostgreSQL's does, and amounts of a product
+        // round as the program rounds them (SqliteSum.h).
         const QVariant handle = database().driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0)
+        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
             installExactSum(*static_cast<sqlite3 *const *>(handle.constData()));
+            installCentsOfProduct(*static_cast<sqlite3 *const *>(handle.constData()));
+        }
         // SQLite compares LIKE without case for ASCII already; Unicode text
         // has no case in the data this system keeps.
     } else {

@@ -1,6 +1,7 @@
 #include "SqliteSum.h"
 
 #include "Decimal.h"
+#include "Money.h"
 
 #include <sqlite3.h>
 
@@ -8,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 namespace {
@@ -137,7 +139,45 @@ void value(sqlite3_context *context)
     result(context, &s);
 }
 
+// A value as the program reads the cell: nothing for null or no number.
+std::optional<Decimal> decimalOf(sqlite3_value *value)
+{
+    switch (sqlite3_value_numeric_type(value)) {
+    case SQLITE_INTEGER:
+        return Decimal::fromWhole(sqlite3_value_int64(value));
+    case SQLITE_FLOAT:
+        return Decimal::fromDouble(sqlite3_value_double(value));
+    default:
+        return std::nullopt;
+    }
+}
+
+void centsOfProduct(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    try {
+        const std::optional<Decimal> a = decimalOf(argv[0]), b = decimalOf(argv[1]);
+        if (!a || !b) {
+            sqlite3_result_null(context);
+            return;
+        }
+        // The double nearest to the cents: the exact SUM takes it back as
+        // that decimal.
+        const Decimal cents = Money::roundCents(WideDecimal(*a) * WideDecimal(*b));
+        sqlite3_result_double(context, cents.toDouble());
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "CENTS_OF_PRODUCT out of range", -1);
+    }
+}
+
 } // namespace
+
+void installCentsOfProduct(sqlite3 *db)
+{
+    sqlite3_create_function(db, "CENTS_OF_PRODUCT", 2, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            centsOfProduct, nullptr, nullptr);
+}
 
 void installExactSum(sqlite3 *db)
 {

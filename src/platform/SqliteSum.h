@@ -11,3 +11,10 @@ struct sqlite3;
 // Whole numbers still sum to a whole number (overflow is an error, as
 // before); other values (a product's double) are added as doubles beside.
 void installExactSum(sqlite3 *db);
+
+// CENTS_OF_PRODUCT(a, b): a times b rounded to cents by the amounts' rule
+// (Money::roundCents), each value taken as the program reads it (a REAL as
+// the decimal it stands for, to six places); null when either is null. So
+// an aggregate sums per-row amounts exactly as the rows work them out; the
+// PostgreSQL books define the same function in NUMERIC.
+void installCentsOfProduct(sqlite3 *db);

@@ -485,72 +485,73 @@ QList<Decimal> TFormReportBase::exactSums(const Page &page) const
 
 std::optional<QList<Decimal>> TFormReportBase::sumsOfAllRows(const Page &page) const
 {
-    // The read columns the totals come from, of the same text, read by a
-    // data set of their own: each cell read and summed as the grid's own
-    // would be.
+    // One aggregate of the same text: each total's read column summed, or
+    // the two its difference or product is worked out from. The database
+    // adds exactly (SQLite's SUM too, SqliteSum.h) and rounds each row's
+    // product to the cent as the row does (CENTS_OF_PRODUCT), so the
+    // footers need no row of the result in memory.
     DataSet *ds = page.dataSet;
     const QList<ReportTotal> &totals = page.definition.totals;
-    QStringList columns;
-    auto column = [&](const QString &name) -> int {
-        const Field *f = ds->findField(name);
-        if (!f || f->isCalculated())
-            return -1;
-        if (!columns.contains(f->fieldName()))
-            columns << f->fieldName();
-        return int(columns.indexOf(f->fieldName()));
+    const QString kept = page.definition.keptTotals ? page.definition.keptTotals() : QString();
+    QStringList sums{kept.isEmpty() ? QStringLiteral("COUNT(*)") : QStringLiteral("SUM(ROWSCOUNT)")};
+    auto sumOf = [&](const QString &expression) -> int {
+        const QString sum = QStringLiteral("SUM(%1)").arg(expression);
+        if (!sums.contains(sum))
+            sums << sum;
+        return int(sums.indexOf(sum));
     };
-    // Per total the column summed and the one taken off it or multiplied
-    // by it (or -1).
+    auto readColumn = [&](const QString &name) -> QString {
+        const Field *f = ds->findField(name);
+        return f && !f->isCalculated() ? f->fieldName() : QString();
+    };
+    // Per total the sum it is, or the one the other is taken off (-1: none).
     struct Term
     {
         int from;
-        int other;
-        bool product;
+        int less;
     };
     QList<Term> terms;
     for (const ReportTotal &t : totals) {
-        const Field *f = ds->findField(t.field);
-        if (f && !f->isCalculated()) {
-            terms.append({column(t.field), -1, false});
+        if (!kept.isEmpty()) {
+            terms.append({sumOf(t.field), -1});
+            continue;
+        }
+        if (const QString read = readColumn(t.field); !read.isEmpty()) {
+            terms.append({sumOf(read), -1});
             continue;
         }
         const bool product = !t.product.first.isEmpty();
-        const auto &[from, other] = product ? t.product : t.difference;
-        if (!f || from.isEmpty() || other.isEmpty())
+        const auto &[a, b] = product ? t.product : t.difference;
+        const QString first = readColumn(a), second = readColumn(b);
+        if (!ds->findField(t.field) || first.isEmpty() || second.isEmpty())
             return std::nullopt;
-        terms.append({column(from), column(other), product});
-        if (terms.back().from < 0 || terms.back().other < 0)
-            return std::nullopt;
+        if (product)
+            terms.append({sumOf(QStringLiteral("CENTS_OF_PRODUCT(%1, %2)").arg(first, second)), -1});
+        else
+            terms.append({sumOf(first), sumOf(second)});
     }
     if (page.unsortedSql.isEmpty())
         return std::nullopt;
-    auto all = std::make_unique<DataSet>(ds->connection(), totalsText(columns, page.unsortedSql));
+    const QString text = kept.isEmpty() ? totalsText(sums, page.unsortedSql)
+                                        : QStringLiteral("SELECT %1 FROM %2\n%3").arg(sums.join(QStringLiteral(", ")), kept,
+                                                                                    page.lastWhere);
+    DataSet all(ds->connection(), text);
     for (const QString &name : ds->paramNames())
-        all->setParam(name, ds->param(name));
+        all.setParam(name, ds->param(name));
     try {
-        all->open();
+        all.open();
     } catch (const Exception &) {
         return std::nullopt;
     }
-    if (all->fieldCount() != columns.size())
+    if (all.fieldCount() != sums.size() || all.recordCount() != 1)
         return std::nullopt;
-    QList<Decimal> columnSums;
-    for (int c = 0; c < all->fieldCount(); ++c)
-        columnSums << all->exactSum(c);
-    QList<Decimal> sums;
-    for (const Term &t : terms) {
-        if (!t.product) {
-            sums << (t.other < 0 ? columnSums[t.from] : columnSums[t.from] - columnSums[t.other]);
-            continue;
-        }
-        // As the row works it out: each product to the cent, then summed.
-        Decimal sum;
-        for (int r = 0; r < all->recordCount(); ++r)
-            sum += Money::roundCents(WideDecimal(exactCell(*all, r, t.from)) * WideDecimal(exactCell(*all, r, t.other)));
-        sums << sum;
-    }
-    const_cast<Page &>(page).rowsInAll = all->recordCount();
-    return sums;
+    // A sum of no rows is null: nothing.
+    auto sum = [&](int column) { return all.rowValue(0, column).isNull() ? Decimal() : exactCell(all, 0, column); };
+    QList<Decimal> result;
+    for (const Term &t : terms)
+        result << (t.less < 0 ? sum(t.from) : sum(t.from) - sum(t.less));
+    const_cast<Page &>(page).rowsInAll = all.rowValue(0, 0).toInt();
+    return result;
 }
 
 void TFormReportBase::writeFooters(Page &page, QVariantMap &variables)

@@ -106,6 +106,12 @@ struct ReportDefinition
     // The view read when the query runs, in place of viewName (kept totals
     // chosen by the conditions).
     std::function<QString()> view;
+    // Kept totals the footers read in place of an aggregate of the rows,
+    // asked when the query runs: a table on whose columns the WHERE text of
+    // the conditions set holds as it is, with a column of each total's
+    // name and ROWSCOUNT, the rows each of its rows stands for; empty when
+    // the conditions need the rows.
+    std::function<QString()> keptTotals;
     // A second table read by the same select lines and WHERE text and
     // joined by " UNION " before the GROUP BY and ORDER BY lines.
     QString unionViewName;

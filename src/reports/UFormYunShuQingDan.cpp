@@ -6,6 +6,7 @@
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
 #include "database/BillKinds.h"
+#include "database/DayTotals.h"
 #include "platform/DataSet.h"
 #include "platform/Money.h"
 
@@ -68,6 +69,14 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     m_material = new TextFilter(QStringLiteral("钢材材质"), QStringLiteral("钢材材质"), this);
     m_material->setClause(ReportClauses::goodsContains(QStringLiteral("modelNAME")));
     d.filters = {m_dates, m_carrier, m_code, m_material};
+    // Footers of days and carriers from the totals kept per day and
+    // carrier; the goods conditions need the lines.
+    d.keptTotals = [this] {
+        if (!m_code->clause().isEmpty() || !m_material->clause().isEmpty() || !DmData)
+            return QString();
+        DayTotals::refreshFreight(*DmData->cntRemote);
+        return QStringLiteral("FREIGHTDAYTOTAL");
+    };
     build(d);
     dataSet()->afterOpen = [](DataSet &ds) {
         const std::pair<const char *, const char *> formats[] = {

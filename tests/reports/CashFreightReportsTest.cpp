@@ -22,6 +22,7 @@
 #include <QLineEdit>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
+#include <QSqlQuery>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QToolBar>
@@ -181,6 +182,77 @@ TEST_P(CashFreightReports, FreightListConditions)
     form.query();
     EXPECT_EQ(form.dataSet()->recordCount(), 7);
     EXPECT_EQ(form.shownVariables().value(QStringLiteral("钢材材质")), QStringLiteral("235"));
+}
+
+// A list read in parts has its footers from the totals kept per day and
+// carrier, or with a goods condition from one aggregate of its lines; any
+// write to a posted receipt or delivery, whatever makes it, shows in the
+// next query. The kept totals of the same conditions hold the same
+// figures, and so do the rows once read.
+TEST_P(CashFreightReports, FootersOfAListReadInPartsFollowEveryWriteToItsBills)
+{
+    TFormReportBase::setRowsInParts(2, 2);
+    const auto restore = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    const struct
+    {
+        const char *write;      // :r1, :d1 ... the bills
+        bool march;
+        const char *carrier;
+        const char *material;
+        int rows;
+        const char *weight;
+        const char *amount;
+    } cases[] = {
+        {nullptr, false, nullptr, nullptr, 8, "37.001", "870.97"},
+        {nullptr, true, nullptr, nullptr, 6, "34.001", "798.52"},
+        {nullptr, false, "Y1", nullptr, 4, "19.545", "644.25"},
+        {nullptr, false, nullptr, "235", 7, "35.890", "853.47"},
+        // R1's forklift at 36 a tonne: 444.42 and 90.00 for 438.25 and 88.75.
+        {"UPDATE STORECGRKM SET ChaChePrice = 36 WHERE BILLID = :r1", false, nullptr, nullptr, 8, "37.001", "878.39"},
+        // D2 unposted: 1.111 t and 17.50 go.
+        {"UPDATE STOREXSCKM SET FLAGPOST = 0 WHERE BILLID = :d2", false, nullptr, nullptr, 7, "35.890", "860.89"},
+        // D1's line at 4 t: 80.00 for 64.00; Y1 444.42 + 90.00 + 80.00 + 53.25.
+        {"UPDATE STOREXSCKD SET QUANTITY = 4 WHERE BILLID = :d1", false, "Y1", nullptr, 4, "20.345", "667.67"},
+        {nullptr, false, nullptr, nullptr, 7, "36.690", "876.89"},
+        // D3 moved to March: March holds every row.
+        {"UPDATE STOREXSCKM SET BILLDATE = '2026-03-31' WHERE BILLID = :d3", true, nullptr, nullptr, 7, "36.690",
+         "876.89"},
+        // R1's 2.5 t line gone, with its 90.00 and 32.00.
+        {"DELETE FROM STORECGRKD WHERE BILLID = :r1 AND QUANTITY = 2.5", false, nullptr, nullptr, 5, "31.690", "754.89"},
+        {nullptr, false, nullptr, "235", 5, "31.690", "754.89"},
+    };
+    for (const auto &c : cases) {
+        QString write = QString::fromLatin1(c.write ? c.write : "");
+        SCOPED_TRACE(write.toStdString() + " / " + (c.march ? "March " : "") + (c.carrier ? c.carrier : "")
+                     + (c.material ? c.material : ""));
+        if (!write.isEmpty()) {
+            for (const auto &[name, id] : {std::pair{":r1", r1}, std::pair{":d1", d1}, std::pair{":d2", d2}, std::pair{":d3", d3}})
+                write.replace(QLatin1String(name), QLatin1Char('\'') + id + QLatin1Char('\''));
+            exec(write.toUtf8().constData());
+        }
+        TFormYunShuQingDan form;
+        form.dates()->box()->setChecked(c.march);
+        form.dates()->setRange(QDate(2026, 3, 1), QDate(2026, 3, 31));
+        form.carrier()->box()->setChecked(c.carrier != nullptr);
+        form.carrier()->setKey(QLatin1String(c.carrier ? c.carrier : ""));
+        form.material()->box()->setChecked(c.material != nullptr);
+        form.material()->edit()->setText(QLatin1String(c.material ? c.material : ""));
+        form.query();
+        EXPECT_EQ(form.dataSet()->rowsRead(), 2);
+        EXPECT_EQ(form.grid()->footer(QStringLiteral("QUANTITY")), QLatin1String(c.weight));
+        EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QLatin1String(c.amount));
+        if (!c.material) {
+            QSqlQuery kept = conn->exec(QStringLiteral("SELECT SUM(ROWSCOUNT), SUM(QUANTITY), SUM(AMT) FROM FREIGHTDAYTOTAL ")
+                                        + form.lastWhereText());
+            ASSERT_TRUE(kept.next());
+            EXPECT_EQ(kept.value(0).toInt(), c.rows);
+            EXPECT_EQ(Decimal::fromVariant(kept.value(1)), *Decimal::parse(QString::fromLatin1(c.weight)));
+            EXPECT_EQ(Decimal::fromVariant(kept.value(2)), *Decimal::parse(QString::fromLatin1(c.amount)));
+        }
+        DataSet *ds = form.dataSet();
+        EXPECT_EQ(ds->recordCount(), c.rows);
+        EXPECT_EQ(ds->exactSum(ds->fieldByName(QStringLiteral("AMT"))->index()), *Decimal::parse(QString::fromLatin1(c.amount)));
+    }
 }
 
 TEST_P(CashFreightReports, FreightRowsOpenTheirBill)

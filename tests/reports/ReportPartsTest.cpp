@@ -7,6 +7,7 @@
 #include "platform/DataGrid.h"
 #include "platform/Money.h"
 #include "reports/UFormReportBase.h"
+#include "support/DecimalLiteral.h"
 #include "support/WaitBoxPaints.h"
 
 #include <QAbstractItemView>
@@ -299,6 +300,53 @@ TEST_P(ReportParts, AProductTotalNeedsNoRowOfIt)
     ASSERT_TRUE(form.allRead());
     const DataSet *ds = form.dataSet();
     EXPECT_EQ(ds->exactSum(ds->fieldByName(QStringLiteral("PRICED"))->index()), Decimal::fromUnits(418110000));
+}
+
+// The footer of a product comes from one aggregate of the rows: each row's
+// product to the cent by the amounts' rule, on either engine, as the row
+// works it out; a half cent rounds up, a negative one is cut toward zero,
+// a double's own digits (1.005 is 1.00499... as a double) do not count.
+TEST_P(ReportParts, EachRowsProductIsRoundedInTheFooterAsInItsRow)
+{
+    exec("DELETE FROM TEST_PARTS");
+    const struct
+    {
+        const char *qty;
+        const char *amt;
+        Decimal priced;     // by hand
+    } rows[] = {
+        {"12.345", "35.50", 438.25_d},          // 438.2475
+        {"-0.125", "81.00", -10.12_d},          // -10.125
+        {"1.005", "1.00", 1.01_d},              // 1.005
+        {"-1.005", "1.00", -1.00_d},            // -1.005
+        {"3", "2", 6_d},                        // whole numbers
+        {"0.333", "0.03", 0.01_d},              // 0.00999
+        {"1234.567", "89.99", 111098.68_d},     // 111098.68433
+        {"NULL", "5.00", 0_d},                  // no weight
+    };
+    int id = 0;
+    for (const auto &row : rows)
+        exec(QStringLiteral("INSERT INTO TEST_PARTS VALUES (%1, 'ROW-%1', %2, %3)")
+                 .arg(++id)
+                 .arg(QLatin1String(row.qty), QLatin1String(row.amt))
+                 .toUtf8()
+                 .constData());
+    PartsReport form(PartsReport::Calculated::Product);
+    form.query();
+    EXPECT_EQ(form.dataSet()->rowsRead(), 2);
+    // 438.25 - 10.12 + 1.01 - 1.00 + 6.00 + 0.01 + 111098.68
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("PRICED")), QStringLiteral("111,532.830"));
+    // 12.345 - 0.125 + 1.005 - 1.005 + 3 + 0.333 + 1234.567
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("QTY")), QStringLiteral("1,250.120"));
+    // 35.50 + 81.00 + 1.00 + 1.00 + 2 + 0.03 + 89.99 + 5.00
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("215.52"));
+    readBehind(form);
+    ASSERT_TRUE(form.allRead());
+    DataSet *ds = form.dataSet();
+    ASSERT_EQ(ds->recordCount(), int(std::size(rows)));
+    const int priced = ds->fieldByName(QStringLiteral("PRICED"))->index();
+    for (int r = 0; r < ds->recordCount(); ++r)
+        EXPECT_EQ(Decimal::fromVariant(ds->rowExactValue(r, priced)), rows[r].priced) << "row " << r + 1;
 }
 
 NORVIK_ENGINE_TESTS(ReportParts);

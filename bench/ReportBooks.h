@@ -244,6 +244,21 @@ inline double peakMiB()
     return 0;
 }
 
+// The process's resident memory of one kind now (Linux, "RssAnon" or
+// "RssFile"), 0 where not known: the peak above counts the database file's
+// pages SQLite reads through its mapping besides the program's own memory.
+inline double residentMiB(const char *kind)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = QByteArray(kind) + ':';
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024;
+    return 0;
+}
+
 // Shows the form, then times its query on `page` up to the filled grid and
 // its footers: "first ms" up to the first screen painted with its footers
 // (a list read in parts goes on reading behind it), the whole time up to
@@ -283,6 +298,8 @@ inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 
         state.SkipWithError("the export was not written");
     state.counters["export ms"] = double(timer.nsecsElapsed()) / 1e6;
     state.counters["peak MiB"] = peakMiB();
+    state.counters["anon MiB"] = residentMiB("RssAnon");
+    state.counters["file MiB"] = residentMiB("RssFile");
     return shown;
 }
 

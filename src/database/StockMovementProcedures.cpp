@@ -13,6 +13,7 @@
 #include <QHash>
 #include <QSqlQuery>
 
+#include <algorithm>
 #include <limits>
 #include <vector>
 
@@ -566,13 +567,34 @@ void goodsByStore(ProcedureContext &c)
             name += QLatin1Char('(') + text(s.value(0)) + QLatin1Char(')');
         storeNames << name;
     }
-    QHash<QString, QHash<QString, Decimal>> stock;
+    // The period's balance rows summed by item and listed store, read past
+    // the per-cell variant: tens of thousands of items in a few stores.
+    QList<QByteArray> storeKeys;
+    for (const QString &id : std::as_const(storeIds))
+        storeKeys << id.toUtf8();
+    const auto storeAt = [&storeKeys](QByteArrayView id) {
+        for (qsizetype i = 0; i < storeKeys.size(); ++i)
+            if (storeKeys[i] == id)
+                return i;
+        return qsizetype(-1);
+    };
+    const std::size_t stores = std::size_t(storeIds.size());
+    const qsizetype goods = conn.scalar(QStringLiteral("SELECT COUNT(*) FROM GOODS")).toLongLong();
+    ItemKeys items(goods);
+    std::vector<Decimal> stock;
+    stock.reserve(std::size_t(goods) * stores);
     {
-        SqlBulk::RowStream b(conn, QStringLiteral("SELECT GOODSID, STOREID, %1 FROM GOODSINIT WHERE YYYYMM = ?")
-                                       .arg(byWeight ? QStringLiteral("EQTY") : QStringLiteral("EMQTY")),
-                             {Stock::currentPeriod(conn)});
-        while (b.next())
-            stock[b.text(0)][b.text(1)] += b.decimal(2);
+        SqlBulk::RowStream b(conn,
+                             QStringLiteral("SELECT GOODSID, STOREID, %1 FROM GOODSINIT WHERE YYYYMM = ?")
+                                 .arg(byWeight ? QStringLiteral("EQTY") : QStringLiteral("EMQTY")),
+                             {Stock::currentPeriod(conn)}, SqlBulk::RowStream::Plan::AllRows);
+        while (b.next()) {
+            const std::size_t item = std::size_t(items.add(b.bytes(0).trimmed()));
+            if (stock.size() < (item + 1) * stores)
+                stock.resize((item + 1) * stores);
+            if (const qsizetype store = storeAt(b.bytes(1).trimmed()); store >= 0)
+                stock[item * stores + std::size_t(store)] += b.decimal(2);
+        }
     }
 
     RowSet rows;
@@ -582,32 +604,28 @@ void goodsByStore(ProcedureContext &c)
     rows.types = {QMetaType::QString, QMetaType::QString, QMetaType::QString, QMetaType::QString, QMetaType::QString};
     while (rows.types.size() < rows.columns.size())
         rows.types.append(QMetaType::Double);
-    QSqlQuery g = conn.exec(QStringLiteral("SELECT GOODSID, CODE, NAME, SPECNAME, modelNAME FROM GOODS WHERE 1 = 1 ")
-                            + c.text(QStringLiteral("@WHERESTING")) + QStringLiteral(" ORDER BY CODE, GOODSID"));
+    SqlBulk::RowStream g(conn, QStringLiteral("SELECT GOODSID, CODE, NAME, SPECNAME, modelNAME FROM GOODS WHERE 1 = 1 ")
+                                   + c.text(QStringLiteral("@WHERESTING")) + QStringLiteral(" ORDER BY CODE, GOODSID"));
     // Straight into the data set's cells, at most one row per item held.
     rows.cells = std::make_shared<DataSetCells>();
     rows.cells->reset(int(rows.columns.size()));
-    rows.cells->reserve(int(stock.size()));
+    rows.cells->reserve(items.size());
     DataSetCells::RowWriter out(*rows.cells);
-    std::vector<Decimal> figures(std::size_t(storeIds.size()));
     while (g.next()) {
-        const auto held = stock.constFind(text(g.value(0)));
-        if (held == stock.cend())
+        const int item = items.find(g.bytes(0).trimmed());
+        if (item < 0)
             continue;
-        Decimal total;
-        bool any = false;
-        for (qsizetype i = 0; i < storeIds.size(); ++i) {
-            const Decimal value = held->value(storeIds[i]);
-            any = any || !value.isZero();
-            total += value;
-            figures[std::size_t(i)] = value;
-        }
-        if (!any)
+        const Decimal *figures = stock.data() + std::size_t(item) * stores;
+        if (std::none_of(figures, figures + stores, [](const Decimal &d) { return !d.isZero(); }))
             continue;
+        // A null as the driver reads one.
         for (int column = 0; column < 5; ++column)
-            out.text(text(g.value(column)));
-        for (const Decimal &value : figures)
-            out.number(value);
+            out.text(g.isNull(column) ? QString() : g.text(column));
+        Decimal total;
+        for (std::size_t i = 0; i < stores; ++i) {
+            out.number(figures[i]);
+            total += figures[i];
+        }
         out.number(total);
         out.endRow();
     }

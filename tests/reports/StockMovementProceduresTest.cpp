@@ -389,11 +389,13 @@ TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
 }
 
 // One column per store in code order; the reserved store drops out when
-// asked; the WHERE text chooses the items. Stock by hand: G1 S1 10 / 10 t,
-// S2 1 / 1 t; G2 S2 6 / 2.5 t.
+// asked, with its stock; the WHERE text chooses the items. Stock by hand:
+// G1 S1 10 / 10 t, S2 1 / 1 t; G2 S2 6 / 2.5 t and 4 / 1.5 t reserved.
 TEST_P(StockMovementProcedures, StockByGoodsAndStorePivotsTheStores)
 {
     exec("INSERT INTO STORE (STOREID, CODE, STORENAME, LIUHFlag) VALUES ('S0', 'S3', '留货库', 1)");
+    exec("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, EMQTY, EQTY, EAMOUNT) VALUES (?, 'G2', 'S0', 4, 1.5, 600)",
+         {period()});
     exec("UPDATE STORE SET STORENAME = '北库' WHERE STOREID = 'S2'");
     const auto pivot = [&](const QString &where, const char *show, int reserved) {
         QList<QVariantMap> result;
@@ -424,7 +426,10 @@ TEST_P(StockMovementProcedures, StockByGoodsAndStorePivotsTheStores)
     EXPECT_EQ(Decimal::fromVariant(qty[1].value(QStringLiteral("S1"))), 10);
     EXPECT_EQ(Decimal::fromVariant(qty[1].value(QStringLiteral("北库"))), 1);
     EXPECT_EQ(Decimal::fromVariant(qty[1].value(QStringLiteral("合计"))), 11);
+    EXPECT_EQ(Decimal::fromVariant(qty[1].value(QStringLiteral("留货库"))), 0);
     EXPECT_EQ(Decimal::fromVariant(qty[2].value(QStringLiteral("北库"))), 6);
+    EXPECT_EQ(Decimal::fromVariant(qty[2].value(QStringLiteral("留货库"))), 4);
+    EXPECT_EQ(Decimal::fromVariant(qty[2].value(QStringLiteral("合计"))), 10);
 
     const QList<QVariantMap> weight = pivot(QStringLiteral("   AND CODE LIKE '%G2%'"), "2", 0);
     EXPECT_FALSE(weight[0].value(QStringLiteral("columns")).toStringList().contains(QStringLiteral("留货库")));

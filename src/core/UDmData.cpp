@@ -11,6 +11,7 @@
 #include "platform/BulkRead.h"
 #include "GoodsOrder.h"
 #include "platform/DataSet.h"
+#include "platform/DataSetCells.h"
 #include "platform/DialogService.h"
 #include "platform/SqlFileCheck.h"
 #include "platform/Money.h"
@@ -954,6 +955,19 @@ void TDmData::GetCostPrices(const QString &storeId, QStringList &items, std::vec
         const qsizetype price = list.columns.indexOf(QStringLiteral("EPRICE"));
         if (goods < 0 || price < 0)
             return;
+        if (list.cells && list.rows.isEmpty()) {
+            const DataSetCells &cells = *list.cells;
+            items.reserve(cells.rowCount());
+            prices.reserve(size_t(cells.rowCount()));
+            for (int r = 0; r < cells.rowCount(); ++r) {
+                const QString *id = cells.text(r, int(goods));
+                qint64 units = 0;
+                items.append(id ? *id : cells.value(r, int(goods)).toString());
+                prices.push_back(cells.number(r, int(price), &units) ? Decimal::fromUnits(units)
+                                                                      : Decimal::fromVariant(cells.value(r, int(price))));
+            }
+            return;
+        }
         items.reserve(list.rows.size());
         prices.reserve(size_t(list.rows.size()));
         for (const QVariantList &row : std::as_const(list.rows)) {

@@ -17,7 +17,44 @@ Decimal numberAt(const SqlBulk::RowStream &rows, int column)
     }
 }
 
+// The innermost ReadOnce of this thread.
+thread_local ItemBalances::ReadOnce *t_readOnce = nullptr;
+
 } // namespace
+
+ItemBalances::ReadOnce::ReadOnce(SqlConnection &conn) : m_conn(&conn), m_outer(t_readOnce)
+{
+    t_readOnce = this;
+}
+
+ItemBalances::ReadOnce::~ReadOnce()
+{
+    // Out of the chain wherever it stands in it.
+    ReadOnce **link = &t_readOnce;
+    while (*link && *link != this)
+        link = &(*link)->m_outer;
+    if (*link)
+        *link = m_outer;
+}
+
+ItemBalances::Shared ItemBalances::readShared(SqlConnection &conn, const QString &period, const QString &storeCondition,
+                                              const QVariantList &values, Opening opening)
+{
+    ReadOnce *scope = t_readOnce;
+    while (scope && scope->m_conn != &conn)
+        scope = scope->m_outer;
+    if (!scope)
+        return std::make_shared<const ItemBalances>(read(conn, period, storeCondition, values, opening));
+    // What was asked names the read: the period, the stores' condition
+    // with its values, and whether the opening came with it.
+    QString key = period + QChar(0) + storeCondition + QChar(0) + QString::number(int(opening));
+    for (const QVariant &v : values)
+        key += QChar(0) + v.toString();
+    Shared &held = scope->m_read[key];
+    if (!held)
+        held = std::make_shared<const ItemBalances>(read(conn, period, storeCondition, values, opening));
+    return held;
+}
 
 ItemBalances ItemBalances::read(SqlConnection &conn, const QString &period, const QString &storeCondition,
                                 const QVariantList &values, Opening opening)
@@ -57,6 +94,8 @@ ItemBalances ItemBalances::read(SqlConnection &conn, const QString &period, cons
     // Each row keeps four decimals of value; a SQLite REAL is read back to them.
     for (Item &item : result.of) {
         item.closing.amount = Money::roundLedger(item.closing.amount);
+        if (!withOpening)
+            continue;
         item.opening.amount = Money::roundLedger(item.opening.amount);
         item.received.qtyAmount = Money::roundLedger(item.received.qtyAmount);
         item.received.mqtyAmount = Money::roundLedger(item.received.mqtyAmount);

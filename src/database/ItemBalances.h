@@ -7,6 +7,8 @@
 #include <QString>
 #include <QVariantList>
 
+#include <map>
+#include <memory>
 #include <vector>
 
 class SqlConnection;
@@ -53,6 +55,32 @@ struct ItemBalances
     enum class Opening { Leave, Read };
     static ItemBalances read(SqlConnection &conn, const QString &period, const QString &storeCondition = {},
                              const QVariantList &values = {}, Opening opening = Opening::Leave);
+
+    // The same, shared with the reads before it on `conn` while a
+    // ReadOnce stands there: the rows are read once for every asker.
+    using Shared = std::shared_ptr<const ItemBalances>;
+    static Shared readShared(SqlConnection &conn, const QString &period, const QString &storeCondition = {},
+                             const QVariantList &values = {}, Opening opening = Opening::Leave);
+
+    // While one stands for a connection, the balances read there for the
+    // same period and stores are read once: a report that asks for the
+    // stock and then for its cost prices (two procedures) reads the
+    // balances once, and both see the books as they were at that read.
+    // For the span of one report query, on the thread that made it.
+    class ReadOnce
+    {
+    public:
+        explicit ReadOnce(SqlConnection &conn);
+        ~ReadOnce();
+        ReadOnce(const ReadOnce &) = delete;
+        ReadOnce &operator=(const ReadOnce &) = delete;
+
+    private:
+        friend struct ItemBalances;
+        SqlConnection *m_conn;
+        ReadOnce *m_outer;
+        std::map<QString, Shared> m_read;
+    };
 
     // Works the kept receipts of every balance row out again from the
     // ledger: for books whose ledger rows were written past posting.

@@ -61,15 +61,15 @@ Decimal amountAt(const SqlBulk::RowStream &rows, int column)
 
 // The balances of the period by item: one store, or all stores with or
 // without the reserved-goods and pre-sale stores.
-ItemBalances balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
+ItemBalances::Shared balances(const ProcedureContext &c, const QString &store, bool excludeReserved)
 {
     if (!store.isEmpty())
-        return ItemBalances::read(c.connection(), period(c), QStringLiteral(" AND STOREID = ?"), {store});
+        return ItemBalances::readShared(c.connection(), period(c), QStringLiteral(" AND STOREID = ?"), {store});
     if (excludeReserved)
-        return ItemBalances::read(c.connection(), period(c),
-                                  QStringLiteral(" AND STOREID NOT IN (SELECT STOREID FROM STORE "
-                                                 "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)"));
-    return ItemBalances::read(c.connection(), period(c));
+        return ItemBalances::readShared(c.connection(), period(c),
+                                        QStringLiteral(" AND STOREID NOT IN (SELECT STOREID FROM STORE "
+                                                       "WHERE COALESCE(LIUHFlag, 0) = 1 OR COALESCE(YuShouFlag, 0) = 1)"));
+    return ItemBalances::readShared(c.connection(), period(c));
 }
 
 // The items in code order: the key, `columns`, then the conditions' columns.
@@ -93,7 +93,8 @@ void storeLedger(ProcedureContext &c)
     const bool excludeReserved = c.integer(QStringLiteral("@StoreIDFlag")) == 1;
     const bool showZero = c.integer(QStringLiteral("@ZEROFLAG")) == 1;
     const GoodsConditions goods(c, "@modelNAME", "@SpecName", "@MAKEAREA");
-    const ItemBalances stock = balances(c, store, excludeReserved);
+    const ItemBalances::Shared held = balances(c, store, excludeReserved);
+    const ItemBalances &stock = *held;
     const auto items = goodsInOrder(c, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE"), goods);
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("UNITQTY"),

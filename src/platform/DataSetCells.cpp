@@ -406,6 +406,15 @@ void DataSetCells::setValue(int row, int column, const QVariant &value)
     writable(column).put(size_t(row), value);
 }
 
+void DataSetCells::clear(int row, int column)
+{
+    if (m_columns[size_t(column)]->kinds[size_t(row)] == Invalid)
+        return;
+    Column &c = writable(column);
+    c.kinds[size_t(row)] = Invalid;
+    c.bits[size_t(row)] = 0;
+}
+
 void DataSetCells::appendRow(const QVariantList &values)
 {
     const qsizetype given = values.size();

@@ -123,6 +123,9 @@ public:
     // Whether the cell is a null text (as a driver reads a NULL).
     bool isNullText(int row, int column) const;
     void setValue(int row, int column, const QVariant &value);
+    // Leaves the cell without a value; a column shared with a copy is
+    // left shared when the cell holds none already.
+    void clear(int row, int column);
 
     // A row of `values` (missing cells are invalid variants).
     void appendRow(const QVariantList &values);

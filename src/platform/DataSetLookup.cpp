@@ -220,13 +220,13 @@ void DataSet::copyValue(Field *to, const DataSet &source, int row, int fromIndex
         if (from->dataType() == FieldType::String && fromIndex < source.d->cells.width()) {
             // A null text reads as empty: stored as null.
             if (source.d->cells.isNullText(row, fromIndex)) {
-                (*d->calcRow)[to->index()] = QVariant();
+                d->putCalculated(to->index(), QVariant());
                 return;
             }
             if (const QString *text = source.d->cells.text(row, fromIndex)) {
                 const qsizetype length = text->size();
                 if ((from->size() <= 0 || length <= from->size()) && (to->size() <= 0 || length <= to->size())) {
-                    (*d->calcRow)[to->index()] = QVariant(*text);
+                    d->putCalculated(to->index(), QVariant(*text));
                     return;
                 }
             }

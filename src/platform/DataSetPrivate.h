@@ -94,12 +94,11 @@ struct DataSet::Private
     QVector<QVariant> buffer;
     bool newRow = false;
     bool modified = false;
-    // The row calculated fields are written to; with calcStored >= 0 it
-    // holds only the calculated cells, the stored ones are read from that
-    // row of `cells`.
+    // The row calculated fields are worked out on: a stored row of `cells`
+    // (calcStored >= 0), read and written where it lies, or a row apart
+    // (calcRow: the edit buffer, a new row).
     QVector<QVariant> *calcRow = nullptr;
     int calcStored = -1;
-    QVector<QVariant> calcScratch;
     DataSetState stateBeforeCalc = DataSetState::Browse;
 
     QList<Param> params;
@@ -218,14 +217,11 @@ struct DataSet::Private
     std::optional<QVector<QVariant>> currentValues() const
     {
         if (q->m_state == DataSetState::CalcFields) {
+            if (calcStored >= 0)
+                return cells.row(calcStored);
             if (!calcRow)
                 return std::nullopt;
-            if (calcStored < 0)
-                return *calcRow;
-            QVector<QVariant> values = cells.row(calcStored);
-            for (int i = firstCalculated(); i < values.size() && i < calcRow->size(); ++i)
-                values[i] = calcRow->at(i);
-            return values;
+            return *calcRow;
         }
         if (q->isEditing())
             return buffer;
@@ -237,10 +233,10 @@ struct DataSet::Private
     QVariant raw(int index) const
     {
         if (q->m_state == DataSetState::CalcFields) {
+            if (calcStored >= 0)
+                return cells.value(calcStored, index);
             if (!calcRow)
                 return QVariant();
-            if (calcStored >= 0 && index < firstCalculated())
-                return cells.value(calcStored, index);
             return index < calcRow->size() ? calcRow->at(index) : QVariant();
         }
         if (q->isEditing())
@@ -272,11 +268,19 @@ struct DataSet::Private
     // --- rows and fields -------------------------------------------------
 
     void runCalc(QVector<QVariant> &values);
+    // Writes a calculated field of the row being calculated.
+    void putCalculated(int index, QVariant &&value)
+    {
+        if (calcStored >= 0)
+            cells.setValue(calcStored, index, value);
+        else
+            (*calcRow)[index] = std::move(value);
+    }
 
-    // The calculated fields of a stored row: the handler reads the row's
-    // stored cells where they are and writes into a scratch row, copied
-    // back into the cells after it (also when it fails part-way). `keep`:
-    // the calculated fields start from what the row holds, not empty.
+    // The calculated fields of a stored row: the handler reads and writes
+    // the row's cells where they are, with no copy of the row between
+    // (what it wrote stays when it fails part-way). `keep`: the calculated
+    // fields start from what the row holds, not empty.
     void runCalc(int row, const Event *handler = nullptr, bool keep = false);
 
     // After the rows are read and each calculated: the whole-column pass,

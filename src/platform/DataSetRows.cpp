@@ -12,49 +12,47 @@ void DataSet::Private::runCalc(QVector<QVariant> &values)
     for (int i = first; i < values.size(); ++i)
         values[i] = QVariant();
     QVector<QVariant> *savedRow = calcRow;
+    const int savedStored = calcStored;
     const DataSetState savedState = q->m_state;
     calcRow = &values;
+    calcStored = -1;
     q->m_state = DataSetState::CalcFields;
+    const auto restore = [&] {
+        q->m_state = savedState;
+        calcRow = savedRow;
+        calcStored = savedStored;
+    };
     try {
         q->onCalcFields(*q);
     } catch (...) {
-        q->m_state = savedState;
-        calcRow = savedRow;
+        restore();
         throw;
     }
-    q->m_state = savedState;
-    calcRow = savedRow;
+    restore();
 }
 
-// The calculated fields of a stored row: the handler reads the row's
-// stored cells where they are and writes into a scratch row, copied
-// back into the cells after it (also when it fails part-way). `keep`:
-// the calculated fields start from what the row holds, not empty.
+// The calculated fields of a stored row: the handler reads and writes
+// the row's cells where they are, with no copy of the row between (what
+// it wrote stays when it fails part-way). `keep`: the calculated fields
+// start from what the row holds, not empty.
 void DataSet::Private::runCalc(int row, const Event *handler, bool keep)
 {
     const Event &calc = handler ? *handler : q->onCalcFields;
     if (!calc || calcDefs.isEmpty())
         return;
-    const int first = firstCalculated();
-    const int width = q->fieldCount();
-    QVector<QVariant> values;
-    values.swap(calcScratch);
-    values.resize(width);
-    for (int i = first; i < width; ++i)
-        values[i] = keep ? cells.value(row, i) : QVariant();
+    if (!keep)
+        for (int i = firstCalculated(), width = q->fieldCount(); i < width; ++i)
+            cells.clear(row, i);
     QVector<QVariant> *savedRow = calcRow;
     const int savedStored = calcStored;
     const DataSetState savedState = q->m_state;
-    calcRow = &values;
+    calcRow = nullptr;
     calcStored = row;
     q->m_state = DataSetState::CalcFields;
     const auto restore = [&] {
         q->m_state = savedState;
         calcRow = savedRow;
         calcStored = savedStored;
-        for (int i = first; i < width; ++i)
-            cells.setValue(row, i, values[i]);
-        values.swap(calcScratch);
     };
     try {
         calc(*q);
@@ -588,7 +586,7 @@ void DataSet::writeField(Field *field, const QVariant &value)
         if (!field->isCalculated())
             throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating")
                                     .arg(field->fieldName()));
-        (*d->calcRow)[field->index()] = calculatedForm(field, value);
+        d->putCalculated(field->index(), calculatedForm(field, value));
         return;
     }
     if (!isEditing())

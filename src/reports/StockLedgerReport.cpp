@@ -100,25 +100,29 @@ QList<CalculatedField> TFormStockLedgerBase::itemFields(bool lengthInMetres)
     return fields;
 }
 
-void TFormStockLedgerBase::fillStockRow(DataSet &row, bool lengthInMetres) const
+void TFormStockLedgerBase::fillStockColumns(DataSet &rows, bool lengthInMetres, const DataSet::Event &more) const
 {
     if (DmData) {
         if (lengthInMetres)
-            DmData->FillGoodsFieldsLen(&row);
+            DmData->FillGoodsFieldsLen(&rows);
         else
-            DmData->FillGoodsFieldsById(&row);
+            DmData->FillGoodsFieldsById(&rows);
     }
-    TDmData::FillFuZhuQty(&row);
-    RowFields &f = m_fields;
-    if (f.layout != row.layoutId())
-        f = {row.layoutId(),         rowField("UNITQTY"),      rowField("EQTY"),
-             rowField("ZaiTuUNITQTY"), rowField("ZaiTuQuanTity"), rowField("LSRATE"),
-             rowField("LLZhongLiang"), rowField("KeYongQuanTity"), rowField("KeYongUnitQty")};
-    const Decimal count = f.unitQty->asDecimal();
-    // LSRATE is kilograms a unit.
-    SetFieldExact(f.theoretical, WideDecimal(f.rate->asDecimal()).shifted(-3) * count);
-    f.freeWeight->setAsDecimal(f.weight->asDecimal() + f.transitWeight->asDecimal());
-    f.freeQty->setAsDecimal(count + f.transitQty->asDecimal());
+    rows.calcEachRow([this, &more](DataSet &row) {
+        TDmData::FillFuZhuQty(&row);
+        RowFields &f = m_fields;
+        if (f.layout != row.layoutId())
+            f = {row.layoutId(),         rowField("UNITQTY"),      rowField("EQTY"),
+                 rowField("ZaiTuUNITQTY"), rowField("ZaiTuQuanTity"), rowField("LSRATE"),
+                 rowField("LLZhongLiang"), rowField("KeYongQuanTity"), rowField("KeYongUnitQty")};
+        const Decimal count = f.unitQty->asDecimal();
+        // LSRATE is kilograms a unit.
+        SetFieldExact(f.theoretical, WideDecimal(f.rate->asDecimal()).shifted(-3) * count);
+        f.freeWeight->setAsDecimal(f.weight->asDecimal() + f.transitWeight->asDecimal());
+        f.freeQty->setAsDecimal(count + f.transitQty->asDecimal());
+        if (more)
+            more(row);
+    });
 }
 
 QStringList TFormStockLedgerBase::stockColumns(bool withCost)

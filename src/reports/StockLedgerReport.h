@@ -45,10 +45,11 @@ protected:
     void FormShow() override;
     void prepareQuery() override;
 
-    // Item data, the secondary quantity and the figures every stock row
-    // shows; `lengthInMetres` picks the goods fill-in with metres and
-    // weight per metre.
-    void fillStockRow(DataSet &row, bool lengthInMetres) const;
+    // Item data by whole columns, then on each row the secondary
+    // quantity, the figures every stock row shows and what `more` adds;
+    // `lengthInMetres` picks the goods fill-in with metres and weight per
+    // metre. For calcColumns: the rows' figures read the item data.
+    void fillStockColumns(DataSet &rows, bool lengthInMetres, const DataSet::Event &more = {}) const;
     static QList<CalculatedField> itemFields(bool lengthInMetres);
     // The grid columns of the stock forms, with or without the costs (the
     // length then in the item's own text).

@@ -290,6 +290,11 @@ Field *TFormReportBase::rowField(const char *name) const
 }
 
 void TFormReportBase::prepareQuery() {}
+
+void TFormReportBase::holdWhileQuerying(std::shared_ptr<void> held)
+{
+    m_heldWhileQuerying.push_back(std::move(held));
+}
 void TFormReportBase::calcFields(DataSet &) {}
 void TFormReportBase::calcColumns(DataSet &) {}
 void TFormReportBase::addQueryVariables(QVariantMap &) const {}
@@ -305,6 +310,11 @@ void TFormReportBase::query(int number)
     Page &page = *m_pages.at(number);
     page.rowsInAll = -1;
     page.unsortedSql.clear();
+    // Let go in the reverse order of holding.
+    const auto release = qScopeGuard([this] {
+        while (!m_heldWhileQuerying.empty())
+            m_heldWhileQuerying.pop_back();
+    });
     prepareQuery();
     // The conditions are read once, before the query: they are those of
     // the data shown until the next query, for print as well.

@@ -225,6 +225,10 @@ protected:
 
     // Runs first when the query button is pressed.
     virtual void prepareQuery();
+    // Keeps `held` from here (prepareQuery) to the end of the query,
+    // however it ends: what the query's parts share, one read of the
+    // books for two procedures.
+    void holdWhileQuerying(std::shared_ptr<void> held);
     // Per-row calculated fields of any page's data set; the base fills none.
     virtual void calcFields(DataSet &row);
     // Calculated fields filled over all rows at once after calcFields ran
@@ -267,6 +271,7 @@ private:
     Report *m_report;
     TDBOperation *m_operation;
     class QLabel *m_progress;
+    std::vector<std::shared_ptr<void>> m_heldWhileQuerying;
     bool m_partPending = false;
     bool m_readingAll = false;
     mutable QHash<const char *, Field *> m_rowFields;

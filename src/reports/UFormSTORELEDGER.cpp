@@ -1,5 +1,6 @@
 #include "UFormSTORELEDGER.h"
 
+#include "database/ItemBalances.h"
 #include "platform/Money.h"
 #include "core/UDmData.h"
 #include "core/syspublic.h"
@@ -43,6 +44,9 @@ TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
 void TFormSTORELEDGER::prepareQuery()
 {
     TFormStockLedgerBase::prepareQuery();
+    // The cost prices and the stock come from the same balances: read once.
+    if (DmData)
+        holdWhileQuerying(std::make_shared<ItemBalances::ReadOnce>(*DmData->cntRemote));
     QStringList items;
     m_prices.clear();
     if (DmData)
@@ -52,9 +56,13 @@ void TFormSTORELEDGER::prepareQuery()
         m_priced.insertFirst(items[i], int(i));
 }
 
-void TFormSTORELEDGER::calcFields(DataSet &row)
+void TFormSTORELEDGER::calcColumns(DataSet &rows)
 {
-    fillStockRow(row, true);
+    fillStockColumns(rows, true, [this](DataSet &row) { costRow(row); });
+}
+
+void TFormSTORELEDGER::costRow(DataSet &row)
+{
     CostFields &f = m_fields;
     if (f.layout != row.layoutId())
         f = {row.layoutId(),     rowField("GOODSID"), rowField("EQTY"),    rowField("UNITQTY"), rowField("MiZhong"),

@@ -17,9 +17,11 @@ public:
 
 protected:
     void prepareQuery() override;
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 
 private:
+    // The cost price, the value and what follows from them, of one row.
+    void costRow(DataSet &row);
     // The cost prices of the items with stock, read once per query (each
     // item's position in m_prices); the others are asked for one by one.
     TextKeyTable m_priced;

@@ -19,8 +19,8 @@ TFormSTORELEDGER_QTY::TFormSTORELEDGER_QTY(QWidget *parent)
 {
 }
 
-void TFormSTORELEDGER_QTY::calcFields(DataSet &row)
+void TFormSTORELEDGER_QTY::calcColumns(DataSet &rows)
 {
     // No cost price here: these users may not see it.
-    fillStockRow(row, false);
+    fillStockColumns(rows, false);
 }

@@ -11,5 +11,5 @@ public:
     explicit TFormSTORELEDGER_QTY(QWidget *parent = nullptr);
 
 protected:
-    void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
 };

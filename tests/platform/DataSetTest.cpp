@@ -408,6 +408,68 @@ TEST_P(DataSetTest, CalculatedFields)
     EXPECT_THROW(ds->setFieldValue(QStringLiteral("AMT"), 1), DatabaseError);
 }
 
+// The calculated fields of a read row are worked out on that row's own
+// cells, whichever row the cursor is on: each starts empty (a name set
+// only under a condition goes when the condition no longer holds), reads
+// back what it wrote at its scale, and a pass over the rows that keeps
+// them builds on what they hold.
+TEST_P(DataSetTest, EachRowsCalculatedFieldsAreWorkedOutOnItsOwnCells)
+{
+    auto ds = masterSet(WriteMode::Cached);
+    ds->addCalculatedDecimal(QStringLiteral("HALF"), 2);
+    ds->addCalculatedField(QStringLiteral("BIG"), FieldType::String, 10);
+    QStringList seen;
+    ds->onCalcFields = [&seen](DataSet &d) {
+        Field *half = d.fieldByName(QStringLiteral("HALF"));
+        Field *big = d.fieldByName(QStringLiteral("BIG"));
+        EXPECT_TRUE(half->isNull());
+        EXPECT_TRUE(big->isNull());
+        seen << d.fieldByName(QStringLiteral("BILLID"))->asString();
+        const Decimal amount = d.fieldByName(QStringLiteral("AMT"))->asDecimal();
+        half->setAsDecimal(Decimal::fromUnits(amount.units() / 2));
+        if (amount > Decimal(50))
+            big->setAsString(QStringLiteral("big"));
+        // Read back as kept: at two decimals.
+        seen << half->asDecimal().toString();
+    };
+    ds->open();
+    // 100 / 2 = 50; 12.5 / 2 = 6.25; 7.25 / 2 = 3.625 -> 3.63 half up.
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("B1"), QStringLiteral("50"), QStringLiteral("B2"), QStringLiteral("6.25"),
+                                 QStringLiteral("B3"), QStringLiteral("3.63")}));
+    const int half = ds->fieldByName(QStringLiteral("HALF"))->index();
+    const int big = ds->fieldByName(QStringLiteral("BIG"))->index();
+    const struct
+    {
+        const char *half;
+        const char *big;    // nullptr: none
+    } rows[] = {{"50", "big"}, {"6.25", nullptr}, {"3.63", nullptr}};
+    for (int r = 0; r < 3; ++r) {
+        EXPECT_EQ(Decimal::fromVariant(ds->rowExactValue(r, half)).toString(), QLatin1String(rows[r].half)) << r;
+        EXPECT_EQ(ds->rowValue(r, big).isNull(), rows[r].big == nullptr) << r;
+    }
+    EXPECT_EQ(ds->rowValue(0, big).toString(), QStringLiteral("big"));
+
+    // Posted at 10, the first row is no longer big.
+    ds->first();
+    ds->edit();
+    ds->setFieldValue(QStringLiteral("AMT"), 10);
+    ds->post();
+    EXPECT_EQ(Decimal::fromVariant(ds->rowExactValue(0, half)), Decimal(5));
+    EXPECT_TRUE(ds->rowValue(0, big).isNull());
+
+    // Passes that keep what the rows hold build on it, row by row.
+    ds->setRecNo(2);
+    for (int pass = 0; pass < 2; ++pass)
+        ds->calcEachRow([](DataSet &d) {
+            Field *f = d.fieldByName(QStringLiteral("BIG"));
+            f->setAsString(f->asString() + d.fieldByName(QStringLiteral("BILLID"))->asString());
+        });
+    const char *built[] = {"B1B1", "B2B2", "B3B3"};
+    for (int r = 0; r < 3; ++r)
+        EXPECT_EQ(ds->rowValue(r, big).toString(), QLatin1String(built[r])) << r;
+    EXPECT_EQ(ds->recNo(), 2);
+}
+
 // A report row takes its names from a look-up list by key: long keys and
 // short ones, a key met twice (its first row answers), a text longer than
 // the calculated field (cut to it), a null and an empty text.

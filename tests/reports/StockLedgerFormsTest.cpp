@@ -139,6 +139,120 @@ TEST_P(StockLedgerForms, CalculatedFiguresOfARow)
     EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), QStringLiteral("4,936.27"));
 }
 
+// Each row of one query works out its own figures from its own item: the
+// item data, the secondary quantity and the costs are filled over every
+// row at once, so a row must not take another row's item or figures.
+TEST_P(StockLedgerForms, EveryRowWorksOutItsOwnFigures)
+{
+    const struct Item
+    {
+        const QString &id;
+        const char *weight, *count, *price;     // stock and cost price
+        const char *perMetre, *rate, *bundle;   // kg a metre, kg a unit, units a bundle
+    } items[] = {
+        {A, "2.5", "7", "2468.13579", "12.5", "380", "3"},
+        {B, "0.333", "0", "3000.5", "0", "120", "0"},
+        {C, "0", "20", "50", "8", "0", "0"},
+    };
+    const auto number = [](const char *text) { return *Decimal::parse(QString::fromLatin1(text)); };
+    QHash<QString, Decimal> prices;
+    for (const Item &i : items) {
+        exec("UPDATE GOODSINIT SET EQTY = 0, EMQTY = 0, EAMOUNT = 0 WHERE GOODSID = ?", {i.id});
+        exec("UPDATE GOODSINIT SET EQTY = ?, EMQTY = ? WHERE GOODSID = ? AND YYYYMM = ? AND STOREID = "
+             "(SELECT MIN(STOREID) FROM GOODSINIT WHERE GOODSID = ? AND YYYYMM = ?)",
+             {QString::fromLatin1(i.weight), QString::fromLatin1(i.count), i.id, period(), i.id, period()});
+        exec("UPDATE GOODS SET MiZhong = ?, RATE = ?, Rate1 = ?, UNIT1 = '捆', UNIT = '支' WHERE GOODSID = ?",
+             {QString::fromLatin1(i.perMetre), QString::fromLatin1(i.rate), QString::fromLatin1(i.bundle), i.id});
+        prices.insert(i.id, number(i.price));
+    }
+    registry.add({QStringLiteral("GET_EPRICE_LIST"), {{QStringLiteral("@STOREID")}}, false, [prices](ProcedureContext &c) {
+                      RowSet list;
+                      list.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
+                      list.types = {QMetaType::QString, QMetaType::Type(qMetaTypeId<Decimal>())};
+                      for (auto it = prices.begin(); it != prices.end(); ++it)
+                          list.rows.append({it.key(), QVariant::fromValue(it.value())});
+                      c.setResult(list);
+                  }});
+    dm->RefreshLookups();
+
+    // Worked out by hand. A: 2.5 t x 2468.13579 = 6170.339475 -> 6170.3395,
+    // a unit 6170.3395 / 7 = 881.4770.. -> 881.48, 2.5 t / 12.5 kg a metre =
+    // 200 m, 380 kg x 7 = 2.66 t, 7 units in bundles of 3 = 2 bundles and 1.
+    // B: 0.333 t x 3000.5 = 999.1665; no units, so no price per unit; no
+    // weight a metre, so no length. C is kept by count: 20 x 50 = 1000, 50
+    // a unit, 0 t over 8 kg a metre is 0 m.
+    const struct
+    {
+        const QString &id;
+        const char *amount;
+        const char *unitPrice;      // nullptr: none
+        const char *length;         // nullptr: none
+        const char *theoretical;
+        const char *freeWeight;
+        const char *secondary;
+    } want[] = {
+        {A, "6170.3395", "881.48", "200", "2.66", "2.5", "2捆1支"},
+        {B, "999.1665", nullptr, nullptr, "0", "0.333", ""},
+        {C, "1000", "50", "0", "0", "0", "20支"},
+    };
+    auto *form = open<TFormSTORELEDGER>();
+    form->query();
+    DataSet *ds = form->dataSet();
+    ASSERT_EQ(ds->recordCount(), 3);
+    const auto cell = [ds](int row, const char *field) {
+        return ds->rowExactValue(row, ds->fieldByName(QLatin1String(field))->index());
+    };
+    QHash<QString, int> rowOf;
+    for (int r = 0; r < ds->recordCount(); ++r)
+        rowOf.insert(cell(r, "GOODSID").toString(), r);
+    for (const auto &w : want) {
+        SCOPED_TRACE(w.id.toStdString());
+        ASSERT_TRUE(rowOf.contains(w.id));
+        const int r = rowOf[w.id];
+        const auto expectNumber = [&](const char *field, const char *text) {
+            const QVariant v = cell(r, field);
+            if (!text)
+                EXPECT_TRUE(v.isNull()) << field << " " << v.toString().toStdString();
+            else
+                EXPECT_EQ(Decimal::fromVariant(v), number(text)) << field;
+        };
+        expectNumber("EPRICE", w.id == A ? "2468.13579" : w.id == B ? "3000.5" : "50");
+        expectNumber("EAMOUNT", w.amount);
+        expectNumber("MEPRICE", w.unitPrice);
+        expectNumber("ZongLen", w.length);
+        expectNumber("LLZhongLiang", w.theoretical);
+        expectNumber("KeYongQuanTity", w.freeWeight);
+        EXPECT_EQ(cell(r, "FuZhuQTY").toString(), QString::fromUtf8(w.secondary));
+        EXPECT_EQ(cell(r, "goodsname").toString(),
+                  scalar("SELECT NAME FROM GOODS WHERE GOODSID = ?", {w.id}).toString());
+    }
+    // 6170.3395 + 999.1665 + 1000 = 8169.506; 2.5 + 0.333 t; 2.66 t in theory.
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), QStringLiteral("8,169.51"));
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("2.833"));
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("LLZhongLiang")), QStringLiteral("2.660"));
+
+    // The quantities-only form fills the same figures but the costs.
+    auto *plain = open<TFormSTORELEDGER_QTY>();
+    plain->query();
+    DataSet *q = plain->dataSet();
+    ASSERT_EQ(q->recordCount(), 3);
+    for (int r = 0; r < q->recordCount(); ++r) {
+        const QString id = q->rowValue(r, q->fieldByName(QStringLiteral("GOODSID"))->index()).toString();
+        SCOPED_TRACE(id.toStdString());
+        for (const auto &w : want) {
+            if (w.id != id)
+                continue;
+            const auto at = [q, r](const char *field) {
+                return q->rowExactValue(r, q->fieldByName(QLatin1String(field))->index());
+            };
+            EXPECT_EQ(Decimal::fromVariant(at("LLZhongLiang")), number(w.theoretical));
+            EXPECT_EQ(Decimal::fromVariant(at("KeYongQuanTity")), number(w.freeWeight));
+            EXPECT_EQ(at("FuZhuQTY").toString(), QString::fromUtf8(w.secondary));
+        }
+    }
+    EXPECT_FALSE(q->findField(QStringLiteral("EPRICE")));
+}
+
 TEST_P(StockLedgerForms, CostPriceIsTheExactQuotientToSixDecimals)
 {
     // 1.6 t worth 1000.0001 in 3 pieces: 625.0000625 a tonne, 625.000063 to

@@ -1,6 +1,7 @@
 // The stock report procedures against the balances the postings keep.
 #include "ReportFixture.h"
 
+#include "database/ItemBalances.h"
 #include "database/stock/StockCommon.h"
 #include "support/DecimalLiteral.h"
 
@@ -125,6 +126,35 @@ TEST_P(StockLedgerProcedures, CostPriceListAgreesWithTheOneItemPrice)
     EXPECT_EQ(list.fieldByName(QStringLiteral("EPRICE"))->asDecimal(), 2000);
     ASSERT_TRUE(list.locate(QStringLiteral("GOODSID"), C));
     EXPECT_EQ(list.fieldByName(QStringLiteral("EPRICE"))->asDecimal(), 50);
+}
+
+// While a report's query stands, its stock and its cost prices come from
+// one read of the balances; another store's balances, another connection
+// and anything after the query read the books as they are then. B: 3 t
+// worth 6000 (2000 a tonne); a tonne more at the same value is 1500.
+TEST_P(StockLedgerProcedures, OneQueryReadsTheBalancesOnceAndTheNextOneAfresh)
+{
+    bookStock();
+    const auto priceOfB = [](SqlConnection &on) {
+        StoredProc list(&on, QStringLiteral("GET_EPRICE_LIST"));
+        list.addParam(QStringLiteral("@STOREID"), ParamDirection::Input, QMetaType::QString, 10, QStringLiteral("0000"));
+        list.open();
+        return list.locate(QStringLiteral("GOODSID"), B) ? list.fieldByName(QStringLiteral("EPRICE"))->asDecimal()
+                                                         : Decimal(-1);
+    };
+    auto other = db->connect();
+    other->setProcedureHost(&registry);
+    {
+        ItemBalances::ReadOnce once(*conn);
+        EXPECT_EQ(ledger()[B].qty, 3);
+        exec("UPDATE GOODSINIT SET EQTY = EQTY + 1 WHERE GOODSID = ? AND YYYYMM = ?", {B, period()});
+        EXPECT_EQ(priceOfB(*conn), 2000);
+        EXPECT_EQ(ledger()[B].qty, 3);
+        EXPECT_EQ(ledger({{QStringLiteral("@STOREID"), Second}})[B].qty, 4);
+        EXPECT_EQ(priceOfB(*other), 1500);
+    }
+    EXPECT_EQ(ledger()[B].qty, 4);
+    EXPECT_EQ(priceOfB(*conn), 1500);
 }
 
 TEST_P(StockLedgerProcedures, OptionsLeaveOutReservedStoresAndShowItemsWithoutStock)

@@ -7,6 +7,7 @@
 #include "database/BillKinds.h"
 #include "database/ItemBalances.h"
 #include "database/ProcedureRegistry.h"
+#include "platform/DataSetCells.h"
 #include "platform/Money.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
@@ -81,18 +82,26 @@ void costPriceList(ProcedureContext &c)
 {
     SqlConnection &conn = c.connection();
     const QString store = costsPerStore(conn) ? storeFilter(param(c, "@STOREID")) : QString();
-    const ItemBalances stock = store.isEmpty()
-                                   ? ItemBalances::read(conn, currentPeriod(conn))
-                                   : ItemBalances::read(conn, currentPeriod(conn), QStringLiteral(" AND STOREID = ?"), {store});
+    const ItemBalances::Shared held =
+        store.isEmpty() ? ItemBalances::readShared(conn, currentPeriod(conn))
+                        : ItemBalances::readShared(conn, currentPeriod(conn), QStringLiteral(" AND STOREID = ?"), {store});
+    const ItemBalances &stock = *held;
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
     rows.types = {QMetaType::QString, QMetaType::Type(qMetaTypeId<Decimal>())};
-    rows.rows.reserve(stock.items.size());
+    // Straight into cells: a row a priced item, no list of variants.
+    rows.cells = std::make_shared<DataSetCells>();
+    rows.cells->reset(2);
+    rows.cells->reserve(stock.items.size());
+    DataSetCells::RowWriter out(*rows.cells);
     bool byWeight = true;
     for (int at = 0; at < stock.items.size(); ++at) {
         const ItemBalances::Figures &h = stock.of[std::size_t(at)].closing;
-        if (const auto price = onHandPrice({h.mqty, h.qty, h.amount}, &byWeight))
-            rows.rows.append({QString::fromUtf8(stock.items.key(at)), QVariant::fromValue(*price)});
+        if (const auto price = onHandPrice({h.mqty, h.qty, h.amount}, &byWeight)) {
+            out.text(QString::fromUtf8(stock.items.key(at)));
+            out.number(*price);
+            out.endRow();
+        }
     }
     c.setResult(std::move(rows));
 }

@@ -4,6 +4,7 @@
 #include "database/PostingSequence.h"
 
 #include "core/BillDispatcher.h"
+#include "core/UDMSystem.h"
 #include "core/UDmData.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
@@ -13,8 +14,18 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+namespace {
+
+// A period of a busy year holds half a million bills: the first screen
+// comes at once, the rest is read behind it in parts.
+constexpr int FirstRows = 500;
+constexpr int RowsPerPart = 20000;
+
+} // namespace
 
 TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget *parent)
     : TFormRoot(parent)
@@ -24,6 +35,7 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget *parent)
     m_periodList = new DataSet(connection, QStringLiteral("SELECT distinct yyyymm from DETAILBILLFLOW\norder by  yyyymm DESC"), this);
     m_proc = new StoredProc(connection, PostingSequenceCall::PostedBills.name(), this);
     m_proc->setFieldType(QStringLiteral("BILLDATE"), FieldType::Date);
+    m_proc->setReadAhead(FirstRows);
     for (const char *name : {"VENDORNAME", "CLIENTNAME", "BUMENNAME", "EMPNAME"})
         m_proc->addCalculatedField(QLatin1String(name), FieldType::String, 48);
     m_proc->onCalcFields = [](DataSet &ds) {
@@ -58,10 +70,15 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget *parent)
     m_grid->setDataSet(m_proc);
     connect(m_grid->view(), &QAbstractItemView::doubleClicked, this, &TFormYYYYMMBILLCX::openCurrentBill);
 
+    m_progress = new QLabel(this);
+    m_progress->setObjectName(QStringLiteral("ReadProgress"));
+    m_progress->hide();
+
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
     layout->addLayout(band);
     layout->addWidget(m_grid);
+    layout->addWidget(m_progress);
     m_periodList->open();
 }
 
@@ -91,8 +108,44 @@ void TFormYYYYMMBILLCX::query()
         }
     } resume{this};
     PostingSequenceCall::PostedBills.prepare(*m_proc, {m_periods->currentText().left(6).trimmed()});
-    // A period of a busy year holds half a million bills.
     RunQueryWithWaitBox(windowTitle(), [this] { m_proc->open(); });
+    showProgress();
+    readRestLater();
+}
+
+bool TFormYYYYMMBILLCX::allRead() const
+{
+    return !m_proc->isActive() || m_proc->allRead();
+}
+
+void TFormYYYYMMBILLCX::readRestLater()
+{
+    if (m_partPending || allRead())
+        return;
+    m_partPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_partPending = false;
+        runGuarded([this] {
+            if (allRead())
+                return;
+            try {
+                m_proc->fetchMore(RowsPerPart);
+            } catch (...) {
+                // The rows read stay; the failure goes to the handler.
+                showProgress();
+                throw;
+            }
+            showProgress();
+            readRestLater();
+        });
+    });
+}
+
+void TFormYYYYMMBILLCX::showProgress()
+{
+    const QString text = allRead() ? QString() : QStringLiteral("正在读取数据：%1 行").arg(m_proc->rowsRead());
+    m_progress->setText(text);
+    m_progress->setVisible(!text.isEmpty());
 }
 
 void TFormYYYYMMBILLCX::openCurrentBill()

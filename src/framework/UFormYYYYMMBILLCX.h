@@ -5,6 +5,7 @@
 class DataGrid;
 class DataSet;
 class QComboBox;
+class QLabel;
 class StoredProc;
 
 // "单据记帐顺序表": the bills of a stock period in the order they were
@@ -23,13 +24,21 @@ public:
     void openCurrentBill();
     // 导出数据.
     void exportData();
+    // Whether every bill of the last query has been read (the first come at
+    // once, the rest behind them).
+    bool allRead() const;
 
 protected:
     void FormShow() override;
 
 private:
+    void readRestLater();
+    void showProgress();
+
     DataSet *m_periodList;
     StoredProc *m_proc;
     DataGrid *m_grid;
     QComboBox *m_periods;
+    QLabel *m_progress;
+    bool m_partPending = false;
 };

@@ -5,6 +5,7 @@
 #include "ReportConditions.h"
 
 #include "platform/DataSetCells.h"
+#include "platform/Exceptions.h"
 #include "platform/Money.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
@@ -52,20 +53,6 @@ struct Figures
     bool isNil() const { return mqty.isZero() && qty.isZero() && amount.isZero(); }
 };
 
-// One stock-ledger row of the range.
-struct Movement
-{
-    QString billCode;
-    QDate billDate;
-    qint64 id = 0;
-    QString billId;
-    int billType = 0;
-    int inOut = 0;
-    Decimal mqty;
-    Decimal qty;
-    Decimal amount;
-};
-
 // A date as the engines give it as text: ISO, a time perhaps after it.
 QDate dateOf(QByteArrayView text)
 {
@@ -80,7 +67,6 @@ struct ItemLedger
     Decimal in[3];
     Decimal out[3];
     int moves = 0;
-    QList<Movement> rows;
 };
 
 QDate dateParam(const ProcedureContext &c, const char *name, const QDate &fallback)
@@ -168,19 +154,14 @@ public:
         m_base = m_conn.scalar(QStringLiteral("SELECT MAX(YYYYMM) FROM GOODSINIT WHERE YYYYMM <= ?"), {month}).toString();
         if (m_base.isEmpty())
             m_base = m_conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM GOODSINIT")).toString();
-        if (!store.isEmpty()) {
-            m_filter += QStringLiteral(" AND STOREID = ?");
+        if (!store.isEmpty())
             m_values << store;
-        }
         m_endBound = m_conn.toDb(end.addDays(1));
         // A long IN list costs more than it saves.
         if (!allItems && items.size() <= 500) {
-            QStringList marks;
-            for (const Item &item : items) {
-                marks << QStringLiteral("?");
+            for (const Item &item : items)
                 m_values << item.id;
-            }
-            m_filter += QStringLiteral(" AND GOODSID IN (%1)").arg(marks.join(QLatin1Char(',')));
+            m_listed = int(items.size());
         } else if (!m_base.isEmpty()) {
             // Each period named, the date index reads only the rows up to
             // the range's end; when that is most of the ledger, reading the
@@ -188,7 +169,9 @@ public:
             m_periods = periodsFrom(m_base);
             m_wholeTable = !m_conn.isPostgres() && mostOfTheLedger(end.addDays(1));
         }
+        m_filter = filter(store, QString());
         m_transfers = withTransfers || !store.isEmpty() ? QString() : QStringLiteral(" AND BILLTYPE <> %1").arg(transferType());
+        m_store = store;
     }
 
     bool isEmpty() const { return m_base.isEmpty(); }
@@ -211,20 +194,16 @@ public:
     // What the rows up to the end of the range add per item, in one read
     // of the ledger: the signed sums of the rows before the range (the
     // opening past the carried balance), the receipts and issues of the
-    // range and how many rows it has, and with `keepRows` those rows in
-    // posting order. The sums are exact; the rows hold values at their
-    // scale, so rounding a sum to that scale gives their exact total.
-    std::vector<ItemLedger> read(bool keepRows) const
+    // range and how many rows it has. The sums are exact; the rows hold
+    // values at their scale, so rounding a sum to that scale gives their
+    // exact total.
+    std::vector<ItemLedger> read() const
     {
         std::vector<ItemLedger> items(static_cast<std::size_t>(m_count));
-        // The sums need the figures alone; the rows' bill columns are read
-        // only when the rows are kept.
         SqlBulk::RowStream q(m_conn,
                              QStringLiteral("SELECT GOODSID, CASE WHEN BILLDATE < ? THEN 1 ELSE 0 END, INOUTFLAG, MQTY, "
-                                            "QTY, AMOUNT%1 FROM DETAILBILLFLOW%2 %3")
-                                 .arg(keepRows ? QStringLiteral(", BILLDATE, BILLCODE, BILLID, BILLTYPE, DETAILBILLFLOWID")
-                                               : QString(),
-                                      m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
+                                            "QTY, AMOUNT FROM DETAILBILLFLOW%1 %2")
+                                 .arg(m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
                              QVariantList{m_conn.toDb(m_begin)} + rangeValues());
         while (q.next()) {
             const int place = m_items.find(q.bytes(0).trimmed());
@@ -254,19 +233,58 @@ public:
                 sums[1] += qty;
                 sums[2] += amount;
             }
-            if (keepRows)
-                item->rows.append({q.text(7), dateOf(q.bytes(6)), q.integer(10), q.text(8), int(q.integer(9)),
-                                   issue ? -1 : 1, mqty, qty, amount});
         }
-        // Sorted here: the database would sort the whole range.
-        for (ItemLedger &item : items)
-            std::sort(item.rows.begin(), item.rows.end(), [](const Movement &a, const Movement &b) {
-                return a.billDate != b.billDate ? a.billDate < b.billDate : a.id < b.id;
-            });
         return items;
     }
 
+    // One statement over the rows up to the end of the range in the
+    // report's order: by item as the items are listed (code, key), each
+    // item's rows by date and posting order, so that the rows before the
+    // range (its opening past the carried balance) come before the rows of
+    // the range. Its columns: the item, whether the row lies before the
+    // range, INOUTFLAG, MQTY, QTY, AMOUNT, then the bill's; `values` gets what
+    // it binds. Each item's rows are found through the costing index of
+    // each period, one item after another.
+    QString walk(QVariantList &values) const
+    {
+        const QStringList periods = periodsFrom(m_base);
+        values = QVariantList{m_conn.toDb(m_begin)} + QVariantList(periods.begin(), periods.end());
+        if (periods.isEmpty())
+            values << m_base;
+        values << m_endBound;
+        values += m_values;
+        const QString inPeriods = periods.isEmpty()
+                                      ? QStringLiteral("f.YYYYMM >= ?")
+                                      : QStringLiteral("f.YYYYMM IN (%1)")
+                                            .arg(QStringList(periods.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+        // CROSS JOIN: SQLite keeps the items outside, in their order; and
+        // without the index named it would walk the date index, every row
+        // of the periods for each item.
+        return QStringLiteral("SELECT f.GOODSID, CASE WHEN f.BILLDATE < ? THEN 1 ELSE 0 END, f.INOUTFLAG, f.MQTY, f.QTY, "
+                              "f.AMOUNT, f.BILLDATE, f.BILLCODE, f.BILLID, f.BILLTYPE, f.DETAILBILLFLOWID "
+                              "FROM GOODS g CROSS JOIN DETAILBILLFLOW f%5 WHERE f.GOODSID = g.GOODSID AND %1 "
+                              "AND f.BILLDATE < ? AND f.BILLTYPE <> %2%3%4 "
+                              "ORDER BY g.CODE, g.GOODSID, f.BILLDATE, f.DETAILBILLFLOWID")
+            .arg(inPeriods)
+            .arg(openingType())
+            .arg(filter(m_store, QStringLiteral("f.")),
+                 m_transfers.isEmpty() ? QString() : QStringLiteral(" AND f.BILLTYPE <> %1").arg(transferType()),
+                 m_conn.isPostgres() ? QString() : QStringLiteral(" INDEXED BY DETAILBILLFLOW_COSTING"));
+    }
+
 private:
+    // The store and the listed items, their columns under `of`.
+    QString filter(const QString &store, const QString &of) const
+    {
+        QString text;
+        if (!store.isEmpty())
+            text += QStringLiteral(" AND %1STOREID = ?").arg(of);
+        if (m_listed > 0)
+            text += QStringLiteral(" AND %1GOODSID IN (%2)")
+                        .arg(of, QStringList(m_listed, QStringLiteral("?")).join(QLatin1Char(',')));
+        return text;
+    }
+
     // The ledger's periods from `first` on, each found through the index.
     QStringList periodsFrom(const QString &first) const
     {
@@ -331,6 +349,8 @@ private:
     QString m_base;
     QStringList m_periods;      // from the base on, when all items are read
     QString m_filter;
+    QString m_store;
+    int m_listed = 0;           // items named in the filter
     QVariantList m_values;
     QString m_transfers;
     QVariant m_endBound;
@@ -387,8 +407,192 @@ struct Asked
     QList<Item> items;
 };
 
+// The detail's rows from one walk of the ledger in the report's order,
+// written as they are asked for: per item of the list its opening (the
+// carried balance and the rows before the range), then each row of the
+// range with the running balance after it. An item with neither rows nor
+// stock has no row.
+class DetailRows : public RowStream
+{
+public:
+    DetailRows(SqlConnection &connection, const QString &sql, const QVariantList &values, QList<Item> items,
+               std::vector<Figures> carried, const QDate &begin, QList<QMetaType::Type> types)
+        : m_connection(&connection), m_items(std::move(items)), m_keys(m_items), m_carried(std::move(carried)),
+          m_begin(begin), m_types(std::move(types)), m_ledger(connection, sql, values)
+    {
+    }
+
+    bool more(DataSetCells &cells, int most) override
+    {
+        if (m_end)
+            return false;
+        const int before = cells.rowCount();
+        try {
+            DataSetCells::RowWriter out(cells);
+            for (int written = 0; most < 0 || written < most; ++written)
+                if (!step(out)) {
+                    m_end = true;
+                    return false;
+                }
+        } catch (...) {
+            while (cells.rowCount() > before)
+                cells.removeRow(cells.rowCount() - 1);
+            m_end = true;
+            throw;
+        }
+        return true;
+    }
+    QList<QMetaType::Type> shownTypes() const override { return m_types; }
+    SqlConnection *connection() const override { return m_connection; }
+
+private:
+    // Writes the next row; false when none is left.
+    bool step(DataSetCells::RowWriter &out)
+    {
+        for (;;) {
+            if (m_place < 0) {
+                if (m_next >= m_items.size())
+                    return false;
+                m_place = int(m_next++);
+                m_balance = m_carried[std::size_t(m_place)];
+                for (Decimal &sum : m_before)
+                    sum = Decimal();
+                m_opened = false;
+            }
+            if (!m_held && !m_ledgerDone) {
+                if (m_ledger.next()) {
+                    m_rowPlace = m_keys.find(m_ledger.bytes(0).trimmed());
+                    // Rows of items left out by the conditions.
+                    if (m_rowPlace < 0)
+                        continue;
+                    if (m_rowPlace < m_place)
+                        throw SqlError(QStringLiteral("The stock ledger was not read in the order of the items."));
+                    m_held = true;
+                } else {
+                    m_ledgerDone = true;
+                }
+            }
+            const bool ofItem = m_held && m_rowPlace == m_place;
+            if (ofItem && m_ledger.integer(1) == 1) {
+                // Before the range: part of the opening.
+                const Decimal mqty = m_ledger.decimal(3), qty = m_ledger.decimal(4), amount = m_ledger.decimal(5);
+                const bool issue = !m_ledger.isNull(2) && m_ledger.integer(2) < 0;
+                m_before[0] += issue ? -mqty : mqty;
+                m_before[1] += issue ? -qty : qty;
+                m_before[2] += issue ? -amount : amount;
+                m_held = false;
+                continue;
+            }
+            if (!m_opened) {
+                m_opened = true;
+                const Figures before = scaled(m_before);
+                m_balance.add(before.mqty, before.qty, before.amount);
+                if (ofItem || !m_balance.isNil()) {
+                    writeOpening(out);
+                    return true;
+                }
+            }
+            if (!ofItem) {
+                m_place = -1;
+                continue;
+            }
+            writeMovement(out);
+            m_held = false;
+            return true;
+        }
+    }
+
+    void writeOpening(DataSetCells::RowWriter &out)
+    {
+        const Item &item = m_items[m_place];
+        out.integer(++m_id);
+        out.text(item.id);
+        out.text(QString());
+        out.day(m_begin);
+        out.text(m_openingName);
+        out.text(QString());
+        out.integer(0);
+        out.text(item.spec);
+        for (int k = 0; k < 8; ++k)
+            out.number(Decimal());
+        writeBalance(out);
+        out.endRow();
+    }
+
+    void writeMovement(DataSetCells::RowWriter &out)
+    {
+        const Item &item = m_items[m_place];
+        const Decimal mqty = m_ledger.decimal(3), qty = m_ledger.decimal(4), amount = m_ledger.decimal(5);
+        // A row without a direction shows as a receipt and moves nothing.
+        const bool flagged = !m_ledger.isNull(2);
+        const bool in = !(flagged && m_ledger.integer(2) < 0);
+        const int billType = int(m_ledger.integer(9));
+        if (in)
+            m_balance.add(mqty, qty, amount);
+        else
+            m_balance.subtract(mqty, qty, amount);
+        const Decimal price = priceOf(mqty, qty, amount);
+        out.integer(++m_id);
+        out.text(item.id);
+        const QByteArrayView code = m_ledger.bytes(7).trimmed();
+        out.text(code.data(), code.size());
+        out.day(dateOf(m_ledger.bytes(6)));
+        out.text(typeNameOf(billType, in));
+        const QByteArrayView bill = m_ledger.bytes(8).trimmed();
+        out.text(bill.data(), bill.size());
+        out.integer(billType);
+        out.text(item.spec);
+        for (const Decimal *figure : {&mqty, &qty, &price, &amount})
+            out.number(in ? *figure : Decimal());
+        for (const Decimal *figure : {&mqty, &qty, &price, &amount})
+            out.number(in ? Decimal() : *figure);
+        writeBalance(out);
+        out.endRow();
+    }
+
+    void writeBalance(DataSetCells::RowWriter &out) const
+    {
+        out.number(m_balance.mqty);
+        out.number(m_balance.qty);
+        out.number(priceOf(m_balance.mqty, m_balance.qty, m_balance.amount));
+        out.number(m_balance.amount);
+    }
+
+    // One copy of each bill kind's name, held once by the column.
+    const QString &typeNameOf(int billType, bool in)
+    {
+        const int key = billType * 2 + (in ? 1 : 0);
+        auto it = m_typeNames.find(key);
+        if (it == m_typeNames.end())
+            it = m_typeNames.insert(key, typeName(billType, in ? 1 : -1));
+        return *it;
+    }
+
+    SqlConnection *m_connection;
+    QList<Item> m_items;
+    KeyIndex m_keys;
+    std::vector<Figures> m_carried;
+    QDate m_begin;
+    QList<QMetaType::Type> m_types;
+    SqlBulk::RowStream m_ledger;
+    QHash<int, QString> m_typeNames;
+    const QString m_openingName = QStringLiteral("期初结存");
+    qsizetype m_next = 0;       // the next item of the list to begin
+    int m_place = -1;           // the item being written
+    Figures m_balance;
+    Decimal m_before[3];
+    bool m_opened = false;
+    bool m_held = false;        // the ledger's row read and not yet taken
+    int m_rowPlace = -1;
+    bool m_ledgerDone = false;
+    bool m_end = false;
+    int m_id = 0;
+};
+
 // STOREINOUTMXBREP: per item an opening row, then each ledger row of the
-// range with the running balance after it.
+// range with the running balance after it. A caller that takes the rows in
+// parts gets the first at once and the rest as it reads on, from the same
+// walk of the ledger on a connection of their own.
 void movementDetail(ProcedureContext &c)
 {
     const Asked q(c);
@@ -411,85 +615,17 @@ void movementDetail(ProcedureContext &c)
         c.setResult(rows);
         return;
     }
-    const std::vector<Figures> carried = ledger.carried();
-    std::vector<ItemLedger> ledgerRows = ledger.read(true);
-
+    QVariantList values;
+    const QString sql = ledger.walk(values);
     // Written straight into the data set's cells: a month is a million rows.
     rows.cells = std::make_shared<DataSetCells>();
-    DataSetCells &cells = *rows.cells;
-    cells.reset(int(rows.columns.size()));
-    qsizetype most = 0;
-    for (const ItemLedger &ofItem : ledgerRows)
-        most += ofItem.rows.size() + 1;
-    cells.reserve(int(std::min<qsizetype>(most, std::numeric_limits<int>::max())));
-    DataSetCells::RowWriter out(cells);
-    // One copy of each bill kind's name, held once by the column.
-    QHash<int, QString> typeNames;
-    const auto nameOf = [&typeNames](int billType, int inOut) -> const QString & {
-        const int key = billType * 2 + (inOut > 0 ? 1 : 0);
-        auto it = typeNames.find(key);
-        if (it == typeNames.end())
-            it = typeNames.insert(key, typeName(billType, inOut));
-        return *it;
-    };
-    const QString openingName = QStringLiteral("期初结存");
-    const auto balanceCells = [&out](const Figures &balance) {
-        out.number(balance.mqty);
-        out.number(balance.qty);
-        out.number(priceOf(balance.mqty, balance.qty, balance.amount));
-        out.number(balance.amount);
-    };
-
-    int id = 0;
-    for (qsizetype i = 0; i < q.items.size(); ++i) {
-        const Item &item = q.items[i];
-        ItemLedger &ofItem = ledgerRows[std::size_t(i)];
-        QList<Movement> &moves = ofItem.rows;
-        Figures balance = carried[std::size_t(i)];
-        const Figures before = scaled(ofItem.before);
-        balance.add(before.mqty, before.qty, before.amount);
-        if (moves.isEmpty() && balance.isNil())
-            continue;
-        const QString &goodsId = item.id;
-        const QString &spec = item.spec;
-        out.integer(++id);
-        out.text(goodsId);
-        out.text(QString());
-        out.day(q.begin);
-        out.text(openingName);
-        out.text(QString());
-        out.integer(0);
-        out.text(spec);
-        for (int k = 0; k < 8; ++k)
-            out.number(Decimal());
-        balanceCells(balance);
-        out.endRow();
-        for (Movement &m : moves) {
-            const Decimal price = priceOf(m.mqty, m.qty, m.amount);
-            const bool in = m.inOut > 0;
-            if (in)
-                balance.add(m.mqty, m.qty, m.amount);
-            else
-                balance.subtract(m.mqty, m.qty, m.amount);
-            out.integer(++id);
-            out.text(goodsId);
-            out.text(std::move(m.billCode));
-            out.day(m.billDate);
-            out.text(nameOf(m.billType, m.inOut));
-            out.text(std::move(m.billId));
-            out.integer(m.billType);
-            out.text(spec);
-            for (const Decimal &figure : {m.mqty, m.qty, price, m.amount})
-                out.number(in ? figure : Decimal());
-            for (const Decimal &figure : {m.mqty, m.qty, price, m.amount})
-                out.number(in ? Decimal() : figure);
-            balanceCells(balance);
-            out.endRow();
-        }
-        // What the rows were read into goes as soon as they are written.
-        moves = QList<Movement>();
-    }
-    c.setResult(rows);
+    rows.cells->reset(int(rows.columns.size()));
+    SqlConnection *reader = c.firstRows() > 0 ? c.connection().readingConnection() : nullptr;
+    auto detail = std::make_shared<DetailRows>(reader ? *reader : c.connection(), sql, values, q.items,
+                                               ledger.carried(), q.begin, rows.types);
+    if (detail->more(*rows.cells, reader ? c.firstRows() : -1) && reader)
+        rows.rest = std::move(detail);
+    c.setResult(std::move(rows));
 }
 
 // STOREYYYYMMDD: per item the opening, receipts, issues and closing of
@@ -515,7 +651,7 @@ void movementSummary(ProcedureContext &c)
     }
     // Per item: the opening, receipts and issues; the closing is their sum.
     const std::vector<Figures> carried = ledger.carried();
-    const std::vector<ItemLedger> sums = ledger.read(false);
+    const std::vector<ItemLedger> sums = ledger.read();
     rows.cells = std::make_shared<DataSetCells>();
     rows.cells->reset(int(rows.columns.size()));
     rows.cells->reserve(int(q.items.size()));

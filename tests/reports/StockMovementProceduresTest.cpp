@@ -284,6 +284,83 @@ TEST_P(StockMovementProcedures, SummaryEqualsTheDetailAndLeavesTransfersOutOverA
         }
 }
 
+// The detail in parts, as a report reads it: the first two rows at once,
+// the rest from the same walk of the ledger three rows at a time. The
+// parts together are the rows of a whole read and those worked out by hand
+// for March and April over all stores (see SetUp): per item in code order
+// its opening, then its rows by date, each with the balance after it; G2
+// after its stock-in holds 3 t for 6600, so the 0.5 t the count takes off
+// costs 1100. The numbering runs on across the parts.
+TEST_P(StockMovementProcedures, DetailHandsItsFirstRowsOverBeforeTheRest)
+{
+    QList<ProcParam> params;
+    const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
+                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-03-01")},
+                         {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")},
+                         {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
+    for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
+        params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+    const auto call = [&](int firstRows) {
+        RowSet rows;
+        rows.firstRows = firstRows;
+        registry.call(*conn, QStringLiteral("STOREINOUTMXBREP"), params, &rows);
+        return rows;
+    };
+    const struct
+    {
+        const char *goods;
+        int type;
+        Figures in, out, balance;
+    } expected[] = {
+        {"G1", 0, {}, {}, {10, 10, 10000}},
+        {"G1", 1, {5, 5, 6500}, {}, {15, 15, 16500}},
+        {"G1", 2, {}, {3, 3, 3300}, {12, 12, 13200}},
+        {"G1", 5, {}, {2, 2, 2200}, {10, 10, 11000}},
+        {"G1", 5, {2, 2, 2200}, {}, {12, 12, 13200}},
+        {"G1", 10, {}, {1, 1, 1100}, {11, 11, 12100}},
+        {"G2", 0, {}, {}, {5, 2, 4000}},
+        {"G2", 9, {1, 1, 2600}, {}, {6, 3, 6600}},
+        {"G2", 6, {}, {0, 0.5_d, 1100}, {6, 2.5_d, 5500}},
+    };
+
+    RowSet parts = call(2);
+    ASSERT_TRUE(parts.cells);
+    EXPECT_EQ(parts.cells->rowCount(), 2);
+    ASSERT_TRUE(parts.rest);
+    QList<int> sizes{parts.cells->rowCount()};
+    for (bool more = true; more;) {
+        const int before = parts.cells->rowCount();
+        more = parts.rest->more(*parts.cells, 3);
+        sizes << parts.cells->rowCount() - before;
+    }
+    EXPECT_EQ(sizes, (QList<int>{2, 3, 3, 1}));
+    EXPECT_FALSE(parts.rest->more(*parts.cells, 3));
+
+    const RowSet whole = call(0);
+    EXPECT_FALSE(whole.rest);
+    ASSERT_TRUE(whole.cells);
+    ASSERT_EQ(whole.columns, parts.columns);
+    ASSERT_EQ(whole.cells->rowCount(), int(std::size(expected)));
+    ASSERT_EQ(parts.cells->rowCount(), int(std::size(expected)));
+    const auto column = [&](const char *name) { return int(parts.columns.indexOf(QLatin1String(name))); };
+    for (int r = 0; r < int(std::size(expected)); ++r) {
+        SCOPED_TRACE(r);
+        for (int c = 0; c < int(parts.columns.size()); ++c)
+            EXPECT_EQ(parts.cells->value(r, c), whole.cells->value(r, c)) << parts.columns[c].toStdString();
+        const auto figures = [&](const char *m, const char *q, const char *a) {
+            return Figures{Decimal::fromVariant(parts.cells->value(r, column(m))),
+                           Decimal::fromVariant(parts.cells->value(r, column(q))),
+                           Decimal::fromVariant(parts.cells->value(r, column(a)))};
+        };
+        EXPECT_EQ(parts.cells->value(r, column("ID")).toInt(), r + 1);
+        EXPECT_EQ(parts.cells->value(r, column("GOODSID")).toString(), QLatin1String(expected[r].goods));
+        EXPECT_EQ(parts.cells->value(r, column("BILLTYPE")).toInt(), expected[r].type);
+        expectFigures(figures("MINQTY", "INQTY", "INAMOUNT"), expected[r].in);
+        expectFigures(figures("MOUTQTY", "OUTQTY", "OUTAMOUNT"), expected[r].out);
+        expectFigures(figures("MEQTY", "EQTY", "EAMOUNT"), expected[r].balance);
+    }
+}
+
 // A bill entered later but dated earlier takes its place by date, in the
 // detail and in a one-day summary whose opening holds the rows before it.
 // G1 opens April at 12 / 12 t, 13200; the receipt is 1 / 1 t at 1100.

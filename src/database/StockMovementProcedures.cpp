@@ -200,6 +200,9 @@ public:
     std::vector<ItemLedger> read() const
     {
         std::vector<ItemLedger> items(static_cast<std::size_t>(m_count));
+        addKept(items);
+        if (!m_periods.isEmpty() && m_periods.size() == m_kept.size())
+            return items;
         SqlBulk::RowStream q(m_conn,
                              QStringLiteral("SELECT GOODSID, CASE WHEN BILLDATE < ? THEN 1 ELSE 0 END, INOUTFLAG, MQTY, "
                                             "QTY, AMOUNT FROM DETAILBILLFLOW%1 %2")
@@ -235,6 +238,39 @@ public:
             }
         }
         return items;
+    }
+
+    // The periods from the base on whose every ledger row lies in the
+    // range [begin, end] are read from the balance rows instead: what the
+    // ledger's rows add per item and store is kept there as the period's
+    // receipts and issues, transfers among them, so only where transfers
+    // count (with them, or in one store). The periods with rows outside the
+    // range are read from the ledger as before.
+    void keepWholePeriods(const QDate &end)
+    {
+        if (!m_transfers.isEmpty() || m_base.isEmpty())
+            return;
+        const QStringList periods = m_periods.isEmpty() ? periodsFrom(m_base) : m_periods;
+        for (const QString &p : periods) {
+            // The date index holds a period's undated rows first.
+            if (m_conn.scalar(QStringLiteral("SELECT 1 FROM DETAILBILLFLOW WHERE YYYYMM = ? AND BILLDATE IS NULL"), {p})
+                    .isValid())
+                continue;
+            const QDate first = dateOf(
+                m_conn.scalar(QStringLiteral("SELECT MIN(BILLDATE) FROM DETAILBILLFLOW WHERE YYYYMM = ?"), {p})
+                    .toString()
+                    .toLatin1());
+            const QDate last = dateOf(
+                m_conn.scalar(QStringLiteral("SELECT MAX(BILLDATE) FROM DETAILBILLFLOW WHERE YYYYMM = ?"), {p})
+                    .toString()
+                    .toLatin1());
+            if (first.isValid() && last.isValid() && first >= m_begin && last <= end)
+                m_kept << p;
+        }
+        if (m_kept.isEmpty())
+            return;
+        m_skipKept = QStringLiteral(" AND YYYYMM NOT IN (%1)")
+                         .arg(QStringList(m_kept.size(), QStringLiteral("?")).join(QLatin1Char(',')));
     }
 
     // One statement over the rows up to the end of the range in the
@@ -319,13 +355,49 @@ private:
         return first.daysTo(endBound) * 2 > first.daysTo(last) + 1;
     }
 
+    // The receipts and issues the balance rows keep of the whole periods,
+    // and that the items moved in them.
+    void addKept(std::vector<ItemLedger> &items) const
+    {
+        if (m_kept.isEmpty())
+            return;
+        SqlBulk::RowStream k(m_conn,
+                             QStringLiteral("SELECT GOODSID, INMQTY, INQTY, INAMOUNT, OUTMQTY, OUTQTY, OUTAMOUNT FROM "
+                                            "GOODSINIT WHERE YYYYMM IN (%1)%2")
+                                 .arg(QStringList(m_kept.size(), QStringLiteral("?")).join(QLatin1Char(',')), m_filter),
+                             QVariantList(m_kept.begin(), m_kept.end()) + m_values);
+        while (k.next()) {
+            const int place = m_items.find(k.bytes(0).trimmed());
+            if (place < 0)
+                continue;
+            ItemLedger &item = items[std::size_t(place)];
+            for (int i = 0; i < 3; ++i) {
+                item.in[i] += k.decimal(1 + i);
+                item.out[i] += k.decimal(4 + i);
+            }
+            // A balance row of the period: posted to, or carried into it.
+            ++item.moves;
+        }
+    }
+
+    QStringList readPeriods() const
+    {
+        QStringList periods;
+        for (const QString &p : m_periods)
+            if (!m_kept.contains(p))
+                periods << p;
+        return periods;
+    }
+
     QString where() const
     {
         if (m_periods.isEmpty())
-            return QStringLiteral("WHERE YYYYMM >= ? AND BILLTYPE <> %1 AND BILLDATE < ?").arg(openingType()) + m_filter
-                   + m_transfers;
+            return QStringLiteral("WHERE YYYYMM >= ?%1 AND BILLTYPE <> %2 AND BILLDATE < ?")
+                       .arg(m_skipKept)
+                       .arg(openingType())
+                   + m_filter + m_transfers;
         QString range = QStringLiteral("YYYYMM IN (%1) AND BILLDATE < ?")
-                            .arg(QStringList(m_periods.size(), QStringLiteral("?")).join(QLatin1Char(',')));
+                            .arg(QStringList(readPeriods().size(), QStringLiteral("?")).join(QLatin1Char(',')));
         // SQLite would look each row up in the index's order, all over the
         // table when bills were entered out of date order; the keys first,
         // then the rows in the table's order.
@@ -337,9 +409,12 @@ private:
     QVariantList rangeValues() const
     {
         QVariantList values;
-        if (m_periods.isEmpty())
+        if (m_periods.isEmpty()) {
             values << m_base;
-        for (const QString &p : m_periods)
+            for (const QString &p : m_kept)
+                values << p;
+        }
+        for (const QString &p : readPeriods())
             values << p;
         return values + QVariantList{m_endBound} + m_values;
     }
@@ -348,6 +423,8 @@ private:
     QDate m_begin;
     QString m_base;
     QStringList m_periods;      // from the base on, when all items are read
+    QStringList m_kept;         // read from the balance rows
+    QString m_skipKept;
     QString m_filter;
     QString m_store;
     int m_listed = 0;           // items named in the filter
@@ -633,7 +710,8 @@ void movementDetail(ProcedureContext &c)
 void movementSummary(ProcedureContext &c)
 {
     const Asked q(c);
-    const Ledger ledger(c, q.store, q.begin, q.end, c.integer(QStringLiteral("@DBFLAG")) == 1, q.items, q.allItems);
+    Ledger ledger(c, q.store, q.begin, q.end, c.integer(QStringLiteral("@DBFLAG")) == 1, q.items, q.allItems);
+    ledger.keepWholePeriods(q.end);
 
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("MBQTY"),     QStringLiteral("BQTY"),

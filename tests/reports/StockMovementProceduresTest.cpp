@@ -4,6 +4,7 @@
 // worked out by hand; the items are costed by moving average over all
 // stores, so G1 stays at 1100 a tonne after the receipt.
 #include "database/StockTestFixture.h"
+#include "platform/DataSetCells.h"
 #include "support/DecimalLiteral.h"
 
 #include <QHash>
@@ -259,11 +260,16 @@ TEST_P(StockMovementProcedures, SummaryEqualsTheDetailAndLeavesTransfersOutOverA
     expectFigures(figures(without[QStringLiteral("G1")], "MOUTQTY", "OUTQTY", "OUTAMOUNT"), {4, 4, 4400});
     expectFigures(figures(without[QStringLiteral("G1")], "MEQTY", "EQTY", "EAMOUNT"), {11, 11, 12100});
 
-    // Per store and range, the summary is the detail's opening, sums and last balance.
+    // Per store and range, the summary is the detail's opening, sums and
+    // last balance: over whole months too, whose receipts and issues the
+    // balance rows keep, and over a month and part of the next.
     for (const QString &store : {QStringLiteral("0000"), QStringLiteral("S1"), QStringLiteral("S2")})
         for (const auto &[begin, end] : {std::pair{QStringLiteral("2026-03-01"), QStringLiteral("2026-04-30")},
                                          std::pair{QStringLiteral("2026-03-06"), QStringLiteral("2026-04-05")},
-                                         std::pair{QStringLiteral("2026-04-03"), QStringLiteral("2026-04-09")}}) {
+                                         std::pair{QStringLiteral("2026-04-03"), QStringLiteral("2026-04-09")},
+                                         std::pair{QStringLiteral("2026-03-01"), QStringLiteral("2026-03-31")},
+                                         std::pair{QStringLiteral("2026-04-01"), QStringLiteral("2026-04-30")},
+                                         std::pair{QStringLiteral("2026-02-01"), QStringLiteral("2026-04-06")}}) {
             SCOPED_TRACE((store + QLatin1Char(' ') + begin).toStdString());
             const QHash<QString, QVariantMap> sum = summary(store, begin, end, 1);
             QHash<QString, Figures> open, in, out, close;

@@ -12,7 +12,7 @@ namespace {
 struct Tables
 {
     const char *source;         // one row per posted line and per posted head
-    const char *days;           // per day, kind, partner and salesman
+    const char *days;           // per day, kind, partner and salesman (none: "")
     const char *goods;          // the same per store and goods item as well
     const char *noted;          // the days to work out again
     const char *partner;        // the partner's key and flag columns
@@ -33,7 +33,21 @@ const Tables &tablesOf(DayTotals::Book book)
     static const Tables purchases{"VIEWCGRK_TOTALSOURCE", "PURCHASEDAYTOTAL", "PURCHASEGOODSDAYTOTAL",
                                   "PURCHASETOTALDAY", "VENDORID, VendorFlag", "SUM(LEDGERAMT), SUM(LEDGERTAXAMT)",
                                   "PURCHASEGOODSMONTHTOTAL", "VIEWCGRKGOODSTOTAL", "VIEWCGRKGOODSMONTHTOTAL", ""};
-    return book == DayTotals::Book::Sales ? sales : purchases;
+    // The other stock-in and stock-out bills: their type stands for the
+    // partner; no summary reads them per type alone.
+    static const Tables stockIn{"VIEWQTRK_TOTALSOURCE", "", "STOCKINGOODSDAYTOTAL", "STOCKINTOTALDAY",
+                                "CLIENTID, ClientFlag", "", "STOCKINGOODSMONTHTOTAL", "VIEWQTRKGOODSTOTAL",
+                                "VIEWQTRKGOODSMONTHTOTAL", ""};
+    static const Tables stockOut{"VIEWQTCK_TOTALSOURCE", "", "STOCKOUTGOODSDAYTOTAL", "STOCKOUTTOTALDAY",
+                                 "CLIENTID, ClientFlag", "", "STOCKOUTGOODSMONTHTOTAL", "VIEWQTCKGOODSTOTAL",
+                                 "VIEWQTCKGOODSMONTHTOTAL", ""};
+    switch (book) {
+    case DayTotals::Book::Sales: return sales;
+    case DayTotals::Book::Purchases: return purchases;
+    case DayTotals::Book::StockIn: return stockIn;
+    case DayTotals::Book::StockOut: return stockOut;
+    }
+    return sales;
 }
 
 // The summed columns of the goods totals, each with `format` ("%1" its name).
@@ -58,11 +72,13 @@ void workOut(SqlConnection &conn, const Tables &t, const QString &where, const Q
     // The sales' day rows count their lines besides.
     const QString costs = *t.costs ? QStringLiteral(", COSTAMT, PROFITAMT, LINES") : QString();
     const QString costSums = *t.costs ? QStringLiteral(", SUM(COSTAMT), SUM(PROFITAMT), SUM(ISLINE)") : QString();
-    conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t.days), where), values);
-    conn.exec(QStringLiteral("INSERT INTO %1 (%2, QUANTITY, UNITQTY, AMT, TAXAMT, VendorHKSum%6) "
-                             "SELECT %2, SUM(QUANTITY), SUM(UNITQTY), %3, SUM(VendorHKSum)%7 FROM %4 WHERE %5 GROUP BY %2")
-                  .arg(QLatin1String(t.days), day, QLatin1String(t.dayAmounts), source, where, costs, costSums),
-              values);
+    if (*t.days) {
+        conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t.days), where), values);
+        conn.exec(QStringLiteral("INSERT INTO %1 (%2, QUANTITY, UNITQTY, AMT, TAXAMT, VendorHKSum%6) "
+                                 "SELECT %2, SUM(QUANTITY), SUM(UNITQTY), %3, SUM(VendorHKSum)%7 FROM %4 WHERE %5 GROUP BY %2")
+                      .arg(QLatin1String(t.days), day, QLatin1String(t.dayAmounts), source, where, costs, costSums),
+                  values);
+    }
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t.goods), where), values);
     conn.exec(QStringLiteral("INSERT INTO %1 (%2, %3) SELECT %2, %4 FROM %5 WHERE ISLINE = 1 AND %6 GROUP BY %2")
                   .arg(QLatin1String(t.goods), goods, eachGoodsFigure(t, QStringLiteral("%1")),
@@ -187,7 +203,7 @@ void rebuild(SqlConnection &connection)
     TransactionScope scope(connection);
     connection.exec(QStringLiteral("DELETE FROM FREIGHTTOTALDAY"));
     workOutFreight(connection, QStringLiteral("1 = 1"), {});
-    for (const Book book : {Book::Sales, Book::Purchases}) {
+    for (const Book book : {Book::Sales, Book::Purchases, Book::StockIn, Book::StockOut}) {
         const Tables &t = tablesOf(book);
         connection.exec(QStringLiteral("DELETE FROM %1").arg(QLatin1String(t.noted)));
         workOut(connection, t, QStringLiteral("1 = 1"), {});

@@ -9,12 +9,14 @@ class SqlConnection;
 // The totals per day that the sales and purchase summaries read (tables
 // SALESDAYTOTAL and SALESGOODSDAYTOTAL, PURCHASEDAYTOTAL and
 // PURCHASEGOODSDAYTOTAL), and the goods totals per month without the
-// partner (SALESGOODSMONTHTOTAL, PURCHASEGOODSMONTHTOTAL). Writes to posted
-// bills of a book note their days; a noted day's totals are worked out
-// again from its lines, and its month's goods totals follow.
+// partner (SALESGOODSMONTHTOTAL, PURCHASEGOODSMONTHTOTAL); the goods totals
+// per day and per month of the other stock-in and stock-out bills, the
+// type where the others keep the partner (STOCKINGOODSDAYTOTAL, ...). Writes
+// to posted bills of a book note their days; a noted day's totals are
+// worked out again from its lines, and its month's goods totals follow.
 namespace DayTotals {
 
-enum class Book { Sales, Purchases };
+enum class Book { Sales, Purchases, StockIn, StockOut };
 
 // Brings the book's noted days up to date; nothing to do costs one read
 // of an empty table. Runs in a transaction of its own (a savepoint inside

@@ -5,12 +5,14 @@
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
+#include "database/DayTotals.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/SqlConnection.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QGridLayout>
 
 namespace {
@@ -247,6 +249,17 @@ TFormWarehouseReportBase::TFormWarehouseReportBase(Kind kind, Shape shape, QWidg
     }
     for (Filter f : order)
         d.filters << newFilter(f);
+    // The stock-in and stock-out totals read the totals kept per day and
+    // item, whole months from those per month: a month is half a million
+    // lines. The month totals keep no department or type.
+    if (!lines && other) {
+        d.viewName = kind == Kind::StockIn ? QStringLiteral("VIEWQTRKGOODSTOTAL") : QStringLiteral("VIEWQTCKGOODSTOTAL");
+        d.view = [this] {
+            if (!m_dates->isSet() || !m_department->clause().isEmpty() || !m_type->clause().isEmpty())
+                return definition().viewName;
+            return DayTotals::goodsView(book(), m_dates->start()->date(), m_dates->end()->date());
+        };
+    }
     build(d);
     // The lines total nothing.
     grid()->setFooterVisible(!lines);
@@ -326,6 +339,18 @@ void TFormWarehouseReportBase::addQueryVariables(QVariantMap &variables) const
     } else {
         variables.insert(QStringLiteral("金额合计"), QString());
     }
+}
+
+DayTotals::Book TFormWarehouseReportBase::book() const
+{
+    return m_kind == Kind::StockIn ? DayTotals::Book::StockIn : DayTotals::Book::StockOut;
+}
+
+void TFormWarehouseReportBase::prepareQuery()
+{
+    // The days written since are worked out again first.
+    if (m_shape == Shape::Totals && (m_kind == Kind::StockIn || m_kind == Kind::StockOut) && DmData && DmData->cntRemote)
+        DayTotals::refresh(*DmData->cntRemote, book());
 }
 
 void TFormWarehouseReportBase::calcFields(DataSet &row)

@@ -4,6 +4,8 @@
 
 #include "ConditionPanel.h"
 
+#include "database/DayTotals.h"
+
 class DateRangeFilter;
 class PickedFilter;
 class TextFilter;
@@ -63,11 +65,14 @@ public:
 protected:
     TFormWarehouseReportBase(Kind kind, Shape shape, QWidget *parent);
 
+    void prepareQuery() override;
     void calcFields(DataSet &row) override;
     void calcColumns(DataSet &rows) override;
     void addQueryVariables(QVariantMap &variables) const override;
 
 private:
+    // The kept totals of the stock-in or stock-out totals.
+    DayTotals::Book book() const;
     enum class Filter { Dates, Store, From, To, Employee, Code, Department, Category, Material, Type };
     ReportFilter *newFilter(Filter filter);
 

@@ -11,6 +11,7 @@
 #include <QSqlQuery>
 
 #include <optional>
+#include <utility>
 
 namespace {
 
@@ -70,13 +71,20 @@ void write(DataSetCells::RowWriter &out, const QVariant &value, QMetaType::Type 
 }
 
 // The rows of a statement, each written by its writer, a part at a time.
+// Read in parts on PostgreSQL, they come through a cursor of the server:
+// planned to start soon, and the connection free between parts.
 class QueryRows : public RowStream
 {
 public:
-    QueryRows(SqlConnection &connection, const QString &sql, QList<QMetaType::Type> types, WhereReport::WriteRow row)
-        : m_connection(&connection), m_query(connection.prepareExact(sql)), m_types(std::move(types)),
-          m_row(std::move(row))
+    QueryRows(SqlConnection &connection, const QString &sql, QList<QMetaType::Type> types, WhereReport::WriteRow row,
+              bool inParts)
+        : m_connection(&connection), m_types(std::move(types)), m_row(std::move(row))
     {
+        if (inParts && connection.isPostgres()) {
+            m_cursor = connection.declareCursor(sql, {});
+            return;
+        }
+        m_query = connection.prepareExact(sql);
         connection.execPrepared(m_query);
     }
     ~QueryRows() override { finish(); }
@@ -88,6 +96,24 @@ public:
         const int before = cells.rowCount();
         try {
             DataSetCells::RowWriter out(cells);
+            if (!m_cursor.isEmpty()) {
+                if (most == 0)
+                    return true;
+                m_query = m_connection->fetchCursor(m_cursor, most);
+                int read = 0;
+                for (; m_query.next(); ++read) {
+                    m_row(m_query, out);
+                    out.endRow();
+                }
+                const QSqlError error = m_query.lastError();
+                if (error.isValid())
+                    SqlConnection::raise(error, m_query.lastQuery());
+                SqlConnection::release(m_query);
+                if (most >= 0 && read >= most)
+                    return true;
+                finish();
+                return false;
+            }
             for (int read = 0; most < 0 || read < most; ++read) {
                 if (!m_query.next()) {
                     const QSqlError error = m_query.lastError();
@@ -116,6 +142,12 @@ private:
         if (m_end)
             return;
         m_end = true;
+        if (!m_cursor.isEmpty()) {
+            // A part still on its way is stopped as the cursor closes.
+            m_connection->closeCursor(std::exchange(m_cursor, QByteArray()));
+            m_query = QSqlQuery();
+            return;
+        }
         try {
             SqlConnection::release(m_query);
         } catch (...) {
@@ -124,6 +156,7 @@ private:
 
     SqlConnection *m_connection;
     QSqlQuery m_query;
+    QByteArray m_cursor;
     QList<QMetaType::Type> m_types;
     WhereReport::WriteRow m_row;
     bool m_end = false;
@@ -175,7 +208,7 @@ void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)
         if (SqlConnection *reader = c.connection().readingConnection()) {
             std::shared_ptr<QueryRows> rest;
             try {
-                rest = std::make_shared<QueryRows>(*reader, sql, rows.types, row);
+                rest = std::make_shared<QueryRows>(*reader, sql, rows.types, row, true);
             } catch (const Exception &) {
                 // What that connection cannot run is read here, whole.
             }
@@ -187,7 +220,7 @@ void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)
             }
         }
     }
-    QueryRows all(c.connection(), sql, rows.types, std::move(row));
+    QueryRows all(c.connection(), sql, rows.types, std::move(row), false);
     all.more(*rows.cells, -1);
     c.setResult(std::move(rows));
 }

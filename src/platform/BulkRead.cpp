@@ -25,6 +25,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 
 namespace {
 
@@ -695,6 +696,8 @@ struct BulkCursor::State
     enum class Way { Sqlite, Postgres, Driver };
     SqlConnection *connection = nullptr;
     QSqlQuery query;
+    // PostgreSQL: the server's cursor, read a FETCH a part.
+    QByteArray cursor;
     RowSet head;                    // columns, types and scales; no rows
     Shape shape;
     std::optional<CellState> cells;
@@ -708,29 +711,66 @@ struct BulkCursor::State
     bool readPart(DataSetCells &into, qint64 most)
     {
         bool left = false;
-        switch (way) {
-        case Way::Sqlite:
-            left = readSqliteCells(stmt, into, head, shape, *cells, most);
-            break;
-        case Way::Postgres:
-            left = readPostgresCells(pg, into, head, shape, *cells, most);
-            break;
-        case Way::Driver: {
-            const int columns = int(head.columns.size());
-            left = true;
-            for (qint64 read = 0; left && (most < 0 || read < most); ++read) {
-                left = query.next();
-                if (left)
-                    into.appendRow(driverRow(query, columns, width, shape));
-                else if (query.lastError().isValid())
-                    SqlConnection::raise(query.lastError(), query.lastQuery());
+        if (!cursor.isEmpty()) {
+            left = readFetch(into, most);
+        } else {
+            switch (way) {
+            case Way::Sqlite:
+                left = readSqliteCells(stmt, into, head, shape, *cells, most);
+                break;
+            case Way::Postgres:
+                left = readPostgresCells(pg, into, head, shape, *cells, most);
+                break;
+            case Way::Driver: {
+                const int columns = int(head.columns.size());
+                left = true;
+                for (qint64 read = 0; left && (most < 0 || read < most); ++read) {
+                    left = query.next();
+                    if (left)
+                        into.appendRow(driverRow(query, columns, width, shape));
+                    else if (query.lastError().isValid())
+                        SqlConnection::raise(query.lastError(), query.lastQuery());
+                }
+                break;
             }
-            break;
-        }
+            }
         }
         if (!left)
             finish();
         return left;
+    }
+
+    // The rows of the FETCH `query` ran, after the first one read: straight
+    // off the connection where the driver hands them over one by one.
+    void restOfFetch(DataSetCells &into)
+    {
+        if (way == Way::Postgres && PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+            readPostgresCells(pg, into, head, shape, *cells);
+        } else {
+            const int columns = int(head.columns.size());
+            while (query.next())
+                into.appendRow(driverRow(query, columns, width, shape));
+        }
+        if (query.lastError().isValid())
+            SqlConnection::raise(query.lastError(), query.lastQuery());
+        SqlConnection::release(query);
+    }
+
+    // The next `most` rows of the cursor (negative: all); false when they
+    // were fewer: the end is read.
+    bool readFetch(DataSetCells &into, qint64 most)
+    {
+        if (most == 0)
+            return true;    // FETCH 0 would give the current row again
+        const int before = into.rowCount();
+        query = connection->fetchCursor(cursor, most);
+        if (query.next()) {
+            into.appendRow(driverRow(query, int(head.columns.size()), width, shape));
+            restOfFetch(into);
+        } else if (query.lastError().isValid()) {
+            SqlConnection::raise(query.lastError(), query.lastQuery());
+        }
+        return most >= 0 && into.rowCount() - before >= most;
     }
 
     void finish()
@@ -739,6 +779,8 @@ struct BulkCursor::State
             return;
         end = true;
         SqlConnection::release(query);
+        if (!cursor.isEmpty())
+            connection->closeCursor(std::exchange(cursor, QByteArray()));
     }
 
     // The rest is not wanted: the server is asked to stop, and what it
@@ -747,7 +789,7 @@ struct BulkCursor::State
     {
         if (end)
             return;
-        if (way == Way::Postgres && pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+        if (cursor.isEmpty() && way == Way::Postgres && pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
             if (PGcancel *cancel = PQgetCancel(pg)) {
                 char error[256];
                 PQcancel(cancel, error, int(sizeof error));
@@ -756,14 +798,44 @@ struct BulkCursor::State
             while (PGresult *rest = PQgetResult(pg))
                 PQclear(rest);
         }
+        // A cursor's part still on its way is stopped as the cursor closes.
+        if (!cursor.isEmpty()) {
+            end = true;
+            connection->closeCursor(std::exchange(cursor, QByteArray()));
+            query = QSqlQuery();
+            return;
+        }
         finish();
     }
 };
+
+namespace {
+
+// What a server's cursor can read: a query, not a command or a call.
+bool isQueryText(const QString &sql)
+{
+    const QString text = sql.trimmed();
+    for (const char *word : {"SELECT", "WITH", "VALUES"})
+        if (text.startsWith(QLatin1String(word), Qt::CaseInsensitive)
+            && (text.size() == qsizetype(qstrlen(word)) || !text[qstrlen(word)].isLetterOrNumber()))
+            return true;
+    return false;
+}
+
+} // namespace
 
 BulkCursor::BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values)
     : m(std::make_unique<State>())
 {
     m->connection = &connection;
+    // On PostgreSQL a statement is planned for all of its rows, so a list
+    // in an index's order would sort the whole result before its first
+    // row; a cursor is planned to start soon, and frees the connection
+    // between parts.
+    if (connection.isPostgres() && isQueryText(sql)) {
+        m->cursor = connection.declareCursor(sql, values);
+        return;
+    }
     m->query = connection.prepareExact(sql);
     for (int i = 0; i < values.size(); ++i)
         m->query.bindValue(i, connection.toDb(values[i]));
@@ -782,6 +854,9 @@ RowSet BulkCursor::first(int most, int spareColumns)
 {
     Q_ASSERT(!m->started);
     m->started = true;
+    most = std::max(most, 1);
+    if (!m->cursor.isEmpty())
+        m->query = m->connection->fetchCursor(m->cursor, most);
     RowSet set;
     m->shape = describe(m->query, set);
     m->head.columns = set.columns;
@@ -813,8 +888,13 @@ RowSet BulkCursor::first(int most, int spareColumns)
     }
     set.cells->shareTexts(0);
     m->cells.emplace(m->head, m->shape, set.cells.get());
-    if (most > 1)
+    if (!m->cursor.isEmpty()) {
+        m->restOfFetch(*set.cells);
+        if (set.cells->rowCount() < most)
+            m->finish();
+    } else if (most > 1) {
         m->readPart(*set.cells, most - 1);
+    }
     set.shownTypes = m->shape.shown;
     return set;
 }

@@ -27,10 +27,11 @@ RowSet rest(QSqlQuery &query, int spareColumns = 0, Into into = Into::Rows);
 
 // A long result read in parts: the first rows at once, the rest as they
 // are wanted, each part straight into a dataset's cells as BulkRead reads
-// them. Its statement holds its connection (and on SQLite that
-// connection's view of the file) until the end is read or the cursor
-// goes, so it runs on a connection of its own
-// (SqlConnection::readingConnection()).
+// them. On SQLite its statement holds its connection and that
+// connection's view of the file until the end is read or the cursor goes;
+// on PostgreSQL it reads a cursor of the server a part at a time
+// (SqlConnection::declareCursor()), whose transaction stays open as long.
+// So it runs on a connection of its own (SqlConnection::readingConnection()).
 class BulkCursor : public RowStream
 {
 public:

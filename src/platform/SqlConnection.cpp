@@ -7,6 +7,7 @@
 
 #include "Decimal.h"
 #include "Money.h"
+#include "PgText.h"
 #include "ProcedureHost.h"
 
 #include <QAtomicInt>
@@ -31,6 +32,7 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <limits>
 #include <optional>
 
 namespace {
@@ -132,6 +134,18 @@ bool isPostgresQuery(const QSqlQuery &query)
 {
     return query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
 }
+
+PGconn *pgConnection(const QSqlDatabase &db)
+{
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
+        return nullptr;
+    return *static_cast<PGconn *const *>(handle.constData());
+}
+
+QAtomicInt g_cursorSerial;
 
 } // namespace
 
@@ -543,6 +557,9 @@ void SqlConnection::close()
         m_reader->close();
     m_statements.clear();
     ++m_statementGeneration;
+    // The server drops them with the connection.
+    m_cursors.clear();
+    m_cursorsBegan = false;
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -587,6 +604,122 @@ void SqlConnection::release(QSqlQuery &query)
     if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
         while (PGresult *rest = PQgetResult(pg))
             PQclear(rest);
+}
+
+QByteArray SqlConnection::declareCursor(const QString &sql, const QVariantList &values)
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("The connection is not open"));
+    PGconn *pg = pgConnection(database());
+    if (!pg)
+        throw DatabaseError(QStringLiteral("Cursors of the server are PostgreSQL's"));
+    // Another statement's rows still on their way: its reader owns the
+    // connection until they are read.
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        throw DatabaseError(QStringLiteral("The connection is busy with another statement"));
+    if (m_keptHeld)
+        sendKeptHeld(*this);
+    const auto failure = [pg, &sql](PGresult *r) {
+        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+        const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        PQclear(r);
+        return SqlError(message + QStringLiteral(" (") + sql + QLatin1Char(')'), code);
+    };
+    const bool begin = PQtransactionStatus(pg) == PQTRANS_IDLE;
+    if (begin) {
+        PGresult *r = PQexec(pg, "BEGIN");
+        if (PQresultStatus(r) != PGRES_COMMAND_OK)
+            throw failure(r);
+        PQclear(r);
+    }
+    // Bound as the driver binds them: a null as NULL, the rest as text the
+    // server reads by the type the statement gives the place.
+    QList<std::optional<QByteArray>> texts;
+    for (const QVariant &raw : values) {
+        QByteArray text;
+        switch (PgText::text(toDb(raw), text)) {
+        case PgText::Form::Text: texts << text; break;
+        case PgText::Form::Null: texts << std::nullopt; break;
+        case PgText::Form::Other: texts << raw.toString().toUtf8(); break;
+        }
+    }
+    QList<const char *> pointers;
+    for (const auto &text : texts)
+        pointers << (text ? text->constData() : nullptr);
+    const QByteArray name = "norvik_part_" + QByteArray::number(g_cursorSerial.fetchAndAddRelaxed(1) + 1);
+    const QByteArray declare =
+        "DECLARE " + name + " NO SCROLL CURSOR FOR " + PgText::numbered(translate(sql)).toUtf8();
+    // Inside a transaction already open (other cursors', the caller's) a
+    // text that fails leaves it as it was.
+    if (!begin)
+        PQclear(PQexec(pg, "SAVEPOINT norvik_cursor"));
+    // Nor is it compiled first: on the estimates of a month's rows the
+    // server would spend up to a second making machine code before the
+    // first row, for a read that stops after a screen. Planned so, the
+    // cursor keeps it; in a transaction not begun for the cursors the
+    // statements after it are planned as before.
+    QByteArray jit;
+    {
+        PGresult *was = PQexec(pg, "SELECT current_setting('jit'), set_config('jit', 'off', true)");
+        if (PQresultStatus(was) == PGRES_TUPLES_OK && PQntuples(was) == 1)
+            jit = PQgetvalue(was, 0, 0);
+        PQclear(was);
+    }
+    PGresult *r = PQexecParams(pg, declare.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
+                               nullptr, 0);
+    if (!begin && !jit.isEmpty() && PQresultStatus(r) == PGRES_COMMAND_OK) {
+        const char *value = jit.constData();
+        PQclear(PQexecParams(pg, "SELECT set_config('jit', $1, true)", 1, nullptr, &value, nullptr, nullptr, 0));
+    }
+    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
+        const SqlError error = failure(r);
+        PQclear(PQexec(pg, begin ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT norvik_cursor"));
+        if (!begin)
+            PQclear(PQexec(pg, "RELEASE SAVEPOINT norvik_cursor"));
+        throw error;
+    }
+    PQclear(r);
+    if (!begin)
+        PQclear(PQexec(pg, "RELEASE SAVEPOINT norvik_cursor"));
+    if (begin)
+        m_cursorsBegan = true;
+    m_cursors.insert(name);
+    return name;
+}
+
+QSqlQuery SqlConnection::fetchCursor(const QByteArray &name, qint64 most)
+{
+    const QString count = most < 0 || most > std::numeric_limits<int>::max() ? QStringLiteral("ALL")
+                                                                              : QString::number(most);
+    QSqlQuery query = exec(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count, QString::fromLatin1(name)));
+    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
+    return query;
+}
+
+void SqlConnection::closeCursor(const QByteArray &name) noexcept
+{
+    if (!m_cursors.remove(name))
+        return;
+    PGconn *pg = isOpen() ? pgConnection(database()) : nullptr;
+    if (!pg)
+        return;
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
+        // A part the server is still sending: it stops, and what it sent
+        // meanwhile is dropped.
+        if (PGcancel *cancel = PQgetCancel(pg)) {
+            char error[256];
+            PQcancel(cancel, error, int(sizeof error));
+            PQfreeCancel(cancel);
+        }
+        while (PGresult *rest = PQgetResult(pg))
+            PQclear(rest);
+    }
+    if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
+        PQclear(PQexec(pg, ("CLOSE " + name).constData()));
+    if (m_cursors.isEmpty() && m_cursorsBegan) {
+        m_cursorsBegan = false;
+        PQclear(PQexec(pg, PQtransactionStatus(pg) == PQTRANS_INTRANS ? "COMMIT" : "ROLLBACK"));
+    }
 }
 
 bool SqlConnection::holdsRead() const

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QObject>
 #include <QPair>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -78,6 +79,21 @@ public:
     // snapshot), and on PostgreSQL the rows not asked for stay on the
     // connection. Only for the query run last on its connection.
     static void release(QSqlQuery &query);
+
+    // A cursor of the server (PostgreSQL) over `sql` ('?' placeholders,
+    // `values` bound), read a part at a time by fetchCursor(). The server
+    // plans it to give its first rows soon: a list in an index's order
+    // walks that index instead of sorting all of its rows first. It lives
+    // in a transaction of the connection, begun for the cursors when none
+    // is open and ended with the last of them, so the connection is free
+    // for other statements between parts. Raises SqlError.
+    QByteArray declareCursor(const QString &sql, const QVariantList &values);
+    // The next `most` rows (negative: all that are left), to read with
+    // next(): fewer than asked when the end came. NUMERIC arrives as text.
+    QSqlQuery fetchCursor(const QByteArray &name, qint64 most);
+    // Gives the cursor up: a part still being sent is cancelled. Safe on a
+    // cursor the connection has closed meanwhile; never raises.
+    void closeCursor(const QByteArray &name) noexcept;
 
     // Whether the connection keeps a read open: an unfinished statement or
     // a transaction. Between user actions it must not: on SQLite such a
@@ -206,6 +222,10 @@ private:
     bool m_checkOnOpen = true;
     quint64 m_statementGeneration = 0;
     SqlConnection *m_reader = nullptr;
+    // The cursors declared and not closed, and whether their transaction
+    // was begun for them.
+    QSet<QByteArray> m_cursors;
+    bool m_cursorsBegan = false;
 };
 
 // Runs a block in a transaction: its own, or a savepoint inside the

@@ -1,0 +1,189 @@
+// A list read in parts on its connection's reading connection: the first
+// rows at once, the rest as they are asked for, the same rows in the same
+// order as a read of all of them; two lists read at once each keep their
+// own rows, and one given up or failed leaves that connection free.
+#include "support/TestDatabase.h"
+
+#include "platform/DataSet.h"
+#include "platform/Decimal.h"
+
+#include <QDate>
+
+#include <memory>
+
+namespace {
+
+const QString ListText = QStringLiteral("SELECT ID, NAME, AMT, D FROM P WHERE ID >= :FIRSTID AND D >= :SINCE ORDER BY ID");
+
+// Line i: an amount of i yuan and i fen, on day i of 2026 (i <= 300).
+Decimal amountOf(int id)
+{
+    return Decimal::fromUnits(qint64(id) * Decimal::One + qint64(id) * (Decimal::One / 100));
+}
+
+QDate dayOf(int id)
+{
+    return QDate(2026, 1, 1).addDays(id - 1);
+}
+
+} // namespace
+
+class DataSetInParts : public EngineTest
+{
+protected:
+    void SetUp() override
+    {
+        EngineTest::SetUp();
+        conn->exec(QStringLiteral("CREATE TABLE P (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), AMT NUMERIC(18,2), D DATE)"));
+    }
+
+    void fill(int rows)
+    {
+        conn->beginTransaction();
+        for (int id = 1; id <= rows; ++id)
+            conn->execCommand(QStringLiteral("INSERT INTO P (ID, NAME, AMT, D) VALUES (?, ?, ?, ?)"),
+                              {id, QStringLiteral("盘螺 O'Neil %1").arg(id), QVariant::fromValue(amountOf(id)),
+                               dayOf(id)});
+        conn->commit();
+    }
+
+    // The list from line `from` on, `ahead` rows read at open.
+    std::unique_ptr<DataSet> list(int ahead, int from = 1, const QString &sql = ListText)
+    {
+        auto ds = std::make_unique<DataSet>(conn.get(), sql);
+        ds->setReadOnly(true);
+        if (sql.contains(QLatin1String(":FIRSTID")))
+            ds->setParam(QStringLiteral("FIRSTID"), from);
+        if (sql.contains(QLatin1String(":SINCE")))
+            ds->setParam(QStringLiteral("SINCE"), QDate(2025, 12, 31));
+        ds->setReadAhead(ahead);
+        ds->open();
+        return ds;
+    }
+
+    // Lines `from` to `to`, each as written.
+    static void expectLines(const DataSet &ds, int from, int to)
+    {
+        ASSERT_EQ(ds.rowsRead(), to - from + 1);
+        for (int r = 0; r < ds.rowsRead(); ++r) {
+            const int id = from + r;
+            ASSERT_EQ(ds.rowValue(r, 0).toInt(), id) << "row " << r;
+            EXPECT_EQ(ds.rowValue(r, 1).toString(), QStringLiteral("盘螺 O'Neil %1").arg(id));
+            EXPECT_EQ(Decimal::fromVariant(ds.rowValue(r, 2)), amountOf(id)) << "line " << id;
+            EXPECT_EQ(ds.rowValue(r, 3).toDate(), dayOf(id)) << "line " << id;
+        }
+    }
+
+    // Reads on in parts of `part` until the end, at most `turns` times.
+    static int readOn(DataSet &ds, int part, int turns = 1000)
+    {
+        int turn = 0;
+        while (turn < turns && ds.fetchMore(part))
+            ++turn;
+        return turn;
+    }
+
+    bool readerHoldsRead() const
+    {
+        SqlConnection *reader = conn->readingConnection();
+        return reader && reader->holdsRead();
+    }
+};
+
+TEST_P(DataSetInParts, GivesEveryLineOnceInOrderWhateverTheParts)
+{
+    struct Case
+    {
+        int lines;
+        int ahead;
+        int part;
+    };
+    // No line, fewer than the first part, the first part exactly, one
+    // over it, parts ending exactly at the last line and one past it.
+    const Case cases[] = {{0, 3, 3}, {2, 3, 3}, {3, 3, 3}, {4, 3, 3}, {9, 3, 3}, {10, 3, 3}, {11, 1, 4}, {25, 7, 100}};
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.lines << " lines, " << c.ahead << " at once, parts of " << c.part);
+        conn->exec(QStringLiteral("DELETE FROM P"));
+        fill(c.lines);
+        auto ds = list(c.ahead);
+        EXPECT_EQ(ds->rowsRead(), std::min(c.ahead, c.lines));
+        if (c.lines < c.ahead) {
+            EXPECT_TRUE(ds->allRead());
+        }
+        readOn(*ds, c.part);
+        EXPECT_TRUE(ds->allRead());
+        expectLines(*ds, 1, c.lines);
+        ds.reset();
+        EXPECT_FALSE(readerHoldsRead());
+    }
+}
+
+TEST_P(DataSetInParts, TwoListsReadAtOnceEachKeepTheirOwnLines)
+{
+    fill(30);
+    // Both on the one reading connection, their parts taken in turn.
+    auto early = list(4, 1);
+    auto late = list(3, 21);
+    ASSERT_EQ(early->rowsRead(), 4);
+    ASSERT_EQ(late->rowsRead(), 3);
+    for (int turn = 0; turn < 20 && !(early->allRead() && late->allRead()); ++turn) {
+        early->fetchMore(5);
+        late->fetchMore(2);
+    }
+    ASSERT_TRUE(early->allRead());
+    ASSERT_TRUE(late->allRead());
+    expectLines(*early, 1, 30);
+    expectLines(*late, 21, 30);
+    EXPECT_FALSE(readerHoldsRead());
+}
+
+TEST_P(DataSetInParts, AListGivenUpPartWayLeavesTheReadingConnectionFree)
+{
+    fill(40);
+    for (const bool reopen : {false, true}) {
+        SCOPED_TRACE(reopen ? "read again" : "closed");
+        auto ds = list(5);
+        ASSERT_FALSE(ds->allRead());
+        ds->fetchMore(5);
+        ASSERT_EQ(ds->rowsRead(), 10);
+        EXPECT_TRUE(readerHoldsRead());
+        if (reopen) {
+            // The rest is given up and the list read from its start again.
+            ds->close();
+            ds->open();
+            readOn(*ds, 7);
+            expectLines(*ds, 1, 40);
+        } else {
+            ds->close();
+        }
+        ds.reset();
+        EXPECT_FALSE(readerHoldsRead());
+        SqlConnection *reader = conn->readingConnection();
+        ASSERT_NE(reader, nullptr);
+        EXPECT_EQ(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM P")).toInt(), 40);
+    }
+}
+
+TEST_P(DataSetInParts, ALineThatFailsEndsTheListAndTheNextListReadsAsBefore)
+{
+    fill(20);
+    // Line 7's value cannot be made; the lines before it can.
+    const QString failing = conn->isPostgres()
+                                ? QStringLiteral("SELECT ID, 6 / (ID - 7) AS X FROM P")
+                                : QStringLiteral("SELECT ID, json(CASE WHEN ID = 7 THEN 'not json' ELSE '1' END) AS X "
+                                                 "FROM P");
+    auto bad = list(3, 1, failing);
+    ASSERT_EQ(bad->rowsRead(), 3);
+    ASSERT_TRUE(bad->fetchMore(3));
+    EXPECT_THROW(bad->fetchMore(3), SqlError);
+    // The failed part is not kept, and nothing is left to read.
+    EXPECT_EQ(bad->rowsRead(), 6);
+    EXPECT_TRUE(bad->allRead());
+    EXPECT_FALSE(readerHoldsRead());
+
+    auto good = list(4, 11);
+    readOn(*good, 4);
+    expectLines(*good, 11, 20);
+}
+
+NORVIK_ENGINE_TESTS(DataSetInParts);

@@ -159,12 +159,15 @@ private:
         ids.removeDuplicates();
         for (qsizetype at = 0; at < ids.size(); at += kKeysPerLookup) {
             const QStringList part = ids.mid(at, kKeysPerLookup);
-            QVariantList values{m_period};
+            QVariantList values{m_period, m_period};
             for (const QString &id : part)
                 values << id;
+            // The period inside the sums, not beside the keys: SQLite would
+            // walk every row of the period on its index instead of the bills'.
             QSqlQuery q = m_lookups->exec(
-                QStringLiteral("SELECT BILLID, BILLTYPE, MIN(BILLDATE), MIN(BILLCODE) FROM DETAILBILLFLOW "
-                               "WHERE YYYYMM = ? AND BILLID IN (%1) GROUP BY BILLID, BILLTYPE")
+                QStringLiteral("SELECT BILLID, BILLTYPE, MIN(CASE WHEN YYYYMM = ? THEN BILLDATE END), "
+                               "MIN(CASE WHEN YYYYMM = ? THEN BILLCODE END) FROM DETAILBILLFLOW "
+                               "WHERE BILLID IN (%1) GROUP BY BILLID, BILLTYPE")
                     .arg(placeholders(int(part.size()))),
                 values);
             while (q.next())

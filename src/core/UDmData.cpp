@@ -337,7 +337,8 @@ void fillColumnsFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, cons
         if (c.how == Take::AsItIs)
             columns.append({c.to, c.from, nullptr});
         else
-            columns.append({c.to, c.from, [how = c.how](const QVariant &v) { return take(how, v); }});
+            columns.append({c.to, c.from, [how = c.how](const QVariant &v) { return take(how, v); },
+                            QString::number(int(c.how))});
     }
     row.fillColumns(plan.rowKeys, *lookup, plan.lookupKeys, columns);
 }

@@ -273,6 +273,12 @@ public:
         Field *to;
         int from;
         std::function<QVariant(const QVariant &)> take;
+        // What `take` does, by a name of the caller's (empty: unnamed). The
+        // values of a copy without a take, or with a named one, are made
+        // once per look-up row and kept by the look-up list for the fills
+        // after, until its rows change: a report of every item reads the
+        // whole list each time.
+        QString takeName = {};
     };
     // Fills calculated fields of every row from the row of `lookup` that
     // findRow(lookupKeys, the row's key values) finds; a row without one

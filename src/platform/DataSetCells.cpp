@@ -415,6 +415,36 @@ void DataSetCells::clear(int row, int column)
     c.bits[size_t(row)] = 0;
 }
 
+bool DataSetCells::hasValue(int row, int column) const
+{
+    return m_columns[size_t(column)]->kinds[size_t(row)] != Invalid;
+}
+
+void DataSetCells::copyCell(int row, int column, const DataSetCells &from, int fromRow, int fromColumn)
+{
+    const Column &source = *from.m_columns[size_t(fromColumn)];
+    const quint8 kind = source.kinds[size_t(fromRow)];
+    switch (kind) {
+    case Invalid:
+    case TypedNull:
+    case Number:
+    case Real:
+    case Whole:
+    case Int:
+    case Bool:
+    case Day:
+    case LocalTime:
+    case UtcTime: {
+        Column &c = writable(column);
+        c.kinds[size_t(row)] = kind;
+        c.bits[size_t(row)] = source.bits[size_t(fromRow)];
+        return;
+    }
+    default:
+        setValue(row, column, from.value(fromRow, fromColumn));
+    }
+}
+
 void DataSetCells::appendRow(const QVariantList &values)
 {
     const qsizetype given = values.size();

@@ -126,6 +126,11 @@ public:
     // Leaves the cell without a value; a column shared with a copy is
     // left shared when the cell holds none already.
     void clear(int row, int column);
+    bool hasValue(int row, int column) const;
+    // Writes the value of a cell of `from` into a cell here, as
+    // setValue(row, column, from.value(fromRow, fromColumn)) would; a
+    // number, day, time or flag without a variant between.
+    void copyCell(int row, int column, const DataSetCells &from, int fromRow, int fromColumn);
 
     // A row of `values` (missing cells are invalid variants).
     void appendRow(const QVariantList &values);

@@ -315,11 +315,43 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
                                                                         : std::max(source->size(), copy.to->size());
         texts[size_t(c)].emplace(d->cells, copy.to->index(), from.cells, copy.from, longest);
     }
-    // The other copies' values, made once per look-up row.
+    // The other copies' values, made once per look-up row: kept by the list
+    // for the fills after where the copy can be named, else for this fill.
     QList<qsizetype> other;
-    for (qsizetype c = 0; c < copies.size(); ++c)
-        if (!texts[size_t(c)])
+    QList<std::pair<qsizetype, int>> kept;      // the copy and its column of made values
+    auto &lists = from.keyIndexes;
+    for (qsizetype c = 0; c < copies.size(); ++c) {
+        if (texts[size_t(c)])
+            continue;
+        const ColumnCopy &copy = copies[c];
+        // A list being edited may show a row as it will not stay.
+        if ((copy.take && copy.takeName.isEmpty()) || lookup.isEditing()) {
             other << c;
+            continue;
+        }
+        const QString name = QStringLiteral("%1;%2;%3;%4;%5")
+                                 .arg(copy.from)
+                                 .arg(int(copy.to->dataType()))
+                                 .arg(copy.to->size())
+                                 .arg(copy.to->scale())
+                                 .arg(copy.take ? copy.takeName : QString());
+        if (!lists.made) {
+            lists.made = std::make_unique<DataSetCells>();
+            lists.made->reset(0);
+        }
+        auto column = lists.madeColumns.constFind(name);
+        if (column == lists.madeColumns.constEnd()) {
+            const int at = lists.made->width();
+            lists.made->setWidth(at + 1);
+            column = lists.madeColumns.insert(name, at);
+        }
+        kept.append({c, *column});
+    }
+    if (lists.made && lists.made->rowCount() < lookup.recordCount()) {
+        const QVariantList none;
+        while (lists.made->rowCount() < lookup.recordCount())
+            lists.made->appendRow(none);
+    }
     std::vector<int> madeAt(size_t(lookup.recordCount()), -1);
     // A look-up row that serves one row alone (a list of every item over
     // its items) is written straight, without a copy kept.
@@ -351,6 +383,11 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             // A text of another kind than a text or a null: as any value.
             if (!texts[size_t(c)]->copy(r, at))
                 d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
+        }
+        for (const auto &[c, column] : std::as_const(kept)) {
+            if (!lists.made->hasValue(at, column))
+                lists.made->setValue(at, column, makeFor(at, c));
+            d->cells.copyCell(r, copies[c].to->index(), *lists.made, at, column);
         }
         if (other.isEmpty())
             continue;

@@ -173,10 +173,16 @@ struct DataSet::Private
     {
         std::unordered_map<QString, KeyIndex> byName;     // nodes stay put: `last` points into it
         KeyIndex *last = nullptr;                          // a fill-in asks the same index row after row
+        // What fill-ins made of the rows for their fields (fillColumns), a
+        // column per kind of copy; a cell without a value is not made yet.
+        std::unique_ptr<DataSetCells> made;
+        QHash<QString, int> madeColumns;
         void clear()
         {
             byName.clear();
             last = nullptr;
+            made.reset();
+            madeColumns.clear();
         }
     };
     mutable KeyIndexes keyIndexes;

@@ -524,6 +524,75 @@ TEST_P(DataSetTest, ReportRowsCopyNamesFromALookUpByKey)
     }
 }
 
+// A look-up list keeps the values fill-ins made of its rows for the fills
+// after: each field's own (its scale, the take named), and none once a row
+// of the list changes or while one is being edited. 1.23456 at four
+// decimals is 1.2346, at two 1.23; twice at three 2.469.
+TEST_P(DataSetTest, ALookUpKeepsWhatItsFillsMadeUntilItsRowsChange)
+{
+    conn->exec(QStringLiteral("CREATE TABLE R (ID VARCHAR(10) PRIMARY KEY, RATE NUMERIC(18,6))"));
+    conn->exec(QStringLiteral("INSERT INTO R (ID, RATE) VALUES ('A', 1.23456)"));
+    conn->exec(QStringLiteral("INSERT INTO R (ID, RATE) VALUES ('B', 2)"));
+    DataSet list(conn.get(), QStringLiteral("SELECT ID, RATE FROM R ORDER BY ID"));
+    list.setUpdateTable(QStringLiteral("R"), {QStringLiteral("ID")});
+    list.open();
+    int twiceMade = 0;
+    const auto twice = [&twiceMade](const QVariant &v) {
+        ++twiceMade;
+        const Decimal d = Decimal::fromVariant(v);
+        return QVariant::fromValue(d + d);
+    };
+    DataSet report(conn.get(), QStringLiteral("SELECT ID FROM R ORDER BY ID"));
+    report.addCalculatedDecimal(QStringLiteral("R4"), 4);
+    report.addCalculatedDecimal(QStringLiteral("R2"), 2);
+    report.addCalculatedDecimal(QStringLiteral("TWICE"), 3);
+    report.onCalcFields = [](DataSet &) {};
+    report.onCalcColumns = [&](DataSet &rows) {
+        const int rate = list.fieldByName(QStringLiteral("RATE"))->index();
+        rows.fillColumns({rows.fieldByName(QStringLiteral("ID"))}, list, {list.fieldByName(QStringLiteral("ID"))},
+                         {{rows.fieldByName(QStringLiteral("R4")), rate, nullptr},
+                          {rows.fieldByName(QStringLiteral("R2")), rate, nullptr},
+                          {rows.fieldByName(QStringLiteral("TWICE")), rate, twice, QStringLiteral("twice")}});
+    };
+    const auto shown = [&report](const char *field) {
+        QStringList values;
+        const int at = report.fieldByName(QLatin1String(field))->index();
+        for (int r = 0; r < report.recordCount(); ++r)
+            values << Decimal::fromVariant(report.rowExactValue(r, at)).toString();
+        return values.join(QLatin1Char(' '));
+    };
+    const auto expectShown = [&](const char *r4, const char *r2, const char *doubled) {
+        EXPECT_EQ(shown("R4"), QLatin1String(r4));
+        EXPECT_EQ(shown("R2"), QLatin1String(r2));
+        EXPECT_EQ(shown("TWICE"), QLatin1String(doubled));
+    };
+    report.open();
+    expectShown("1.2346 2", "1.23 2", "2.469 4");
+    EXPECT_EQ(twiceMade, 2);
+    report.refresh();
+    expectShown("1.2346 2", "1.23 2", "2.469 4");
+    EXPECT_EQ(twiceMade, 2);
+
+    // A row of the list changed: made again.
+    ASSERT_TRUE(list.locate(QStringLiteral("ID"), QStringLiteral("A")));
+    list.edit();
+    list.fieldByName(QStringLiteral("RATE"))->setAsDecimal(*Decimal::parse(u"2.5"));
+    list.post();
+    report.refresh();
+    expectShown("2.5 2", "2.5 2", "5 4");
+    EXPECT_EQ(twiceMade, 4);
+
+    // While a row is edited the fills read it as it stands, and keep none
+    // of it: cancelled, the row is read as stored.
+    list.edit();
+    list.fieldByName(QStringLiteral("RATE"))->setAsDecimal(Decimal(7));
+    report.refresh();
+    EXPECT_EQ(shown("R2"), QStringLiteral("7 2"));
+    list.cancel();
+    report.refresh();
+    expectShown("2.5 2", "2.5 2", "5 4");
+}
+
 TEST_P(DataSetTest, MasterDetailFollowsAndRefusesToDropPendingLines)
 {
     auto master = masterSet(WriteMode::Cached);

@@ -15,8 +15,13 @@ const QString ByBill = QStringLiteral("ORDER BY VIEWCGRK.BILLDATE, VIEWCGRK.CODE
 // forms' WHERE texts use. SQLite merges the view's two halves in the order
 // asked when nothing is joined to them and the order is read: each half
 // walks its heads' index, so the first lines of a month come before the
-// rest is read.
-const QString Lines = QStringLiteral("VIEWCGRKGOODSCODE VIEWCGRK");
+// rest is read. PostgreSQL reads a list in parts from a view of its own
+// that merges the heads of both kinds in their order.
+QString lines(const ProcedureContext &c)
+{
+    return c.connection().isPostgres() && c.firstRows() > 0 ? QStringLiteral("VIEWCGRKGOODSINORDER VIEWCGRK")
+                                                            : QStringLiteral("VIEWCGRKGOODSCODE VIEWCGRK");
+}
 
 // The vendor's name (a client acting as vendor by its flag).
 WhereReport::PartnerName vendorName(const ProcedureContext &c)
@@ -30,7 +35,7 @@ WhereReport::PartnerName vendorName(const ProcedureContext &c)
 void goodsPurchaseLines(ProcedureContext &c)
 {
     const WhereReport::PartnerName partner = vendorName(c);
-    WhereReport::run(c, Lines,
+    WhereReport::run(c, lines(c),
                      {{"ID", QMetaType::QString, "VIEWCGRK.ITEMNO"},
                       {"BILLID", QMetaType::QString, "VIEWCGRK.BILLID"},
                       {"BILLTYPE", QMetaType::Int, "VIEWCGRK.BILLTYPE"},
@@ -55,7 +60,7 @@ void goodsPurchaseLines(ProcedureContext &c)
 void vendorSupplyLines(ProcedureContext &c)
 {
     const WhereReport::PartnerName partner = vendorName(c);
-    WhereReport::run(c, Lines,
+    WhereReport::run(c, lines(c),
                      {{"ID", QMetaType::QString, "VIEWCGRK.ITEMNO"},
                       {"BILLID", QMetaType::QString, "VIEWCGRK.BILLID"},
                       {"BILLTYPE", QMetaType::Int, "VIEWCGRK.BILLTYPE"},

@@ -18,8 +18,13 @@ const char *const GoodsUnit = "VIEWXSCK.UNIT";
 // forms' WHERE texts use. SQLite merges the view's two halves in the order
 // asked when nothing is joined to them and the order is read: each half
 // walks its heads' index, so the first lines of a month come before the
-// rest is read.
-const QString Lines = QStringLiteral("VIEWXSCKGOODSCODE VIEWXSCK");
+// rest is read. PostgreSQL reads a list in parts from a view of its own
+// that merges the heads of both kinds in their order.
+QString lines(const ProcedureContext &c)
+{
+    return c.connection().isPostgres() && c.firstRows() > 0 ? QStringLiteral("VIEWXSCKINORDER VIEWXSCK")
+                                                            : QStringLiteral("VIEWXSCKGOODSCODE VIEWXSCK");
+}
 
 // The client's name (a vendor acting as client by its flag).
 WhereReport::PartnerName clientName(const ProcedureContext &c)
@@ -33,7 +38,7 @@ WhereReport::PartnerName clientName(const ProcedureContext &c)
 void goodsSalesLines(ProcedureContext &c)
 {
     const WhereReport::PartnerName partner = clientName(c);
-    WhereReport::run(c, Lines,
+    WhereReport::run(c, lines(c),
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
@@ -58,7 +63,7 @@ void goodsSalesLines(ProcedureContext &c)
 void clientSalesLines(ProcedureContext &c)
 {
     const WhereReport::PartnerName partner = clientName(c);
-    WhereReport::run(c, Lines,
+    WhereReport::run(c, lines(c),
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},
@@ -100,7 +105,7 @@ const char *const LineMargin =
 void grossProfitLines(ProcedureContext &c)
 {
     const WhereReport::PartnerName partner = clientName(c);
-    WhereReport::run(c, Lines,
+    WhereReport::run(c, lines(c),
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},

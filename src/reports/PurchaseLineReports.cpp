@@ -66,6 +66,10 @@ TFormCGMXB::TFormCGMXB(QWidget *parent) : PurchaseReportBase(parent)
     d.viewName = QStringLiteral("VIEWCGRKLINEGOODS");
     d.orderBy = QStringLiteral(" ORDER BY CODE");
     d.order = [] { return ReportColumns::linesInBillOrder(DmData ? DmData->cntRemote : nullptr); };
+    d.listView = [] {
+        return ReportColumns::linesInOrderView(DmData ? DmData->cntRemote : nullptr, "VIEWCGRKLINEGOODS",
+                                               "VIEWCGRKLINEINORDER");
+    };
     d.columns = columns({{"VENDORName", 20, "供应商"},     {"EMPNAME", 8, "业务员"},      {"STORENAME", 10, "仓库名称"},
                          {"CODE", 14, "单据号"},           {"BILLDATE", 10, "单据日期"},  {"OLDBILLCODE", 12, "原始单号"},
                          {"GoodsCode", 12, "钢材编号"},    {"GOODSNAME", 14, "钢材名称"}, {"SPECNAME", 12, "规格"},

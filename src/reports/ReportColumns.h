@@ -38,6 +38,14 @@ inline QString linesInBillOrder(const SqlConnection *connection)
                                                   : QStringLiteral(" ORDER BY CODE");
 }
 
+// The view a line list reads in bill order: on PostgreSQL one that merges
+// the two kinds' heads by number (`inOrder`), where the view of both
+// engines (`view`) would have the month sorted before its first row.
+inline QString linesInOrderView(const SqlConnection *connection, const char *view, const char *inOrder)
+{
+    return QLatin1String(connection && connection->isPostgres() ? inOrder : view);
+}
+
 // The figures' masks leave a zero blank.
 inline const QString WeightFormat = QStringLiteral("##,###.000;-##,###.000;#;#");
 inline const QString AmountFormat = QStringLiteral("##,###.00;-##,###.00;#;#");

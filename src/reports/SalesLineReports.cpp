@@ -133,6 +133,10 @@ TFormXSMXB::TFormXSMXB(QWidget *parent) : SalesReportBase(parent)
     d.viewName = QStringLiteral("VIEWXSCKGOODSCODE");
     d.orderBy = QStringLiteral(" ORDER BY CODE");
     d.order = [] { return ReportColumns::linesInBillOrder(DmData ? DmData->cntRemote : nullptr); };
+    d.listView = [] {
+        return ReportColumns::linesInOrderView(DmData ? DmData->cntRemote : nullptr, "VIEWXSCKGOODSCODE",
+                                               "VIEWXSCKINORDER");
+    };
     d.columns = {QStringLiteral("CLIENTName\t20\t客户名称\tT"), QStringLiteral("EMPNAME\t8\t业务员\tT"),
                  QStringLiteral("STORENAME\t10\t仓库名称\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
                  QStringLiteral("BILLDATE\t10\t单据日期\tT"), QStringLiteral("OLDBILLCODE\t12\t原始单号\tT"),

@@ -429,12 +429,15 @@ void TFormReportBase::openView(Page &page)
     const ReportDefinition &d = page.definition;
     const QString where = page.panel->whereText(d.whereHead);
     QStringList lines = d.selectLines;
+    const qsizetype from = lines.size();
     lines << QStringLiteral(" From ") + (d.view ? d.view() : d.viewName) << where;
     if (!d.unionViewName.isEmpty())
         lines << QStringLiteral(" UNION ") << d.selectLines << QStringLiteral(" From ") + d.unionViewName << where;
     if (!d.groupBy.isEmpty())
         lines << d.groupBy;
     page.unsortedSql = lines.join(QLatin1Char('\n'));
+    if (d.listView)
+        lines[from] = QStringLiteral(" From ") + d.listView();
     if (const QString order = d.order ? d.order() : d.orderBy; !order.isEmpty())
         lines << order;
     page.dataSet->close();

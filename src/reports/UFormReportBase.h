@@ -112,6 +112,10 @@ struct ReportDefinition
     // name and ROWSCOUNT, the rows each of its rows stands for; empty when
     // the conditions need the rows.
     std::function<QString()> keptTotals;
+    // The view the rows are read from in their order, in place of the one
+    // the totals read (PostgreSQL's lines merged in bill order, slower to
+    // sum); none: the same.
+    std::function<QString()> listView;
     // A second table read by the same select lines and WHERE text and
     // joined by " UNION " before the GROUP BY and ORDER BY lines.
     QString unionViewName;

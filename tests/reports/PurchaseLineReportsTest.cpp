@@ -106,6 +106,20 @@ TEST_P(PurchaseLineReports, PurchaseLinesShowTheFiguresOfEachLine)
     EXPECT_EQ(d->fieldByName(QStringLiteral("QUANTITY"))->asDecimal().toString(), QStringLiteral("3.5"));
 }
 
+// PostgreSQL reads the line lists in parts from views of their own, the
+// heads of both kinds merged in their order: their lines, with their
+// columns' types, are those of the views the summaries and footers read.
+TEST_P(PurchaseLineReports, ThePostgresListsInBillOrderHoldTheLinesOfThePurchaseViews)
+{
+    if (!conn->isPostgres())
+        GTEST_SKIP() << "SQLite reads the one view";
+    for (const auto &[view, other] : {std::pair{"VIEWCGRKLINEINORDER", "VIEWCGRKLINEGOODS"},
+                                      std::pair{"VIEWCGRKGOODSINORDER", "VIEWCGRKGOODSCODE"}}) {
+        SCOPED_TRACE(view);
+        expectSameLines(QLatin1String(view), QLatin1String(other));
+    }
+}
+
 TEST_P(PurchaseLineReports, ProcedureFormsShowTheBillsFigures)
 {
     TFormStoreDoubleMXB goods;

@@ -5,6 +5,7 @@
 #include "core/UDmData.h"
 #include "support/OpenForms.h"
 #include "support/ScriptedDialogs.h"
+#include "platform/DataSet.h"
 #include "platform/Report.h"
 #include "reports/UFormReportBase.h"
 
@@ -41,6 +42,34 @@ protected:
         dm->ZembricADOSecurity1.LinkStr = db->params().toLinkString();
         dm->ConnectDatabase();
         SystemInfo.CurYYYYMM = period();
+    }
+
+    // Every line of `view` and of `other` in the same order: the same
+    // columns, typed alike, and the same values.
+    void expectSameLines(const QString &view, const QString &other)
+    {
+        const QString order = QStringLiteral(" ORDER BY BILLTYPE, BILLID, ITEMNO");
+        DataSet a(conn.get(), QStringLiteral("SELECT * FROM ") + view + order);
+        DataSet b(conn.get(), QStringLiteral("SELECT * FROM ") + other + order);
+        a.open();
+        b.open();
+        ASSERT_GT(b.recordCount(), 0);
+        ASSERT_EQ(a.recordCount(), b.recordCount());
+        ASSERT_EQ(a.fieldCount(), b.fieldCount());
+        for (int c = 0; c < a.fieldCount(); ++c) {
+            const Field *fa = a.field(c);
+            const Field *fb = b.field(c);
+            const std::string name = fb->fieldName().toStdString();
+            EXPECT_EQ(fa->fieldName().compare(fb->fieldName(), Qt::CaseInsensitive), 0) << name;
+            EXPECT_EQ(fa->dataType(), fb->dataType()) << name;
+            EXPECT_EQ(fa->scale(), fb->scale()) << name;
+            for (int r = 0; r < a.recordCount(); ++r) {
+                const QVariant va = a.rowValue(r, c);
+                const QVariant vb = b.rowValue(r, c);
+                EXPECT_EQ(va.isNull(), vb.isNull()) << name << " row " << r;
+                EXPECT_EQ(va.toString(), vb.toString()) << name << " row " << r;
+            }
+        }
     }
 
     // Logs in and records the previews from here on.

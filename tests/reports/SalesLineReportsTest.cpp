@@ -47,8 +47,10 @@ TEST_P(SalesLineReports, SalesLinesShowTheFiguresOfEachLine)
     TFormXSMXB f;
     EXPECT_EQ(f.windowTitle(), QStringLiteral("销售明细表"));
     f.query();
-    // The lines are read through the goods-code view of the sales lines.
-    EXPECT_TRUE(f.dataSet()->sql().contains(QStringLiteral(" From VIEWXSCKGOODSCODE"))) << f.dataSet()->sql().toStdString();
+    // The lines are read through the goods-code view of the sales lines
+    // (on PostgreSQL its lines in bill order).
+    const QString view = conn->isPostgres() ? QStringLiteral(" From VIEWXSCKINORDER") : QStringLiteral(" From VIEWXSCKGOODSCODE");
+    EXPECT_TRUE(f.dataSet()->sql().contains(view)) << f.dataSet()->sql().toStdString();
     // Posted deliveries and returns by bill number; the unposted bill is
     // not there. The return's product −2468.137 is cut toward zero.
     EXPECT_EQ(rows(f, "CODE"), (QStringList{d1 + " 3421.4", d1 + " 570", d2 + " 9841.2", r1 + " -2468.13"}));
@@ -104,6 +106,16 @@ TEST_P(SalesLineReports, ProcedureFormsShowTheBillsFigures)
     EXPECT_EQ(rows(client, "BILLCODE", "QUANTITY"), (QStringList{d1 + " 0.858", d1 + " 3", r1 + " -0.5", d2 + " 2.4"}));
     EXPECT_EQ(rows(client, "GOODSNAME", "PRICE"),
               (QStringList{"Steel G1 3987.65", "Steel G2 200", "Steel G1 4936.274", "Steel G1 4100.5"}));
+}
+
+// PostgreSQL reads a line list in parts from a view of its own, the heads
+// of both kinds merged in their order: its lines, with their columns'
+// types, are those of the view the summaries and footers read.
+TEST_P(SalesLineReports, ThePostgresListInBillOrderHoldsTheLinesOfTheSalesView)
+{
+    if (!conn->isPostgres())
+        GTEST_SKIP() << "SQLite reads the one view";
+    expectSameLines(QStringLiteral("VIEWXSCKINORDER"), QStringLiteral("VIEWXSCKGOODSCODE"));
 }
 
 // The procedure forms show their first lines at once and read the rest

@@ -125,6 +125,16 @@ void workOutFreight(SqlConnection &conn, const QString &where, const QVariantLis
               values);
 }
 
+// The days a table of notes names (a null day among them).
+QList<QVariant> notedDays(SqlConnection &connection, const QString &noted)
+{
+    QList<QVariant> days;
+    QSqlQuery q = connection.exec(QStringLiteral("SELECT DISTINCT BILLDATE FROM %1").arg(noted));
+    while (q.next())
+        days.append(q.value(0));
+    return days;
+}
+
 // A date as a literal of the statement text.
 QString dateLiteral(const QDate &date)
 {
@@ -139,12 +149,7 @@ void refresh(SqlConnection &connection, Book book)
 {
     const Tables &t = tablesOf(book);
     const QString noted = QLatin1String(t.noted);
-    QList<QVariant> days;
-    {
-        QSqlQuery q = connection.exec(QStringLiteral("SELECT DISTINCT BILLDATE FROM %1").arg(noted));
-        while (q.next())
-            days.append(q.value(0));
-    }
+    const QList<QVariant> days = notedDays(connection, noted);
     if (days.isEmpty())
         return;
     TransactionScope scope(connection);
@@ -172,12 +177,7 @@ void refresh(SqlConnection &connection, Book book)
 
 void refreshFreight(SqlConnection &connection)
 {
-    QList<QVariant> days;
-    {
-        QSqlQuery q = connection.exec(QStringLiteral("SELECT DISTINCT BILLDATE FROM FREIGHTTOTALDAY"));
-        while (q.next())
-            days.append(q.value(0));
-    }
+    const QList<QVariant> days = notedDays(connection, QStringLiteral("FREIGHTTOTALDAY"));
     if (days.isEmpty())
         return;
     TransactionScope scope(connection);

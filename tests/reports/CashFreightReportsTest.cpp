@@ -255,6 +255,49 @@ TEST_P(CashFreightReports, FootersOfAListReadInPartsFollowEveryWriteToItsBills)
     }
 }
 
+// A day's receipts and deliveries come merged by bill number, a receipt
+// and a delivery of one number by line, each with its own lines though
+// their keys are alike (each kind keys its bills apart); a blank carrier
+// slot and a line without goods give no row. Read a row a part, as the rest of a long
+// list is read behind its first screen.
+TEST_P(CashFreightReports, FreightListMergesBothKindsByNumberAndLine)
+{
+    TFormReportBase::setRowsInParts(1, 1);
+    const auto restore = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    exec("INSERT INTO STORECGRKM (BILLID, CODE, BILLDATE, YYYYMM, VENDORID, FLAGPOST, ChaCheSID, ChaCheSCarNO, "
+         "ChaChePrice, PanYunSID, PanYunSCarNO, PanYunPrice) "
+         "VALUES ('B7', 'X100', '2026-04-20', '202604', 'V1', 1, '  ', '鲁A5', 9, 'Y2', '鲁B7', 10.5)");
+    exec("INSERT INTO STORECGRKD (ITEMNO, BILLID, STOREID, GOODSID, QUANTITY) VALUES ('RX-2', 'B7', 'S2', 'G2', 2)");
+    exec("INSERT INTO STORECGRKD (ITEMNO, BILLID, STOREID, GOODSID, QUANTITY) VALUES ('RX-1', 'B7', 'S1', 'G1', 1.01)");
+    exec("INSERT INTO STORECGRKD (ITEMNO, BILLID, STOREID, GOODSID, QUANTITY) VALUES ('RX-3', 'B7', 'S1', '', 5)");
+    exec("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, FLAGPOST, ChaCheSID, ChaCheSCarNO, "
+         "ChaChePrice) VALUES ('B7', 'X100', '2026-04-20', '202604', 'C1', 1, 'Y1', '鲁A9', 3)");
+    exec("INSERT INTO STOREXSCKD (ITEMNO, BILLID, STOREID, GOODSID, QUANTITY) VALUES ('DX-1', 'B7', 'S1', 'G1', 4)");
+    exec("INSERT INTO STOREXSCKM (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, FLAGPOST, PanYunSID, PanYunSCarNO, "
+         "PanYunPrice) VALUES ('B8', 'X099', '2026-04-20', '202604', 'C2', 1, 'Y1', '鲁A8', 1)");
+    exec("INSERT INTO STOREXSCKD (ITEMNO, BILLID, STOREID, GOODSID, QUANTITY) VALUES ('DZ-1', 'B8', 'S2', 'G2', 1.5)");
+
+    TFormYunShuQingDan form;
+    form.dates()->box()->setChecked(true);
+    form.dates()->setRange(QDate(2026, 4, 20), QDate(2026, 4, 20));
+    form.query();
+    EXPECT_EQ(form.dataSet()->rowsRead(), 1);
+    // 1.5 × 1 = 1.50, 4 × 3 = 12.00, 1.01 × 10.5 = 10.605 → 10.61 (half
+    // up), 2 × 10.5 = 21.00: 8.51 t and 45.11.
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("QUANTITY")), QStringLiteral("8.510"));
+    EXPECT_EQ(form.grid()->footer(QStringLiteral("AMT")), QStringLiteral("45.11"));
+    form.readAll();
+    EXPECT_EQ(lines(rows(form.dataSet(), {QStringLiteral("CODE"), QStringLiteral("YunShuDWName"), QStringLiteral("CarNO"),
+                                          QStringLiteral("GoodsCode"), QStringLiteral("QUANTITY"),
+                                          QStringLiteral("YunFeiPrice"), QStringLiteral("AMT"),
+                                          QStringLiteral("BILLTYPEName"), QStringLiteral("ClientName"),
+                                          QStringLiteral("VendorName")})),
+              lines(QStringList{QStringLiteral("X099|一号运输|鲁A8|G2|1.500|1.00|1.50|销售出库单|二号客户|"),
+                                QStringLiteral("X100|一号运输|鲁A9|G1|4.000|3.00|12.00|销售出库单|Client|"),
+                                QStringLiteral("X100|二号运输|鲁B7|G1|1.010|10.50|10.61|采购入库单||Vendor"),
+                                QStringLiteral("X100|二号运输|鲁B7|G2|2.000|10.50|21.00|采购入库单||Vendor")}));
+}
+
 TEST_P(CashFreightReports, FreightRowsOpenTheirBill)
 {
     for (const char *name : {"TFormXSCKBILL", "TFormStoreDouble"})

@@ -26,16 +26,6 @@ void showMarginAsPercent(DataSet *dataSet)
 
 // --- GrossProfitSummary ---
 
-// A line is costed at its weight times its cost price; one without a weight
-// (pieces alone) at the cost its ledger row carries, as in the line report.
-QStringList GrossProfitSummary::profitLines(const QString &round)
-{
-    return {QStringLiteral(" sum(CASE WHEN quantity = 0 THEN COSTAMT ELSE %1(quantity*Aprice,2) END) AS  XSCBAMT").arg(round),
-            QStringLiteral(" , sum(AMT) AS   XSAmt"),
-            QStringLiteral(" , sum(CASE WHEN quantity = 0 THEN %1(AMT-COSTAMT,2) ELSE %1(AMT-quantity*Aprice,2) END) AS   MLRAmt")
-                .arg(round)};
-}
-
 QStringList GrossProfitSummary::keptProfitLines()
 {
     return {QStringLiteral(" sum(COSTAMT) AS  XSCBAMT"), QStringLiteral(" , sum(AMT) AS   XSAmt"),
@@ -117,13 +107,21 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
     ReportDefinition d;
     d.formName = QStringLiteral("FormXSCKBILLMLR");
     d.caption = QStringLiteral("销售按单毛利计算(不含税价)");
-    d.selectLines = QStringList{QStringLiteral("SELECT  CODE,CLIENTID,BILLDATE,ClientFlag,BumenID,Memo,EMPID,")}
-                    + profitLines(QStringLiteral("Round"));
-    d.viewName = QStringLiteral("VIEWXSCK_2011");
-    // Grouped in the order shown, so that SQLite's grouping sort already
-    // leaves the bills by date and code.
-    d.groupBy = QStringLiteral(" GROUP BY BILLDATE,CODE,CLIENTID,ClientFlag,BumenID,Memo,EMPID");
+    d.selectLines = {QStringLiteral("SELECT  CODE,CLIENTID,BILLDATE,ClientFlag,BumenID,Memo,EMPID,"),
+                     QStringLiteral(" XSCBAMT, XSAmt, MLRAmt")};
+    // A row per bill, its lines summed under its head, in the heads' order:
+    // the first bills of a month come before the rest is read. A line is
+    // costed at its weight times its cost price, one without a weight
+    // (pieces alone) at the cost its ledger row carries, as in the line
+    // report.
+    d.viewName = QStringLiteral("VIEWXSCKBILLPROFIT");
     d.orderBy = QStringLiteral(" ORDER BY BILLDATE,CODE");
+    // The footers of a list read in parts from the sales totals per day,
+    // which keep the same figures of each line; every condition is theirs.
+    d.keptTotals = [] {
+        refreshTotals();
+        return QStringLiteral("VIEWXSCKBILLPROFITTOTAL");
+    };
     d.columns = {QStringLiteral("BILLDATE\t10\t开单日期\tT"), QStringLiteral("CODE\t14\t单据号\tT"),
                  QStringLiteral("CLIENTNAME\t20\t客户名称\tT"), QStringLiteral("XSAMT\t14\t销售金额\tT"),
                  QStringLiteral("XSCBAMT\t14\t销售成本\tT"), QStringLiteral("MLRAMT\t14\t销售毛利润\tT"),

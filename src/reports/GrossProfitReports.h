@@ -11,11 +11,8 @@ class GrossProfitSummary : public SalesReportBase
 protected:
     using SalesReportBase::SalesReportBase;
 
-    // The select lines of the three sums; `round` is the function name as
-    // the form writes it.
-    static QStringList profitLines(const QString &round);
-    // The same sums from the sales totals, which keep each line's cost and
-    // margin as profitLines works them out.
+    // The three sums from the sales totals, which keep each line's cost
+    // and margin as the line report works them out.
     static QStringList keptProfitLines();
     // Brings the sales totals up to date, for the summaries that read them.
     static void refreshTotals();

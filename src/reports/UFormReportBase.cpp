@@ -563,7 +563,9 @@ std::optional<QList<Decimal>> TFormReportBase::sumsOfAllRows(const Page &page) c
     QList<Decimal> result;
     for (const Term &t : terms)
         result << (t.less < 0 ? sum(t.from) : sum(t.from) - sum(t.less));
-    const_cast<Page &>(page).rowsInAll = all.rowValue(0, 0).toInt();
+    // Kept totals that do not count the rows they stand for leave it unknown.
+    const QVariant count = all.rowValue(0, 0);
+    const_cast<Page &>(page).rowsInAll = count.isNull() ? -1 : count.toInt();
     return result;
 }
 

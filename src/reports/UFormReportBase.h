@@ -109,8 +109,8 @@ struct ReportDefinition
     // Kept totals the footers read in place of an aggregate of the rows,
     // asked when the query runs: a table on whose columns the WHERE text of
     // the conditions set holds as it is, with a column of each total's
-    // name and ROWSCOUNT, the rows each of its rows stands for; empty when
-    // the conditions need the rows.
+    // name and ROWSCOUNT, the rows each of its rows stands for (null when
+    // it does not count them); empty when the conditions need the rows.
     std::function<QString()> keptTotals;
     // The view the rows are read from in their order, in place of the one
     // the totals read (PostgreSQL's lines merged in bill order, slower to

@@ -99,6 +99,15 @@ protected:
                       groups(grouped(goods, figures, QLatin1String(b.goodsLines)), 8));
             expectMonthTotalsMatchLines(b.book, QLatin1String(b.goodsMonths), QLatin1String(b.goodsLines));
         }
+        // The gross profit's rows per bill add up to the day totals its
+        // footers read.
+        const QString day = QStringLiteral("BILLDATE, BILLTYPE, CLIENTID, ClientFlag, EMPID, BUMENID");
+        EXPECT_EQ(groups(grouped(day, QStringLiteral("SUM(AMT), SUM(COSTAMT), SUM(PROFITAMT)"),
+                                 QStringLiteral("SALESDAYTOTAL WHERE LINES > 0")),
+                         6),
+                  groups(grouped(day, QStringLiteral("SUM(XSAMT), SUM(XSCBAMT), SUM(MLRAMT)"),
+                                 QStringLiteral("VIEWXSCKBILLPROFIT")),
+                         6));
     }
 
     // Weight, pieces, amount, amount with tax; for sales the cost and the

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -99,6 +100,52 @@ TEST_P(GrossProfit, PerBillRoundsEachLinesProfit)
     f.query();
     EXPECT_EQ(rows(f, {"CODE"}), (QStringList{d1, r1}));
     EXPECT_EQ(f.shownVariables().value(QStringLiteral("部门")).toString(), QStringLiteral("销售部"));
+}
+
+// Read a bill at a time, the bills' footers are the whole result's before
+// its rows are: from the sales totals kept per day, which leave out the
+// unposted U1 (9999.00) and take the return off. By hand from the lines
+// above: D1 3991.40 / 3099.00 / 892.40, D2 9841.20 / 7200.00 / 2641.20,
+// R1 −2468.14 / −1500.00 / −968.14.
+TEST_P(GrossProfit, PerBillFootersBeforeItsRows)
+{
+    TFormReportBase::setRowsInParts(1, 1);
+    const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    const struct
+    {
+        const char *condition;
+        const char *key;
+        const char *amount, *cost, *profit;
+        QStringList bills;
+    } cases[] = {
+        {"", "", "11,364.46", "8,799.00", "2,565.46", {d1, d2, r1}},
+        {"client", "C1", "1,523.26", "1,599.00", "-75.74", {d1, r1}},
+        {"department", "D1", "1,523.26", "1,599.00", "-75.74", {d1, r1}},
+        {"employee", "E2", "9,841.20", "7,200.00", "2,641.20", {d2}},
+        {"client", "C3", "0.00", "0.00", "0.00", {}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.condition) + " " + c.key);
+        TFormXSCKBILLMLR f;
+        const QString condition = QLatin1String(c.condition);
+        PickedFilter *picked = condition == QLatin1String("client")       ? f.client()
+                               : condition == QLatin1String("department") ? f.department()
+                               : condition == QLatin1String("employee")   ? f.employee()
+                                                                          : nullptr;
+        if (picked) {
+            picked->box()->setChecked(true);
+            picked->setKey(QLatin1String(c.key));
+        }
+        f.query();
+        if (c.bills.size() > 1)
+            EXPECT_FALSE(f.allRead());
+        EXPECT_EQ(f.grid()->footer(QStringLiteral("XSAMT")), QString::fromUtf8(c.amount));
+        EXPECT_EQ(f.grid()->footer(QStringLiteral("XSCBAMT")), QString::fromUtf8(c.cost));
+        EXPECT_EQ(f.grid()->footer(QStringLiteral("MLRAMT")), QString::fromUtf8(c.profit));
+        EXPECT_EQ(f.shownVariables().value(QStringLiteral("销售毛利合计")).toString(), QString::fromUtf8(c.profit));
+        f.readAll();
+        EXPECT_EQ(rows(f, {"CODE"}), c.bills);
+    }
 }
 
 TEST_P(GrossProfit, PerGoodsAndPerLine)

@@ -1,0 +1,79 @@
+-- The gross profit per bill, one row per posted bill with lines, read in
+-- the heads' date and number order: the first screen of a month comes
+-- from the first heads of its index instead of grouping every line of the
+-- month first. Each bill's figures are its lines' as the line report works
+-- them out (cost and margin rounded to the cent per line). SQLite sums a
+-- bill's lines by its key under each head, in each kind's half of a union
+-- it merges in the order asked; PostgreSQL groups the lines of the heads
+-- of both kinds merged in that order (its planner keeps the order only
+-- when each half is a plain table). Footers read the sales totals per day.
+
+-- The heads by day and number, in place of by day alone: PostgreSQL took
+-- the index of the days and sorted a whole day before its first bill. It
+-- has the deliveries' already, for the freight list.
+DROP INDEX STOREXSCKM_BILLDATE;
+DROP INDEX STOREXSTHM_BILLDATE;
+/* SQLite */ CREATE INDEX STOREXSCKM_DAYCODE ON STOREXSCKM (BILLDATE, CODE);
+CREATE INDEX STOREXSTHM_DAYCODE ON STOREXSTHM (BILLDATE, CODE);
+
+/* SQLite */ CREATE VIEW VIEWXSCKBILLPROFIT AS
+SELECT m.BILLID, 2 AS BILLTYPE, m.CODE, m.BILLDATE, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, m.MEMO,
+       (SELECT SUM(CASE WHEN d.QUANTITY = 0 THEN COALESCE(l.AMOUNT, 0) ELSE ROUND(d.QUANTITY * d.APRICE, 2) END)
+        FROM STOREXSCKD d LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+        WHERE d.BILLID = m.BILLID) AS XSCBAMT,
+       (SELECT SUM(COALESCE(l.SALEAMT, 0))
+        FROM STOREXSCKD d LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+        WHERE d.BILLID = m.BILLID) AS XSAMT,
+       (SELECT SUM(CASE WHEN d.QUANTITY = 0 THEN ROUND(COALESCE(l.SALEAMT, 0) - COALESCE(l.AMOUNT, 0), 2)
+                        ELSE ROUND(COALESCE(l.SALEAMT, 0) - d.QUANTITY * d.APRICE, 2) END)
+        FROM STOREXSCKD d LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+        WHERE d.BILLID = m.BILLID) AS MLRAMT
+FROM STOREXSCKM m
+WHERE m.FLAGPOST = 1 AND EXISTS (SELECT 1 FROM STOREXSCKD d WHERE d.BILLID = m.BILLID)
+UNION ALL
+SELECT m.BILLID, 12, m.CODE, m.BILLDATE, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, m.MEMO,
+       (SELECT SUM(CASE WHEN -d.QUANTITY = 0 THEN -COALESCE(l.AMOUNT, 0) ELSE ROUND((-d.QUANTITY) * d.APRICE, 2) END)
+        FROM STOREXSTHD d LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+        WHERE d.BILLID = m.BILLID),
+       (SELECT SUM(-COALESCE(l.SALEAMT, 0))
+        FROM STOREXSTHD d LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+        WHERE d.BILLID = m.BILLID),
+       (SELECT SUM(CASE WHEN -d.QUANTITY = 0 THEN ROUND((-COALESCE(l.SALEAMT, 0)) - (-COALESCE(l.AMOUNT, 0)), 2)
+                        ELSE ROUND((-COALESCE(l.SALEAMT, 0)) - (-d.QUANTITY) * d.APRICE, 2) END)
+        FROM STOREXSTHD d LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+        WHERE d.BILLID = m.BILLID)
+FROM STOREXSTHM m
+WHERE m.FLAGPOST = 1 AND EXISTS (SELECT 1 FROM STOREXSTHD d WHERE d.BILLID = m.BILLID);
+
+/* PostgreSQL */ CREATE VIEW VIEWXSCKBILLPROFIT AS
+SELECT m.BILLID, m.BILLTYPE, m.CODE, m.BILLDATE, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, m.MEMO,
+       SUM(CASE WHEN d.QUANTITY = 0 THEN d.SIGN * COALESCE(l.AMOUNT, 0) ELSE ROUND(d.QUANTITY * d.APRICE, 2) END)
+           AS XSCBAMT,
+       SUM(d.SIGN * COALESCE(l.SALEAMT, 0)) AS XSAMT,
+       SUM(CASE WHEN d.QUANTITY = 0 THEN ROUND(d.SIGN * COALESCE(l.SALEAMT, 0) - d.SIGN * COALESCE(l.AMOUNT, 0), 2)
+                ELSE ROUND(d.SIGN * COALESCE(l.SALEAMT, 0) - d.QUANTITY * d.APRICE, 2) END) AS MLRAMT
+FROM (SELECT BILLID, 2 AS BILLTYPE, CODE, BILLDATE, CLIENTID, ClientFlag, EMPID, BUMENID, MEMO, FLAGPOST
+      FROM STOREXSCKM
+      UNION ALL
+      SELECT BILLID, 12, CODE, BILLDATE, CLIENTID, ClientFlag, EMPID, BUMENID, MEMO, FLAGPOST
+      FROM STOREXSTHM) m
+JOIN (SELECT BILLID, 2 AS BILLTYPE, 1 AS SIGN, QUANTITY, APRICE, DETAILBILLFLOWID
+      FROM STOREXSCKD
+      UNION ALL
+      SELECT BILLID, 12, -1, CAST(-QUANTITY AS NUMERIC), APRICE, DETAILBILLFLOWID
+      FROM STOREXSTHD) d ON d.BILLID = m.BILLID AND d.BILLTYPE = m.BILLTYPE
+LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+WHERE m.FLAGPOST = 1
+GROUP BY m.BILLDATE, m.CODE, m.BILLID, m.BILLTYPE, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, m.MEMO;
+
+-- The footers of the bills the conditions pick: the sales totals per day
+-- hold each line's cost and margin as the bills' rows work them out, on
+-- the columns the conditions name. How many bills they stand for they do
+-- not keep.
+CREATE VIEW VIEWXSCKBILLPROFITTOTAL AS
+SELECT BILLDATE, BILLTYPE, CLIENTID, ClientFlag, EMPID, BUMENID, AMT AS XSAMT, COSTAMT AS XSCBAMT,
+       PROFITAMT AS MLRAMT, CAST(NULL AS INTEGER) AS ROWSCOUNT
+FROM SALESDAYTOTAL;
+
+/* PostgreSQL */ ANALYZE STOREXSCKM;
+/* PostgreSQL */ ANALYZE STOREXSTHM;

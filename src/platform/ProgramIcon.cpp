@@ -7,6 +7,7 @@
 #include <QPointer>
 #include <QStyle>
 #include <QWidget>
+#include <QWindow>
 
 namespace {
 
@@ -65,6 +66,27 @@ public:
     }
 };
 
+// A window manager that frames even a frameless window (openbox) tells Qt
+// the window stands at its frame's corner, (0, 0), so a combo's list or a
+// calendar opens that far off its field. Once the window is active its own
+// place is sent again, and the manager reports that one truly.
+class FramelessPlace : public QObject
+{
+public:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() != QEvent::WindowActivate)
+            return false;
+        auto *w = qobject_cast<QWidget *>(watched);
+        if (!w || !w->isWindow() || !(w->windowFlags() & Qt::FramelessWindowHint))
+            return false;
+        QWindow *handle = w->windowHandle();
+        if (handle && handle->position() != w->geometry().topLeft())
+            handle->setPosition(w->geometry().topLeft());
+        return false;
+    }
+};
+
 void watchReadOnlyChanges()
 {
     static QPointer<ReadOnlyLook> look;
@@ -81,6 +103,12 @@ void applyProgramLook(QApplication &application)
 {
     application.setStyleSheet(programStyleSheet());
     watchReadOnlyChanges();
+    static QPointer<FramelessPlace> place;
+    if (!place) {
+        place = new FramelessPlace;
+        place->setParent(&application);
+        application.installEventFilter(place);
+    }
 }
 
 void applyProgramLook(QWidget &window)

@@ -54,8 +54,24 @@ struct Figures
 };
 
 // A date as the engines give it as text: ISO, a time perhaps after it.
+// Read digit by digit: the detail reads one for each of a million rows.
 QDate dateOf(QByteArrayView text)
 {
+    const auto digits = [&text](qsizetype from, qsizetype count) {
+        int n = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char c = text[i];
+            if (c < '0' || c > '9')
+                return -1;
+            n = n * 10 + (c - '0');
+        }
+        return n;
+    };
+    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && (text.size() == 10 || !(text[10] >= '0' && text[10] <= '9'))) {
+        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
+        if (y >= 0 && m >= 0 && d >= 0)
+            return QDate(y, m, d);
+    }
     return QDate::fromString(QString::fromLatin1(text.data(), std::min<qsizetype>(text.size(), 10)), Qt::ISODate);
 }
 
@@ -279,8 +295,8 @@ public:
     // range (its opening past the carried balance) come before the rows of
     // the range. Its columns: the item, whether the row lies before the
     // range, INOUTFLAG, MQTY, QTY, AMOUNT, then the bill's; `values` gets what
-    // it binds. Each item's rows are found through the costing index of
-    // each period, one item after another.
+    // it binds. Each item's rows are found through the index that holds
+    // them in this order, one item after another.
     QString walk(QVariantList &values) const
     {
         const QStringList periods = periodsFrom(m_base);
@@ -294,18 +310,23 @@ public:
                                       : QStringLiteral("f.YYYYMM IN (%1)")
                                             .arg(QStringList(periods.size(), QStringLiteral("?")).join(QLatin1Char(',')));
         // CROSS JOIN: SQLite keeps the items outside, in their order; and
-        // without the index named it would walk the date index, every row
-        // of the periods for each item.
+        // without the indexes named it would walk the date index, every row
+        // of the periods for each item. The items' row number last tells
+        // SQLite that no two items share a place in the order, so that one
+        // period's rows need no sort.
+        const bool sqlite = !m_conn.isPostgres();
         return QStringLiteral("SELECT f.GOODSID, CASE WHEN f.BILLDATE < ? THEN 1 ELSE 0 END, f.INOUTFLAG, f.MQTY, f.QTY, "
                               "f.AMOUNT, f.BILLDATE, f.BILLCODE, f.BILLID, f.BILLTYPE, f.DETAILBILLFLOWID "
-                              "FROM GOODS g CROSS JOIN DETAILBILLFLOW f%5 WHERE f.GOODSID = g.GOODSID AND %1 "
+                              "FROM GOODS g%5 CROSS JOIN DETAILBILLFLOW f%6 WHERE f.GOODSID = g.GOODSID AND %1 "
                               "AND f.BILLDATE < ? AND f.BILLTYPE <> %2%3%4 "
-                              "ORDER BY g.CODE, g.GOODSID, f.BILLDATE, f.DETAILBILLFLOWID")
+                              "ORDER BY g.CODE, g.GOODSID, %7f.BILLDATE, f.DETAILBILLFLOWID")
             .arg(inPeriods)
             .arg(openingType())
             .arg(filter(m_store, QStringLiteral("f.")),
                  m_transfers.isEmpty() ? QString() : QStringLiteral(" AND f.BILLTYPE <> %1").arg(transferType()),
-                 m_conn.isPostgres() ? QString() : QStringLiteral(" INDEXED BY DETAILBILLFLOW_COSTING"));
+                 sqlite ? QStringLiteral(" INDEXED BY GOODS_CODE_ORDER") : QString(),
+                 sqlite ? QStringLiteral(" INDEXED BY DETAILBILLFLOW_MOVES") : QString(),
+                 sqlite ? QStringLiteral("g.rowid, ") : QString());
     }
 
 private:

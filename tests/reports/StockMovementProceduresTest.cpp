@@ -27,6 +27,7 @@ struct DetailRow
     Figures in;
     Figures out;
     Figures balance;
+    QDate date;             // BILLDATE: the range's first day on the opening row
 };
 
 } // namespace
@@ -134,7 +135,8 @@ protected:
             };
             result.append({r.value(QStringLiteral("GOODSID")).toString(), r.value(QStringLiteral("BILLTYPENAME")).toString(),
                            r.value(QStringLiteral("BILLTYPE")).toInt(), f("MINQTY", "INQTY", "INAMOUNT"),
-                           f("MOUTQTY", "OUTQTY", "OUTAMOUNT"), f("MEQTY", "EQTY", "EAMOUNT")});
+                           f("MOUTQTY", "OUTQTY", "OUTAMOUNT"), f("MEQTY", "EQTY", "EAMOUNT"),
+                           r.value(QStringLiteral("BILLDATE")).toDate()});
         }
         return result;
     }
@@ -174,18 +176,20 @@ TEST_P(StockMovementProcedures, DetailRunsFromTheOpeningToTheStockOnHand)
     {
         int type;
         Figures in, out, balance;
+        QDate date;
     } expected[] = {
-        {0, {}, {}, {10, 10, 10000}},
-        {1, {5, 5, 6500}, {}, {15, 15, 16500}},
-        {2, {}, {3, 3, 3300}, {12, 12, 13200}},
-        {5, {}, {2, 2, 2200}, {10, 10, 11000}},
-        {5, {2, 2, 2200}, {}, {12, 12, 13200}},
-        {10, {}, {1, 1, 1100}, {11, 11, 12100}},
+        {0, {}, {}, {10, 10, 10000}, QDate(2026, 3, 1)},
+        {1, {5, 5, 6500}, {}, {15, 15, 16500}, QDate(2026, 3, 5)},
+        {2, {}, {3, 3, 3300}, {12, 12, 13200}, QDate(2026, 3, 10)},
+        {5, {}, {2, 2, 2200}, {10, 10, 11000}, QDate(2026, 4, 2)},
+        {5, {2, 2, 2200}, {}, {12, 12, 13200}, QDate(2026, 4, 2)},
+        {10, {}, {1, 1, 1100}, {11, 11, 12100}, QDate(2026, 4, 8)},
     };
     ASSERT_EQ(g1.size(), std::size(expected));
     for (size_t i = 0; i < std::size(expected); ++i) {
         SCOPED_TRACE(i);
         EXPECT_EQ(g1[i].type, expected[i].type);
+        EXPECT_EQ(g1[i].date, expected[i].date);
         expectFigures(g1[i].in, expected[i].in);
         expectFigures(g1[i].out, expected[i].out);
         expectFigures(g1[i].balance, expected[i].balance);

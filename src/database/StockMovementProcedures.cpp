@@ -192,15 +192,16 @@ public:
 
     bool isEmpty() const { return m_base.isEmpty(); }
 
-    // The carried balances of the base period, by the items' places.
+    // The carried balances of the base period, by the items' places,
+    // summed over the stores here: exact, and without the engine's sort or
+    // hash of a row per item and store.
     std::vector<Figures> carried() const
     {
         std::vector<Figures> opening(static_cast<std::size_t>(m_count));
         SqlBulk::RowStream b(m_conn,
-                             QStringLiteral("SELECT GOODSID, SUM(BMQTY), SUM(BQTY), SUM(BAMOUNT) FROM GOODSINIT "
-                                            "WHERE YYYYMM = ?%1 GROUP BY GOODSID")
+                             QStringLiteral("SELECT GOODSID, BMQTY, BQTY, BAMOUNT FROM GOODSINIT WHERE YYYYMM = ?%1")
                                  .arg(m_filter),
-                             QVariantList{m_base} + m_values);
+                             QVariantList{m_base} + m_values, SqlBulk::RowStream::Plan::AllRows);
         while (b.next())
             if (const int item = m_items.find(b.bytes(0).trimmed()); item >= 0)
                 opening[std::size_t(item)].add(b.decimal(1), b.decimal(2), b.decimal(3));
@@ -208,7 +209,8 @@ public:
     }
 
     // What the rows up to the end of the range add per item, in one read
-    // of the ledger: the signed sums of the rows before the range (the
+    // of the ledger (planned for all its rows: PostgreSQL would otherwise
+    // scan the whole table for the first few of a day): the signed sums of the rows before the range (the
     // opening past the carried balance), the receipts and issues of the
     // range and how many rows it has. The sums are exact; the rows hold
     // values at their scale, so rounding a sum to that scale gives their
@@ -223,7 +225,7 @@ public:
                              QStringLiteral("SELECT GOODSID, CASE WHEN BILLDATE < ? THEN 1 ELSE 0 END, INOUTFLAG, MQTY, "
                                             "QTY, AMOUNT FROM DETAILBILLFLOW%1 %2")
                                  .arg(m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where()),
-                             QVariantList{m_conn.toDb(m_begin)} + rangeValues());
+                             QVariantList{m_conn.toDb(m_begin)} + rangeValues(), SqlBulk::RowStream::Plan::AllRows);
         while (q.next()) {
             const int place = m_items.find(q.bytes(0).trimmed());
             if (place < 0)
@@ -386,7 +388,7 @@ private:
                              QStringLiteral("SELECT GOODSID, INMQTY, INQTY, INAMOUNT, OUTMQTY, OUTQTY, OUTAMOUNT FROM "
                                             "GOODSINIT WHERE YYYYMM IN (%1)%2")
                                  .arg(QStringList(m_kept.size(), QStringLiteral("?")).join(QLatin1Char(',')), m_filter),
-                             QVariantList(m_kept.begin(), m_kept.end()) + m_values);
+                             QVariantList(m_kept.begin(), m_kept.end()) + m_values, SqlBulk::RowStream::Plan::AllRows);
         while (k.next()) {
             const int place = m_items.find(k.bytes(0).trimmed());
             if (place < 0)

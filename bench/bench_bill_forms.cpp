@@ -115,12 +115,40 @@ void postingOrder(benchmark::State &state, SqlEngine engine)
     state.counters["ledger rows"] = b.rows;
 }
 
+// The same list read to its last bill, as export and print read it: in
+// parts of 20 000 rows (`parts`), or at once as a sort or a count asks.
+void postingOrderAll(benchmark::State &state, SqlEngine engine, bool parts)
+{
+    Books &b = salesBooks(engine);
+    TFormYYYYMMBILLCX form;
+    form.resize(1200, 700);
+    form.show();
+    QApplication::processEvents();
+    form.periods()->setCurrentIndex(form.periods()->findText(QStringLiteral("202603")));
+    for (auto _ : state) {
+        form.query();
+        if (parts) {
+            while (form.result()->fetchMore(20000))
+                ;
+        } else {
+            form.result()->fetchAll();
+        }
+        form.repaint();
+    }
+    if (!form.result()->allRead())
+        state.SkipWithError("the list was not read to its end");
+    state.counters["bills"] = form.result()->rowsRead();
+    state.counters["ledger rows"] = b.rows;
+}
+
 void registerFor(SqlEngine engine, const std::string &s)
 {
     ReportBench::add("BillForm/deliveryOpen/" + s, openForm, engine);
     ReportBench::add("BillForm/deliveryLastFirst/" + s, walkEnds, engine);
     ReportBench::add("BillForm/deliveryFindMonth/" + s, findMonth, engine);
     ReportBench::add("PostingOrder/month/" + s, postingOrder, engine);
+    ReportBench::add("PostingOrder/monthInParts/" + s, postingOrderAll, engine, true);
+    ReportBench::add("PostingOrder/monthAtOnce/" + s, postingOrderAll, engine, false);
 }
 
 } // namespace

@@ -75,7 +75,7 @@ TEST_P(PostingListTest, ListsThePeriodInPostingOrderAndOpensARowsBill)
 // A period whose bills' ledger rows interleave: a bill's later rows come
 // after other bills' first rows, one of them with an earlier date; one bill
 // number serves a receipt and a return (two bills); another period's rows
-// stay out.
+// stay out, one posted after them too though its day and number come first.
 class PostingOrderTest : public GoodsStockFixture
 {
 protected:
@@ -99,7 +99,8 @@ protected:
             "(6, '201603', '2016-03-03', 'B2', 'XK02', 2, 'G2', 'S2', -1), "
             "(7, '201603', '2016-03-06', 'B5', 'XT05', 12, 'G2', 'S1', 1), "
             "(8, '201603', '2016-03-02', 'B9', 'QT09', 103, 'G2', 'S1', 1), "
-            "(9, '201603', '2016-03-07', 'B2', 'XK02', 2, 'G3', 'S1', -1)"));
+            "(9, '201603', '2016-03-07', 'B2', 'XK02', 2, 'G3', 'S1', -1), "
+            "(10, '201602', '2016-03-01', 'B2', 'XK00', 2, 'G3', 'S1', -1)"));
         dm->RefreshLookups();
     }
 

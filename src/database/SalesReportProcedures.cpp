@@ -26,6 +26,14 @@ QString lines(const ProcedureContext &c)
                                                             : QStringLiteral("VIEWXSCKGOODSCODE VIEWXSCK");
 }
 
+// The lines in client order: SQLite walks the heads' index by client,
+// date and bill, which its view names; PostgreSQL's in-order view takes
+// that index by itself.
+QString linesByClient(const ProcedureContext &c)
+{
+    return c.connection().isPostgres() ? lines(c) : QStringLiteral("VIEWXSCKBYCLIENT VIEWXSCK");
+}
+
 // The client's name (a vendor acting as client by its flag).
 WhereReport::PartnerName clientName(const ProcedureContext &c)
 {
@@ -63,7 +71,7 @@ void goodsSalesLines(ProcedureContext &c)
 void clientSalesLines(ProcedureContext &c)
 {
     const WhereReport::PartnerName partner = clientName(c);
-    WhereReport::run(c, lines(c),
+    WhereReport::run(c, linesByClient(c),
                 {{"ID", QMetaType::QString, "VIEWXSCK.ITEMNO"},
                  {"BILLID", QMetaType::QString, "VIEWXSCK.BILLID"},
                  {"BILLTYPE", QMetaType::Int, "VIEWXSCK.BILLTYPE"},

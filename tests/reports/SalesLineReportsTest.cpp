@@ -118,6 +118,16 @@ TEST_P(SalesLineReports, ThePostgresListInBillOrderHoldsTheLinesOfTheSalesView)
     expectSameLines(QStringLiteral("VIEWXSCKINORDER"), QStringLiteral("VIEWXSCKGOODSCODE"));
 }
 
+// SQLite reads the lines by client from a view that names its heads'
+// index by client: its lines and their columns' types are those of the
+// sales view, returns included.
+TEST_P(SalesLineReports, TheSqliteListByClientHoldsTheLinesOfTheSalesView)
+{
+    if (conn->isPostgres())
+        GTEST_SKIP() << "PostgreSQL reads its in-order view by client";
+    expectSameLines(QStringLiteral("VIEWXSCKBYCLIENT"), QStringLiteral("VIEWXSCKGOODSCODE"));
+}
+
 // The procedure forms show their first lines at once and read the rest
 // behind them, the lines and their types those of a whole read.
 TEST_P(SalesLineReports, ProcedureFormsReadTheirLinesInParts)

@@ -26,6 +26,11 @@ QString lines(const ProcedureContext &c)
                                                             : QStringLiteral("VIEWXSCKGOODSCODE VIEWXSCK");
 }
 
+// The lines a reader that takes every one left reads on PostgreSQL: the
+// view planned for all its rows, whose rows are the in-order view's and
+// come in the same order (each line last by its number).
+const QString WholeLines = QStringLiteral("VIEWXSCKGOODSCODE VIEWXSCK");
+
 // The lines in client order: SQLite walks the heads' index by client,
 // date and bill, which its view names; PostgreSQL's in-order view takes
 // that index by itself.
@@ -63,7 +68,7 @@ void goodsSalesLines(ProcedureContext &c)
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"},
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
                  {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins, WholeLines);
 }
 
 // CLIENTXSCKMXB: the lines with the goods code and the quantity the line
@@ -91,7 +96,8 @@ void clientSalesLines(ProcedureContext &c)
                  {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
                  {"SpecNameD", QMetaType::QString, "VIEWXSCK.SpecNameD"},
                  {"SORTCLIENTID", QMetaType::QString, "VIEWXSCK.CLIENTID", true}},
-                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins);
+                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins,
+                WholeLines);
 }
 
 // A line's cost of sales: its weight at its cost price per tonne; a line
@@ -130,7 +136,7 @@ void grossProfitLines(ProcedureContext &c)
                  {"MLRAMT", QMetaType::Double, LineProfit},
                  {"MLV", QMetaType::Double, LineMargin},
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins, WholeLines);
 }
 
 } // namespace

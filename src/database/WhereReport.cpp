@@ -10,6 +10,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 
+#include <limits>
 #include <optional>
 #include <utility>
 
@@ -72,16 +73,20 @@ void write(DataSetCells::RowWriter &out, const QVariant &value, QMetaType::Type 
 
 // The rows of a statement, each written by its writer, a part at a time.
 // Read in parts on PostgreSQL, they come through a cursor of the server:
-// planned to start soon, and the connection free between parts.
+// planned to start soon, and the connection free between parts. Planned
+// so, a month costs twice its whole read; a reader that takes every row
+// left gets them from `whole` instead when there is one, the same rows in
+// the same order, planned for all of them.
 class QueryRows : public RowStream
 {
 public:
     QueryRows(SqlConnection &connection, const QString &sql, QList<QMetaType::Type> types, WhereReport::WriteRow row,
-              bool inParts)
+              bool inParts, const QString &whole = {})
         : m_connection(&connection), m_types(std::move(types)), m_row(std::move(row))
     {
         if (inParts && connection.isPostgres()) {
             m_cursor = connection.declareCursor(sql, {});
+            m_whole = whole;
             return;
         }
         m_query = connection.prepareExact(sql);
@@ -96,6 +101,8 @@ public:
         const int before = cells.rowCount();
         try {
             DataSetCells::RowWriter out(cells);
+            if (!m_cursor.isEmpty() && takesAll(most) && !m_whole.isEmpty())
+                readRestWhole();
             if (!m_cursor.isEmpty()) {
                 if (most == 0)
                     return true;
@@ -109,6 +116,7 @@ public:
                 if (error.isValid())
                     SqlConnection::raise(error, m_query.lastQuery());
                 SqlConnection::release(m_query);
+                m_read += read;
                 if (most >= 0 && read >= most)
                     return true;
                 finish();
@@ -137,6 +145,18 @@ public:
     SqlConnection *connection() const override { return m_connection; }
 
 private:
+    static bool takesAll(int most) { return most < 0 || most == std::numeric_limits<int>::max(); }
+
+    // The rows after those read, from the whole statement: its order is
+    // the cursor's down to each line, so skipping them leaves the rest.
+    void readRestWhole()
+    {
+        m_connection->closeCursor(std::exchange(m_cursor, QByteArray()));
+        m_query = m_connection->prepareExact(m_whole + QStringLiteral(" OFFSET ?"));
+        m_query.bindValue(0, m_read);
+        m_connection->execPrepared(m_query);
+    }
+
     void finish()
     {
         if (m_end)
@@ -157,6 +177,8 @@ private:
     SqlConnection *m_connection;
     QSqlQuery m_query;
     QByteArray m_cursor;
+    QString m_whole;
+    qint64 m_read = 0;
     QList<QMetaType::Type> m_types;
     WhereReport::WriteRow m_row;
     bool m_end = false;
@@ -167,7 +189,7 @@ private:
 namespace WhereReport {
 
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
-         const QString &joins)
+         const QString &joins, const QString &wholeView)
 {
     QStringList select;
     RowSet rows;
@@ -180,23 +202,30 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
     }
     // The whole text the form built: the declared size never cuts it.
     const QString where = c.text(QStringLiteral("@WHERESTING"));
-    const QString from = joins.isEmpty()
-                             ? view + QLatin1Char(' ') + where
-                             : QStringLiteral("(SELECT * FROM %1 %2) %3 %4")
-                                   .arg(view, where, view.section(QLatin1Char(' '), -1), joins);
-    const QString sql = QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-                        + QLatin1Char(' ') + orderBy;
+    const auto over = [&](const QString &lines) {
+        const QString from = joins.isEmpty()
+                                 ? lines + QLatin1Char(' ') + where
+                                 : QStringLiteral("(SELECT * FROM %1 %2) %3 %4")
+                                       .arg(lines, where, lines.section(QLatin1Char(' '), -1), joins);
+        return QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
+               + QLatin1Char(' ') + orderBy;
+    };
+    const QString sql = over(view);
+    const QString whole = wholeView.isEmpty() || wholeView == view ? QString() : over(wholeView);
     const int shown = int(rows.columns.size());
     std::optional<QList<int>> scales;
-    answer(c, std::move(rows), sql, [shown, columns, scales](const QSqlQuery &q, DataSetCells::RowWriter &out) mutable {
-        if (!scales)
-            scales = SqlConnection::numericScales(q);
-        for (int i = 0; i < shown; ++i)
-            write(out, q.value(i), columns[i].type, scales->value(i, SqlConnection::NotNumeric));
-    });
+    answer(
+        c, std::move(rows), sql,
+        [shown, columns, scales](const QSqlQuery &q, DataSetCells::RowWriter &out) mutable {
+            if (!scales)
+                scales = SqlConnection::numericScales(q);
+            for (int i = 0; i < shown; ++i)
+                write(out, q.value(i), columns[i].type, scales->value(i, SqlConnection::NotNumeric));
+        },
+        whole);
 }
 
-void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)
+void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row, const QString &whole)
 {
     // Straight into the data set's cells: a month is half a million lines.
     rows.cells = std::make_shared<DataSetCells>();
@@ -208,7 +237,7 @@ void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)
         if (SqlConnection *reader = c.connection().readingConnection()) {
             std::shared_ptr<QueryRows> rest;
             try {
-                rest = std::make_shared<QueryRows>(*reader, sql, rows.types, row, true);
+                rest = std::make_shared<QueryRows>(*reader, sql, rows.types, row, true, whole);
             } catch (const Exception &) {
                 // What that connection cannot run is read here, whole.
             }

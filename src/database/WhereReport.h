@@ -31,9 +31,12 @@ struct Column
 // WHERE text keeps are joined to them under that name (names read once per
 // row by a join, not a sub-query per column), and the text's unqualified
 // names still mean the view's columns. A caller that takes the rows in
-// parts (ProcedureContext::firstRows) gets the first at once.
+// parts (ProcedureContext::firstRows) gets the first at once. A `view`
+// planned for its first rows only may name in `wholeView` the one whose
+// rows and order are the same, which a reader that takes every row left
+// reads them from.
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
-         const QString &joins = {});
+         const QString &joins = {}, const QString &wholeView = {});
 
 // The name of a line's partner, kept in the line's `id` column: from
 // `flaggedTable` when its `flag` column is 1, else from `usualTable` (each
@@ -54,8 +57,10 @@ using WriteRow = std::function<void(const QSqlQuery &query, DataSetCells::RowWri
 // The result of the procedure: the rows of `sql`, each written by `row`
 // into the columns `rows` names and types. A caller that takes the rows
 // in parts (ProcedureContext::firstRows) gets the first at once and the
-// rest as it wants them, read on a connection of their own.
-void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row);
+// rest as it wants them, read on a connection of their own; when it takes
+// every row left at once, from `whole` if given (the same rows in the
+// same order, planned for all of them).
+void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row, const QString &whole = {});
 
 // A procedure that takes the form's whole WHERE text; its declared size is
 // what callers state (the body never cuts the text to it).

@@ -165,6 +165,43 @@ TEST_P(SalesLineReports, ProcedureFormsReadTheirLinesInParts)
     }
 }
 
+// A reader that takes every line left after some were read in parts (a
+// count, an export) gets each of the rest once, in the form's order:
+// PostgreSQL reads them from the statement planned for all rows, past
+// those the parts gave.
+TEST_P(SalesLineReports, ProcedureFormsTakeTheRestWholeAfterParts)
+{
+    TFormReportBase::setRowsInParts(1, 1);
+    const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    TFormXSCKBILLMXB goods;
+    TFormCLIENTXSCKMXB client;
+    TFormGOODSXSCKMLRMXB profit;
+    const struct
+    {
+        SalesReportBase *form;
+        const char *figure;
+        QStringList lines;
+    } cases[] = {
+        {&goods, "TAXAMT", {d1 + " 3866.19", d1 + " 644.1", d2 + " 11120.56", r1 + " -2788.99"}},
+        {&client, "QUANTITY", {d1 + " 0.858", d1 + " 3", r1 + " -0.5", d2 + " 2.4"}},
+        {&profit, "MLRAMT", {d1 + " 847.4", d1 + " 45", d2 + " 2641.2", r1 + " -968.14"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form->windowTitle().toStdString());
+        c.form->query();
+        DataSet *d = c.form->dataSet();
+        ASSERT_EQ(d->rowsRead(), 1);
+        ASSERT_TRUE(d->fetchMore(1));
+        ASSERT_EQ(d->rowsRead(), 2);
+        EXPECT_EQ(d->recordCount(), 4);
+        EXPECT_TRUE(c.form->allRead());
+        EXPECT_EQ(rows(*c.form, "BILLCODE", c.figure), c.lines);
+        // Read again the same way, the data set starts over.
+        c.form->query();
+        EXPECT_EQ(d->recordCount(), 4);
+    }
+}
+
 // Sets the conditions of a case on a form.
 struct Conditions
 {

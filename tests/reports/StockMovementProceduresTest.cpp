@@ -447,6 +447,52 @@ TEST_P(StockMovementProcedures, ADayOpensWithTheRowsBeforeIt)
     }
 }
 
+// An opening carried in several stores is the sum of their balance rows.
+// April closed: G1 holds 10 / 10 t, 11000 in S1 and 1 / 1 t, 1100 in S2
+// (see SetUp), G2 6 / 2.5 t, 5500 in S2. On 6 May G1 takes 1 / 1 t at 1300
+// into S1.
+TEST_P(StockMovementProcedures, AnOpeningCarriedInSeveralStoresIsTheirSum)
+{
+    ASSERT_EQ(call(QStringLiteral("SM_DataToNext"),
+                   {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202604")}, {QStringLiteral("@IsSuccess"), 0}})
+                  .value(QStringLiteral("@IsSuccess"))
+                  .toInt(),
+              1);
+    ASSERT_EQ(period(), QStringLiteral("202605"));
+    postNew(Receipt, {{.unitQty = 1, .qty = 1, .price = 1300, .taxRate = 0}}, {.date = QDate(2026, 5, 6)});
+    const struct
+    {
+        const char *store;
+        const char *goods;
+        Figures opening, in, closing;
+    } cases[] = {
+        {"0000", "G1", {11, 11, 12100}, {1, 1, 1300}, {12, 12, 13400}},
+        {"0000", "G2", {6, 2.5_d, 5500}, {}, {6, 2.5_d, 5500}},
+        {"S1", "G1", {10, 10, 11000}, {1, 1, 1300}, {11, 11, 12300}},
+        {"S2", "G1", {1, 1, 1100}, {}, {1, 1, 1100}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(std::string(c.store) + " " + c.goods);
+        const QString store = QString::fromLatin1(c.store), goods = QString::fromLatin1(c.goods);
+        const QVariantMap day = summary(store, QStringLiteral("2026-05-06"), QStringLiteral("2026-05-06"), 1).value(goods);
+        const auto figures = [&day](const char *m, const char *q, const char *a) {
+            return Figures{Decimal::fromVariant(day.value(QLatin1String(m))), Decimal::fromVariant(day.value(QLatin1String(q))),
+                           Decimal::fromVariant(day.value(QLatin1String(a)))};
+        };
+        expectFigures(figures("MBQTY", "BQTY", "BAMOUNT"), c.opening);
+        expectFigures(figures("MINQTY", "INQTY", "INAMOUNT"), c.in);
+        expectFigures(figures("MEQTY", "EQTY", "EAMOUNT"), c.closing);
+        QList<DetailRow> rows;
+        for (const DetailRow &r : detail(store, QStringLiteral("2026-05-01"), QStringLiteral("2026-05-31")))
+            if (r.goods == goods)
+                rows << r;
+        ASSERT_FALSE(rows.isEmpty());
+        EXPECT_EQ(rows.first().type, 0);
+        expectFigures(rows.first().balance, c.opening);
+        expectFigures(rows.last().balance, c.closing);
+    }
+}
+
 TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
 {
     exec("UPDATE GOODS SET INF_COSTINGTYPEID = 3, modelNAME = 'Q235' WHERE GOODSID = 'G2'");

@@ -36,6 +36,30 @@ QDateTime unpackTime(qint64 bits, Qt::TimeSpec spec)
                      QTime::fromMSecsSinceStartOfDay(int(bits & ((qint64(1) << kDayShift) - 1))), spec);
 }
 
+constexpr qint64 kTen[] = {1, 10, 100, 1000, 10000, 100000, 1000000};
+static_assert(std::size(kTen) == Decimal::Scale + 1);
+
+// units / 10^step by a constant divisor, as the steps are few.
+inline qint64 divideByTen(qint64 units, int step)
+{
+    switch (step) {
+    case 0:
+        return units;
+    case 1:
+        return units / 10;
+    case 2:
+        return units / 100;
+    case 3:
+        return units / 1000;
+    case 4:
+        return units / 10000;
+    case 5:
+        return units / 100000;
+    default:
+        return units / 1000000;
+    }
+}
+
 } // namespace
 
 // A column's texts by their UTF-8 bytes: an open table of the bytes'
@@ -172,14 +196,14 @@ void DataSetCells::shareTexts(int row)
         return;
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        if (column.kinds[size_t(row)] == Text)
+        if (column.kind(size_t(row)) == Text)
             column.indexText(quint32(column.bits[size_t(row)]));
     }
 }
 
 DataSetCells::Column::Column(const Column &other)
-    : kinds(other.kinds), bits(other.bits), texts(other.texts), nullText(other.nullText),
-      emptyText(other.emptyText), others(other.others)
+    : only(other.only), mixed(other.mixed), kinds(other.kinds), step(other.step), bits(other.bits),
+      texts(other.texts), nullText(other.nullText), emptyText(other.emptyText), others(other.others)
 {
     if (other.recent) {
         recent = std::make_unique<Recent[]>(kRecent);
@@ -200,7 +224,8 @@ void DataSetCells::reserve(int rows)
 {
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        column.kinds.reserve(size_t(rows));
+        if (column.mixed)
+            column.kinds.reserve(size_t(rows));
         column.bits.reserve(size_t(rows));
     }
 }
@@ -213,7 +238,6 @@ void DataSetCells::setWidth(int width)
     }
     while (this->width() < width) {
         auto column = std::make_shared<Column>();
-        column->kinds.assign(size_t(m_rows), quint8(Invalid));
         column->bits.assign(size_t(m_rows), 0);
         m_columns.push_back(std::move(column));
     }
@@ -258,82 +282,173 @@ quint32 DataSetCells::Column::textId(const QString &text, bool take)
     return id;
 }
 
-// `take`: the value is the caller's own to empty (a text is moved out).
-void DataSetCells::Column::put(size_t at, const QVariant &value, bool take)
+void DataSetCells::Column::mix()
 {
-    quint8 &kind = kinds[at];
-    qint64 &bitsAt = bits[at];
+    kinds.assign(size(), only);
+    kinds.reserve(bits.capacity());
+    mixed = true;
+}
+
+qint64 DataSetCells::Column::units(size_t at) const
+{
+    const qint64 b = bits[at];
+    return step > 0 && kind(at) == Number ? b * kTen[step] : b;
+}
+
+// The bits of a Number cell of `units`: when the column's step does not
+// divide them, its Number cells are first held again at a lower step.
+qint64 DataSetCells::Column::numberBits(qint64 units)
+{
+    if (step < 0)
+        step = Decimal::Scale;
+    qint64 held = divideByTen(units, step);
+    if (held * kTen[step] == units)
+        return held;
+    int lower = step - 1;
+    while (units % kTen[lower] != 0)
+        --lower;
+    const qint64 factor = kTen[step - lower];
+    for (size_t i = 0; i < size(); ++i)
+        if (kind(i) == Number)
+            bits.set(i, bits[i] * factor);
+    step = lower;
+    return divideByTen(units, step);
+}
+
+void DataSetCells::Column::write(size_t at, quint8 k, qint64 value)
+{
+    if (k == Number)
+        value = numberBits(value);
+    setKind(at, k);
+    bits.set(at, value);
+}
+
+void DataSetCells::Column::push(quint8 k, qint64 value)
+{
+    if (k == Number)
+        value = numberBits(value);
+    if (!mixed) {
+        if (size() == 0)
+            only = k;
+        else if (k != only)
+            mix();
+    }
+    if (mixed)
+        kinds.push_back(k);
+    bits.push_back(value);
+}
+
+void DataSetCells::Column::insert(size_t at, quint8 k, qint64 value)
+{
+    if (k == Number)
+        value = numberBits(value);
+    if (!mixed) {
+        if (size() == 0)
+            only = k;
+        else if (k != only)
+            mix();
+    }
+    if (mixed)
+        kinds.insert(at, k);
+    bits.insert(at, value);
+}
+
+// `take`: the value is the caller's own to empty (a text is moved out).
+bool DataSetCells::Column::encode(const QVariant &value, bool take, quint8 *kind, qint64 *bitsOut)
+{
     if (!value.isValid()) {
-        kind = Invalid;
-        bitsAt = 0;
-        return;
+        *kind = Invalid;
+        *bitsOut = 0;
+        return true;
     }
     const QMetaType type = value.metaType();
     const bool pointer = type.flags() & QMetaType::IsPointer;
     if (!pointer && value.isNull()) {
-        kind = TypedNull;
-        bitsAt = type.id();
-        return;
+        *kind = TypedNull;
+        *bitsOut = type.id();
+        return true;
     }
     const void *data = value.constData();
     switch (type.id()) {
     case QMetaType::QString:
-        bitsAt = textId(*static_cast<const QString *>(data), take);
-        kind = Text;
-        return;
+        *bitsOut = textId(*static_cast<const QString *>(data), take);
+        *kind = Text;
+        return true;
     case QMetaType::Double:
-        std::memcpy(&bitsAt, data, sizeof(double));
-        kind = Real;
-        return;
+        std::memcpy(bitsOut, data, sizeof(double));
+        *kind = Real;
+        return true;
     case QMetaType::LongLong:
-        bitsAt = *static_cast<const qlonglong *>(data);
-        kind = Whole;
-        return;
+        *bitsOut = *static_cast<const qlonglong *>(data);
+        *kind = Whole;
+        return true;
     case QMetaType::Int:
-        bitsAt = *static_cast<const int *>(data);
-        kind = Int;
-        return;
+        *bitsOut = *static_cast<const int *>(data);
+        *kind = Int;
+        return true;
     case QMetaType::Bool:
-        bitsAt = *static_cast<const bool *>(data) ? 1 : 0;
-        kind = Bool;
-        return;
+        *bitsOut = *static_cast<const bool *>(data) ? 1 : 0;
+        *kind = Bool;
+        return true;
     case QMetaType::QDate:
         if (static_cast<const QDate *>(data)->isValid()) {
-            bitsAt = static_cast<const QDate *>(data)->toJulianDay();
-            kind = Day;
-            return;
+            *bitsOut = static_cast<const QDate *>(data)->toJulianDay();
+            *kind = Day;
+            return true;
         }
         break;
     case QMetaType::QDateTime: {
         const auto *time = static_cast<const QDateTime *>(data);
         const Qt::TimeSpec spec = time->timeSpec();
-        if ((spec == Qt::LocalTime || spec == Qt::UTC) && packTime(*time, &bitsAt)) {
-            kind = spec == Qt::UTC ? UtcTime : LocalTime;
-            return;
+        if ((spec == Qt::LocalTime || spec == Qt::UTC) && packTime(*time, bitsOut)) {
+            *kind = spec == Qt::UTC ? UtcTime : LocalTime;
+            return true;
         }
         break;
     }
     default:
         if (type == QMetaType::fromType<Decimal>()) {
-            bitsAt = static_cast<const Decimal *>(data)->units();
-            kind = Number;
-            return;
+            *bitsOut = static_cast<const Decimal *>(data)->units();
+            *kind = Number;
+            return true;
         }
         break;
     }
-    if (kind == Other) {
-        others[size_t(bitsAt)] = value;
+    return false;
+}
+
+void DataSetCells::Column::put(size_t at, const QVariant &value, bool take)
+{
+    quint8 k;
+    qint64 b;
+    if (encode(value, take, &k, &b)) {
+        write(at, k, b);
         return;
     }
-    kind = Other;
-    bitsAt = qint64(others.size());
+    if (kind(at) == Other) {
+        others[size_t(bits[at])] = value;
+        return;
+    }
+    write(at, Other, qint64(others.size()));
+    others.push_back(value);
+}
+
+void DataSetCells::Column::append(const QVariant &value, bool take)
+{
+    quint8 k;
+    qint64 b;
+    if (encode(value, take, &k, &b)) {
+        push(k, b);
+        return;
+    }
+    push(Other, qint64(others.size()));
     others.push_back(value);
 }
 
 QVariant DataSetCells::Column::get(size_t at) const
 {
     const qint64 b = bits[at];
-    switch (kinds[at]) {
+    switch (kind(at)) {
     case Invalid:
         return QVariant();
     case TypedNull:
@@ -341,7 +456,7 @@ QVariant DataSetCells::Column::get(size_t at) const
     case Text:
         return QVariant(texts[size_t(b)]);
     case Number:
-        return QVariant::fromValue(Decimal::fromUnits(b));
+        return QVariant::fromValue(Decimal::fromUnits(step > 0 ? b * kTen[step] : b));
     case Real: {
         double real;
         std::memcpy(&real, &b, sizeof(double));
@@ -374,31 +489,32 @@ QVariant DataSetCells::value(int row, int column) const
 const QString *DataSetCells::text(int row, int column) const
 {
     const Column &c = *m_columns[size_t(column)];
-    return c.kinds[size_t(row)] == Text ? &c.texts[size_t(c.bits[size_t(row)])] : nullptr;
+    return c.kind(size_t(row)) == Text ? &c.texts[size_t(c.bits[size_t(row)])] : nullptr;
 }
 
 bool DataSetCells::number(int row, int column, qint64 *units) const
 {
     const Column &c = *m_columns[size_t(column)];
-    if (c.kinds[size_t(row)] != Number)
+    if (c.kind(size_t(row)) != Number)
         return false;
-    *units = c.bits[size_t(row)];
+    *units = c.units(size_t(row));
     return true;
 }
 
 bool DataSetCells::real(int row, int column, double *value) const
 {
     const Column &c = *m_columns[size_t(column)];
-    if (c.kinds[size_t(row)] != Real)
+    if (c.kind(size_t(row)) != Real)
         return false;
-    std::memcpy(value, &c.bits[size_t(row)], sizeof(double));
+    const qint64 bits = c.bits[size_t(row)];
+    std::memcpy(value, &bits, sizeof(double));
     return true;
 }
 
 bool DataSetCells::isNullText(int row, int column) const
 {
     const Column &c = *m_columns[size_t(column)];
-    return c.kinds[size_t(row)] == TypedNull && c.bits[size_t(row)] == QMetaType::QString;
+    return c.kind(size_t(row)) == TypedNull && c.bits[size_t(row)] == QMetaType::QString;
 }
 
 void DataSetCells::setValue(int row, int column, const QVariant &value)
@@ -408,22 +524,20 @@ void DataSetCells::setValue(int row, int column, const QVariant &value)
 
 void DataSetCells::clear(int row, int column)
 {
-    if (m_columns[size_t(column)]->kinds[size_t(row)] == Invalid)
+    if (m_columns[size_t(column)]->kind(size_t(row)) == Invalid)
         return;
-    Column &c = writable(column);
-    c.kinds[size_t(row)] = Invalid;
-    c.bits[size_t(row)] = 0;
+    writable(column).write(size_t(row), Invalid, 0);
 }
 
 bool DataSetCells::hasValue(int row, int column) const
 {
-    return m_columns[size_t(column)]->kinds[size_t(row)] != Invalid;
+    return m_columns[size_t(column)]->kind(size_t(row)) != Invalid;
 }
 
 void DataSetCells::copyCell(int row, int column, const DataSetCells &from, int fromRow, int fromColumn)
 {
     const Column &source = *from.m_columns[size_t(fromColumn)];
-    const quint8 kind = source.kinds[size_t(fromRow)];
+    const quint8 kind = source.kind(size_t(fromRow));
     switch (kind) {
     case Invalid:
     case TypedNull:
@@ -435,9 +549,7 @@ void DataSetCells::copyCell(int row, int column, const DataSetCells &from, int f
     case Day:
     case LocalTime:
     case UtcTime: {
-        Column &c = writable(column);
-        c.kinds[size_t(row)] = kind;
-        c.bits[size_t(row)] = source.bits[size_t(fromRow)];
+        writable(column).write(size_t(row), kind, source.units(size_t(fromRow)));
         return;
     }
     default:
@@ -450,10 +562,10 @@ void DataSetCells::appendRow(const QVariantList &values)
     const qsizetype given = values.size();
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        column.kinds.push_back(Invalid);
-        column.bits.push_back(0);
         if (c < given)
-            column.put(size_t(m_rows), values[c]);
+            column.append(values[c]);
+        else
+            column.push(Invalid, 0);
     }
     ++m_rows;
 }
@@ -465,10 +577,10 @@ void DataSetCells::appendRow(QVariantList &&values)
     QVariant *cells = given ? values.data() : nullptr;
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        column.kinds.push_back(Invalid);
-        column.bits.push_back(0);
         if (c < given)
-            column.put(size_t(m_rows), cells[c], cells[c].isDetached());
+            column.append(cells[c], cells[c].isDetached());
+        else
+            column.push(Invalid, 0);
     }
     ++m_rows;
 }
@@ -477,8 +589,7 @@ void DataSetCells::insertRow(int row, const QVariantList &values)
 {
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        column.kinds.insert(size_t(row), quint8(Invalid));
-        column.bits.insert(size_t(row), 0);
+        column.insert(size_t(row), Invalid, 0);
         if (c < values.size())
             column.put(size_t(row), values[c]);
     }
@@ -489,7 +600,8 @@ void DataSetCells::removeRow(int row)
 {
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        column.kinds.erase(size_t(row));
+        if (column.mixed)
+            column.kinds.erase(size_t(row));
         column.bits.erase(size_t(row));
     }
     --m_rows;
@@ -514,15 +626,16 @@ void DataSetCells::reorder(const std::vector<int> &order)
 {
     for (int c = 0; c < width(); ++c) {
         Column &column = writable(c);
-        Array<quint8> kinds;
-        Array<qint64> bits;
-        kinds.reserve(order.size());
-        bits.reserve(order.size());
-        for (size_t i = 0; i < order.size(); ++i) {
-            kinds.push_back(column.kinds[size_t(order[i])]);
-            bits.push_back(column.bits[size_t(order[i])]);
+        if (column.mixed) {
+            Array<quint8> kinds;
+            kinds.reserve(order.size());
+            for (size_t i = 0; i < order.size(); ++i)
+                kinds.push_back(column.kinds[size_t(order[i])]);
+            column.kinds = std::move(kinds);
         }
-        column.kinds = std::move(kinds);
+        Packed bits = column.bits.emptyLike(order.size());
+        for (size_t i = 0; i < order.size(); ++i)
+            bits.push_back(column.bits[size_t(order[i])]);
         column.bits = std::move(bits);
     }
 }
@@ -535,8 +648,9 @@ void DataSetCells::prefetch(int row, const QList<int> &columns, bool texts) cons
         if (c < 0 || c >= width())
             continue;
         const Column &column = *m_columns[size_t(c)];
-        __builtin_prefetch(&column.kinds[size_t(row)]);
-        __builtin_prefetch(&column.bits[size_t(row)]);
+        if (column.mixed)
+            __builtin_prefetch(&column.kinds[size_t(row)]);
+        __builtin_prefetch(column.bits.address(size_t(row)));
     }
     if (!texts)
         return;
@@ -545,7 +659,7 @@ void DataSetCells::prefetch(int row, const QList<int> &columns, bool texts) cons
         if (c < 0 || c >= width())
             continue;
         const Column &column = *m_columns[size_t(c)];
-        if (column.kinds[size_t(row)] != Text)
+        if (column.kind(size_t(row)) != Text)
             continue;
         const QString &text = column.texts[size_t(column.bits[size_t(row)])];
         const char *chars = reinterpret_cast<const char *>(text.constData());
@@ -639,9 +753,7 @@ void DataSetCells::RowWriter::dateTime(const QDateTime &value)
 
 void DataSetCells::RowWriter::value(const QVariant &value)
 {
-    Column &c = next();
-    c.push(Invalid, 0);
-    c.put(c.kinds.size() - 1, value);
+    next().append(value);
 }
 
 void DataSetCells::RowWriter::endRow()
@@ -662,11 +774,10 @@ DataSetCells::TextCopy::TextCopy(DataSetCells &to, int toColumn, const DataSetCe
 
 bool DataSetCells::TextCopy::copy(int toRow, int fromRow)
 {
-    const quint8 kind = m_from.kinds[size_t(fromRow)];
+    const quint8 kind = m_from.kind(size_t(fromRow));
     if (kind == Invalid || kind == TypedNull) {
         // No value or a null one: a text field keeps no value.
-        m_to.kinds[size_t(toRow)] = Invalid;
-        m_to.bits[size_t(toRow)] = 0;
+        m_to.write(size_t(toRow), Invalid, 0);
         return true;
     }
     if (kind != Text)
@@ -683,7 +794,6 @@ bool DataSetCells::TextCopy::copy(int toRow, int fromRow)
         }
         id = m_to.textId(value, false) + 1;
     }
-    m_to.kinds[size_t(toRow)] = Text;
-    m_to.bits[size_t(toRow)] = id - 1;
+    m_to.write(size_t(toRow), Text, id - 1);
     return true;
 }

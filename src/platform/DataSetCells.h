@@ -7,16 +7,21 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <limits>
+#include <algorithm>
 #include <memory>
 #include <new>
 #include <type_traits>
 #include <utility>
 #include <vector>
 
-// The cells of a dataset's rows, kept by column: a cell is a one-byte kind
-// and eight bytes (a number, a day, a text's place in the column's list of
-// texts), instead of a variant of 32 bytes. A report of half a million
-// lines and forty columns fits in a fraction of the memory, and reading or
+// The cells of a dataset's rows, kept by column: a cell is a kind and a
+// whole number (a number's units, a day, a text's place in the column's
+// list of texts), instead of a variant of 32 bytes. A column keeps its
+// numbers at the narrowest width that holds them all (1, 2, 4 or 8 bytes),
+// exact numbers divided by the power of ten all of them share, and its
+// kind once while every cell is of the same kind: a report of half a
+// million lines and forty columns takes a few bytes a cell, and reading or
 // filling a column walks memory in order. Texts that are one shared copy
 // (a name copied from a look-up list to every row) are held once per
 // column. A value of any other kind is kept as the variant it is.
@@ -116,7 +121,7 @@ public:
     std::pair<quint8, qint64> identity(int row, int column) const
     {
         const Column &c = *m_columns[size_t(column)];
-        return {c.kinds[size_t(row)], c.bits[size_t(row)]};
+        return {c.kind(size_t(row)), c.units(size_t(row))};
     }
     // A double, when the cell holds one.
     bool real(int row, int column, double *value) const;
@@ -265,11 +270,184 @@ private:
         size_t m_capacity = 0;
     };
 
+    // Whole numbers at the narrowest width (1, 2, 4 or 8 bytes) that holds
+    // each one kept so far; the block is widened in place, from its end,
+    // when one does not fit.
+    class Packed
+    {
+    public:
+        Packed() = default;
+        Packed(const Packed &other) : m_size(other.m_size), m_shift(other.m_shift)
+        {
+            regrow(other.m_size, m_shift);
+            if (m_size)
+                std::memcpy(m_data, other.m_data, m_size << m_shift);
+            bound();
+        }
+        Packed(Packed &&other) noexcept { swap(other); }
+        Packed &operator=(Packed other) noexcept
+        {
+            swap(other);
+            return *this;
+        }
+        ~Packed() { std::free(m_data); }
+        void swap(Packed &other) noexcept
+        {
+            std::swap(m_data, other.m_data);
+            std::swap(m_size, other.m_size);
+            std::swap(m_capacity, other.m_capacity);
+            std::swap(m_shift, other.m_shift);
+            std::swap(m_low, other.m_low);
+            std::swap(m_high, other.m_high);
+        }
+
+        size_t size() const { return m_size; }
+        size_t capacity() const { return m_capacity; }
+        qint64 operator[](size_t at) const
+        {
+            switch (m_shift) {
+            case 0:
+                return reinterpret_cast<const qint8 *>(m_data)[at];
+            case 1:
+                return reinterpret_cast<const qint16 *>(m_data)[at];
+            case 2:
+                return reinterpret_cast<const qint32 *>(m_data)[at];
+            default:
+                return reinterpret_cast<const qint64 *>(m_data)[at];
+            }
+        }
+        const void *address(size_t at) const { return m_data + (at << m_shift); }
+
+        void set(size_t at, qint64 value)
+        {
+            fit(value);
+            store(at, value);
+        }
+        void push_back(qint64 value)
+        {
+            fit(value);
+            if (m_size == m_capacity)
+                regrow(m_capacity < 16 ? 16 : m_capacity * 2, m_shift);
+            store(m_size++, value);
+        }
+        void insert(size_t at, qint64 value)
+        {
+            fit(value);
+            if (m_size == m_capacity)
+                regrow(m_capacity < 16 ? 16 : m_capacity * 2, m_shift);
+            std::memmove(m_data + ((at + 1) << m_shift), m_data + (at << m_shift), (m_size - at) << m_shift);
+            ++m_size;
+            store(at, value);
+        }
+        void erase(size_t at)
+        {
+            std::memmove(m_data + (at << m_shift), m_data + ((at + 1) << m_shift), (m_size - at - 1) << m_shift);
+            --m_size;
+        }
+        void assign(size_t count, qint64 value)
+        {
+            m_size = 0;
+            fit(value);
+            reserve(count);
+            while (m_size < count)
+                store(m_size++, value);
+        }
+        void reserve(size_t capacity)
+        {
+            if (capacity > m_capacity)
+                regrow(capacity, m_shift);
+        }
+        // Empty, for `capacity` numbers of this one's width.
+        Packed emptyLike(size_t capacity) const
+        {
+            Packed out;
+            out.m_shift = m_shift;
+            out.bound();
+            out.reserve(capacity);
+            return out;
+        }
+
+    private:
+        void fit(qint64 value)
+        {
+            if (value < m_low || value > m_high)
+                widen(value);
+        }
+        void widen(qint64 value)
+        {
+            const int shift = value == qint16(value) ? 1 : value == qint32(value) ? 2 : 3;
+            const int was = m_shift;
+            regrow(m_capacity, shift);
+            // From the end: each number moves to a place at or after its own.
+            for (size_t i = m_size; i-- > 0;) {
+                qint64 v;
+                switch (was) {
+                case 0:
+                    v = reinterpret_cast<const qint8 *>(m_data)[i];
+                    break;
+                case 1:
+                    v = reinterpret_cast<const qint16 *>(m_data)[i];
+                    break;
+                default:
+                    v = reinterpret_cast<const qint32 *>(m_data)[i];
+                    break;
+                }
+                store(i, v);
+            }
+        }
+        void store(size_t at, qint64 value)
+        {
+            switch (m_shift) {
+            case 0:
+                reinterpret_cast<qint8 *>(m_data)[at] = qint8(value);
+                break;
+            case 1:
+                reinterpret_cast<qint16 *>(m_data)[at] = qint16(value);
+                break;
+            case 2:
+                reinterpret_cast<qint32 *>(m_data)[at] = qint32(value);
+                break;
+            default:
+                reinterpret_cast<qint64 *>(m_data)[at] = value;
+                break;
+            }
+        }
+        void regrow(size_t capacity, int shift)
+        {
+            void *moved = std::realloc(m_data, std::max<size_t>(capacity, 1) << shift);
+            if (!moved)
+                throw std::bad_alloc();
+            m_data = static_cast<char *>(moved);
+            m_capacity = capacity;
+            m_shift = shift;
+            bound();
+        }
+        void bound()
+        {
+            const int bits = 8 << m_shift;
+            m_high = bits == 64 ? std::numeric_limits<qint64>::max() : (qint64(1) << (bits - 1)) - 1;
+            m_low = -m_high - 1;
+        }
+
+        char *m_data = nullptr;
+        size_t m_size = 0;
+        size_t m_capacity = 0;
+        int m_shift = 0;
+        qint64 m_low = -128;
+        qint64 m_high = 127;
+    };
+
     enum Kind : quint8 { Invalid, TypedNull, Text, Number, Real, Whole, Int, Bool, Day, LocalTime, UtcTime, Other };
     struct Column
     {
+        // The cells' kinds: while they are all one, `only` alone.
+        quint8 only = Invalid;
+        bool mixed = false;
         Array<quint8> kinds;
-        Array<qint64> bits;
+        // A Number cell holds its units divided by 10^step, the largest
+        // power of ten (at most Decimal's scale) all of the column's share.
+        int step = -1;
+        Packed bits;
         Array<QString> texts;
         // The texts last kept, by their characters' block: the same shared
         // copy is held once while it keeps coming (a cache, not an index:
@@ -292,12 +470,34 @@ private:
         Column(const Column &other);
         ~Column();
 
-        void put(size_t at, const QVariant &value, bool take = false);
-        void push(Kind kind, qint64 bits)
+        size_t size() const { return bits.size(); }
+        quint8 kind(size_t at) const { return mixed ? kinds[at] : only; }
+        void setKind(size_t at, quint8 kind)
         {
-            kinds.push_back(kind);
-            this->bits.push_back(bits);
+            if (!mixed) {
+                if (kind == only)
+                    return;
+                if (size() == 1) {
+                    only = kind;
+                    return;
+                }
+                mix();
+            }
+            kinds[at] = kind;
         }
+        void mix();
+        qint64 numberBits(qint64 units);
+        // A cell's number as held, for a Number cell its units.
+        qint64 units(size_t at) const;
+        // Writes a cell's kind and bits, a Number's as units.
+        void write(size_t at, quint8 kind, qint64 value);
+        void push(quint8 kind, qint64 value);
+        void insert(size_t at, quint8 kind, qint64 value);
+        // The cell as kind and bits, a Number's as its units; false when
+        // the value is of a kind kept as a variant.
+        bool encode(const QVariant &value, bool take, quint8 *kind, qint64 *bits);
+        void put(size_t at, const QVariant &value, bool take = false);
+        void append(const QVariant &value, bool take = false);
         QVariant get(size_t at) const;
         quint32 textId(const QString &text, bool take);
         quint32 utf8Id(const char *utf8, size_t length);

@@ -8,6 +8,10 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
+#include <limits>
+#include <numeric>
+
 namespace {
 
 struct Case
@@ -353,4 +357,141 @@ TEST(DataSetCellsTest, ALookUpFillsWholeColumnsAsItWouldRowByRow)
     EXPECT_EQ(byColumns->rowValue(0, 2).toString(), QStringLiteral("圆钢"));
     EXPECT_EQ(byColumns->rowValue(5, 4).toString(), QStringLiteral("圆钢"));
     EXPECT_EQ(byColumns->rowValue(3, 3).toDouble(), -1.0);
+}
+
+namespace {
+
+// A number's units (millionths) worked out by hand from its decimal text.
+Decimal units(qint64 millionths)
+{
+    return Decimal::fromUnits(millionths);
+}
+
+} // namespace
+
+// A column holds its cells narrow while they allow it and must give each
+// back exactly once a wider or finer one comes: the values here come in
+// an order that makes every earlier cell move (one-byte wholes, then two,
+// four and eight bytes; whole yuan, then cents, then a millionth), some
+// written over rows already filled, with texts, nulls and no value between
+// that must not be touched by the numbers' moves.
+TEST(DataSetCellsTest, NarrowCellsGiveBackEveryValueAfterWiderOnesCome)
+{
+    const QVariant nullText(QMetaType::fromType<QString>());
+    const QString longText = QStringLiteral("热轧带肋钢筋 HRB400E Φ25×12000 首钢长治 ") + QString(300, QChar(0x94A2));
+    // Per column, in the order written; the same values read back.
+    const QList<QVariantList> columns{
+        // Whole numbers of each width, both signs.
+        {QVariant(qlonglong(0)), QVariant(qlonglong(-128)), QVariant(qlonglong(127)), QVariant(qlonglong(-129)),
+         QVariant(qlonglong(40000)), QVariant(qlonglong(-2147483648LL)), QVariant(qlonglong(2147483648LL)),
+         QVariant(qlonglong(std::numeric_limits<qint64>::min())), QVariant(qlonglong(std::numeric_limits<qint64>::max()))},
+        // Exact numbers: 5, 4500, 0.5 (step to tenths), -12345.67 (cents),
+        // 2.675, 0.000001 (millionths), then 999 999 999 999.999999.
+        {QVariant::fromValue(units(5000000)), QVariant::fromValue(units(4500000000LL)),
+         QVariant::fromValue(units(500000)), QVariant::fromValue(units(-12345670000LL)),
+         QVariant::fromValue(units(2675000)), QVariant::fromValue(units(1)),
+         QVariant::fromValue(units(999999999999999999LL))},
+        // Numbers among texts, nulls and no value: only the numbers move.
+        {QVariant::fromValue(units(3000000)), QVariant(QStringLiteral("盘螺")), nullText, QVariant(),
+         QVariant::fromValue(units(-7000000)), QVariant(longText), QVariant::fromValue(units(1250000)),
+         QVariant(QStringLiteral("盘螺")), QVariant::fromValue(units(0)), QVariant(qlonglong(100)),
+         QVariant::fromValue(units(10))},
+        // Days and texts of one kind each after the first cells.
+        {QVariant(QDate(2026, 3, 1)), QVariant(QDate(1900, 1, 1)), QVariant(QDate(2026, 3, 31)), QVariant(true),
+         QVariant(QDate(9999, 12, 31))},
+    };
+    qsizetype rows = 0;
+    for (const QVariantList &c : columns)
+        rows = std::max(rows, c.size());
+    const auto want = [&](int c, int r) { return r < columns[c].size() ? columns[c][r] : QVariant(); };
+    const auto check = [&](const DataSetCells &cells, const char *how) {
+        SCOPED_TRACE(how);
+        ASSERT_EQ(cells.rowCount(), rows);
+        for (int c = 0; c < columns.size(); ++c)
+            for (int r = 0; r < rows; ++r)
+                expectSame(cells.value(r, c), want(c, r), qPrintable(QStringLiteral("column %1 row %2").arg(c).arg(r)));
+    };
+
+    // Row by row, as a reader fills.
+    DataSetCells appended;
+    appended.reset(int(columns.size()));
+    for (int r = 0; r < rows; ++r) {
+        QVariantList row;
+        for (int c = 0; c < columns.size(); ++c)
+            row << want(c, r);
+        appended.appendRow(row);
+    }
+    check(appended, "appended");
+
+    // Over rows filled first with the narrowest values, in the order of the
+    // table: each write may move the cells before and after it.
+    DataSetCells written;
+    written.reset(int(columns.size()));
+    for (int r = 0; r < rows; ++r)
+        written.appendRow({QVariant(qlonglong(1)), QVariant::fromValue(Decimal(1)), QVariant::fromValue(Decimal(1)),
+                           QVariant(QDate(2026, 3, 1))});
+    const DataSetCells before = written;
+    for (int r = 0; r < rows; ++r)
+        written.setRow(r, {want(0, r), want(1, r), want(2, r), want(3, r)});
+    check(written, "written over");
+    // The copy taken before kept its own narrow cells.
+    for (int r = 0; r < rows; ++r)
+        expectSame(before.value(r, 1), QVariant::fromValue(Decimal(1)), "copy");
+
+    // Put in at the front, one after another: the last written is first.
+    DataSetCells inserted;
+    inserted.reset(int(columns.size()));
+    for (int r = int(rows) - 1; r >= 0; --r)
+        inserted.insertRow(0, {want(0, r), want(1, r), want(2, r), want(3, r)});
+    check(inserted, "inserted");
+
+    // Units as held by a number cell, and a copy into a column of whole
+    // numbers only: 2.675 stays 2.675.
+    qint64 held = 0;
+    ASSERT_TRUE(appended.number(4, 1, &held));
+    EXPECT_EQ(held, 2675000);
+    DataSetCells target;
+    target.reset(1);
+    target.appendRow({QVariant::fromValue(Decimal(8))});
+    target.copyCell(0, 0, appended, 4, 1);
+    expectSame(target.value(0, 0), QVariant::fromValue(units(2675000)), "copied cell");
+    // Equal values name themselves alike however the column held them then.
+    EXPECT_EQ(appended.identity(0, 2), inserted.identity(0, 2));
+    EXPECT_NE(appended.identity(0, 2), appended.identity(4, 2));
+}
+
+// Sorting and finding read cells as they are held: a sort by a column of
+// narrow numbers and texts, then a find, after a fill that changed the
+// column's width and step part-way.
+TEST(DataSetCellsTest, AFilledColumnSortsAndFindsByItsValues)
+{
+    GivenRows lines;
+    QList<QVariantList> rows;
+    // Amounts: whole yuan first, cents later, one past four bytes of cents.
+    const qint64 amounts[] = {3000000, 12000000, -5000000, 1250000, 25000000000000LL, 990000, 0};
+    const char *names[] = {"圆钢", "螺纹钢", "盘螺", "线材", "角钢", "工字钢", "槽钢"};
+    for (int i = 0; i < 7; ++i)
+        rows.append({QVariant::fromValue(units(amounts[i])), QString::fromUtf8(names[i])});
+    lines.given = rowsOf({QStringLiteral("AMT"), QStringLiteral("NAME")}, {QMetaType::Double, QMetaType::QString}, rows);
+    lines.given.scales = {2, -1};
+    lines.setRowOrder([](const DataSet &read) {
+        std::vector<int> order(size_t(read.recordCount()));
+        std::iota(order.begin(), order.end(), 0);
+        std::stable_sort(order.begin(), order.end(), [&read](int a, int b) {
+            return read.rowValue(a, 0).value<Decimal>() < read.rowValue(b, 0).value<Decimal>();
+        });
+        return order;
+    });
+    lines.open();
+    // By hand: -5, 0, 0.99, 1.25, 3, 12, 25 000 000.
+    const char *sorted[] = {"盘螺", "槽钢", "工字钢", "线材", "圆钢", "螺纹钢", "角钢"};
+    for (int r = 0; r < 7; ++r)
+        EXPECT_EQ(lines.rowValue(r, 1).toString(), QString::fromUtf8(sorted[r])) << r;
+    EXPECT_EQ(lines.rowValue(6, 0).value<Decimal>().units(), 25000000000000LL);
+    const QList<Field *> key{lines.fieldByName(QStringLiteral("AMT"))};
+    EXPECT_EQ(lines.findRow(key, {QVariant::fromValue(units(1250000))}), 3);
+    EXPECT_EQ(lines.findRow(key, {QVariant::fromValue(units(990000))}), 2);
+    EXPECT_EQ(lines.findRow(key, {QVariant::fromValue(units(980000))}), -1);
+    const QList<Field *> name{lines.fieldByName(QStringLiteral("NAME"))};
+    EXPECT_EQ(lines.findRow(name, {QStringLiteral("角钢")}), 6);
 }

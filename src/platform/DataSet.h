@@ -15,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 class DataSet;
@@ -256,6 +257,11 @@ public:
     // one): for sums, print variables and export.
     QVariant rowExactValue(int row, int fieldIndex) const;
     QString rowDisplayText(int row, int fieldIndex) const;
+    // What a row's cell holds, as a pair equal for two cells of the field
+    // only when their values are identical (equal values may differ), to
+    // know a value seen before without making it: false for the edited
+    // row and for values kept as variants, whose pair may be reused.
+    bool rowIdentity(int row, int fieldIndex, std::pair<quint8, qint64> *identity) const;
     // A column summed exactly over every row, each cell as rowExactValue()
     // gives it (a double as the decimal it stands for, anything else as
     // rowValue() reads it): report footers.

@@ -82,6 +82,10 @@ struct DataSetCells::Column::Utf8Index
     size_t count = 0;
     size_t seen = 0;
     bool indexing = true;
+    // The text found or kept last: the rows of one bill repeat it.
+    bool hasRecent = false;
+    quint32 recentKey = 0;
+    quint32 recentId = 0;
     // Without the index: the text before, shared by the rows of one bill.
     bool hasLast = false;
     std::string last;
@@ -127,6 +131,7 @@ struct DataSetCells::Column::Utf8Index
     void stop()
     {
         indexing = false;
+        hasRecent = false;
         table = {};
         keys = {};
     }
@@ -145,20 +150,30 @@ quint32 DataSetCells::Column::utf8Id(const char *utf8, size_t length)
     const std::string_view key(utf8, length);
     if (index.indexing) {
         ++index.seen;
+        if (index.hasRecent && index.keyAt(index.recentKey) == key)
+            return index.recentId;
         if (index.table.empty())
             index.table.resize(1024);
         const size_t hash = qHashBits(utf8, length);
         Utf8Index::Slot &slot = index.find(key, hash);
-        if (slot.id != 0)
+        if (slot.id != 0) {
+            index.hasRecent = true;
+            index.recentKey = slot.key;
+            index.recentId = slot.id - 1;
             return slot.id - 1;
+        }
         const bool ownTexts = index.seen >= Utf8Index::kFirstLook && (index.seen - index.count) * 32 < index.seen;
         if (ownTexts || (index.count >= Utf8Index::kMost && index.count * 2 > index.seen)) {
             index.stop();
         } else {
             texts.push_back(QString::fromUtf8(utf8, qsizetype(length)));
             const auto id = quint32(texts.size() - 1);
-            if (index.count < Utf8Index::kMost)
+            if (index.count < Utf8Index::kMost) {
                 index.add(slot, key, hash, id);
+                index.hasRecent = true;
+                index.recentKey = quint32(index.keys.size() - key.size() - sizeof(quint32));
+                index.recentId = id;
+            }
             return id;
         }
     }

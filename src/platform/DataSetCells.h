@@ -123,6 +123,13 @@ public:
         const Column &c = *m_columns[size_t(column)];
         return {c.kind(size_t(row)), c.units(size_t(row))};
     }
+    // The same, false for a value kept as a variant: its pair names a
+    // place that a later write into the column may give another value.
+    bool stableIdentity(int row, int column, std::pair<quint8, qint64> *identity) const
+    {
+        *identity = this->identity(row, column);
+        return identity->first != Other;
+    }
     // A double, when the cell holds one.
     bool real(int row, int column, double *value) const;
     // Whether the cell is a null text (as a driver reads a NULL).

@@ -537,6 +537,14 @@ QVariant DataSet::rowExactValue(int row, int fieldIndex) const
     return storedForm(field(fieldIndex), d->cells.value(row, fieldIndex));
 }
 
+bool DataSet::rowIdentity(int row, int fieldIndex, std::pair<quint8, qint64> *identity) const
+{
+    if (row < 0 || row >= d->count() || fieldIndex < 0 || fieldIndex >= fieldCount()
+        || (isEditing() && row == m_current))
+        return false;
+    return d->cells.stableIdentity(row, fieldIndex, identity);
+}
+
 Decimal DataSet::exactSum(int fieldIndex) const
 {
     Decimal sum;

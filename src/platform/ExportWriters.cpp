@@ -83,10 +83,11 @@ struct Cell
 
 // A column's cells as written, made once per value held: a month of lines
 // repeats its days, names, units and bills row after row. A cell's text
-// and null-ness follow from its exact value alone (rowExactValue()), so
-// that value names it; a text by its shared characters, kept alive by the
-// entry so that no other text takes their place. A column whose values
-// seldom repeat (amounts) stops keeping them.
+// and null-ness follow from its value alone, so the cell's identity in the
+// data set names it (a negative type keeps those names apart); else its
+// exact value (rowExactValue()) does, a text by its shared characters,
+// kept alive by the entry so that no other text takes their place. A
+// column whose values seldom repeat (amounts) stops keeping them.
 class ColumnCells
 {
 public:
@@ -97,8 +98,17 @@ public:
             make(m_scratch);
             return m_scratch;
         }
-        QVariant value = dataSet->rowExactValue(row, index);
-        const std::optional<Key> key = keyOf(value);
+        // A cell's identity names its value without making it; the edited
+        // row and variants kept as they are go by their exact value.
+        QVariant value;
+        std::optional<Key> key;
+        std::pair<quint8, qint64> identity;
+        if (dataSet->rowIdentity(row, index, &identity)) {
+            key = Key{identity.second, -1 - int(identity.first), false};
+        } else {
+            value = dataSet->rowExactValue(row, index);
+            key = keyOf(value);
+        }
         if (!key) {
             make(m_scratch);
             return m_scratch;

@@ -212,3 +212,32 @@ TEST(ExportWriters, ALongSheetIsWrittenCellForCellAsItGoes)
     EXPECT_FALSE(stopped.endsWith("E\r\n"));
     EXPECT_FALSE(stopped.contains("C;Y8194;"));
 }
+
+// A value seen before is written as it was: cells alike in their bits but
+// of other kinds (the whole number 1 000 000 and the exact 1, held as a
+// million units; the whole 0 and the column's first text) are not taken
+// for each other, and the row being edited goes out as edited while the
+// rows holding its stored values keep them.
+TEST(ExportWriters, ARepeatedCellIsKnownByItsKindAndTheEditedRowByItsEdits)
+{
+    const QVariant one = QVariant::fromValue(Decimal(1));
+    auto ds = fixture({{QVariant(qlonglong(0)), QVariant(qlonglong(1000000)), 1.5},
+                       {QStringLiteral("A"), one, 1.5},
+                       {QStringLiteral("A"), one, 1.5},
+                       {QStringLiteral("A"), one, 1.5}});
+    // Only edited, never written back.
+    ds->setUpdateTable(QStringLiteral("S"), {QStringLiteral("CODE")});
+    ds->first();
+    ds->next();
+    ds->next();
+    ds->edit();
+    ds->fieldByName(QStringLiteral("CODE"))->setValue(QStringLiteral("B"));
+    ds->fieldByName(QStringLiteral("QTY"))->setValue(2);
+    const QByteArray sheet = writeSylk(ds.get(), kColumns);
+    for (const char *row : {"C;Y2;X2;K1000000\r\nC;Y2;X3;K1.5\r\n",
+                            "C;Y3;X1;K\"A\"\r\nC;Y3;X2;K1\r\nC;Y3;X3;K1.5\r\n",
+                            "C;Y4;X1;K\"B\"\r\nC;Y4;X2;K2\r\nC;Y4;X3;K1.5\r\n",
+                            "C;Y5;X1;K\"A\"\r\nC;Y5;X2;K1\r\nC;Y5;X3;K1.5\r\n"})
+        EXPECT_TRUE(sheet.contains(row)) << row << "\n" << sheet.constData();
+    EXPECT_FALSE(sheet.contains("C;Y2;X1;K\"A\"")) << sheet.constData();
+}

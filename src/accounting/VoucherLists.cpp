@@ -9,6 +9,7 @@
 #include "core/UDmData.h"
 #include "core/b_Global.h"
 #include "core/Udlgbox.h"
+#include "framework/ReadBehind.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/DialogService.h"
@@ -30,7 +31,6 @@
 #include <QLineEdit>
 #include <QSet>
 #include <QSpinBox>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -102,6 +102,11 @@ TFormCWVoucherList::TFormCWVoucherList(const QString &formName, const QString &c
     layout->addWidget(ToolBar1);
     layout->addWidget(panelBox);
     layout->addWidget(wwDBGrid1, 1);
+    // Under the list, while the rest of it is read.
+    auto *mark = new QLabel(this);
+    mark->setObjectName(QStringLiteral("ReadProgress"));
+    mark->hide();
+    layout->addWidget(mark);
 
     // 会计年度 / 会计期间 from the current accounting period.
     const QString period = SystemInfo.CurCWYYYYMM;
@@ -127,6 +132,8 @@ TFormCWVoucherList::TFormCWVoucherList(const QString &formName, const QString &c
     m_panel->addWidget(seSerialTo, 2, 3);
 
     AQrySum = new DataSet(DmData ? DmData->cntRemote : nullptr, QString(), this);
+    m_readBehind = new ReadBehind(mark, RowsPerPart, this);
+    m_readBehind->watch(AQrySum);
     AQrySum->setObjectName(QStringLiteral("AQrySum"));
     AQrySum->addCalculatedField(QStringLiteral("FlagPostName"), FieldType::String, 10);
     AQrySum->addCalculatedField(QStringLiteral("FlagCheckName"), FieldType::String, 10);
@@ -194,7 +201,7 @@ void TFormCWVoucherList::query()
         AQrySum->setParam(it.key(), it.value());
     AQrySum->setReadAhead(FirstRows);
     RunQueryWithWaitBox(windowTitle(), [this] { AQrySum->open(); });
-    readRestLater();
+    m_readBehind->start();
     for (auto it = m_variables.cbegin(); it != m_variables.cend(); ++it)
         AcReport1->setVariable(it.key(), it.value());
     if (QAction *p = action(QStringLiteral("打印")))
@@ -215,29 +222,12 @@ void TFormCWVoucherList::requery()
     AQrySum->open();
     if (!at.isEmpty())
         AQrySum->locate(QStringLiteral("BILLID"), at);
-    readRestLater();
-}
-
-void TFormCWVoucherList::readRestLater()
-{
-    if (m_partPending || !AQrySum->isActive() || AQrySum->allRead())
-        return;
-    m_partPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_partPending = false;
-        runGuarded([this] {
-            if (AQrySum->isActive() && !AQrySum->allRead()) {
-                AQrySum->fetchMore(RowsPerPart);
-                readRestLater();
-            }
-        });
-    });
+    m_readBehind->start();
 }
 
 void TFormCWVoucherList::readAll()
 {
-    if (AQrySum->isActive() && !AQrySum->allRead())
-        RunWithWaitBox(QStringLiteral("正在读取全部数据，请稍候......"), [this] { AQrySum->fetchAll(); });
+    m_readBehind->readAll(AQrySum);
 }
 
 void TFormCWVoucherList::showVoucher()
@@ -277,6 +267,7 @@ void TFormCWVoucherList::printFormat()
 bool TFormCWVoucherList::exportData()
 {
     readAll();
+    const ReadBehind::Hold hold(*m_readBehind);
     return exportDataGrid(*wwDBGrid1, m_exportTitle);
 }
 

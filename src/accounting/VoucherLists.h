@@ -64,8 +64,8 @@ protected:
     // Reads the list again, staying on the voucher it was on.
     void requery();
     // The list shows its first rows and reads the rest a part per turn of
-    // the event loop; print and export read whatever is left first.
-    void readRestLater();
+    // the event loop, with a mark while it reads; print and export read
+    // whatever is left first.
     void readAll();
 
 private:
@@ -74,7 +74,7 @@ private:
     QGridLayout *m_panel;
     QString m_condition;
     QVariantMap m_variables;
-    bool m_partPending = false;
+    class ReadBehind *m_readBehind = nullptr;
 };
 
 // 凭证审核: vouchers to audit, one by one or all listed.

@@ -6,6 +6,7 @@
 #include "core/BillDispatcher.h"
 #include "core/UDMSystem.h"
 #include "core/UDmData.h"
+#include "ReadBehind.h"
 #include "platform/DataGrid.h"
 #include "platform/DataSet.h"
 #include "platform/ExportFile.h"
@@ -14,7 +15,6 @@
 #include <QComboBox>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QTimer>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -73,6 +73,8 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget *parent)
     m_progress = new QLabel(this);
     m_progress->setObjectName(QStringLiteral("ReadProgress"));
     m_progress->hide();
+    m_readBehind = new ReadBehind(m_progress, RowsPerPart, this);
+    m_readBehind->watch(m_proc);
 
     auto *layout = new QVBoxLayout(this);
     layout->addWidget(toolbar);
@@ -109,43 +111,12 @@ void TFormYYYYMMBILLCX::query()
     } resume{this};
     PostingSequenceCall::PostedBills.prepare(*m_proc, {m_periods->currentText().left(6).trimmed()});
     RunQueryWithWaitBox(windowTitle(), [this] { m_proc->open(); });
-    showProgress();
-    readRestLater();
+    m_readBehind->start();
 }
 
 bool TFormYYYYMMBILLCX::allRead() const
 {
-    return !m_proc->isActive() || m_proc->allRead();
-}
-
-void TFormYYYYMMBILLCX::readRestLater()
-{
-    if (m_partPending || allRead())
-        return;
-    m_partPending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_partPending = false;
-        runGuarded([this] {
-            if (allRead())
-                return;
-            try {
-                m_proc->fetchMore(RowsPerPart);
-            } catch (...) {
-                // The rows read stay; the failure goes to the handler.
-                showProgress();
-                throw;
-            }
-            showProgress();
-            readRestLater();
-        });
-    });
-}
-
-void TFormYYYYMMBILLCX::showProgress()
-{
-    const QString text = allRead() ? QString() : QStringLiteral("正在读取数据：%1 行").arg(m_proc->rowsRead());
-    m_progress->setText(text);
-    m_progress->setVisible(!text.isEmpty());
+    return m_readBehind->allRead();
 }
 
 void TFormYYYYMMBILLCX::openCurrentBill()
@@ -162,5 +133,7 @@ void TFormYYYYMMBILLCX::exportData()
     request.dataSet = m_proc;
     request.target.title = QStringLiteral("单据记帐顺序表");
     request.target.filter = gridExportFilter();
+    // The rest is read as the file is written, not behind it meanwhile.
+    const ReadBehind::Hold hold(*m_readBehind);
     exportGrid(request);
 }

@@ -6,6 +6,7 @@ class DataGrid;
 class DataSet;
 class QComboBox;
 class QLabel;
+class ReadBehind;
 class StoredProc;
 
 // "单据记帐顺序表": the bills of a stock period in the order they were
@@ -32,13 +33,10 @@ protected:
     void FormShow() override;
 
 private:
-    void readRestLater();
-    void showProgress();
-
     DataSet *m_periodList;
     StoredProc *m_proc;
     DataGrid *m_grid;
     QComboBox *m_periods;
     QLabel *m_progress;
-    bool m_partPending = false;
+    ReadBehind *m_readBehind;
 };

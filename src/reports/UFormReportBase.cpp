@@ -10,9 +10,9 @@
 #include "core/Udlgbox.h"
 #include "core/syspublic.h"
 #include "framework/DBOperation.h"
+#include "framework/ReadBehind.h"
 #include "platform/DataGrid.h"
 #include "platform/DialogService.h"
-#include "platform/JobProgress.h"
 #include "platform/Money.h"
 #include "platform/MoneyText.h"
 #include "platform/Report.h"
@@ -24,7 +24,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScopeGuard>
-#include <QTimer>
 #include <QLocale>
 #include <QPushButton>
 #include <QTabWidget>
@@ -86,10 +85,20 @@ TFormReportBase::TFormReportBase(QWidget *parent)
       m_toolBar(new QToolBar(this)),
       m_report(new Report(this)),
       m_operation(new TDBOperation(this)),
-      m_progress(new QLabel(this))
+      m_progress(new QLabel(this)),
+      m_readBehind(new ReadBehind(m_progress, g_partRows, this))
 {
     setObjectName(QStringLiteral("TFormReportBase"));
     m_toolBar->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    // A part that fails takes the page's rows with it: its footers were
+    // those of every row.
+    m_readBehind->failed = [](DataSet &rows, const Exception &e) {
+        rows.close();
+        DialogRequest box;
+        box.caption = QCoreApplication::applicationName();
+        box.text = e.message();
+        DialogService::instance().show(box);
+    };
     Page &first = newPage({});
     m_panel = first.panel;
     m_grid = first.grid;
@@ -212,6 +221,7 @@ void TFormReportBase::build(ReportDefinition definition, QList<ReportDefinition>
         for (ReportFilter *filter : page->definition.filters)
             page->panel->add(filter);
         buildPage(*page);
+        m_readBehind->watch(page->dataSet, [p = page.get()] { return p->rowsInAll; });
     }
     connectForm();
 }
@@ -346,11 +356,8 @@ void TFormReportBase::query(int number)
     });
     page.shown = variables;
     applyVariables(page.shown);
-    showProgress();
-    if (!page.dataSet->allRead() && !m_partPending) {
-        m_partPending = true;
-        QTimer::singleShot(0, this, &TFormReportBase::readNextPart);
-    }
+    m_readBehind->setRowsPerPart(g_partRows);
+    m_readBehind->start();
 }
 
 bool TFormReportBase::allRead(int page) const
@@ -361,67 +368,7 @@ bool TFormReportBase::allRead(int page) const
 
 void TFormReportBase::readAll(int page)
 {
-    DataSet *ds = m_pages.at(page)->dataSet;
-    if (!ds || ds->allRead())
-        return;
-    const int inAll = m_pages.at(page)->rowsInAll;
-    // The parts read behind wait meanwhile: the window shows the parts
-    // read here, and none is read twice.
-    m_readingAll = true;
-    const auto resume = qScopeGuard([this] { m_readingAll = false; });
-    RunWithWaitBox(QStringLiteral("正在读取全部数据，请稍候......"), [ds, inAll] {
-        // In parts, so that the window tells how far it is.
-        do {
-            JobProgress::report(inAll >= 0 ? QStringLiteral("已读取 %1 / %2 行").arg(ds->rowsRead()).arg(inAll)
-                                           : QStringLiteral("已读取 %1 行").arg(ds->rowsRead()));
-        } while (ds->fetchMore(g_partRows));
-    });
-    showProgress();
-}
-
-// A part of each page still being read, then again on the next turn.
-void TFormReportBase::readNextPart()
-{
-    m_partPending = false;
-    if (m_readingAll)
-        return;
-    bool left = false;
-    for (auto &page : m_pages) {
-        if (page->dataSet->allRead())
-            continue;
-        try {
-            page->dataSet->fetchMore(g_partRows);
-        } catch (const Exception &e) {
-            page->dataSet->close();
-            showProgress();
-            DialogRequest box;
-            box.caption = QCoreApplication::applicationName();
-            box.text = e.message();
-            DialogService::instance().show(box);
-            return;
-        }
-        left = left || !page->dataSet->allRead();
-    }
-    showProgress();
-    if (left) {
-        m_partPending = true;
-        QTimer::singleShot(0, this, &TFormReportBase::readNextPart);
-    }
-}
-
-void TFormReportBase::showProgress()
-{
-    QString text;
-    for (const auto &page : m_pages) {
-        if (page->dataSet->allRead())
-            continue;
-        text = page->rowsInAll >= 0
-            ? QStringLiteral("正在读取数据：%1 / %2 行").arg(page->dataSet->rowsRead()).arg(page->rowsInAll)
-            : QStringLiteral("正在读取数据：%1 行").arg(page->dataSet->rowsRead());
-        break;
-    }
-    m_progress->setText(text);
-    m_progress->setVisible(!text.isEmpty());
+    m_readBehind->readAll(m_pages.at(page)->dataSet);
 }
 
 void TFormReportBase::openView(Page &page)
@@ -646,14 +593,12 @@ bool TFormReportBase::exportData(int number)
     const Page &page = *m_pages.at(number);
     // The rows still to read are read as the file is written; the parts
     // read behind wait meanwhile.
-    m_readingAll = true;
-    const auto resume = qScopeGuard([this] { m_readingAll = false; });
+    const ReadBehind::Hold hold(*m_readBehind);
     ProgressWhenLong progress(QStringLiteral("正在导出数据，请稍候......"), this);
     const DataSet *ds = page.dataSet;
     const int total = page.rowsInAll >= 0 ? page.rowsInAll : ds && ds->allRead() ? ds->rowsRead() : 0;
     const bool written = exportDataGrid(*page.grid, page.definition.exportTitle, page.definition.exportFormat,
                                         [&progress](int done, int all) { return progress.step(done, all); }, total);
-    showProgress();
     return written;
 }
 

@@ -261,8 +261,6 @@ private:
     // The totals of every row of a page read in part, from the same text;
     // nothing when a total is not one of its columns.
     std::optional<QList<Decimal>> sumsOfAllRows(const Page &page) const;
-    void readNextPart();
-    void showProgress();
     void applyVariables(const QVariantMap &variables);
 
     std::vector<std::unique_ptr<Page>> m_pages;
@@ -275,9 +273,8 @@ private:
     Report *m_report;
     TDBOperation *m_operation;
     class QLabel *m_progress;
+    class ReadBehind *m_readBehind;
     std::vector<std::shared_ptr<void>> m_heldWhileQuerying;
-    bool m_partPending = false;
-    bool m_readingAll = false;
     mutable QHash<const char *, Field *> m_rowFields;
     mutable quint64 m_rowFieldsLayout = 0;
 };

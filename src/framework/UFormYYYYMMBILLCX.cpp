@@ -38,12 +38,13 @@ TFormYYYYMMBILLCX::TFormYYYYMMBILLCX(QWidget *parent)
     m_proc->setReadAhead(FirstRows);
     for (const char *name : {"VENDORNAME", "CLIENTNAME", "BUMENNAME", "EMPNAME"})
         m_proc->addCalculatedField(QLatin1String(name), FieldType::String, 48);
-    m_proc->onCalcFields = [](DataSet &ds) {
-        auto text = [&](const char *f) { return ds.fieldByName(QLatin1String(f))->asString(); };
-        ds.fieldByName(QStringLiteral("VENDORNAME"))->setAsString(DmData->GetVendorName(text("VENDORID")));
-        ds.fieldByName(QStringLiteral("CLIENTNAME"))->setAsString(DmData->GetClientName(text("CLIENTID")));
-        ds.fieldByName(QStringLiteral("BUMENNAME"))->setAsString(DmData->GetBumenName(text("BUMENID")));
-        ds.fieldByName(QStringLiteral("EMPNAME"))->setAsString(DmData->GetEmployName(text("EMPID")));
+    // The list is only read: the names of each part's rows are filled by
+    // the column, each name looked up once.
+    m_proc->onCalcColumns = [](DataSet &ds) {
+        DmData->FillVendorNames(&ds, "VENDORID", "VENDORNAME");
+        DmData->FillClientNames(&ds, "CLIENTID", "CLIENTNAME");
+        DmData->FillBumenNames(&ds, "BUMENID", "BUMENNAME");
+        DmData->FillEmployNames(&ds, "EMPID", "EMPNAME");
     };
 
     auto *toolbar = new QToolBar(this);

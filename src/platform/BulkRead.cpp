@@ -789,15 +789,8 @@ struct BulkCursor::State
     {
         if (end)
             return;
-        if (cursor.isEmpty() && way == Way::Postgres && pg && PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
-            if (PGcancel *cancel = PQgetCancel(pg)) {
-                char error[256];
-                PQcancel(cancel, error, int(sizeof error));
-                PQfreeCancel(cancel);
-            }
-            while (PGresult *rest = PQgetResult(pg))
-                PQclear(rest);
-        }
+        if (cursor.isEmpty() && way == Way::Postgres)
+            connection->stopStatement();
         // A cursor's part still on its way is stopped as the cursor closes.
         if (!cursor.isEmpty()) {
             end = true;

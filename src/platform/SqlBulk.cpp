@@ -37,7 +37,9 @@ sqlite3 *sqliteHandle(SqlConnection &connection) { return driverHandle<sqlite3>(
 
 PGconn *pgHandle(SqlConnection &connection)
 {
-    PGconn *pg = driverHandle<PGconn>(connection, {"PGconn*", "pg_conn*"});
+    PGconn *pg = connection.pgHandle();
+    if (!pg)
+        throw DatabaseError(QStringLiteral("The connection has no PGconn handle"));
     // The driver reads rows as they are asked for: a statement read in
     // part still holds the connection. Any statement through the driver
     // makes it finish that one first.
@@ -250,15 +252,14 @@ struct RowStream::Engine
     // SQLite
     sqlite3 *db = nullptr;
     sqlite3_stmt *stmt = nullptr;
-    // PostgreSQL: a cursor read in chunks
+    // PostgreSQL: a cursor of the connection's, read in chunks
+    SqlConnection *conn = nullptr;
     PGconn *pg = nullptr;
     QByteArray cursor;
     PGresult *chunk = nullptr;
     int row = -1;
     int rows = 0;
     bool last = false;
-    bool pending = false;               // a FETCH sent, its rows not yet taken
-    bool ownTransaction = false;
     QString sql;
 
     ~Engine()
@@ -267,36 +268,18 @@ struct RowStream::Engine
             sqlite3_finalize(stmt);
         if (chunk)
             PQclear(chunk);
-        if (pending)
-            while (PGresult *r = PQgetResult(pg))
-                PQclear(r);
-        if (pg && !cursor.isEmpty() && PQtransactionStatus(pg) == PQTRANS_INTRANS)
-            PQclear(PQexec(pg, ("CLOSE " + cursor).constData()));
-        if (pg && ownTransaction)
-            PQclear(PQexec(pg, PQtransactionStatus(pg) == PQTRANS_INTRANS ? "COMMIT" : "ROLLBACK"));
+        if (conn && !cursor.isEmpty())
+            conn->closeCursor(cursor);
     }
 
     static constexpr int Chunk = 20000;
-
-    void send()
-    {
-        const QByteArray fetch = "FETCH FORWARD " + QByteArray::number(Chunk) + " FROM " + cursor;
-        if (!PQsendQuery(pg, fetch.constData()))
-            checkPg(pg, nullptr, sql);
-        pending = true;
-    }
 
     bool fetch()
     {
         if (chunk)
             PQclear(chunk);
         chunk = nullptr;
-        if (!pending)
-            send();
-        PGresult *r = PQgetResult(pg);
-        while (PGresult *more = PQgetResult(pg))
-            PQclear(more);
-        pending = false;
+        PGresult *r = conn->takeFetch(cursor, Chunk);
         checkPg(pg, r, sql);
         chunk = r;
         rows = PQntuples(r);
@@ -304,7 +287,7 @@ struct RowStream::Engine
         last = rows < Chunk;
         // The server reads the next chunk while the caller works on this one.
         if (!last)
-            send();
+            conn->sendFetch(cursor, Chunk);
         return rows > 0;
     }
 };
@@ -313,8 +296,8 @@ RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVaria
     : d(std::make_unique<Engine>())
 {
     d->sql = sql;
-    const QString text = connection.translate(sql);
     if (connection.isSQLite()) {
+        const QString text = connection.translate(sql);
         d->db = sqliteHandle(connection);
         const QByteArray utf8 = text.toUtf8();
         if (sqlite3_prepare_v2(d->db, utf8.constData(), int(utf8.size()), &d->stmt, nullptr) != SQLITE_OK)
@@ -324,42 +307,15 @@ RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVaria
         return;
     }
     d->pg = pgHandle(connection);
-    // A cursor lives in a transaction: outside the caller's, one of its own.
-    if (PQtransactionStatus(d->pg) == PQTRANS_IDLE) {
-        execPg(d->pg, QStringLiteral("BEGIN"));
-        d->ownTransaction = true;
-    }
-    d->cursor = "norvik_rows_" + QByteArray::number(g_serial.fetchAndAddRelaxed(1));
     QList<std::optional<QByteArray>> texts;
-    QList<const char *> pointers;
     for (const QVariant &v : values)
         texts << pgText(v);
-    for (const auto &t : texts)
-        pointers << (t ? t->constData() : nullptr);
-    // A cursor is planned to start fast: a read in an index's order walks
-    // the index instead of sorting the rows. A sort that is needed all the
-    // same stays in memory (the server's 4 MB spill a period to disk), for
-    // this transaction only.
-    QByteArray fraction;
-    if (plan == Plan::AllRows) {
-        PgResult before(PQexec(d->pg, "SELECT current_setting('cursor_tuple_fraction')"));
-        if (PQresultStatus(before.r) == PGRES_TUPLES_OK && PQntuples(before.r) == 1)
-            fraction = PQgetvalue(before.r, 0, 0);
-        PQclear(PQexec(d->pg, "SELECT set_config('cursor_tuple_fraction', '1', true)"));
-    }
-    PQclear(PQexec(d->pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
-                          "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
-    const QByteArray declare = "DECLARE " + d->cursor + " NO SCROLL CURSOR FOR " + PgText::numbered(text).toUtf8();
-    PGresult *r = PQexecParams(d->pg, declare.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
-                               nullptr, 0);
-    if (!fraction.isEmpty()) {
-        // Later cursors of the transaction are planned as before.
-        const char *value = fraction.constData();
-        PQclear(PQexecParams(d->pg, "SELECT set_config('cursor_tuple_fraction', $1, true)", 1, nullptr, &value, nullptr,
-                             nullptr, 0));
-    }
-    checkPg(d->pg, r, sql);
-    PQclear(r);
+    // The cursor lives in the transaction the connection keeps for its
+    // cursors, or in the caller's.
+    d->cursor = connection.declareCursor(sql, texts,
+                                         plan == Plan::AllRows ? SqlConnection::CursorPlan::AllRows
+                                                               : SqlConnection::CursorPlan::FirstRows);
+    d->conn = &connection;
 }
 
 RowStream::~RowStream() = default;

@@ -19,10 +19,10 @@ class SqlConnection;
 namespace SqlBulk {
 
 // A forward-only read of one query. On PostgreSQL the rows come through a
-// cursor in chunks, so memory stays flat however many there are (outside
-// a transaction the stream reads in one of its own), the next chunk on its
-// way while the caller works on one. Other statements may run on the
-// connection between rows only on SQLite.
+// cursor of the connection's (SqlConnection::declareCursor()) in chunks, so
+// memory stays flat however many there are, the next chunk on its way
+// while the caller works on one; other statements and readers may run on
+// the connection between rows.
 class RowStream
 {
 public:

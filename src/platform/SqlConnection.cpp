@@ -1,4 +1,5 @@
 #include "SqlConnection.h"
+#include "SqlCursors.h"
 #include "OpenConnections.h"
 #include "SqlFileCheck.h"
 
@@ -135,18 +136,6 @@ bool isPostgresQuery(const QSqlQuery &query)
     return query.driver() && query.driver()->dbmsType() == QSqlDriver::PostgreSQL;
 }
 
-PGconn *pgConnection(const QSqlDatabase &db)
-{
-    if (!db.isOpen() || !db.driver())
-        return nullptr;
-    const QVariant handle = db.driver()->handle();
-    if (!handle.isValid() || (qstrcmp(handle.typeName(), "PGconn*") != 0 && qstrcmp(handle.typeName(), "pg_conn*") != 0))
-        return nullptr;
-    return *static_cast<PGconn *const *>(handle.constData());
-}
-
-QAtomicInt g_cursorSerial;
-
 } // namespace
 
 ProcedureHost *ProcedureHost::defaultHost() { return g_defaultHost; }
@@ -273,7 +262,8 @@ QString fileKey(const QString &file)
 
 SqlConnection::SqlConnection(QObject *parent)
     : QObject(parent),
-      m_name(QStringLiteral("norvik-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1)))
+      m_name(QStringLiteral("norvik-%1").arg(g_connectionSerial.fetchAndAddRelaxed(1))),
+      m_cursors(std::make_unique<Cursors>())
 {
     const QMutexLocker lock(&g_registryLock);
     registry().insert(this);
@@ -553,13 +543,15 @@ SqlConnection *SqlConnection::readingConnection()
 void SqlConnection::close()
 {
     Q_EMIT closing();
+    // A FETCH on its way is read before the statements are let go (the
+    // driver would read it away) and the ROLLBACK below goes.
+    settleCursors();
     if (m_reader)
         m_reader->close();
     m_statements.clear();
     ++m_statementGeneration;
     // The server drops them with the connection.
-    m_cursors.clear();
-    m_cursorsBegan = false;
+    m_cursors->forget();
     if (!QSqlDatabase::contains(m_name))
         return;
     {
@@ -606,122 +598,6 @@ void SqlConnection::release(QSqlQuery &query)
             PQclear(rest);
 }
 
-QByteArray SqlConnection::declareCursor(const QString &sql, const QVariantList &values)
-{
-    if (!isOpen())
-        throw DatabaseError(QStringLiteral("The connection is not open"));
-    PGconn *pg = pgConnection(database());
-    if (!pg)
-        throw DatabaseError(QStringLiteral("Cursors of the server are PostgreSQL's"));
-    // Another statement's rows still on their way: its reader owns the
-    // connection until they are read.
-    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
-        throw DatabaseError(QStringLiteral("The connection is busy with another statement"));
-    if (m_keptHeld)
-        sendKeptHeld(*this);
-    const auto failure = [pg, &sql](PGresult *r) {
-        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
-        const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
-        PQclear(r);
-        return SqlError(message + QStringLiteral(" (") + sql + QLatin1Char(')'), code);
-    };
-    const bool begin = PQtransactionStatus(pg) == PQTRANS_IDLE;
-    if (begin) {
-        PGresult *r = PQexec(pg, "BEGIN");
-        if (PQresultStatus(r) != PGRES_COMMAND_OK)
-            throw failure(r);
-        PQclear(r);
-    }
-    // Bound as the driver binds them: a null as NULL, the rest as text the
-    // server reads by the type the statement gives the place.
-    QList<std::optional<QByteArray>> texts;
-    for (const QVariant &raw : values) {
-        QByteArray text;
-        switch (PgText::text(toDb(raw), text)) {
-        case PgText::Form::Text: texts << text; break;
-        case PgText::Form::Null: texts << std::nullopt; break;
-        case PgText::Form::Other: texts << raw.toString().toUtf8(); break;
-        }
-    }
-    QList<const char *> pointers;
-    for (const auto &text : texts)
-        pointers << (text ? text->constData() : nullptr);
-    const QByteArray name = "norvik_part_" + QByteArray::number(g_cursorSerial.fetchAndAddRelaxed(1) + 1);
-    const QByteArray declare =
-        "DECLARE " + name + " NO SCROLL CURSOR FOR " + PgText::numbered(translate(sql)).toUtf8();
-    // Inside a transaction already open (other cursors', the caller's) a
-    // text that fails leaves it as it was.
-    if (!begin)
-        PQclear(PQexec(pg, "SAVEPOINT norvik_cursor"));
-    // Nor is it compiled first: on the estimates of a month's rows the
-    // server would spend up to a second making machine code before the
-    // first row, for a read that stops after a screen. Planned so, the
-    // cursor keeps it; in a transaction not begun for the cursors the
-    // statements after it are planned as before.
-    QByteArray jit;
-    {
-        PGresult *was = PQexec(pg, "SELECT current_setting('jit'), set_config('jit', 'off', true)");
-        if (PQresultStatus(was) == PGRES_TUPLES_OK && PQntuples(was) == 1)
-            jit = PQgetvalue(was, 0, 0);
-        PQclear(was);
-    }
-    PGresult *r = PQexecParams(pg, declare.constData(), int(pointers.size()), nullptr, pointers.constData(), nullptr,
-                               nullptr, 0);
-    if (!begin && !jit.isEmpty() && PQresultStatus(r) == PGRES_COMMAND_OK) {
-        const char *value = jit.constData();
-        PQclear(PQexecParams(pg, "SELECT set_config('jit', $1, true)", 1, nullptr, &value, nullptr, nullptr, 0));
-    }
-    if (PQresultStatus(r) != PGRES_COMMAND_OK) {
-        const SqlError error = failure(r);
-        PQclear(PQexec(pg, begin ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT norvik_cursor"));
-        if (!begin)
-            PQclear(PQexec(pg, "RELEASE SAVEPOINT norvik_cursor"));
-        throw error;
-    }
-    PQclear(r);
-    if (!begin)
-        PQclear(PQexec(pg, "RELEASE SAVEPOINT norvik_cursor"));
-    if (begin)
-        m_cursorsBegan = true;
-    m_cursors.insert(name);
-    return name;
-}
-
-QSqlQuery SqlConnection::fetchCursor(const QByteArray &name, qint64 most)
-{
-    const QString count = most < 0 || most > std::numeric_limits<int>::max() ? QStringLiteral("ALL")
-                                                                              : QString::number(most);
-    QSqlQuery query = exec(QStringLiteral("FETCH FORWARD %1 FROM %2").arg(count, QString::fromLatin1(name)));
-    query.setNumericalPrecisionPolicy(QSql::HighPrecision);
-    return query;
-}
-
-void SqlConnection::closeCursor(const QByteArray &name) noexcept
-{
-    if (!m_cursors.remove(name))
-        return;
-    PGconn *pg = isOpen() ? pgConnection(database()) : nullptr;
-    if (!pg)
-        return;
-    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
-        // A part the server is still sending: it stops, and what it sent
-        // meanwhile is dropped.
-        if (PGcancel *cancel = PQgetCancel(pg)) {
-            char error[256];
-            PQcancel(cancel, error, int(sizeof error));
-            PQfreeCancel(cancel);
-        }
-        while (PGresult *rest = PQgetResult(pg))
-            PQclear(rest);
-    }
-    if (PQtransactionStatus(pg) == PQTRANS_INTRANS)
-        PQclear(PQexec(pg, ("CLOSE " + name).constData()));
-    if (m_cursors.isEmpty() && m_cursorsBegan) {
-        m_cursorsBegan = false;
-        PQclear(PQexec(pg, PQtransactionStatus(pg) == PQTRANS_INTRANS ? "COMMIT" : "ROLLBACK"));
-    }
-}
-
 bool SqlConnection::holdsRead() const
 {
     if (!isOpen())
@@ -747,6 +623,8 @@ bool SqlConnection::holdsRead() const
 
 QSqlDatabase SqlConnection::database() const
 {
+    // Whatever is sent through the driver goes after a FETCH on its way.
+    settleCursors();
     return QSqlDatabase::database(m_name, false);
 }
 
@@ -758,6 +636,9 @@ void SqlConnection::beginTransaction()
     // neither end again.
     if (isSQLite())
         runKept(*this, prepared(QStringLiteral("BEGIN IMMEDIATE")), {});
+    else if (m_cursors->began)
+        // The cursors' transaction becomes the caller's: they end with it.
+        m_cursors->began = false;
     else
         exec(QStringLiteral("BEGIN"));
     m_inTransaction = true;
@@ -768,6 +649,7 @@ void SqlConnection::takeBegunTransaction()
 {
     if (m_inTransaction)
         throw DatabaseError(QStringLiteral("The connection is already in a transaction"));
+    m_cursors->began = false;
     m_inTransaction = true;
     m_savepointCounter = 0;
 }
@@ -776,6 +658,9 @@ void SqlConnection::commit()
 {
     if (!m_inTransaction)
         throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
+    // A FETCH on its way is read before the statements are let go: the
+    // driver would read it away.
+    settleCursors();
     finishStatements();
     try {
         // On PostgreSQL through libpq, with what the kept statements hold
@@ -790,10 +675,12 @@ void SqlConnection::commit()
         QSqlDatabase db = database();
         db.exec(QStringLiteral("ROLLBACK"));
         m_inTransaction = false;
+        cursorsEnded();
         Q_EMIT transactionFinished(false);
         throw;
     }
     m_inTransaction = false;
+    cursorsEnded();
     Q_EMIT transactionFinished(true);
 }
 
@@ -803,9 +690,11 @@ void SqlConnection::rollback()
         throw DatabaseError(QStringLiteral("The connection is not in a transaction"));
     m_inTransaction = false;
     dropKeptHeld(*this);
+    settleCursors();
     finishStatements();
     QSqlDatabase db = database();
     db.exec(QStringLiteral("ROLLBACK"));
+    cursorsEnded();
     Q_EMIT transactionFinished(false);
 }
 
@@ -970,6 +859,7 @@ Decimal SqlConnection::scalarDecimal(const QString &sql, const QVariantList &val
 {
     if (!isOpen())
         throw DatabaseError(QStringLiteral("The connection is not open"));
+    settleCursors();
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, toDb(values[i]));
@@ -1008,6 +898,7 @@ QSqlQuery SqlConnection::prepare(const QString &sql)
 
 void SqlConnection::execPrepared(QSqlQuery &query)
 {
+    settleCursors();
     if (m_keptHeld)
         sendKeptHeld(*this);
     if (!query.exec())
@@ -1071,6 +962,7 @@ QSqlQuery &SqlConnection::execCached(const QString &sql, const QVariantList &val
         throw DatabaseError(QStringLiteral("The connection is not open"));
     if (m_keptHeld)
         sendKeptHeld(*this);
+    settleCursors();
     QSqlQuery &query = prepared(sql);
     for (int i = 0; i < values.size(); ++i)
         query.bindValue(i, toDb(values[i]));

@@ -14,10 +14,14 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <memory>
+#include <optional>
 #include <unordered_map>
 
 class Decimal;
 class ProcedureHost;
+struct pg_conn;
+struct pg_result;
 
 enum class SqlEngine { SQLite, PostgreSQL };
 
@@ -80,20 +84,51 @@ public:
     // connection. Only for the query run last on its connection.
     static void release(QSqlQuery &query);
 
-    // A cursor of the server (PostgreSQL) over `sql` ('?' placeholders,
-    // `values` bound), read a part at a time by fetchCursor(). The server
+    // Cursors of the server (PostgreSQL). Every reader that takes a result
+    // a part at a time on this connection holds one: the lists read as the
+    // grid wants them (declareCursor()) and the streams of the procedures
+    // (SqlBulk::RowStream). The connection keeps them in one registry and
+    // in one transaction, begun for them when none is open and ended when
+    // the last of them closes; a transaction of the caller's is never
+    // ended here (one begun while cursors are open takes theirs over, and
+    // they end with it). A FETCH sent ahead is read before any other
+    // command goes on the connection and kept for its cursor.
+    //
+    // How the server plans a cursor: a list to show its first rows soon
+    // (not compiled first), a walk to give its first rows soon (an index
+    // in its order) or all of them (the table in its own order); walks
+    // sort in memory.
+    enum class CursorPlan { List, FirstRows, AllRows };
+    // A cursor over `sql` ('?' placeholders, `values` bound as the driver
+    // binds them), read a part at a time by fetchCursor(). The server
     // plans it to give its first rows soon: a list in an index's order
-    // walks that index instead of sorting all of its rows first. It lives
-    // in a transaction of the connection, begun for the cursors when none
-    // is open and ended with the last of them, so the connection is free
-    // for other statements between parts. Raises SqlError.
+    // walks that index instead of sorting all of its rows first. Raises
+    // SqlError; a text that fails leaves the connection as it was.
     QByteArray declareCursor(const QString &sql, const QVariantList &values);
+    // The same with the values already in PostgreSQL's text form (null:
+    // NULL), for the readers through libpq.
+    QByteArray declareCursor(const QString &sql, const QList<std::optional<QByteArray>> &values, CursorPlan plan);
     // The next `most` rows (negative: all that are left), to read with
     // next(): fewer than asked when the end came. NUMERIC arrives as text.
     QSqlQuery fetchCursor(const QByteArray &name, qint64 most);
+    // The next `rows` rows through libpq: sendFetch() asks for them and
+    // returns at once, takeFetch() gives the result (sending the FETCH
+    // first when it was not sent ahead). The result is the caller's to
+    // PQclear; it may hold the server's error. Raises SqlError when the
+    // cursor is gone (its transaction ended) or the FETCH cannot be sent.
+    void sendFetch(const QByteArray &name, int rows);
+    pg_result *takeFetch(const QByteArray &name, int rows);
     // Gives the cursor up: a part still being sent is cancelled. Safe on a
     // cursor the connection has closed meanwhile; never raises.
     void closeCursor(const QByteArray &name) noexcept;
+    // Stops a statement of the driver's whose rows are still being sent
+    // (a read given up half-way): the server is asked to stop and what it
+    // sent meanwhile is dropped. A cursor's FETCH sent ahead is kept for
+    // its reader. Never raises.
+    void stopStatement() noexcept;
+    // libpq's connection, free of any cursor's FETCH sent ahead: for
+    // statements sent past the driver. Null on SQLite or when not open.
+    pg_conn *pgHandle();
 
     // Whether the connection keeps a read open: an unfinished statement or
     // a transaction. Between user actions it must not: on SQLite such a
@@ -222,10 +257,14 @@ private:
     bool m_checkOnOpen = true;
     quint64 m_statementGeneration = 0;
     SqlConnection *m_reader = nullptr;
-    // The cursors declared and not closed, and whether their transaction
-    // was begun for them.
-    QSet<QByteArray> m_cursors;
-    bool m_cursorsBegan = false;
+    // The cursors open on the server, their transaction and the FETCH on
+    // its way (SqlCursors.cpp).
+    struct Cursors;
+    std::unique_ptr<Cursors> m_cursors;
+    // Reads a FETCH sent ahead, if any, and keeps it for its cursor.
+    void settleCursors() const;
+    // The caller's transaction ended: cursors declared in it are gone.
+    void cursorsEnded();
 };
 
 // Runs a block in a transaction: its own, or a savepoint inside the

@@ -342,12 +342,7 @@ void DataSetCells::Column::push(quint8 k, qint64 value)
 {
     if (k == Number)
         value = numberBits(value);
-    if (!mixed) {
-        if (size() == 0)
-            only = k;
-        else if (k != only)
-            mix();
-    }
+    admit(k);
     if (mixed)
         kinds.push_back(k);
     bits.push_back(value);
@@ -357,12 +352,7 @@ void DataSetCells::Column::insert(size_t at, quint8 k, qint64 value)
 {
     if (k == Number)
         value = numberBits(value);
-    if (!mixed) {
-        if (size() == 0)
-            only = k;
-        else if (k != only)
-            mix();
-    }
+    admit(k);
     if (mixed)
         kinds.insert(at, k);
     bits.insert(at, value);

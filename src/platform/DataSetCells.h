@@ -493,6 +493,17 @@ private:
             kinds[at] = kind;
         }
         void mix();
+        // Before a cell of `kind` is added: the kinds become mixed when it
+        // is not the column's one.
+        void admit(quint8 kind)
+        {
+            if (mixed)
+                return;
+            if (size() == 0)
+                only = kind;
+            else if (kind != only)
+                mix();
+        }
         qint64 numberBits(qint64 units);
         // A cell's number as held, for a Number cell its units.
         qint64 units(size_t at) const;

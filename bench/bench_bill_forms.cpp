@@ -95,16 +95,22 @@ void findMonth(benchmark::State &state, SqlEngine engine)
     stamp(state, b, *form);
 }
 
+// The list on screen, its period March 2026.
+void showMarch(TFormYYYYMMBILLCX &form)
+{
+    form.resize(1200, 700);
+    form.show();
+    QApplication::processEvents();
+    form.periods()->setCurrentIndex(form.periods()->findText(QStringLiteral("202603")));
+}
+
 // 单据记帐顺序表 of the period: every bill posted in it, up to the first
 // screen painted.
 void postingOrder(benchmark::State &state, SqlEngine engine)
 {
     Books &b = salesBooks(engine);
     TFormYYYYMMBILLCX form;
-    form.resize(1200, 700);
-    form.show();
-    QApplication::processEvents();
-    form.periods()->setCurrentIndex(form.periods()->findText(QStringLiteral("202603")));
+    showMarch(form);
     for (auto _ : state) {
         form.query();
         form.repaint();
@@ -121,10 +127,7 @@ void postingOrderAll(benchmark::State &state, SqlEngine engine, bool parts)
 {
     Books &b = salesBooks(engine);
     TFormYYYYMMBILLCX form;
-    form.resize(1200, 700);
-    form.show();
-    QApplication::processEvents();
-    form.periods()->setCurrentIndex(form.periods()->findText(QStringLiteral("202603")));
+    showMarch(form);
     for (auto _ : state) {
         form.query();
         if (parts) {

@@ -798,19 +798,6 @@ void TDmData::FillItemInfoFields(DataSet *DataSet)
     fillFrom(LooK_ItemInfo_ALL, "ItemBM", *DataSet, "ItemBM", copies);
 }
 
-namespace {
-
-// The integer part, cut toward zero.
-qint64 wholePart(const WideDecimal &value)
-{
-    __int128 scaled = value.scaled();
-    for (int i = 0; i < value.decimals(); ++i)
-        scaled /= 10;
-    return qint64(scaled);
-}
-
-} // namespace
-
 void TDmData::FillFuZhuQty(DataSet *DataSet)
 {
     // The four fields, found once per field layout: reports run this for
@@ -849,11 +836,14 @@ void TDmData::FillFuZhuQty(DataSet *DataSet)
         negative = quantity.isNegative();
         Decimal rest = quantity.abs();
         if (!rate.isZero()) {
-            const qint64 bundles = wholePart(WideDecimal(rest) / WideDecimal(rate));
+            // Both at six decimals: the whole bundles are the quotient of
+            // their units cut toward zero, and what is left is exact, with
+            // no wide division per row.
+            const qint64 bundles = rest.units() / rate.units();
             if (bundles > 0)
                 text = QString::number(bundles)
                        + (f.bundleUnit ? f.bundleUnit : DataSet->fieldByName(QStringLiteral("unit1")))->asString();
-            rest = Money::round(WideDecimal(rest) - WideDecimal::fromScaled(bundles, 0) * rate, Decimal::Scale);
+            rest = Decimal::fromUnits(rest.units() - bundles * rate.units());
         }
         // A whole rest reads the same as its decimal text, at a fraction of the cost.
         if (!rest.isZero())

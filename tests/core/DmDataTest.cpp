@@ -669,6 +669,8 @@ TEST(DmDataRules, BundlesAndPieces)
         {0.3, 0.1, "3捆"},
         {-0.7, 0.2, "-3捆0.1支"},
         {1.000001, 0.25, "4捆0.000001支"},
+        // 12 × 10288065 = 123456780, and 9.5 left.
+        {123456789.5, 12, "10288065捆9.5支"},
     };
     MemoryDataSet row({QStringLiteral("UnitQTY"), QStringLiteral("Rate1"), QStringLiteral("unit1"),
                        QStringLiteral("Unit"), QStringLiteral("FuZhuQTY")},

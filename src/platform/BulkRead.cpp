@@ -19,6 +19,7 @@
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <limits>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -698,6 +699,10 @@ struct BulkCursor::State
     QSqlQuery query;
     // PostgreSQL: the server's cursor, read a FETCH a part.
     QByteArray cursor;
+    // The text for the rest taken whole, its values, and the rows read.
+    QString whole;
+    QVariantList values;
+    qint64 read = 0;
     RowSet head;                    // columns, types and scales; no rows
     Shape shape;
     std::optional<CellState> cells;
@@ -711,6 +716,8 @@ struct BulkCursor::State
     bool readPart(DataSetCells &into, qint64 most)
     {
         bool left = false;
+        if (!cursor.isEmpty() && !whole.isEmpty() && (most < 0 || most >= std::numeric_limits<int>::max()))
+            readRestWhole(into);
         if (!cursor.isEmpty()) {
             left = readFetch(into, most);
         } else {
@@ -738,6 +745,33 @@ struct BulkCursor::State
         if (!left)
             finish();
         return left;
+    }
+
+    // The rows after those read, from the whole text: the cursor gives way
+    // to a statement read as any other, its first row through the driver
+    // (which has it already when it hands the rest over one by one).
+    void readRestWhole(DataSetCells &into)
+    {
+        connection->closeCursor(std::exchange(cursor, QByteArray()));
+        query = connection->prepareExact(whole + QStringLiteral(" OFFSET ?"));
+        for (int i = 0; i < values.size(); ++i)
+            query.bindValue(i, connection->toDb(values[i]));
+        query.bindValue(int(values.size()), read);
+        connection->execPrepared(query);
+        way = Way::Driver;
+        if (!query.next()) {
+            if (query.lastError().isValid())
+                SqlConnection::raise(query.lastError(), query.lastQuery());
+            return;
+        }
+        into.appendRow(driverRow(query, int(head.columns.size()), width, shape));
+        if (std::all_of(head.types.begin(), head.types.end(), pgTypeRead) && query.driver()) {
+            auto *conn = driverHandle<PGconn>(query.driver()->handle(), "pg_conn*");
+            if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
+                way = Way::Postgres;
+                pg = conn;
+            }
+        }
     }
 
     // The rows of the FETCH `query` ran, after the first one read: straight
@@ -770,6 +804,7 @@ struct BulkCursor::State
         } else if (query.lastError().isValid()) {
             SqlConnection::raise(query.lastError(), query.lastQuery());
         }
+        read += into.rowCount() - before;
         return most >= 0 && into.rowCount() - before >= most;
     }
 
@@ -817,7 +852,8 @@ bool isQueryText(const QString &sql)
 
 } // namespace
 
-BulkCursor::BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values)
+BulkCursor::BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values,
+                       const QString &whole)
     : m(std::make_unique<State>())
 {
     m->connection = &connection;
@@ -827,6 +863,10 @@ BulkCursor::BulkCursor(SqlConnection &connection, const QString &sql, const QVar
     // between parts.
     if (connection.isPostgres() && isQueryText(sql)) {
         m->cursor = connection.declareCursor(sql, values);
+        if (isQueryText(whole)) {
+            m->whole = whole;
+            m->values = values;
+        }
         return;
     }
     m->query = connection.prepareExact(sql);
@@ -883,6 +923,7 @@ RowSet BulkCursor::first(int most, int spareColumns)
     m->cells.emplace(m->head, m->shape, set.cells.get());
     if (!m->cursor.isEmpty()) {
         m->restOfFetch(*set.cells);
+        m->read = set.cells->rowCount();
         if (set.cells->rowCount() < most)
             m->finish();
     } else if (most > 1) {

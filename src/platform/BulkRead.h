@@ -32,11 +32,16 @@ RowSet rest(QSqlQuery &query, int spareColumns = 0, Into into = Into::Rows);
 // on PostgreSQL it reads a cursor of the server a part at a time
 // (SqlConnection::declareCursor()), whose transaction stays open as long.
 // So it runs on a connection of its own (SqlConnection::readingConnection()).
+// Planned to start soon, a server's cursor costs up to twice the whole
+// read over a month; given `whole`, the same rows in the same order
+// planned for all of them, a reader that takes every row left at once
+// reads them from it instead, past those read.
 class BulkCursor : public RowStream
 {
 public:
     // Runs `sql` ('?' placeholders) with `values` bound; raises SqlError.
-    BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values);
+    BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values,
+               const QString &whole = {});
     // Gives up what is left unread: the server stops making it.
     ~BulkCursor() override;
     BulkCursor(const BulkCursor &) = delete;

@@ -204,7 +204,15 @@ bool DataSet::Private::openInParts()
     std::unique_ptr<BulkCursor> cursor;
     RowSet set;
     try {
-        cursor = std::make_unique<BulkCursor>(*reader, runSql, values);
+        QStringList wholeParams;
+        QString whole = wholeSql.isEmpty() ? QString() : withPlaceholders(wholeSql, &wholeParams);
+        // Taken only with its parameters where the text has them.
+        if (wholeParams.size() != paramOrder.size())
+            whole.clear();
+        for (qsizetype i = 0; i < wholeParams.size() && !whole.isEmpty(); ++i)
+            if (key(wholeParams[i]) != paramOrder[i])
+                whole.clear();
+        cursor = std::make_unique<BulkCursor>(*reader, runSql, values, whole);
         set = cursor->first(readAhead, int(calcDefs.size()));
     } catch (const Exception &) {
         // What the second connection cannot run (a table only this one
@@ -235,6 +243,11 @@ void DataSet::setReadAhead(int rows)
 int DataSet::readAhead() const
 {
     return d->readAhead;
+}
+
+void DataSet::setWholeSql(const QString &sql)
+{
+    d->wholeSql = sql;
 }
 
 bool DataSet::allRead() const
@@ -393,7 +406,19 @@ void DataSet::refresh()
 void DataSet::Private::parseSql(const QString &sql)
 {
     paramOrder.clear();
-    runSql.clear();
+    wholeSql.clear();
+    QStringList names;
+    runSql = withPlaceholders(sql, &names);
+    for (const QString &name : std::as_const(names)) {
+        paramOrder << key(name);
+        if (findParam(name) < 0)
+            params.append({name, QVariant()});
+    }
+}
+
+QString DataSet::Private::withPlaceholders(const QString &sql, QStringList *names)
+{
+    QString runSql;
     runSql.reserve(sql.size());
     const int n = int(sql.size());
     int i = 0;
@@ -416,10 +441,7 @@ void DataSet::Private::parseSql(const QString &sql)
             int j = i + 1;
             while (j < n && (sql[j].isLetterOrNumber() || sql[j] == QLatin1Char('_')))
                 ++j;
-            const QString name = sql.mid(i + 1, j - i - 1);
-            paramOrder << key(name);
-            if (findParam(name) < 0)
-                params.append({name, QVariant()});
+            *names << sql.mid(i + 1, j - i - 1);
             runSql += QLatin1Char('?');
             i = j;
             continue;
@@ -427,6 +449,7 @@ void DataSet::Private::parseSql(const QString &sql)
         runSql += c;
         ++i;
     }
+    return runSql;
 }
 
 int DataSet::Private::findParam(const QString &name) const

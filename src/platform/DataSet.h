@@ -312,6 +312,11 @@ public:
     // whole, as does a text that connection cannot run.
     void setReadAhead(int rows);
     int readAhead() const;
+    // A text of the same rows in the same order, planned for all of them
+    // (its parameters those of the text, in the same places). Read in
+    // parts on PostgreSQL, the rest is read from it once something takes
+    // every row left at once; setSql() clears it.
+    void setWholeSql(const QString &sql);
     // Reads up to `rows` further rows; false once none is left.
     bool fetchMore(int rows);
     void fetchAll();

@@ -104,6 +104,7 @@ struct DataSet::Private
     QList<Param> params;
     QStringList paramOrder;             // one per placeholder, lower case
     QString runSql;                     // the text with '?' placeholders
+    QString wholeSql;                   // setWholeSql()'s text, as written
     QList<CalcDef> calcDefs;
     QHash<QString, QPair<FieldType, int>> typeOverrides;
     QHash<QString, int> scaleOverrides;
@@ -397,6 +398,8 @@ struct DataSet::Private
     // --- parameters --------------------------------------------------------
 
     void parseSql(const QString &sql);
+    // `sql` with '?' for each ":name", the names in their order.
+    static QString withPlaceholders(const QString &sql, QStringList *names);
 
     int findParam(const QString &name) const;
 

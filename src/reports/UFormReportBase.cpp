@@ -385,10 +385,15 @@ void TFormReportBase::openView(Page &page)
     page.unsortedSql = lines.join(QLatin1Char('\n'));
     if (d.listView)
         lines[from] = QStringLiteral(" From ") + d.listView();
-    if (const QString order = d.order ? d.order() : d.orderBy; !order.isEmpty())
+    const QString order = d.order ? d.order() : d.orderBy;
+    if (!order.isEmpty())
         lines << order;
     page.dataSet->close();
     page.dataSet->setSql(lines.join(QLatin1Char('\n')));
+    // A list view planned for its first rows: a whole read takes the rest
+    // from the view its footers read, in the same order.
+    if (d.listView && d.listView() != (d.view ? d.view() : d.viewName))
+        page.dataSet->setWholeSql(order.isEmpty() ? page.unsortedSql : page.unsortedSql + QLatin1Char('\n') + order);
     page.dataSet->open();
     page.lastWhere = where;
 }

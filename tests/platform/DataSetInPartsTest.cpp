@@ -118,6 +118,58 @@ TEST_P(DataSetInParts, GivesEveryLineOnceInOrderWhateverTheParts)
     }
 }
 
+// What is left taken at once comes from the whole text, when it has the
+// list's parameters in their places, past the lines read: on PostgreSQL,
+// whose cursor is planned for the first rows. Its lines here are named
+// apart to tell where each came from.
+TEST_P(DataSetInParts, TakesWhatIsLeftAtOnceFromItsWholeText)
+{
+    fill(30);
+    conn->exec(QStringLiteral("CREATE TABLE W (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), AMT NUMERIC(18,2), D DATE)"));
+    conn->exec(QStringLiteral("INSERT INTO W (ID, NAME, AMT, D) SELECT ID, 'whole', AMT, D FROM P"));
+    const QString whole = QStringLiteral("SELECT ID, NAME, AMT, D FROM W WHERE ID >= :FIRSTID AND D >= :SINCE ORDER BY ID");
+    const QString otherPlaces = QStringLiteral("SELECT ID, NAME, AMT, D FROM W WHERE D >= :SINCE AND ID >= :FIRSTID ORDER BY ID");
+    struct Case
+    {
+        int from;
+        int ahead;
+        int part;       // read before the rest is taken; 0: none
+        QString whole;
+        bool taken;     // on PostgreSQL
+    };
+    const Case cases[] = {
+        {1, 3, 4, whole, true},
+        {5, 2, 0, whole, true},
+        {1, 3, 4, otherPlaces, false},
+        {1, 3, 4, QString(), false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << "from " << c.from << ", " << c.ahead << " at once, a part of " << c.part
+                                        << ", " << c.whole.toStdString());
+        DataSet ds(conn.get(), ListText);
+        ds.setReadOnly(true);
+        ds.setWholeSql(c.whole);
+        ds.setParam(QStringLiteral("FIRSTID"), c.from);
+        ds.setParam(QStringLiteral("SINCE"), QDate(2025, 12, 31));
+        ds.setReadAhead(c.ahead);
+        ds.open();
+        if (c.part > 0)
+            ASSERT_TRUE(ds.fetchMore(c.part));
+        const int read = ds.rowsRead();
+        ASSERT_EQ(read, c.ahead + c.part);
+        ds.fetchAll();
+        ASSERT_TRUE(ds.allRead());
+        ASSERT_EQ(ds.rowsRead(), 30 - c.from + 1);
+        const bool fromWhole = c.taken && conn->isPostgres();
+        for (int r = 0; r < ds.rowsRead(); ++r) {
+            EXPECT_EQ(ds.rowValue(r, 0).toInt(), c.from + r) << "row " << r;
+            EXPECT_EQ(Decimal::fromVariant(ds.rowValue(r, 2)), amountOf(c.from + r)) << "row " << r;
+            EXPECT_EQ(ds.rowValue(r, 1).toString() == QLatin1String("whole"), fromWhole && r >= read) << "row " << r;
+        }
+    }
+    EXPECT_FALSE(readerHoldsRead());
+}
+
 TEST_P(DataSetInParts, TwoListsReadAtOnceEachKeepTheirOwnLines)
 {
     fill(30);

@@ -169,22 +169,25 @@ TEST_P(SalesLineReports, ProcedureFormsReadTheirLinesInParts)
 // count, an export) gets each of the rest once, in the form's order:
 // PostgreSQL reads them from the statement planned for all rows, past
 // those the parts gave.
-TEST_P(SalesLineReports, ProcedureFormsTakeTheRestWholeAfterParts)
+TEST_P(SalesLineReports, LineListsTakeTheRestWholeAfterParts)
 {
     TFormReportBase::setRowsInParts(1, 1);
     const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    TFormXSMXB lines;
     TFormXSCKBILLMXB goods;
     TFormCLIENTXSCKMXB client;
     TFormGOODSXSCKMLRMXB profit;
     const struct
     {
         SalesReportBase *form;
+        const char *code;
         const char *figure;
         QStringList lines;
     } cases[] = {
-        {&goods, "TAXAMT", {d1 + " 3866.19", d1 + " 644.1", d2 + " 11120.56", r1 + " -2788.99"}},
-        {&client, "QUANTITY", {d1 + " 0.858", d1 + " 3", r1 + " -0.5", d2 + " 2.4"}},
-        {&profit, "MLRAMT", {d1 + " 847.4", d1 + " 45", d2 + " 2641.2", r1 + " -968.14"}},
+        {&lines, "CODE", "AMT", {d1 + " 3421.4", d1 + " 570", d2 + " 9841.2", r1 + " -2468.13"}},
+        {&goods, "BILLCODE", "TAXAMT", {d1 + " 3866.19", d1 + " 644.1", d2 + " 11120.56", r1 + " -2788.99"}},
+        {&client, "BILLCODE", "QUANTITY", {d1 + " 0.858", d1 + " 3", r1 + " -0.5", d2 + " 2.4"}},
+        {&profit, "BILLCODE", "MLRAMT", {d1 + " 847.4", d1 + " 45", d2 + " 2641.2", r1 + " -968.14"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.form->windowTitle().toStdString());
@@ -195,7 +198,7 @@ TEST_P(SalesLineReports, ProcedureFormsTakeTheRestWholeAfterParts)
         ASSERT_EQ(d->rowsRead(), 2);
         EXPECT_EQ(d->recordCount(), 4);
         EXPECT_TRUE(c.form->allRead());
-        EXPECT_EQ(rows(*c.form, "BILLCODE", c.figure), c.lines);
+        EXPECT_EQ(rows(*c.form, c.code, c.figure), c.lines);
         // Read again the same way, the data set starts over.
         c.form->query();
         EXPECT_EQ(d->recordCount(), 4);

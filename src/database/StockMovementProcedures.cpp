@@ -102,25 +102,61 @@ struct Item
 
 // The items of a call that match its conditions and costing method (0:
 // all methods), in code order; `all` tells whether none was left out.
+// SQLite orders text by its bytes: there the goods are read in the table's
+// order and put in code order here, which spares a look-up of each row
+// through the code index (the read alone: 16 against 60-100 ms at 50 000
+// items). PostgreSQL orders by its collation, so it sorts them itself.
 QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, bool &all)
 {
+    const bool byBytes = !c.connection().isPostgres();
     QStringList select{QStringLiteral("g.GOODSID"), QStringLiteral("g.INF_COSTINGTYPEID"), QStringLiteral("g.SPECNAME"),
                        QStringLiteral("g.DSPRICETax"), QStringLiteral("g.MQTYSPRICE")};
+    if (byBytes)
+        select << QStringLiteral("g.CODE");
+    const int conditions = int(select.size());
     select += goods.columns();
-    SqlBulk::RowStream q(c.connection(), QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID")
-                                             .arg(select.join(QStringLiteral(", "))));
+    SqlBulk::RowStream q(c.connection(), QStringLiteral("SELECT %1 FROM GOODS g%2")
+                                             .arg(select.join(QStringLiteral(", ")),
+                                                  byBytes ? QString() : QStringLiteral(" ORDER BY g.CODE, g.GOODSID")));
     const int method = c.integer(QStringLiteral("@INF_COSTINGTYPEID"));
     QList<Item> items;
+    // The code (null first, as SQLite's ORDER BY has it) and key as stored.
+    struct Order
+    {
+        bool hasCode;
+        QByteArray code;
+        QByteArray id;
+    };
+    std::vector<Order> order;
     all = true;
     while (q.next()) {
-        if ((method != 0 && q.integer(1) != method) || !goods.matches(q, 5)) {
+        if ((method != 0 && q.integer(1) != method) || !goods.matches(q, conditions)) {
             all = false;
             continue;
         }
         // The prices are kept to four decimals: exact on the way through.
         items.append({q.text(0), q.text(2), q.decimal(3), q.decimal(4)});
+        if (byBytes)
+            order.push_back({!q.isNull(5), q.bytes(5).toByteArray(), q.bytes(0).toByteArray()});
     }
-    return items;
+    if (!byBytes)
+        return items;
+    std::vector<int> places(order.size());
+    for (std::size_t i = 0; i < places.size(); ++i)
+        places[i] = int(i);
+    std::sort(places.begin(), places.end(), [&order](int a, int b) {
+        const Order &x = order[std::size_t(a)], &y = order[std::size_t(b)];
+        if (x.hasCode != y.hasCode)
+            return !x.hasCode;
+        if (const int c = x.code.compare(y.code); c != 0)
+            return c < 0;
+        return x.id < y.id;
+    });
+    QList<Item> sorted;
+    sorted.reserve(items.size());
+    for (const int place : places)
+        sorted.append(std::move(items[place]));
+    return sorted;
 }
 
 // The items' keys to their place in the list, found by the bytes an
@@ -194,17 +230,47 @@ public:
 
     // The carried balances of the base period, by the items' places,
     // summed over the stores here: exact, and without the engine's sort or
-    // hash of a row per item and store.
-    std::vector<Figures> carried() const
+    // hash of a row per item and store. `kept`, when given, gets in the same
+    // read what the balance rows keep of the whole periods (keepWholePeriods()):
+    // a month is then one read of its balance rows instead of two.
+    std::vector<Figures> carried(std::vector<ItemLedger> *kept = nullptr) const
     {
         std::vector<Figures> opening(static_cast<std::size_t>(m_count));
-        SqlBulk::RowStream b(m_conn,
-                             QStringLiteral("SELECT GOODSID, BMQTY, BQTY, BAMOUNT FROM GOODSINIT WHERE YYYYMM = ?%1")
-                                 .arg(m_filter),
-                             QVariantList{m_base} + m_values, SqlBulk::RowStream::Plan::AllRows);
-        while (b.next())
-            if (const int item = m_items.find(b.bytes(0).trimmed()); item >= 0)
+        QStringList periods{m_base};
+        QList<QByteArray> keptPeriods;
+        if (kept)
+            for (const QString &p : m_kept) {
+                keptPeriods << p.toUtf8();
+                if (p != m_base)
+                    periods << p;
+            }
+        const bool withKept = !keptPeriods.isEmpty();
+        SqlBulk::RowStream b(
+            m_conn,
+            QStringLiteral("SELECT GOODSID, BMQTY, BQTY, BAMOUNT%1 FROM GOODSINIT%2 WHERE YYYYMM IN (%3)%4")
+                .arg(withKept ? QStringLiteral(", YYYYMM, INMQTY, INQTY, INAMOUNT, OUTMQTY, OUTQTY, OUTAMOUNT")
+                              : QString(),
+                     onlyBalancesOf(periods) ? QStringLiteral(" NOT INDEXED") : QString(),
+                     QStringList(periods.size(), QStringLiteral("?")).join(QLatin1Char(',')), m_filter),
+            QVariantList(periods.begin(), periods.end()) + m_values, SqlBulk::RowStream::Plan::AllRows);
+        const QByteArray base = m_base.toUtf8();
+        while (b.next()) {
+            const int item = m_items.find(b.bytes(0).trimmed());
+            if (item < 0)
+                continue;
+            const QByteArrayView period = withKept ? b.bytes(4).trimmed() : QByteArrayView(base);
+            if (period == base)
                 opening[std::size_t(item)].add(b.decimal(1), b.decimal(2), b.decimal(3));
+            if (withKept && keptPeriods.contains(period)) {
+                ItemLedger &sums = (*kept)[std::size_t(item)];
+                for (int i = 0; i < 3; ++i) {
+                    sums.in[i] += b.decimal(5 + i);
+                    sums.out[i] += b.decimal(8 + i);
+                }
+                // A balance row of the period: posted to, or carried into it.
+                ++sums.moves;
+            }
+        }
         return opening;
     }
 
@@ -215,12 +281,11 @@ public:
     // range and how many rows it has. The sums are exact; the rows hold
     // values at their scale, so rounding a sum to that scale gives their
     // exact total.
-    std::vector<ItemLedger> read() const
+    // `items` holds what carried() read of the whole periods.
+    void read(std::vector<ItemLedger> &items) const
     {
-        std::vector<ItemLedger> items(static_cast<std::size_t>(m_count));
-        addKept(items);
         if (!m_periods.isEmpty() && m_periods.size() == m_kept.size())
-            return items;
+            return;
         SqlBulk::RowStream q(m_conn,
                              QStringLiteral("SELECT GOODSID, CASE WHEN BILLDATE < ? THEN 1 ELSE 0 END, INOUTFLAG, MQTY, "
                                             "QTY, AMOUNT FROM DETAILBILLFLOW%1 %2")
@@ -255,7 +320,6 @@ public:
                 sums[2] += amount;
             }
         }
-        return items;
     }
 
     // The periods from the base on whose every ledger row lies in the
@@ -378,29 +442,17 @@ private:
         return first.daysTo(endBound) * 2 > first.daysTo(last) + 1;
     }
 
-    // The receipts and issues the balance rows keep of the whole periods,
-    // and that the items moved in them.
-    void addKept(std::vector<ItemLedger> &items) const
+    // Whether the balance rows are all of `periods` (SQLite, books in their
+    // first period): then reading the table straight through beats a
+    // look-up of each row through the key (40 against 85 ms for 100 000
+    // rows). Books of several periods keep the key.
+    bool onlyBalancesOf(const QStringList &periods) const
     {
-        if (m_kept.isEmpty())
-            return;
-        SqlBulk::RowStream k(m_conn,
-                             QStringLiteral("SELECT GOODSID, INMQTY, INQTY, INAMOUNT, OUTMQTY, OUTQTY, OUTAMOUNT FROM "
-                                            "GOODSINIT WHERE YYYYMM IN (%1)%2")
-                                 .arg(QStringList(m_kept.size(), QStringLiteral("?")).join(QLatin1Char(',')), m_filter),
-                             QVariantList(m_kept.begin(), m_kept.end()) + m_values, SqlBulk::RowStream::Plan::AllRows);
-        while (k.next()) {
-            const int place = m_items.find(k.bytes(0).trimmed());
-            if (place < 0)
-                continue;
-            ItemLedger &item = items[std::size_t(place)];
-            for (int i = 0; i < 3; ++i) {
-                item.in[i] += k.decimal(1 + i);
-                item.out[i] += k.decimal(4 + i);
-            }
-            // A balance row of the period: posted to, or carried into it.
-            ++item.moves;
-        }
+        if (m_conn.isPostgres())
+            return false;
+        const QString first = m_conn.scalar(QStringLiteral("SELECT MIN(YYYYMM) FROM GOODSINIT")).toString();
+        return !first.isEmpty() && periods.contains(first)
+               && m_conn.scalar(QStringLiteral("SELECT MAX(YYYYMM) FROM GOODSINIT")).toString() == first;
     }
 
     QStringList readPeriods() const
@@ -751,8 +803,9 @@ void movementSummary(ProcedureContext &c)
         return;
     }
     // Per item: the opening, receipts and issues; the closing is their sum.
-    const std::vector<Figures> carried = ledger.carried();
-    const std::vector<ItemLedger> sums = ledger.read();
+    std::vector<ItemLedger> sums(static_cast<std::size_t>(q.items.size()));
+    const std::vector<Figures> carried = ledger.carried(&sums);
+    ledger.read(sums);
     rows.cells = std::make_shared<DataSetCells>();
     rows.cells->reset(int(rows.columns.size()));
     rows.cells->reserve(int(q.items.size()));

@@ -521,6 +521,50 @@ TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
     }
 }
 
+// Both lists give their items in the order the engine's ORDER BY CODE,
+// GOODSID gives them (SQLite: by the bytes, a code never set first, then
+// capitals before small letters and Chinese last): codes that differ in
+// case, share a prefix, are not set, or are the same for two items.
+TEST_P(StockMovementProcedures, ItemsComeInTheEnginesCodeOrder)
+{
+    const struct
+    {
+        const char *id;
+        const char *code;
+    } added[] = {{"K1", "a1"}, {"K2", "A10"}, {"K3", nullptr}, {"K4", "A2"}, {"K5", "中1"},
+                 {"K6", "B"},  {"K0", "B"},   {"K7", "A1"},    {"K8", "A1 "}};
+    for (const auto &g : added) {
+        exec("INSERT INTO GOODS (GOODSID, CODE, NAME) VALUES (?, ?, ?)",
+             {QString::fromUtf8(g.id), g.code ? QVariant(QString::fromUtf8(g.code)) : QVariant(QMetaType(QMetaType::QString)),
+              QString::fromUtf8(g.id)});
+        exec("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT) "
+             "VALUES (?, ?, 'S1', 1, 1, 100, 1, 1, 100)",
+             {period(), QString::fromUtf8(g.id)});
+    }
+    QStringList expected;
+    {
+        QSqlQuery q = conn->exec(QStringLiteral("SELECT GOODSID FROM GOODS ORDER BY CODE, GOODSID"));
+        while (q.next())
+            expected << q.value(0).toString().trimmed();
+    }
+    if (!conn->isPostgres())
+        EXPECT_EQ(expected, (QStringList{QStringLiteral("K3"), QStringLiteral("K7"), QStringLiteral("K8"),
+                                         QStringLiteral("K2"), QStringLiteral("K4"), QStringLiteral("K0"),
+                                         QStringLiteral("K6"), QStringLiteral("G1"), QStringLiteral("G2"),
+                                         QStringLiteral("K1"), QStringLiteral("K5")}));
+
+    QStringList listed;
+    for (const QVariantMap &r : rows(QStringLiteral("STOREYYYYMMDD"), {{QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-01")},
+                                                                      {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")}}))
+        listed << r.value(QStringLiteral("GOODSID")).toString().trimmed();
+    EXPECT_EQ(listed, expected);
+    QStringList walked;
+    for (const DetailRow &r : detail(QStringLiteral("0000"), QStringLiteral("2026-04-01"), QStringLiteral("2026-04-30")))
+        if (!walked.contains(r.goods.trimmed()))
+            walked << r.goods.trimmed();
+    EXPECT_EQ(walked, expected);
+}
+
 // One column per store in code order; the reserved store drops out when
 // asked, with its stock; the WHERE text chooses the items. Stock by hand:
 // G1 S1 10 / 10 t, S2 1 / 1 t; G2 S2 6 / 2.5 t and 4 / 1.5 t reserved.

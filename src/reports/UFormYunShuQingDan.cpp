@@ -25,23 +25,13 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     d.selectLines = {QStringLiteral("SELECT BILLTYPE,YunShuDWID,CarNO,YunFeiPrice,YunFeiZhiFuFX,BILLID,BILLDATE,CODE,GOODSID,"
                                     "ClientID,VendorID, "),
                      QStringLiteral(" QUANTITY,OLDBILLCODE,ClientFlag,VendorFlag,ITEMNO")};
-    d.viewName = QStringLiteral("VIEWYunFeiMXB");
+    // The view's rows kept in the list's order (FREIGHTLINE, kept at every
+    // write to the bills): a month is one range of its index, no join and
+    // no sort, whatever the conditions.
+    d.viewName = QStringLiteral("FREIGHTLINE");
     // Within a day by bill, line and carrier, so the list reads the same
-    // each time. The line is read too: sorted by what it reads, each half
-    // of the view comes in day order and the halves are merged, so the
-    // first rows do not wait for every line of the month to be sorted.
+    // each time.
     d.orderBy = QStringLiteral(" ORDER BY BILLDATE, CODE, ITEMNO, BILLTYPE, YunShuDWID");
-    // PostgreSQL would sort the month's lines before the first row; its
-    // view of the same rows walks both kinds' heads by day and number. Not
-    // under a goods condition: the walk would pass every line of the range
-    // to find the few of those goods (all of them for goods with none),
-    // where the sort takes only those.
-    d.listView = [this] {
-        const bool goods = !m_code->clause().isEmpty() || !m_material->clause().isEmpty();
-        return goods ? QStringLiteral("VIEWYunFeiMXB")
-                     : ReportColumns::linesInOrderView(DmData ? DmData->cntRemote : nullptr, "VIEWYunFeiMXB",
-                                                       "VIEWYunFeiMXBINORDER");
-    };
     d.columns = {column("BILLDATE", 10, "单据日期"),  column("YunShuDWName", 16, "运输单位"),
                  column("CarNO", 10, "车号"),         column("GoodsCode", 10, "钢材编号"),
                  column("GOODSNAME", 14, "钢材名称"), column("SPECNAME", 10, "规格"),

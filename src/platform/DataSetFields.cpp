@@ -84,7 +84,18 @@ double Field::asCurrency() const
 
 Decimal Field::asDecimal() const
 {
-    const QVariant v = storedForm(this, m_dataSet->d->raw(m_index));
+    // A stored row's exact number read where it lies, without a variant
+    // between: calculated fields read a row's figures on every row.
+    const DataSet::Private &d = *m_dataSet->d;
+    if (m_type == FieldType::Float && m_dataSet->m_state == DataSetState::CalcFields && d.calcStored >= 0
+        && m_index < d.cells.width()) {
+        static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+        qint64 units = 0;
+        if (d.cells.number(d.calcStored, m_index, &units)
+            && (m_scale < 0 || (m_scale <= Decimal::Scale && units % step[m_scale] == 0)))
+            return Decimal::fromUnits(units);
+    }
+    const QVariant v = storedForm(this, d.raw(m_index));
     return isDecimal(v) ? v.value<Decimal>() : Decimal::fromVariant(value());
 }
 

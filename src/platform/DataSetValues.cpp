@@ -190,12 +190,29 @@ QVariant storedForm(const Field *field, const QVariant &value)
         && (isDecimal(value)
             || (value.typeId() == QMetaType::Double && std::isfinite(*static_cast<const double *>(value.constData())))))
         return value;
-    // An exact number already at its column's scale.
-    if (field->dataType() == FieldType::Float && field->scale() >= 0 && field->scale() <= Decimal::Scale
-        && isDecimal(value)) {
+    // A number of a column of up to six decimals, exact, whole or a finite
+    // double (a look-up list's figures, its nulls taken as 0): the decimal
+    // it stands for rounded to them, as below, without the conversions
+    // between. Every whole number of the decimal's range is a double too.
+    if (field->dataType() == FieldType::Float && field->scale() >= 0 && field->scale() <= Decimal::Scale) {
         static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
-        if (static_cast<const Decimal *>(value.constData())->units() % step[field->scale()] == 0)
+        const int type = value.typeId();
+        const bool exact = isDecimal(value);
+        if (exact && static_cast<const Decimal *>(value.constData())->units() % step[field->scale()] == 0)
             return value;
+        const void *data = value.constData();
+        if (exact || type == QMetaType::Int || type == QMetaType::LongLong
+            || (type == QMetaType::Double && std::isfinite(*static_cast<const double *>(data)))) {
+            try {
+                const Decimal d = exact                        ? *static_cast<const Decimal *>(data)
+                                  : type == QMetaType::Int      ? Decimal::fromWhole(*static_cast<const int *>(data))
+                                  : type == QMetaType::LongLong ? Decimal::fromWhole(*static_cast<const qlonglong *>(data))
+                                                                : Decimal::fromDouble(*static_cast<const double *>(data));
+                return QVariant::fromValue(d.units() % step[field->scale()] == 0 ? d : Money::round(d, field->scale()));
+            } catch (const Exception &) {
+                // beyond the decimal's range: as below
+            }
+        }
     }
     QVariant out;
     toFieldType(field->dataType(), field->size(), value, &out, true);

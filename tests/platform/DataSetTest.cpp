@@ -5,6 +5,7 @@
 
 #include <QSignalSpy>
 
+#include <cmath>
 #include <cstdio>
 #include <functional>
 #include <optional>
@@ -1170,6 +1171,42 @@ TEST(DataSetFetch, OpenAndRefreshGoThroughFetch)
     EXPECT_EQ(ds.fetches, 2);
     EXPECT_EQ(ds.recNo(), 1);
     EXPECT_TRUE(ds.isReadOnly());
+}
+
+// A calculated field of a number of decimals takes a whole number, a
+// double or a decimal as the decimal it stands for, rounded to them half up
+// (a negative half toward zero); a double beyond the decimal's range stays
+// a double, one that is no number is nothing.
+TEST(DataSetFetch, CalculatedNumbersOfAScaleTakeAnyNumberAsItsDecimal)
+{
+    const auto dec = [](const char *text) { return Decimal::parse(QString::fromLatin1(text)).value(); };
+    struct Case
+    {
+        int scale;
+        QVariant written;
+        QVariant expected;      // a Decimal, a double or nothing
+    };
+    const Case cases[] = {
+        {2, QVariant(7), dec("7").toVariant()},
+        {0, QVariant(qlonglong(-1234567)), dec("-1234567").toVariant()},
+        {2, QVariant(2.345), dec("2.35").toVariant()},
+        {2, QVariant(-2.345), dec("-2.34").toVariant()},
+        {4, QVariant(0.1 + 0.2), dec("0.3").toVariant()},
+        {6, QVariant(5000000000.25), dec("5000000000.25").toVariant()},
+        {3, dec("1.0005").toVariant(), dec("1.001").toVariant()},
+        {2, QVariant(1e13), QVariant(1e13)},
+        {2, QVariant(qlonglong(10000000000000)), QVariant(1e13)},
+        {2, QVariant(std::nan("")), QVariant()},
+    };
+    for (const Case &c : cases) {
+        FixedRows ds;
+        ds.addCalculatedDecimal(QStringLiteral("N"), c.scale);
+        ds.onCalcFields = [&c](DataSet &row) { row.fieldByName(QStringLiteral("N"))->setValue(c.written); };
+        ds.open();
+        const QVariant got = ds.rowExactValue(0, ds.fieldByName(QStringLiteral("N"))->index());
+        EXPECT_EQ(got.metaType(), c.expected.metaType()) << c.written.toString().toStdString();
+        EXPECT_EQ(got, c.expected) << c.written.toString().toStdString() << " at " << c.scale;
+    }
 }
 
 // Pictures are stored and read back byte for byte, not as text.

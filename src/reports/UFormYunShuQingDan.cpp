@@ -24,7 +24,7 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     // The partners' flags name a vendor acting as client from the vendors.
     d.selectLines = {QStringLiteral("SELECT BILLTYPE,YunShuDWID,CarNO,YunFeiPrice,YunFeiZhiFuFX,BILLID,BILLDATE,CODE,GOODSID,"
                                     "ClientID,VendorID, "),
-                     QStringLiteral(" QUANTITY,OLDBILLCODE,ClientFlag,VendorFlag,ITEMNO")};
+                     QStringLiteral(" QUANTITY,OLDBILLCODE,ClientFlag,VendorFlag")};
     // The view's rows kept in the list's order (FREIGHTLINE, kept at every
     // write to the bills): a month is one range of its index, no join and
     // no sort, whatever the conditions.

@@ -114,20 +114,28 @@ public:
             return m_scratch;
         }
         ++m_looks;
+        // Lists in groups (a detail by item) repeat the cell above: that one
+        // first, without a look through all the column's cells. Its entry
+        // stays while the column keeps any.
+        if (m_last && *key == m_lastKey)
+            return *m_last;
         const auto [at, made] = m_cells.try_emplace(*key);
-        if (!made)
-            return at->second.cell;
-        make(at->second.cell);
-        at->second.held = std::move(value);
-        if (++m_misses * 2 > kJudgeAfter || m_cells.size() > kMostKept) {
-            // Seldom the same: the look costs more than it saves.
-            m_keeping = false;
-            m_scratch = std::move(at->second.cell);
-            m_cells.clear();
-            return m_scratch;
+        if (made) {
+            make(at->second.cell);
+            at->second.held = std::move(value);
+            if (++m_misses * 2 > kJudgeAfter || m_cells.size() > kMostKept) {
+                // Seldom the same: the look costs more than it saves.
+                m_keeping = false;
+                m_last = nullptr;
+                m_scratch = std::move(at->second.cell);
+                m_cells.clear();
+                return m_scratch;
+            }
+            if (m_looks >= kJudgeAfter)
+                m_looks = m_misses = 0;
         }
-        if (m_looks >= kJudgeAfter)
-            m_looks = m_misses = 0;
+        m_lastKey = *key;
+        m_last = &at->second.cell;
         return at->second.cell;
     }
 
@@ -185,6 +193,8 @@ private:
     }
 
     std::unordered_map<Key, Entry, KeyHash> m_cells;
+    Key m_lastKey{};
+    const Cell *m_last = nullptr;       // the entry of m_lastKey
     Cell m_scratch;
     bool m_keeping = true;
     int m_looks = 0;

@@ -1,7 +1,9 @@
 #include "CashBillFixture.h"
 
+#include "database/BillKinds.h"
 #include "database/DayTotals.h"
 #include "platform/Money.h"
+#include "platform/StoredProc.h"
 
 #include <array>
 #include <mutex>
@@ -326,6 +328,75 @@ protected:
             }
     }
 
+    // 库存汇总表 of whole periods reads what the balance rows keep; of part
+    // of a period, the ledger's rows. Either way, per item (over all stores,
+    // or over one) its opening, receipts, issues and closing are those the
+    // ledger's rows add up to here: the opening stock's rows and the rows
+    // dated before the range make the opening, the others of the range move
+    // the stock in or out.
+    void expectMovementSummaryMatchesLedger(const QDate &begin, const QDate &end)
+    {
+        const int opening = BillKinds::onlyOf(BillKind::Posting::Opening).code;
+        struct Sums
+        {
+            std::array<Decimal, 3> opening, in, out;
+        };
+        for (const QString &store : {QStringLiteral("0000"), QStringLiteral("S2")}) {
+            SCOPED_TRACE((store + QLatin1Char(' ') + begin.toString(Qt::ISODate) + QLatin1Char(' ')
+                          + end.toString(Qt::ISODate)).toStdString());
+            QMap<QString, Sums> expected;
+            QSqlQuery q = conn->prepareExact(QStringLiteral(
+                "SELECT GOODSID, STOREID, BILLDATE, BILLTYPE, INOUTFLAG, MQTY, QTY, AMOUNT FROM DETAILBILLFLOW"));
+            ASSERT_TRUE(q.exec());
+            while (q.next()) {
+                if (store != QLatin1String("0000") && q.value(1).toString().trimmed() != store)
+                    continue;
+                const QDate date = q.value(2).toDate();
+                if (date > end && q.value(3).toInt() != opening)
+                    continue;
+                Sums &s = expected[q.value(0).toString().trimmed()];
+                const bool issue = q.value(4).toInt() < 0;
+                std::array<Decimal, 3> &into = q.value(3).toInt() == opening || date < begin ? s.opening
+                                               : issue                                      ? s.out
+                                                                                            : s.in;
+                const bool subtract = issue && &into == &s.opening;
+                for (int i = 0; i < 3; ++i) {
+                    const Decimal v = SqlConnection::decimalValue(q, 5 + i);
+                    into[size_t(i)] += subtract ? -v : v;
+                }
+            }
+            StoredProc sp(conn.get(), QStringLiteral("STOREYYYYMMDD"));
+            const QVariantMap in{{QStringLiteral("@STOREID"), store},
+                                 {QStringLiteral("@Begin_Date"), begin.toString(Qt::ISODate)},
+                                 {QStringLiteral("@End_date"), end.toString(Qt::ISODate)},
+                                 {QStringLiteral("@YYYYMM"), period()},
+                                 {QStringLiteral("@DBFLAG"), 1},
+                                 {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
+            for (const ProcedureParam &pp : registry.find(QStringLiteral("STOREYYYYMMDD"))->params)
+                sp.addParam(pp.name, pp.direction, pp.type, pp.size, in.value(pp.name, QStringLiteral("GGGG")));
+            sp.open();
+            int listed = 0;
+            for (sp.first(); !sp.eof(); sp.next()) {
+                ++listed;
+                const QString goods = sp.fieldByName(QStringLiteral("GOODSID"))->asString().trimmed();
+                const Sums s = expected.value(goods);
+                const auto shown = [&sp](const char *m, const char *q, const char *a) {
+                    return std::array<Decimal, 3>{sp.fieldByName(QLatin1String(m))->asDecimal(),
+                                                  sp.fieldByName(QLatin1String(q))->asDecimal(),
+                                                  sp.fieldByName(QLatin1String(a))->asDecimal()};
+                };
+                std::array<Decimal, 3> closing;
+                for (size_t i = 0; i < 3; ++i)
+                    closing[i] = s.opening[i] + s.in[i] - s.out[i];
+                EXPECT_EQ(shown("MBQTY", "BQTY", "BAMOUNT"), s.opening) << goods.toStdString();
+                EXPECT_EQ(shown("MINQTY", "INQTY", "INAMOUNT"), s.in) << goods.toStdString();
+                EXPECT_EQ(shown("MOUTQTY", "OUTQTY", "OUTAMOUNT"), s.out) << goods.toStdString();
+                EXPECT_EQ(shown("MEQTY", "EQTY", "EAMOUNT"), closing) << goods.toStdString();
+            }
+            EXPECT_EQ(listed, expected.size());
+        }
+    }
+
     void runPeriod(const QString &p, int steps)
     {
         QStringList posted;
@@ -371,6 +442,9 @@ protected:
                 ASSERT_EQ(recost(p), 2);
                 expectDayTotalsMatchLines();
                 expectBalancesMatchLedger(p);
+                const QDate first(p.left(4).toInt(), p.mid(4).toInt(), 1);
+                expectMovementSummaryMatchesLedger(first, first.addMonths(1).addDays(-1));
+                expectMovementSummaryMatchesLedger(first.addDays(pick(1, 20)), first.addDays(pick(21, 27)));
                 expectLayersMatchStock(p);
                 expectIssuesAtTheMethodsCost(p);
             }
@@ -404,6 +478,9 @@ TEST_P(StockInvariantTest, RandomPeriodsKeepTheBooksConsistent)
     expectBalancesMatchLedger(QStringLiteral("202604"));
     expectLayersMatchStock(QStringLiteral("202604"));
     expectDayTotalsMatchLines();
+    expectMovementSummaryMatchesLedger(QDate(2026, 3, 1), QDate(2026, 4, 30));
+    expectMovementSummaryMatchesLedger(QDate(2026, 3, 12), QDate(2026, 4, 30));
+    expectMovementSummaryMatchesLedger(QDate(2026, 4, 1), QDate(2026, 4, 30));
     EXPECT_GT(issuesChecked, 0);
 }
 

@@ -112,17 +112,31 @@ void addToMonth(SqlConnection &conn, const Tables &t, const QDate &day, int sign
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE BILLDATE = ? AND DAYROWS = 0").arg(months), {first});
 }
 
-// The freight totals of the days `where` picks, from the freight lines,
-// each line's freight to the cent as the list works it out.
+// The freight totals of the days `where` picks, from the freight list's
+// kept rows (a day of them by its index, where the view joins every line
+// of the day to its head), each row's freight to the cent as the list
+// works it out.
 void workOutFreight(SqlConnection &conn, const QString &where, const QVariantList &values)
 {
     conn.exec(QStringLiteral("DELETE FROM FREIGHTDAYTOTAL WHERE %1").arg(where), values);
     conn.exec(QStringLiteral("INSERT INTO FREIGHTDAYTOTAL (BILLDATE, YunShuDWID, ROWSCOUNT, QUANTITY, AMT) "
                              "SELECT BILLDATE, YunShuDWID, COUNT(*), SUM(QUANTITY), "
-                             "SUM(CENTS_OF_PRODUCT(QUANTITY, YunFeiPrice)) FROM VIEWYunFeiMXB WHERE %1 "
+                             "SUM(CENTS_OF_PRODUCT(QUANTITY, YunFeiPrice)) FROM FREIGHTLINE WHERE %1 "
                              "GROUP BY BILLDATE, YunShuDWID")
                   .arg(where),
               values);
+}
+
+// The freight list's rows anew from the bills, in the list's order.
+void refillFreightLines(SqlConnection &conn)
+{
+    static const QString columns = QStringLiteral(
+        "BILLDATE, CODE, ITEMNO, BILLTYPE, YunShuDWID, CarNO, YunFeiPrice, YunFeiZhiFuFX, BILLID, GOODSID, ClientID, "
+        "ClientFlag, VendorID, VendorFlag, QUANTITY, OLDBILLCODE");
+    conn.exec(QStringLiteral("DELETE FROM FREIGHTLINE"));
+    conn.exec(QStringLiteral("INSERT INTO FREIGHTLINE (%1) SELECT %1 FROM VIEWYunFeiMXB "
+                             "ORDER BY BILLDATE, CODE, ITEMNO, BILLTYPE, YunShuDWID")
+                  .arg(columns));
 }
 
 // The days a table of notes names (a null day among them).
@@ -202,6 +216,7 @@ void rebuild(SqlConnection &connection)
 {
     TransactionScope scope(connection);
     connection.exec(QStringLiteral("DELETE FROM FREIGHTTOTALDAY"));
+    refillFreightLines(connection);
     workOutFreight(connection, QStringLiteral("1 = 1"), {});
     for (const Book book : {Book::Sales, Book::Purchases, Book::StockIn, Book::StockOut}) {
         const Tables &t = tablesOf(book);

@@ -25,11 +25,13 @@ void refresh(SqlConnection &connection, Book book);
 
 // Brings the freight totals per day and carrier (FREIGHTDAYTOTAL, what
 // the freight list's footers read) of the noted days up to date, as
-// refresh() does a book's.
+// refresh() does a book's, from the list's rows the triggers keep
+// (FREIGHTLINE).
 void refreshFreight(SqlConnection &connection);
 
-// Every day of every book anew, for books whose bills were written past
-// the program (imported or generated books).
+// Every day of every book anew, and the freight list's kept rows, for
+// books whose bills were written past the program (imported or generated
+// books).
 void rebuild(SqlConnection &connection);
 
 // Sales lines keep their cost in the totals: the costing run, before it

@@ -442,6 +442,21 @@ TEST_P(FreightLinesTest, EachColumnTheListReadsFollowsWrittenAlone)
     }
 }
 
+// Books whose bills were written past the program get the list's rows and
+// totals anew.
+TEST_P(FreightLinesTest, RebuildMakesTheRowsAndTotalsAnewFromTheBills)
+{
+    AccountSet::upgrade(*conn);
+    for (int i = 0; i < 10; ++i)
+        newBill(i % 3 != 0);
+    conn->exec(QStringLiteral("DELETE FROM FREIGHTLINE WHERE BILLTYPE = 2"));
+    conn->exec(QStringLiteral("UPDATE FREIGHTLINE SET QUANTITY = QUANTITY + 1"));
+    conn->exec(QStringLiteral("DELETE FROM FREIGHTTOTALDAY"));
+    conn->exec(QStringLiteral("DELETE FROM FREIGHTDAYTOTAL"));
+    DayTotals::rebuild(*conn);
+    expectKeptEqualToBills();
+}
+
 // Books written before the rows were kept get them when their schema is
 // brought up to date.
 TEST_P(FreightLinesTest, TheUpgradeKeepsTheRowsOfBooksWrittenBefore)

@@ -1,5 +1,6 @@
 #include "WhereReport.h"
 
+#include "platform/BulkRead.h"
 #include "platform/DataSetCells.h"
 #include "platform/Exceptions.h"
 #include "platform/Decimal.h"
@@ -16,77 +17,18 @@
 
 namespace {
 
-// SQLite's dates are ISO texts: read straight when they are, the format
-// parser (slow per row) only for anything else.
-QDate dateOf(const QString &text)
-{
-    const auto digit = [&text](int i) {
-        const char16_t c = text.at(i).unicode();
-        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
-    };
-    if (text.size() >= 10 && text.at(4) == QLatin1Char('-') && text.at(7) == QLatin1Char('-')) {
-        int parts[8];
-        bool ok = true;
-        for (int i = 0, k = 0; i < 10; ++i)
-            if (i != 4 && i != 7)
-                ok = ok && (parts[k++] = digit(i)) >= 0;
-        if (ok)
-            return QDate(parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3], parts[4] * 10 + parts[5],
-                         parts[6] * 10 + parts[7]);
-    }
-    return QDate::fromString(text.left(10), QStringLiteral("yyyy-MM-dd"));
-}
-
-// A value written into its cell as the column declares it. A number of a
-// column with a declared scale of at most six goes in as the exact decimal
-// read (PostgreSQL's digits, SQLite's at that scale); any other number (a
-// ratio the statement works out) as before.
-void write(DataSetCells::RowWriter &out, const QVariant &value, QMetaType::Type type, int scale)
-{
-    if (value.isNull()) {
-        out.null(QMetaType(type));
-        return;
-    }
-    switch (type) {
-    case QMetaType::Double:
-        if (scale >= 0 && scale <= Decimal::Scale) {
-            const QVariant exact = SqlConnection::exactNumber(value, scale);
-            if (exact.metaType() == QMetaType::fromType<Decimal>()) {
-                out.number(exact.value<Decimal>());
-                return;
-            }
-        }
-        out.real(value.toDouble());
-        return;
-    case QMetaType::Int: out.integer(value.toInt()); return;
-    case QMetaType::QDate:
-        if (value.typeId() == QMetaType::QDate)
-            out.day(value.toDate());
-        else if (value.typeId() == QMetaType::QDateTime)
-            out.day(value.toDateTime().date());
-        else
-            out.day(dateOf(value.toString()));
-        return;
-    default: out.text(value.toString()); return;
-    }
-}
-
 // The rows of a statement, each written by its writer, a part at a time.
 // Read in parts on PostgreSQL, they come through a cursor of the server:
-// planned to start soon, and the connection free between parts. Planned
-// so, a month costs twice its whole read; a reader that takes every row
-// left gets them from `whole` instead when there is one, the same rows in
-// the same order, planned for all of them.
+// planned to start soon, and the connection free between parts.
 class QueryRows : public RowStream
 {
 public:
     QueryRows(SqlConnection &connection, const QString &sql, QList<QMetaType::Type> types, WhereReport::WriteRow row,
-              bool inParts, const QString &whole = {})
+              bool inParts)
         : m_connection(&connection), m_types(std::move(types)), m_row(std::move(row))
     {
         if (inParts && connection.isPostgres()) {
             m_cursor = connection.declareCursor(sql, {});
-            m_whole = whole;
             return;
         }
         m_query = connection.prepareExact(sql);
@@ -101,8 +43,6 @@ public:
         const int before = cells.rowCount();
         try {
             DataSetCells::RowWriter out(cells);
-            if (!m_cursor.isEmpty() && takesAll(most) && !m_whole.isEmpty())
-                readRestWhole();
             if (!m_cursor.isEmpty()) {
                 if (most == 0)
                     return true;
@@ -116,7 +56,6 @@ public:
                 if (error.isValid())
                     SqlConnection::raise(error, m_query.lastQuery());
                 SqlConnection::release(m_query);
-                m_read += read;
                 if (most >= 0 && read >= most)
                     return true;
                 finish();
@@ -145,18 +84,6 @@ public:
     SqlConnection *connection() const override { return m_connection; }
 
 private:
-    static bool takesAll(int most) { return most < 0 || most == std::numeric_limits<int>::max(); }
-
-    // The rows after those read, from the whole statement: its order is
-    // the cursor's down to each line, so skipping them leaves the rest.
-    void readRestWhole()
-    {
-        m_connection->closeCursor(std::exchange(m_cursor, QByteArray()));
-        m_query = m_connection->prepareExact(m_whole + QStringLiteral(" OFFSET ?"));
-        m_query.bindValue(0, m_read);
-        m_connection->execPrepared(m_query);
-    }
-
     void finish()
     {
         if (m_end)
@@ -177,8 +104,6 @@ private:
     SqlConnection *m_connection;
     QSqlQuery m_query;
     QByteArray m_cursor;
-    QString m_whole;
-    qint64 m_read = 0;
     QList<QMetaType::Type> m_types;
     WhereReport::WriteRow m_row;
     bool m_end = false;
@@ -212,6 +137,28 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
     };
     const QString sql = over(view);
     const QString whole = wholeView.isEmpty() || wholeView == view ? QString() : over(wholeView);
+    // PostgreSQL reads the parts as every list read in parts does, each
+    // value written as declared.
+    if (const int first = c.firstRows(); first > 0 && c.connection().isPostgres()) {
+        if (SqlConnection *reader = c.connection().readingConnection()) {
+            std::shared_ptr<BulkCursor> rest;
+            RowSet read;
+            try {
+                rest = std::make_shared<BulkCursor>(*reader, sql, QVariantList(), whole, rows.types);
+                read = rest->first(first, 0);
+            } catch (const Exception &) {
+                // What that connection cannot run is read here, whole.
+                rest.reset();
+            }
+            if (rest) {
+                rows.cells = std::move(read.cells);
+                if (!rest->atEnd())
+                    rows.rest = std::move(rest);
+                c.setResult(std::move(rows));
+                return;
+            }
+        }
+    }
     const int shown = int(rows.columns.size());
     std::optional<QList<int>> scales;
     answer(
@@ -220,12 +167,11 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
             if (!scales)
                 scales = SqlConnection::numericScales(q);
             for (int i = 0; i < shown; ++i)
-                write(out, q.value(i), columns[i].type, scales->value(i, SqlConnection::NotNumeric));
-        },
-        whole);
+                BulkRead::writeAs(out, q.value(i), columns[i].type, scales->value(i, SqlConnection::NotNumeric));
+        });
 }
 
-void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row, const QString &whole)
+void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)
 {
     // Straight into the data set's cells: a month is half a million lines.
     rows.cells = std::make_shared<DataSetCells>();
@@ -237,7 +183,7 @@ void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row, 
         if (SqlConnection *reader = c.connection().readingConnection()) {
             std::shared_ptr<QueryRows> rest;
             try {
-                rest = std::make_shared<QueryRows>(*reader, sql, rows.types, row, true, whole);
+                rest = std::make_shared<QueryRows>(*reader, sql, rows.types, row, true);
             } catch (const Exception &) {
                 // What that connection cannot run is read here, whole.
             }

@@ -57,10 +57,8 @@ using WriteRow = std::function<void(const QSqlQuery &query, DataSetCells::RowWri
 // The result of the procedure: the rows of `sql`, each written by `row`
 // into the columns `rows` names and types. A caller that takes the rows
 // in parts (ProcedureContext::firstRows) gets the first at once and the
-// rest as it wants them, read on a connection of their own; when it takes
-// every row left at once, from `whole` if given (the same rows in the
-// same order, planned for all of them).
-void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row, const QString &whole = {});
+// rest as it wants them, read on a connection of their own.
+void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row);
 
 // A procedure that takes the form's whole WHERE text; its declared size is
 // what callers state (the body never cuts the text to it).

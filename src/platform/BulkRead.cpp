@@ -104,7 +104,7 @@ std::vector<TextPool> poolsFor(const RowSet &set, const DataSetCells *cells = nu
         cells = set.cells.get();
     for (size_t c = 0; c < columns; ++c) {
         if (cells) {
-            if (cells->rowCount() > 0)
+            if (cells->rowCount() > 0 && int(c) < cells->width())
                 if (const QString *text = cells->text(0, int(c)))
                     pools[c].seed(*text);
         } else if (!set.rows.isEmpty() && set.rows[0].value(qsizetype(c)).typeId() == QMetaType::QString) {
@@ -339,6 +339,9 @@ struct CellState
     std::vector<TextPool> pools;
     std::vector<int> scales;
     std::vector<Oid> oids;
+    // The types a report declares for its first columns, each written as
+    // BulkRead::writeAs() writes it; none: every column as the driver types it.
+    QList<QMetaType::Type> declared;
 
     // `firstRow`: cells holding the row read before (else set.cells).
     CellState(const RowSet &set, const Shape &shape, const DataSetCells *firstRow = nullptr)
@@ -583,14 +586,101 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
         noteShown(shape, c, v.typeId());
 }
 
-// At most `most` rows (negative: all); false once the result has no row left.
-bool readPostgresCells(PGconn *conn, DataSetCells &cells, const RowSet &set, Shape &shape, CellState &cellState,
-                       qint64 most = -1)
+constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25, kVarcharOid = 1043,
+              kDateOid = 1082;
+
+// One value of the text result written as BulkRead::writeAs() writes the
+// driver's value into a column declared `declared`: the usual kinds read
+// straight from the text, any other through the value the driver makes
+// (`type`).
+void pgDeclaredCell(DataSetCells::RowWriter &out, const PGresult *result, int r, int c, QMetaType::Type declared,
+                    QMetaType::Type type, Oid oid, int scale, TextPool &pool)
+{
+    if (PQgetisnull(result, r, c)) {
+        out.null(QMetaType(declared));
+        return;
+    }
+    const char *val = PQgetvalue(result, r, c);
+    const int length = PQgetlength(result, r, c);
+    switch (declared) {
+    case QMetaType::Double:
+        if (oid == kNumericOid) {
+            qint64 units;
+            if (scale >= 0 && scale <= Decimal::Scale) {
+                if (plainUnits(val, length, scale, &units)) {
+                    out.number(Decimal::fromUnits(units));
+                    return;
+                }
+            } else {
+                out.real(QByteArray::fromRawData(val, length).toDouble());
+                return;
+            }
+        }
+        break;
+    case QMetaType::Int:
+        if (oid == kInt4Oid || oid == kInt2Oid) {
+            out.integer(std::atoi(val));
+            return;
+        }
+        break;
+    case QMetaType::QDate:
+        if (oid == kDateOid) {
+            out.day(BulkRead::isoDay(QLatin1StringView(val, length)));
+            return;
+        }
+        break;
+    case QMetaType::QString:
+        switch (oid) {
+        case kTextOid:
+        case kVarcharOid:
+        case kInt2Oid:
+        case kInt4Oid:
+        case kInt8Oid:
+        case kNumericOid:
+            out.text(val, length);
+            return;
+        default:
+            break;
+        }
+        break;
+    default:
+        break;
+    }
+    BulkRead::writeAs(out, pgValue(result, r, c, type, oid, pool), declared, scale);
+}
+
+// Rows `from` to `to` (not included) of a result into the next rows of `out`.
+void writePgRows(DataSetCells::RowWriter &out, const PGresult *result, int from, int to, const RowSet &set,
+                 Shape &shape, CellState &cellState)
 {
     const int columns = int(set.columns.size());
     std::vector<TextPool> &pools = cellState.pools;
     const std::vector<int> &scales = cellState.scales;
     std::vector<Oid> &oids = cellState.oids;
+    if (oids.empty())
+        for (int c = 0; c < columns; ++c)
+            oids.push_back(PQftype(result, c));
+    const QList<QMetaType::Type> &declared = cellState.declared;
+    if (!declared.isEmpty()) {
+        for (int r = from; r < to; ++r) {
+            for (int c = 0; c < declared.size(); ++c)
+                pgDeclaredCell(out, result, r, c, declared[c], set.types[c], oids[size_t(c)],
+                               shape.scales.value(c, SqlConnection::NotNumeric), pools[size_t(c)]);
+            out.endRow();
+        }
+        return;
+    }
+    for (int r = from; r < to; ++r) {
+        for (int c = 0; c < columns; ++c)
+            pgCell(out, shape, result, r, c, set.types[c], oids[size_t(c)], scales[size_t(c)], pools[size_t(c)]);
+        out.endRow();
+    }
+}
+
+// At most `most` rows (negative: all); false once the result has no row left.
+bool readPostgresCells(PGconn *conn, DataSetCells &cells, const RowSet &set, Shape &shape, CellState &cellState,
+                       qint64 most = -1)
+{
     DataSetCells::RowWriter out(cells);
     QString failure;
     QString state;
@@ -599,15 +689,8 @@ bool readPostgresCells(PGconn *conn, DataSetCells &cells, const RowSet &set, Sha
     while (PGresult *result = (most >= 0 && read >= most && failure.isEmpty()) ? nullptr : PQgetResult(conn)) {
         const ExecStatusType status = PQresultStatus(result);
         if ((status == PGRES_SINGLE_TUPLE || status == PGRES_TUPLES_OK) && failure.isEmpty()) {
-            if (oids.empty())
-                for (int c = 0; c < columns; ++c)
-                    oids.push_back(PQftype(result, c));
-            for (int r = 0; r < PQntuples(result); ++r) {
-                for (int c = 0; c < columns; ++c)
-                    pgCell(out, shape, result, r, c, set.types[c], oids[size_t(c)], scales[size_t(c)], pools[size_t(c)]);
-                out.endRow();
-                ++read;
-            }
+            writePgRows(out, result, 0, PQntuples(result), set, shape, cellState);
+            read += PQntuples(result);
         } else if (failure.isEmpty()) {
             failure = QString::fromUtf8(PQresultErrorMessage(result)).trimmed();
             state = QString::fromLatin1(PQresultErrorField(result, PG_DIAG_SQLSTATE));
@@ -667,6 +750,70 @@ void readRows(QSqlQuery &query, RowSet &set, Shape &shape, int spareColumns)
 
 } // namespace
 
+namespace {
+
+template <typename Text>
+QDate isoDayOf(Text text)
+{
+    const auto digit = [&text](int i) {
+        const char16_t c = char16_t(text.at(i).unicode());
+        return c >= u'0' && c <= u'9' ? int(c - u'0') : -1;
+    };
+    if (text.size() >= 10 && text.at(4).unicode() == u'-' && text.at(7).unicode() == u'-') {
+        int parts[8];
+        bool ok = true;
+        for (int i = 0, k = 0; i < 10; ++i)
+            if (i != 4 && i != 7)
+                ok = ok && (parts[k++] = digit(i)) >= 0;
+        if (ok)
+            return QDate(parts[0] * 1000 + parts[1] * 100 + parts[2] * 10 + parts[3], parts[4] * 10 + parts[5],
+                         parts[6] * 10 + parts[7]);
+    }
+    return QDate::fromString(text.left(10).toString(), QStringLiteral("yyyy-MM-dd"));
+}
+
+} // namespace
+
+QDate BulkRead::isoDay(QStringView text)
+{
+    return isoDayOf(text);
+}
+
+QDate BulkRead::isoDay(QLatin1StringView text)
+{
+    return isoDayOf(text);
+}
+
+void BulkRead::writeAs(DataSetCells::RowWriter &out, const QVariant &value, QMetaType::Type type, int scale)
+{
+    if (value.isNull()) {
+        out.null(QMetaType(type));
+        return;
+    }
+    switch (type) {
+    case QMetaType::Double:
+        if (scale >= 0 && scale <= Decimal::Scale) {
+            const QVariant exact = SqlConnection::exactNumber(value, scale);
+            if (exact.metaType() == QMetaType::fromType<Decimal>()) {
+                out.number(exact.value<Decimal>());
+                return;
+            }
+        }
+        out.real(value.toDouble());
+        return;
+    case QMetaType::Int: out.integer(value.toInt()); return;
+    case QMetaType::QDate:
+        if (value.typeId() == QMetaType::QDate)
+            out.day(value.toDate());
+        else if (value.typeId() == QMetaType::QDateTime)
+            out.day(value.toDateTime().date());
+        else
+            out.day(isoDay(value.toString()));
+        return;
+    default: out.text(value.toString()); return;
+    }
+}
+
 RowSet BulkRead::rows(SqlConnection &connection, const QString &sql, int spareColumns, Into into)
 {
     // Sent as it stands, without the driver's prepare and release around it:
@@ -703,6 +850,9 @@ struct BulkCursor::State
     QString whole;
     QVariantList values;
     qint64 read = 0;
+    // The types of the columns kept, as a report declares them; none:
+    // every column as the driver types it.
+    QList<QMetaType::Type> declared;
     RowSet head;                    // columns, types and scales; no rows
     Shape shape;
     std::optional<CellState> cells;
@@ -729,12 +879,11 @@ struct BulkCursor::State
                 left = readPostgresCells(pg, into, head, shape, *cells, most);
                 break;
             case Way::Driver: {
-                const int columns = int(head.columns.size());
                 left = true;
                 for (qint64 read = 0; left && (most < 0 || read < most); ++read) {
                     left = query.next();
                     if (left)
-                        into.appendRow(driverRow(query, columns, width, shape));
+                        appendDriverRow(into);
                     else if (query.lastError().isValid())
                         SqlConnection::raise(query.lastError(), query.lastQuery());
                 }
@@ -747,11 +896,25 @@ struct BulkCursor::State
         return left;
     }
 
+    // The row the driver stands on, into the next row of `into`.
+    void appendDriverRow(DataSetCells &into)
+    {
+        if (declared.isEmpty()) {
+            into.appendRow(driverRow(query, int(head.columns.size()), width, shape));
+            return;
+        }
+        DataSetCells::RowWriter out(into);
+        for (int c = 0; c < declared.size(); ++c)
+            BulkRead::writeAs(out, query.value(c), declared[c], shape.scales.value(c, SqlConnection::NotNumeric));
+        out.endRow();
+    }
+
     // The rows after those read, from the whole text: the cursor gives way
     // to a statement read as any other, its first row through the driver
     // (which has it already when it hands the rest over one by one).
     void readRestWhole(DataSetCells &into)
     {
+        dropChunk();
         connection->closeCursor(std::exchange(cursor, QByteArray()));
         query = connection->prepareExact(whole + QStringLiteral(" OFFSET ?"));
         for (int i = 0; i < values.size(); ++i)
@@ -764,7 +927,7 @@ struct BulkCursor::State
                 SqlConnection::raise(query.lastError(), query.lastQuery());
             return;
         }
-        into.appendRow(driverRow(query, int(head.columns.size()), width, shape));
+        appendDriverRow(into);
         if (std::all_of(head.types.begin(), head.types.end(), pgTypeRead) && query.driver()) {
             auto *conn = driverHandle<PGconn>(query.driver()->handle(), "pg_conn*");
             if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
@@ -781,9 +944,8 @@ struct BulkCursor::State
         if (way == Way::Postgres && PQtransactionStatus(pg) == PQTRANS_ACTIVE) {
             readPostgresCells(pg, into, head, shape, *cells);
         } else {
-            const int columns = int(head.columns.size());
             while (query.next())
-                into.appendRow(driverRow(query, columns, width, shape));
+                appendDriverRow(into);
         }
         if (query.lastError().isValid())
             SqlConnection::raise(query.lastError(), query.lastQuery());
@@ -796,10 +958,12 @@ struct BulkCursor::State
     {
         if (most == 0)
             return true;    // FETCH 0 would give the current row again
+        if (way == Way::Postgres)
+            return readChunks(into, most);
         const int before = into.rowCount();
         query = connection->fetchCursor(cursor, most);
         if (query.next()) {
-            into.appendRow(driverRow(query, int(head.columns.size()), width, shape));
+            appendDriverRow(into);
             restOfFetch(into);
         } else if (query.lastError().isValid()) {
             SqlConnection::raise(query.lastError(), query.lastQuery());
@@ -808,12 +972,67 @@ struct BulkCursor::State
         return most >= 0 && into.rowCount() - before >= most;
     }
 
+    // The cursor's rows a FETCH of kPart at a time through libpq, the next
+    // FETCH sent before this one's rows are written: the server makes the
+    // next part while the cells are filled, and while the grid is shown
+    // between parts. A part asked for smaller than a FETCH is served from
+    // the rows kept.
+    static constexpr int kPart = 20000;
+    PGresult *chunk = nullptr;
+    int chunkRow = 0;
+    bool lastChunk = false;
+
+    bool readChunks(DataSetCells &into, qint64 most)
+    {
+        DataSetCells::RowWriter out(into);
+        qint64 wanted = most < 0 ? std::numeric_limits<qint64>::max() : most;
+        while (wanted > 0) {
+            if (!chunk || chunkRow >= PQntuples(chunk)) {
+                if (chunk && lastChunk)
+                    return false;
+                dropChunk();
+                chunk = connection->takeFetch(cursor, kPart);
+                const ExecStatusType status = chunk ? PQresultStatus(chunk) : PGRES_FATAL_ERROR;
+                if (status != PGRES_TUPLES_OK) {
+                    const QString failure = chunk ? QString::fromUtf8(PQresultErrorMessage(chunk)).trimmed()
+                                                  : QStringLiteral("The connection was lost");
+                    const QString state = chunk ? QString::fromLatin1(PQresultErrorField(chunk, PG_DIAG_SQLSTATE))
+                                                : QString();
+                    dropChunk();
+                    throw SqlError(failure, state);
+                }
+                lastChunk = PQntuples(chunk) < kPart;
+                if (!lastChunk)
+                    connection->sendFetch(cursor, kPart);
+                if (PQntuples(chunk) == 0)
+                    return false;
+            }
+            const int n = int(std::min<qint64>(wanted, PQntuples(chunk) - chunkRow));
+            writePgRows(out, chunk, chunkRow, chunkRow + n, head, shape, *cells);
+            chunkRow += n;
+            read += n;
+            wanted -= n;
+        }
+        return !(lastChunk && chunkRow >= PQntuples(chunk));
+    }
+
+    void dropChunk()
+    {
+        if (chunk)
+            PQclear(std::exchange(chunk, nullptr));
+        chunkRow = 0;
+    }
+
     void finish()
     {
         if (end)
             return;
         end = true;
-        SqlConnection::release(query);
+        dropChunk();
+        // A statement the driver reads is let go; one released already is
+        // not: what is on the connection now is another reader's FETCH.
+        if (query.isActive())
+            SqlConnection::release(query);
         if (!cursor.isEmpty())
             connection->closeCursor(std::exchange(cursor, QByteArray()));
     }
@@ -829,12 +1048,17 @@ struct BulkCursor::State
         // A cursor's part still on its way is stopped as the cursor closes.
         if (!cursor.isEmpty()) {
             end = true;
+            dropChunk();
             connection->closeCursor(std::exchange(cursor, QByteArray()));
             query = QSqlQuery();
             return;
         }
         finish();
     }
+
+    ~State() { dropChunk(); }
+
+    QList<QMetaType::Type> shownTypes() const { return declared.isEmpty() ? shape.shown : declared; }
 };
 
 namespace {
@@ -853,10 +1077,11 @@ bool isQueryText(const QString &sql)
 } // namespace
 
 BulkCursor::BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values,
-                       const QString &whole)
+                       const QString &whole, const QList<QMetaType::Type> &declared)
     : m(std::make_unique<State>())
 {
     m->connection = &connection;
+    m->declared = declared;
     // On PostgreSQL a statement is planned for all of its rows, so a list
     // in an index's order would sort the whole result before its first
     // row; a cursor is planned to start soon, and frees the connection
@@ -895,6 +1120,19 @@ RowSet BulkCursor::first(int most, int spareColumns)
     m->head.columns = set.columns;
     m->head.types = set.types;
     m->head.scales = set.scales;
+    if (!m->declared.isEmpty()) {
+        // Only the columns declared, as declared.
+        const qsizetype kept = m->declared.size();
+        if (set.columns.size() < kept) {
+            m->finish();
+            throw SqlError(QStringLiteral("The text gives %1 columns of the %2 declared")
+                               .arg(set.columns.size())
+                               .arg(kept));
+        }
+        set.columns = set.columns.first(kept);
+        set.types = m->declared;
+        set.scales = set.scales.first(kept);
+    }
     m->width = int(set.columns.size()) + spareColumns;
     set.cells = std::make_shared<DataSetCells>();
     set.cells->reset(m->width);
@@ -903,16 +1141,16 @@ RowSet BulkCursor::first(int most, int spareColumns)
         m->finish();
         if (error.isValid())
             SqlConnection::raise(error, m->query.lastQuery());
-        set.shownTypes = m->shape.shown;
+        set.shownTypes = m->shownTypes();
         return set;
     }
-    QVariantList row = driverRow(m->query, int(set.columns.size()), m->width, m->shape);
-    set.cells->appendRow(std::move(row));
+    m->appendDriverRow(*set.cells);
     const QSqlResult *result = m->query.result();
-    if (auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*")) {
+    auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*");
+    if (stmt && m->declared.isEmpty()) {
         m->way = State::Way::Sqlite;
         m->stmt = stmt;
-    } else if (std::all_of(set.types.begin(), set.types.end(), pgTypeRead) && m->query.driver()) {
+    } else if (std::all_of(m->head.types.begin(), m->head.types.end(), pgTypeRead) && m->query.driver()) {
         auto *conn = driverHandle<PGconn>(m->query.driver()->handle(), "pg_conn*");
         if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
             m->way = State::Way::Postgres;
@@ -921,15 +1159,18 @@ RowSet BulkCursor::first(int most, int spareColumns)
     }
     set.cells->shareTexts(0);
     m->cells.emplace(m->head, m->shape, set.cells.get());
+    m->cells->declared = m->declared;
     if (!m->cursor.isEmpty()) {
         m->restOfFetch(*set.cells);
         m->read = set.cells->rowCount();
         if (set.cells->rowCount() < most)
             m->finish();
+        else if (m->way == State::Way::Postgres)
+            m->connection->sendFetch(m->cursor, State::kPart);
     } else if (most > 1) {
         m->readPart(*set.cells, most - 1);
     }
-    set.shownTypes = m->shape.shown;
+    set.shownTypes = m->shownTypes();
     return set;
 }
 
@@ -955,7 +1196,7 @@ bool BulkCursor::atEnd() const
 
 QList<QMetaType::Type> BulkCursor::shownTypes() const
 {
-    return m->shape.shown;
+    return m->shownTypes();
 }
 
 SqlConnection *BulkCursor::connection() const

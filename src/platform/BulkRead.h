@@ -1,10 +1,12 @@
 #pragma once
 
 #include "DataSet.h"
+#include "DataSetCells.h"
+
+#include <QDate>
 
 #include <memory>
 
-class DataSetCells;
 class QSqlQuery;
 class SqlConnection;
 
@@ -23,6 +25,15 @@ RowSet rows(SqlConnection &connection, const QString &sql, int spareColumns = 0,
 // read, with room for `spareColumns` more. A read that fails part-way
 // raises SqlError: no rows of it are kept.
 RowSet rest(QSqlQuery &query, int spareColumns = 0, Into into = Into::Rows);
+// A value as a driver gives it written into the next cell of a column a
+// report declares `type`: a number of a declared scale of at most six as
+// the exact decimal read, any other number as a double, a day of a date,
+// a time stamp or an ISO text, anything else as its text.
+void writeAs(DataSetCells::RowWriter &out, const QVariant &value, QMetaType::Type type, int scale);
+// The day an ISO text starts with ("2026-03-12", SQLite's stored days),
+// read without the format parser where it is plain.
+QDate isoDay(QStringView text);
+QDate isoDay(QLatin1StringView text);
 }
 
 // A long result read in parts: the first rows at once, the rest as they
@@ -40,8 +51,11 @@ class BulkCursor : public RowStream
 {
 public:
     // Runs `sql` ('?' placeholders) with `values` bound; raises SqlError.
+    // Given `declared`, the types a report declares for the text's first
+    // columns, only those are kept, each value written as writeAs() writes
+    // it; otherwise every column as the driver types it.
     BulkCursor(SqlConnection &connection, const QString &sql, const QVariantList &values,
-               const QString &whole = {});
+               const QString &whole = {}, const QList<QMetaType::Type> &declared = {});
     // Gives up what is left unread: the server stops making it.
     ~BulkCursor() override;
     BulkCursor(const BulkCursor &) = delete;

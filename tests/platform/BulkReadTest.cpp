@@ -5,6 +5,9 @@
 #include "platform/Decimal.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
+
+#include <limits>
 
 namespace {
 
@@ -247,6 +250,105 @@ TEST_P(BulkReadTest, AnErrorPartWayFailsTheReadAndLeavesTheConnectionUsable)
         EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B")).toInt(), 603);
         expectSameRead(QStringLiteral("SELECT ID, NAME FROM B ORDER BY ID"));
     }
+}
+
+// Read in parts on the reading connection (on PostgreSQL from a cursor of
+// the server, a FETCH ahead through libpq), whatever the parts, the rows
+// are those read at once.
+TEST_P(BulkReadTest, ReadInPartsGivesTheRowsReadAtOnce)
+{
+    SqlConnection *reader = conn->readingConnection();
+    ASSERT_NE(reader, nullptr);
+    conn->exec(QStringLiteral("INSERT INTO B (ID, R, U) VALUES ('A4', -123456789012.5, 98765432109876.1234567)"));
+    const QString sql = QStringLiteral("SELECT * FROM B ORDER BY ID");
+    PlainSet plain(conn.get(), sql);
+    const RowSet all = plain.rows();
+    ASSERT_EQ(all.rows.size(), 604);
+    // The first part, then parts until the end; -1: every row left.
+    const QList<int> partsOf[] = {{1, 1, 600, 5}, {5, 7, 100, -1}, {700}, {3, 0, 2, 598}};
+    for (const QList<int> &parts : partsOf) {
+        testing::Message trace;
+        for (int p : parts)
+            trace << p << " ";
+        SCOPED_TRACE(trace);
+        BulkCursor cursor(*reader, sql, {});
+        RowSet read = cursor.first(parts[0], 0);
+        for (qsizetype i = 1; i < parts.size(); ++i)
+            cursor.more(*read.cells, parts[i] < 0 ? std::numeric_limits<int>::max() : parts[i]);
+        while (cursor.more(*read.cells, 50)) {
+        }
+        EXPECT_TRUE(cursor.atEnd());
+        expectSameRows(all, asLists(read));
+    }
+    EXPECT_FALSE(reader->holdsRead());
+}
+
+// With the types a report declares for its first columns, each value read
+// in parts is what BulkRead::writeAs() makes of the driver's, and the
+// columns after them are not kept.
+TEST_P(BulkReadTest, ReadInPartsAsDeclaredWritesWhatTheDriversValuesMake)
+{
+    SqlConnection *reader = conn->readingConnection();
+    ASSERT_NE(reader, nullptr);
+    const QString sql = QStringLiteral("SELECT ID, NAME, N, BIG, Q, U, F, D, TS, R, OK, UNIT FROM B ORDER BY ID");
+    const QList<QMetaType::Type> declared = {
+        QMetaType::QString, QMetaType::QString, QMetaType::Int,   QMetaType::QString, QMetaType::Double,
+        QMetaType::Double,  QMetaType::Double,  QMetaType::QDate, QMetaType::QDate,   QMetaType::QString,
+        QMetaType::Int};
+    // What the driver gives, written as declared.
+    DataSetCells expected;
+    expected.reset(int(declared.size()));
+    {
+        QSqlQuery q = conn->prepareExact(sql);
+        conn->execPrepared(q);
+        const QList<int> scales = SqlConnection::numericScales(q);
+        DataSetCells::RowWriter out(expected);
+        while (q.next()) {
+            for (int c = 0; c < declared.size(); ++c)
+                BulkRead::writeAs(out, q.value(c), declared[c], scales.value(c, SqlConnection::NotNumeric));
+            out.endRow();
+        }
+    }
+    ASSERT_EQ(expected.rowCount(), 603);
+    for (const int first : {1, 4, 700}) {
+        SCOPED_TRACE(testing::Message() << first << " rows first");
+        BulkCursor cursor(*reader, sql, {}, {}, declared);
+        RowSet read = cursor.first(first, 0);
+        EXPECT_EQ(read.columns.size(), declared.size());
+        EXPECT_EQ(read.types, declared);
+        EXPECT_EQ(cursor.shownTypes(), declared);
+        cursor.more(*read.cells, 2);
+        cursor.more(*read.cells, std::numeric_limits<int>::max());
+        ASSERT_EQ(read.cells->width(), declared.size());
+        ASSERT_EQ(read.cells->rowCount(), expected.rowCount());
+        for (int r = 0; r < expected.rowCount(); ++r) {
+            const QVariantList want = expected.row(r);
+            const QVariantList got = read.cells->row(r);
+            for (qsizetype c = 0; c < want.size(); ++c) {
+                EXPECT_EQ(want[c].typeId(), got[c].typeId()) << "row " << r << ", column " << c;
+                EXPECT_EQ(want[c].isNull(), got[c].isNull()) << "row " << r << ", column " << c;
+                EXPECT_TRUE(want[c] == got[c]) << "row " << r << ", column " << c << ": "
+                                               << want[c].toString().toStdString() << " / "
+                                               << got[c].toString().toStdString();
+            }
+        }
+        // The first rows by hand: A1 as inserted, A2 all null but its key.
+        const QVariantList a1 = read.cells->row(0);
+        EXPECT_EQ(a1[0].toString(), QStringLiteral("A1"));
+        EXPECT_EQ(a1[1].toString(), QStringLiteral("螺纹钢 O'Neil"));
+        EXPECT_EQ(a1[2].typeId(), QMetaType::Int);
+        EXPECT_EQ(a1[2].toInt(), 7);
+        EXPECT_EQ(a1[3].toString(), QStringLiteral("9000000000"));
+        EXPECT_EQ(a1[4], dec("12.3456"));
+        EXPECT_EQ(a1[7].toDate(), QDate(2026, 3, 1));
+        EXPECT_EQ(a1[8].toDate(), QDate(2026, 3, 1));
+        EXPECT_EQ(a1[10].toInt(), 1);
+        const QVariantList a2 = read.cells->row(1);
+        EXPECT_EQ(a2[0].toString(), QStringLiteral("A2"));
+        for (qsizetype c = 1; c < a2.size(); ++c)
+            EXPECT_TRUE(a2[c].isNull()) << "column " << c;
+    }
+    EXPECT_FALSE(reader->holdsRead());
 }
 
 NORVIK_ENGINE_TESTS(BulkReadTest);

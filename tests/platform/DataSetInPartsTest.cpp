@@ -226,10 +226,15 @@ TEST_P(DataSetInParts, ALineThatFailsEndsTheListAndTheNextListReadsAsBefore)
                                                  "FROM P");
     auto bad = list(3, 1, failing);
     ASSERT_EQ(bad->rowsRead(), 3);
-    ASSERT_TRUE(bad->fetchMore(3));
-    EXPECT_THROW(bad->fetchMore(3), SqlError);
-    // The failed part is not kept, and nothing is left to read.
-    EXPECT_EQ(bad->rowsRead(), 6);
+    // PostgreSQL fetches ahead more than a part: the FETCH that meets the
+    // line fails whole, and the parts it held with it.
+    EXPECT_THROW(readOn(*bad, 3, 10), SqlError);
+    // The failed part is not kept, no line from line 7 on is, and nothing
+    // is left to read.
+    EXPECT_EQ(bad->rowsRead() % 3, 0);
+    EXPECT_LT(bad->rowsRead(), 7);
+    for (int r = 0; r < bad->rowsRead(); ++r)
+        EXPECT_EQ(bad->rowValue(r, 0).toInt(), r + 1) << "row " << r;
     EXPECT_TRUE(bad->allRead());
     EXPECT_FALSE(readerHoldsRead());
 

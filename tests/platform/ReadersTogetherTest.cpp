@@ -105,6 +105,26 @@ protected:
         return ds;
     }
 
+    // Every row of R, 5 read at open.
+    std::unique_ptr<DataSet> longList()
+    {
+        auto ds = std::make_unique<DataSet>(conn.get(), StreamText);
+        ds->setReadOnly(true);
+        ds->setReadAhead(5);
+        ds->open();
+        return ds;
+    }
+
+    static void expectAllRows(const DataSet &ds)
+    {
+        EXPECT_TRUE(ds.allRead());
+        ASSERT_EQ(ds.rowsRead(), StreamRows);
+        for (int r = 0; r < StreamRows; ++r) {
+            ASSERT_EQ(ds.rowValue(r, 0).toInt(), r + 1) << "row " << r;
+            ASSERT_EQ(Decimal::fromVariant(ds.rowValue(r, 1)), amountOf(r + 1)) << "row " << r;
+        }
+    }
+
     static void readListToEnd(DataSet &ds)
     {
         for (int turn = 0; turn < 100 && ds.fetchMore(7); ++turn) {
@@ -238,6 +258,7 @@ TEST_P(ReadersTogether, ACallersTransactionIsEndedByTheCallerOnly)
 TEST_P(ReadersTogether, ACallersTransactionBegunBesideReadersIsCommittedAndEndsThem)
 {
     auto ds = list();
+    auto longDs = longList();
     auto walk = std::make_unique<Walk>(*reader);
     ASSERT_TRUE(walk->on(1));
     reader->beginTransaction();
@@ -249,15 +270,28 @@ TEST_P(ReadersTogether, ACallersTransactionBegunBesideReadersIsCommittedAndEndsT
         EXPECT_GT(walk->read, 1);
         EXPECT_LT(walk->read, StreamRows);
         EXPECT_EQ(walk->wrong, 0) << "first wrong row " << walk->firstWrong;
-        EXPECT_THROW(readListToEnd(*ds), SqlError);
-        EXPECT_TRUE(ds->allRead());
+        // The short list's rows had all come in ahead before the commit.
+        readListToEnd(*ds);
+        expectList(*ds);
+        // The long one gives the rows it holds, then is told.
+        EXPECT_THROW(
+            while (longDs->fetchMore(7000)) {},
+            SqlError);
+        EXPECT_TRUE(longDs->allRead());
+        EXPECT_LT(longDs->rowsRead(), StreamRows);
+        for (int r = 0; r < longDs->rowsRead(); ++r)
+            ASSERT_EQ(longDs->rowValue(r, 0).toInt(), r + 1) << "row " << r;
     } else {
         walk->toEnd();
         walk->expectAll();
         readListToEnd(*ds);
         expectList(*ds);
+        while (longDs->fetchMore(7000)) {
+        }
+        expectAllRows(*longDs);
     }
     ds.reset();
+    longDs.reset();
     walk.reset();
     expectReaderFree(8);
 }
@@ -306,6 +340,58 @@ TEST_P(ReadersTogether, AReaderGivenUpHalfWayLeavesTheOtherAndTheConnectionAsThe
         Walk again(*reader);
         again.toEnd();
         again.expectAll();
+    }
+}
+
+// Two lists of every row read in parts at once: on PostgreSQL each part
+// comes from FETCHes through libpq with the next sent ahead, the parts
+// crossing those FETCHes' bounds, and one list's FETCH is on its way
+// whenever the other asks for its rows.
+TEST_P(ReadersTogether, TwoLongListsInterleavedEachGiveAllTheirRows)
+{
+    int key = 200;
+    for (const int part : {9000, 20000, 30001}) {
+        SCOPED_TRACE(testing::Message() << "parts of " << part);
+        auto a = longList();
+        auto b = longList();
+        bool aLeft = !a->allRead();
+        bool bLeft = !b->allRead();
+        for (int turn = 0; turn < 100 && (aLeft || bLeft); ++turn) {
+            if (aLeft)
+                aLeft = a->fetchMore(part);
+            if (bLeft)
+                bLeft = b->fetchMore(part + 1);
+        }
+        expectAllRows(*a);
+        expectAllRows(*b);
+        a.reset();
+        b.reset();
+        expectReaderFree(++key);
+    }
+}
+
+// A long list given up half-way, with its own FETCH on its way or the
+// other list's: the other reads on to its end, the connection is free.
+TEST_P(ReadersTogether, ALongListGivenUpHalfWayLeavesTheOtherReadingOn)
+{
+    int key = 300;
+    for (const bool lastAsked : {true, false}) {
+        SCOPED_TRACE(lastAsked ? "the list that asked last given up" : "the other list given up");
+        auto a = longList();
+        auto b = longList();
+        ASSERT_TRUE(a->fetchMore(9000));
+        ASSERT_TRUE(b->fetchMore(25000));
+        // b's next FETCH is on its way, a's was read and kept for it.
+        std::unique_ptr<DataSet> &gone = lastAsked ? b : a;
+        std::unique_ptr<DataSet> &kept = lastAsked ? a : b;
+        gone->close();
+        gone.reset();
+        EXPECT_EQ(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM W")).toInt(), key - 300);
+        while (kept->fetchMore(7000)) {
+        }
+        expectAllRows(*kept);
+        kept.reset();
+        expectReaderFree(++key);
     }
 }
 

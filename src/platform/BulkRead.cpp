@@ -916,6 +916,7 @@ struct BulkCursor::State
     {
         dropChunk();
         connection->closeCursor(std::exchange(cursor, QByteArray()));
+        planForAllRows();
         query = connection->prepareExact(whole + QStringLiteral(" OFFSET ?"));
         for (int i = 0; i < values.size(); ++i)
             query.bindValue(i, connection->toDb(values[i]));
@@ -934,6 +935,39 @@ struct BulkCursor::State
                 way = Way::Postgres;
                 pg = conn;
             }
+        }
+    }
+
+    // The settings the whole text is run under, as they were before it.
+    QVariantList settingsWere;
+
+    // A month's rows sorted whole are held in memory, where the server's
+    // 4 MB would write them out to disk, and the text is not compiled into
+    // machine code first (a statement read to its end in one go): 500 000
+    // sales lines of a month 1.9 s -> 1.3 s in the server alone. Set on the
+    // connection while the text is read, set back after (settingsBack()).
+    void planForAllRows()
+    {
+        QSqlQuery q = connection->exec(QStringLiteral(
+            "SELECT current_setting('work_mem'), current_setting('jit'), "
+            "set_config('work_mem', CASE WHEN pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB') "
+            "THEN '64MB' ELSE current_setting('work_mem') END, false), set_config('jit', 'off', false)"));
+        if (q.next())
+            settingsWere = {q.value(0), q.value(1)};
+        SqlConnection::release(q);
+    }
+
+    // Once the whole text is read or given up: never raises.
+    void settingsBack() noexcept
+    {
+        if (settingsWere.isEmpty())
+            return;
+        const QVariantList were = std::exchange(settingsWere, QVariantList());
+        try {
+            QSqlQuery q = connection->exec(QStringLiteral("SELECT set_config('work_mem', ?, false), set_config('jit', ?, false)"),
+                                           were);
+            SqlConnection::release(q);
+        } catch (...) {
         }
     }
 
@@ -1035,6 +1069,7 @@ struct BulkCursor::State
             SqlConnection::release(query);
         if (!cursor.isEmpty())
             connection->closeCursor(std::exchange(cursor, QByteArray()));
+        settingsBack();
     }
 
     // The rest is not wanted: the server is asked to stop, and what it
@@ -1045,6 +1080,7 @@ struct BulkCursor::State
             return;
         if (cursor.isEmpty() && way == Way::Postgres)
             connection->stopStatement();
+        settingsBack();
         // A cursor's part still on its way is stopped as the cursor closes.
         if (!cursor.isEmpty()) {
             end = true;

@@ -492,13 +492,13 @@ void SqlConnection::configureSession()
         // saved bill's replaced lines then write pages they would not
         // touch otherwise. What is kept does not change.
         exec(QStringLiteral("PRAGMA secure_delete=OFF"));
-        // A page cache of 64 MiB (the default is 2 MB) so that a costing run
-        // over a million ledger rows does not re-read its pages; it grows
-        // only as pages are read.
-        exec(QStringLiteral("PRAGMA cache_size=-65536"));
-        // Pages read through a mapping rather than one read call each: a
-        // report over a month reaches pages all over the file.
-        exec(QStringLiteral("PRAGMA mmap_size=1073741824"));
+        // A page cache of 16 MiB (the default is 2 MB); it grows only as
+        // pages are read. The costing run widens it for its own walk.
+        exec(QStringLiteral("PRAGMA cache_size=-16384"));
+        // No mapping of the file: every page a month report touched stayed
+        // resident in the program through it (0.3-0.6 GB more at its peak),
+        // and read calls served from the system's cache cost about the same.
+        exec(QStringLiteral("PRAGMA mmap_size=0"));
         // SUM adds exactly, as PostgreSQL's does, and amounts of a product
         // round as the program rounds them (SqliteSum.h).
         const QVariant handle = database().driver()->handle();

@@ -338,7 +338,7 @@ void fillColumnsFrom(DataSet *lookup, const char *lookupKeys, DataSet &row, cons
             columns.append({c.to, c.from, nullptr});
         else
             columns.append({c.to, c.from, [how = c.how](const QVariant &v) { return take(how, v); },
-                            QString::number(int(c.how))});
+                            QString::number(int(c.how)), c.how == Take::NumberOrZero});
     }
     row.fillColumns(plan.rowKeys, *lookup, plan.lookupKeys, columns);
 }

@@ -285,6 +285,10 @@ public:
         // after, until its rows change: a report of every item reads the
         // whole list each time.
         QString takeName = {};
+        // `take` is the number itself, a null as 0, into a field of 0 to 6
+        // decimals: a list's number already at the field's scale, or its
+        // null, is then copied straight from its cell.
+        bool numberOrZero = false;
     };
     // Fills calculated fields of every row from the row of `lookup` that
     // findRow(lookupKeys, the row's key values) finds; a row without one

@@ -315,13 +315,24 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
                                                                         : std::max(source->size(), copy.to->size());
         texts[size_t(c)].emplace(d->cells, copy.to->index(), from.cells, copy.from, longest);
     }
+    // Numbers copied as they are where they are at the field's scale, a
+    // null as 0; any other value of theirs made as below, each time.
+    static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+    QList<qsizetype> numbers;
+    for (qsizetype c = 0; c < copies.size(); ++c) {
+        const ColumnCopy &copy = copies[c];
+        if (!texts[size_t(c)] && copy.numberOrZero && copy.to->dataType() == FieldType::Float && copy.to->scale() >= 0
+            && copy.to->scale() <= Decimal::Scale && !lookup.isEditing() && copy.from < from.cells.width())
+            numbers << c;
+    }
+    const QVariant zero = Decimal().toVariant();
     // The other copies' values, made once per look-up row: kept by the list
     // for the fills after where the copy can be named, else for this fill.
     QList<qsizetype> other;
     QList<std::pair<qsizetype, int>> kept;      // the copy and its column of made values
     auto &lists = from.keyIndexes;
     for (qsizetype c = 0; c < copies.size(); ++c) {
-        if (texts[size_t(c)])
+        if (texts[size_t(c)] || numbers.contains(c))
             continue;
         const ColumnCopy &copy = copies[c];
         // A list being edited may show a row as it will not stay.
@@ -383,6 +394,20 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             // A text of another kind than a text or a null: as any value.
             if (!texts[size_t(c)]->copy(r, at))
                 d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
+        }
+        for (qsizetype c : std::as_const(numbers)) {
+            const int to = copies[c].to->index(), column = copies[c].from;
+            qint64 units = 0;
+            if (from.cells.number(at, column, &units) && units % step[copies[c].to->scale()] == 0) {
+                d->cells.copyCell(r, to, from.cells, at, column);
+                continue;
+            }
+            if (!from.cells.hasValue(at, column) || from.cells.isNullText(at, column)) {
+                d->cells.setValue(r, to, zero);
+                continue;
+            }
+            const QVariant v = lookup.rowValue(at, column);
+            d->cells.setValue(r, to, v.isNull() ? zero : calculatedForm(copies[c].to, copies[c].take ? copies[c].take(v) : v));
         }
         for (const auto &[c, column] : std::as_const(kept)) {
             if (!lists.made->hasValue(at, column))

@@ -594,6 +594,61 @@ TEST_P(DataSetTest, ALookUpKeepsWhatItsFillsMadeUntilItsRowsChange)
     expectShown("2.5 2", "2.5 2", "5 4");
 }
 
+// A copy declared as the number itself, a null as 0, fills from the list's
+// cells: a number at the field's scale as it is, a null as 0, any other
+// number through the take, rounded to the field's decimals (half up, a
+// negative half toward zero: -0.005 at two is 0). A row whose key the list
+// lacks keeps nothing; while the list is edited the take serves every row.
+TEST_P(DataSetTest, ANumberOrZeroCopyFillsFromTheListsCells)
+{
+    conn->exec(QStringLiteral("CREATE TABLE R (ID VARCHAR(10) PRIMARY KEY, RATE NUMERIC(18,6))"));
+    conn->exec(QStringLiteral("INSERT INTO R (ID, RATE) VALUES ('A', 1.23), ('B', 1.23456), ('C', NULL), ('D', -0.005)"));
+    conn->exec(QStringLiteral("CREATE TABLE L (ID VARCHAR(10))"));
+    conn->exec(QStringLiteral("INSERT INTO L (ID) VALUES ('A'), ('B'), ('C'), ('D'), ('E')"));
+    DataSet list(conn.get(), QStringLiteral("SELECT ID, RATE FROM R ORDER BY ID"));
+    list.setUpdateTable(QStringLiteral("R"), {QStringLiteral("ID")});
+    list.open();
+    int taken = 0;
+    const auto numberOrZero = [&taken](const QVariant &v) {
+        ++taken;
+        return v.isNull() ? QVariant(0) : v;
+    };
+    DataSet report(conn.get(), QStringLiteral("SELECT ID FROM L ORDER BY ID"));
+    report.addCalculatedDecimal(QStringLiteral("R2"), 2);
+    report.addCalculatedDecimal(QStringLiteral("R4"), 4);
+    report.onCalcFields = [](DataSet &) {};
+    report.onCalcColumns = [&](DataSet &rows) {
+        const int rate = list.fieldByName(QStringLiteral("RATE"))->index();
+        rows.fillColumns({rows.fieldByName(QStringLiteral("ID"))}, list, {list.fieldByName(QStringLiteral("ID"))},
+                         {{rows.fieldByName(QStringLiteral("R2")), rate, numberOrZero, QStringLiteral("n"), true},
+                          {rows.fieldByName(QStringLiteral("R4")), rate, numberOrZero, QStringLiteral("n"), true}});
+    };
+    const auto shown = [&report](const char *field) {
+        QStringList values;
+        const int at = report.fieldByName(QLatin1String(field))->index();
+        for (int r = 0; r < report.recordCount(); ++r) {
+            const QVariant v = report.rowExactValue(r, at);
+            values << (v.isNull() ? QStringLiteral("-")
+                       : v.metaType() == QMetaType::fromType<Decimal>() ? v.value<Decimal>().toString()
+                                                                        : QStringLiteral("not exact"));
+        }
+        return values.join(QLatin1Char(' '));
+    };
+    report.open();
+    EXPECT_EQ(shown("R2"), QStringLiteral("1.23 1.23 0 0 -"));
+    EXPECT_EQ(shown("R4"), QStringLiteral("1.23 1.2346 0 -0.005 -"));
+    // B at both scales and D at two need the take; the rest, and SQLite's
+    // nulls, do not (PostgreSQL's null is a typed one, taken as a number).
+    if (GetParam() == SqlEngine::SQLite)
+        EXPECT_EQ(taken, 3);
+
+    list.edit();
+    report.refresh();
+    EXPECT_EQ(shown("R2"), QStringLiteral("1.23 1.23 0 0 -"));
+    EXPECT_EQ(shown("R4"), QStringLiteral("1.23 1.2346 0 -0.005 -"));
+    list.cancel();
+}
+
 TEST_P(DataSetTest, MasterDetailFollowsAndRefusesToDropPendingLines)
 {
     auto master = masterSet(WriteMode::Cached);

@@ -316,7 +316,7 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
         texts[size_t(c)].emplace(d->cells, copy.to->index(), from.cells, copy.from, longest);
     }
     // Numbers copied as they are where they are at the field's scale, a
-    // null as 0; any other value of theirs made as below, each time.
+    // null as 0; any other value of theirs made once and kept, as below.
     static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
     QList<qsizetype> numbers;
     for (qsizetype c = 0; c < copies.size(); ++c) {
@@ -330,13 +330,15 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
     // for the fills after where the copy can be named, else for this fill.
     QList<qsizetype> other;
     QList<std::pair<qsizetype, int>> kept;      // the copy and its column of made values
+    QList<std::pair<qsizetype, int>> keptNumbers;   // the same, of the numbers: for their other values
     auto &lists = from.keyIndexes;
     for (qsizetype c = 0; c < copies.size(); ++c) {
-        if (texts[size_t(c)] || numbers.contains(c))
+        if (texts[size_t(c)])
             continue;
         const ColumnCopy &copy = copies[c];
         // A list being edited may show a row as it will not stay.
         if ((copy.take && copy.takeName.isEmpty()) || lookup.isEditing()) {
+            numbers.removeOne(c);
             other << c;
             continue;
         }
@@ -356,7 +358,7 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             lists.made->setWidth(at + 1);
             column = lists.madeColumns.insert(name, at);
         }
-        kept.append({c, *column});
+        (numbers.contains(c) ? keptNumbers : kept).append({c, *column});
     }
     if (lists.made && lists.made->rowCount() < lookup.recordCount()) {
         const QVariantList none;
@@ -395,7 +397,7 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             if (!texts[size_t(c)]->copy(r, at))
                 d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
         }
-        for (qsizetype c : std::as_const(numbers)) {
+        for (const auto &[c, made] : std::as_const(keptNumbers)) {
             const int to = copies[c].to->index(), column = copies[c].from;
             qint64 units = 0;
             if (from.cells.number(at, column, &units) && units % step[copies[c].to->scale()] == 0) {
@@ -406,8 +408,9 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
                 d->cells.setValue(r, to, zero);
                 continue;
             }
-            const QVariant v = lookup.rowValue(at, column);
-            d->cells.setValue(r, to, v.isNull() ? zero : calculatedForm(copies[c].to, copies[c].take ? copies[c].take(v) : v));
+            if (!lists.made->hasValue(at, made))
+                lists.made->setValue(at, made, makeFor(at, c));
+            d->cells.copyCell(r, to, *lists.made, at, made);
         }
         for (const auto &[c, column] : std::as_const(kept)) {
             if (!lists.made->hasValue(at, column))

@@ -596,9 +596,10 @@ TEST_P(DataSetTest, ALookUpKeepsWhatItsFillsMadeUntilItsRowsChange)
 
 // A copy declared as the number itself, a null as 0, fills from the list's
 // cells: a number at the field's scale as it is, a null as 0, any other
-// number through the take, rounded to the field's decimals (half up, a
-// negative half toward zero: -0.005 at two is 0). A row whose key the list
-// lacks keeps nothing; while the list is edited the take serves every row.
+// number through the take (once, kept for the fills after), rounded to the
+// field's decimals (half up, a negative half toward zero: -0.005 at two is
+// 0). A row whose key the list lacks keeps nothing; while the list is
+// edited the take serves every row.
 TEST_P(DataSetTest, ANumberOrZeroCopyFillsFromTheListsCells)
 {
     conn->exec(QStringLiteral("CREATE TABLE R (ID VARCHAR(10) PRIMARY KEY, RATE NUMERIC(18,6))"));
@@ -641,6 +642,11 @@ TEST_P(DataSetTest, ANumberOrZeroCopyFillsFromTheListsCells)
     // nulls, do not (PostgreSQL's null is a typed one, taken as a number).
     if (GetParam() == SqlEngine::SQLite)
         EXPECT_EQ(taken, 3);
+    // What the take made is kept for the fills after.
+    const int made = taken;
+    report.refresh();
+    EXPECT_EQ(shown("R4"), QStringLiteral("1.23 1.2346 0 -0.005 -"));
+    EXPECT_EQ(taken, made);
 
     list.edit();
     report.refresh();

@@ -96,8 +96,12 @@ void addToMonth(SqlConnection &conn, const Tables &t, const QDate &day, int sign
     const QString minus = sign < 0 ? QStringLiteral("-") : QString();
     // A sum of nothing but nulls (a line never costed) adds nothing.
     const QString sums = eachGoodsFigure(t, minus + QStringLiteral("COALESCE(SUM(%1), 0)"));
-    const QString adds = QStringLiteral("DAYROWS = %1.DAYROWS + excluded.DAYROWS, ").arg(months)
-                         + eachGoodsFigure(t, QStringLiteral("%1 = %2.%1 + excluded.%1").arg(QStringLiteral("%1"), months));
+    // Weights and pieces keep six places, amounts four.
+    QStringList added;
+    for (const QString &c : eachGoodsFigure(t, QStringLiteral("%1")).split(QStringLiteral(", ")))
+        added << QStringLiteral("%1 = %2").arg(c, conn.roundedSum(QStringLiteral("%1.%2 + excluded.%2").arg(months, c),
+                                                                  c == QLatin1String("QUANTITY") || c == QLatin1String("UNITQTY") ? 6 : 4));
+    const QString adds = QStringLiteral("DAYROWS = %1.DAYROWS + excluded.DAYROWS, ").arg(months) + added.join(QStringLiteral(", "));
     // PostgreSQL types a bare parameter in a select list as text.
     const QString month = conn.isPostgres() ? QStringLiteral("CAST(? AS DATE)") : QStringLiteral("?");
     const QDate first(day.year(), day.month(), 1);

@@ -165,7 +165,11 @@ Decimal Decimal::fromDouble(double value)
         if (std::fabs(units - whole) <= std::max(1e-6L, std::fabs(units) * 4e-16L))
             return fromUnits(qint64(whole));
     }
-    return Money::round(WideDecimal::fromDouble(value), Scale);
+    // The nearest millionth on either side of zero: this is a stored value
+    // read back, not an amount rounded by the rule, which cuts a negative
+    // toward zero and would read -2879.1799999999985 as -2879.179999.
+    const WideDecimal wide = WideDecimal::fromDouble(value);
+    return wide < WideDecimal() ? -Money::round(-wide, Scale) : Money::round(wide, Scale);
 }
 
 std::optional<Decimal> Decimal::parse(QStringView text)

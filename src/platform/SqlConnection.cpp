@@ -832,6 +832,17 @@ QVariant SqlConnection::exactNumber(const QVariant &value, int scale)
     }
 }
 
+// SQLite's ROUND to places prints the value and reads it back; rounding the
+// scaled value to a whole number gives the same double (the nearest to the
+// decimal) far cheaper, for values below 10^9 at six places.
+QString SqlConnection::roundedSum(const QString &sum, int places) const
+{
+    if (!isSQLite())
+        return QStringLiteral("ROUND(%1, %2)").arg(sum).arg(places);
+    const QString scale = QStringLiteral("1") + QString(places, QLatin1Char('0'));
+    return QStringLiteral("ROUND((%1) * %2) / %2.0").arg(sum, scale);
+}
+
 Decimal SqlConnection::decimalValue(const QSqlQuery &query, int column)
 {
     const QVariant v = query.value(column);

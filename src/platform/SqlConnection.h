@@ -183,6 +183,10 @@ public:
     // The text the engine runs for a portable statement (LIKE ignores case
     // on both engines).
     QString translate(const QString &sql) const;
+    // `sum` (an SQL expression) rounded to a column's `places`: SQLite keeps
+    // NUMERIC as REAL, and a total kept by adding to itself would drift off
+    // the decimal it stands for.
+    QString roundedSum(const QString &sum, int places) const;
     // Turns a value into what the engine stores (dates as ISO text on SQLite,
     // Booleans as 0/1, a Decimal as its exact digits on PostgreSQL).
     QVariant toDb(const QVariant &value) const;

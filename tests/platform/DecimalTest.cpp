@@ -43,6 +43,11 @@ TEST(Decimal, TakesADoubleAsTheDecimalItShows)
     EXPECT_EQ(Decimal::fromDouble(1.005), d("1.005"));
     EXPECT_EQ(Decimal::fromDouble(-8106.1491), d("-8106.1491"));
     EXPECT_EQ(Decimal::fromDouble(1e-7), Decimal());
+    // A total SQLite kept by adding doubles drifts a little past the
+    // nearest millionth; it reads as that millionth on either side of zero.
+    EXPECT_EQ(Decimal::fromDouble(-2879.1799999999985), d("-2879.18"));
+    EXPECT_EQ(Decimal::fromDouble(2879.1799999999985), d("2879.18"));
+    EXPECT_EQ(Decimal::fromDouble(-0.0000015), d("-0.000002"));
     EXPECT_THROW(Decimal::fromDouble(std::numeric_limits<double>::quiet_NaN()), Exception);
     EXPECT_EQ(Decimal::fromVariant(QVariant()), Decimal());
     EXPECT_EQ(Decimal::fromVariant(QStringLiteral("3987.6500")), d("3987.65"));

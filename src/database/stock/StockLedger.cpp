@@ -141,18 +141,6 @@ void book(SqlConnection &connection, const QString &period, const QString &group
     }
 }
 
-// A sum rounded to the column's places. SQLite's ROUND to places prints
-// the value and reads it back; rounding the scaled value to a whole number
-// gives the same double (the nearest to the decimal) far cheaper, for
-// balances below 10^9.
-QString rounded(const SqlConnection &connection, const QString &sum, int places)
-{
-    if (!connection.isSQLite())
-        return QStringLiteral("ROUND(%1, %2)").arg(sum).arg(places);
-    const QString scale = QStringLiteral("1") + QString(places, QLatin1Char('0'));
-    return QStringLiteral("ROUND((%1) * %2) / %2.0").arg(sum, scale);
-}
-
 // Books a posting's deltas into the period's balance rows, making the rows
 // that are missing. The rows go in key order, so concurrent postings still
 // lock rows in the same order (they queue on the ledger counter before this
@@ -173,7 +161,7 @@ void bookNew(SqlConnection &connection, const QString &period, const QString &gr
             QString row = QStringLiteral("(?, ?, ?, ?, ?, ROUND(?, 4), ?, ?, ROUND(?, 4)");
             const auto add = [&](const QString &column, int places) {
                 return QStringLiteral("%1 = %2")
-                    .arg(column, rounded(connection, QStringLiteral("GOODSINIT.%1 + excluded.%1").arg(column), places));
+                    .arg(column, connection.roundedSum(QStringLiteral("GOODSINIT.%1 + excluded.%1").arg(column), places));
             };
             QString columns = QStringLiteral("YYYYMM, GOODSID, STOREID, %1MQTY, %1QTY, %1AMOUNT, EMQTY, EQTY, EAMOUNT").arg(group);
             QStringList sums{add(group + QStringLiteral("MQTY"), 6), add(group + QStringLiteral("QTY"), 6),

@@ -50,14 +50,20 @@ const Tables &tablesOf(DayTotals::Book book)
     return sales;
 }
 
-// The summed columns of the goods totals, each with `format` ("%1" its name).
-QString eachGoodsFigure(const Tables &t, const QString &format)
+// The summed columns of the goods totals.
+QStringList goodsFigures(const Tables &t)
 {
     QStringList columns{QStringLiteral("QUANTITY"), QStringLiteral("UNITQTY"), QStringLiteral("AMT"), QStringLiteral("TAXAMT")};
     if (*t.costs)
         columns << QString::fromLatin1(t.costs).split(QStringLiteral(", "));
+    return columns;
+}
+
+// The summed columns of the goods totals, each with `format` ("%1" its name).
+QString eachGoodsFigure(const Tables &t, const QString &format)
+{
     QStringList out;
-    for (const QString &c : std::as_const(columns))
+    for (const QString &c : goodsFigures(t))
         out << format.arg(c);
     return out.join(QStringLiteral(", "));
 }
@@ -98,7 +104,7 @@ void addToMonth(SqlConnection &conn, const Tables &t, const QDate &day, int sign
     const QString sums = eachGoodsFigure(t, minus + QStringLiteral("COALESCE(SUM(%1), 0)"));
     // Weights and pieces keep six places, amounts four.
     QStringList added;
-    for (const QString &c : eachGoodsFigure(t, QStringLiteral("%1")).split(QStringLiteral(", ")))
+    for (const QString &c : goodsFigures(t))
         added << QStringLiteral("%1 = %2").arg(c, conn.roundedSum(QStringLiteral("%1.%2 + excluded.%2").arg(months, c),
                                                                   c == QLatin1String("QUANTITY") || c == QLatin1String("UNITQTY") ? 6 : 4));
     const QString adds = QStringLiteral("DAYROWS = %1.DAYROWS + excluded.DAYROWS, ").arg(months) + added.join(QStringLiteral(", "));

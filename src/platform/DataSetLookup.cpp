@@ -404,7 +404,9 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
                 d->cells.copyCell(r, to, from.cells, at, column);
                 continue;
             }
-            if (!from.cells.hasValue(at, column) || from.cells.isNullText(at, column)) {
+            // A null of any type reads as 0, as the copy's take has it:
+            // PostgreSQL's nulls come typed as their column.
+            if (!from.cells.hasValue(at, column) || from.cells.value(at, column).isNull()) {
                 d->cells.setValue(r, to, zero);
                 continue;
             }

@@ -638,10 +638,10 @@ TEST_P(DataSetTest, ANumberOrZeroCopyFillsFromTheListsCells)
     report.open();
     EXPECT_EQ(shown("R2"), QStringLiteral("1.23 1.23 0 0 -"));
     EXPECT_EQ(shown("R4"), QStringLiteral("1.23 1.2346 0 -0.005 -"));
-    // B at both scales and D at two need the take; the rest, and SQLite's
-    // nulls, do not (PostgreSQL's null is a typed one, taken as a number).
-    if (GetParam() == SqlEngine::SQLite)
-        EXPECT_EQ(taken, 3);
+    // B at both scales and D at two need the take; the rest do not, nor
+    // does a null of either engine (SQLite's comes untyped, PostgreSQL's
+    // typed as its column).
+    EXPECT_EQ(taken, 3);
     // What the take made is kept for the fills after.
     const int made = taken;
     report.refresh();

@@ -298,8 +298,9 @@ bool DataSet::fetchMore(int rows)
     d->positionsDirty = true;
     d->keyIndexes.clear();
     try {
-        for (int r = from; r < to; ++r)
-            d->runCalc(r);
+        if (!d->calcColumnsOnly)
+            for (int r = from; r < to; ++r)
+                d->runCalc(r);
         d->columnFrom = from;
         d->runCalcColumns();
     } catch (...) {

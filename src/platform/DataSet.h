@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Decimal.h"
 #include "Exceptions.h"
 #include "ProcedureHost.h"
 
@@ -15,6 +16,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -302,6 +304,27 @@ public:
     void calcEachRow(const Event &calc);
     // Whether onCalcColumns is running: fill-ins then fill whole columns.
     bool calculatingColumns() const;
+    // Figures over whole columns, for onCalcColumns: the rows they cover
+    // run from columnRowsFrom() (the first of the part just read, or 0
+    // outside onCalcColumns) to recordCount(). A field's value on each of
+    // those rows as asDecimal() / asInteger() read it on that row, a number
+    // kept as one read without a variant between.
+    int columnRowsFrom() const;
+    std::vector<Decimal> decimalColumn(const Field *field) const;
+    std::vector<int> integerColumn(const Field *field) const;
+    std::vector<double> floatColumn(const Field *field) const;
+    // Writes a calculated field on each of those rows (values[i] into row
+    // columnRowsFrom() + i) as setAsDecimal() / setAsString() / setValue()
+    // in onCalcFields write it; an empty decimal leaves the row's cell as
+    // it is.
+    void setDecimalColumn(Field *field, const std::vector<std::optional<Decimal>> &values);
+    void setTextColumn(Field *field, const std::vector<QString> &values);
+    void setValueColumn(Field *field, const std::vector<QVariant> &values);
+    // Rows read get their calculated fields from onCalcColumns alone, with
+    // no onCalcFields per row (default false): for a list that works its
+    // figures out over whole columns. A row posted or restored still gets
+    // onCalcFields.
+    void setCalcColumnsOnly(bool only);
     // Asks the processor for these cells of a row (and their texts) all at
     // once, before a fill-in copies them one by one: a long look-up list's
     // rows are far apart in memory, and each copy would wait for its own.

@@ -506,6 +506,16 @@ bool DataSetCells::number(int row, int column, qint64 *units) const
     return true;
 }
 
+bool DataSetCells::whole(int row, int column, qint64 *value) const
+{
+    const Column &c = *m_columns[size_t(column)];
+    const quint8 k = c.kind(size_t(row));
+    if (k != Whole && k != Int)
+        return false;
+    *value = c.bits[size_t(row)];
+    return true;
+}
+
 bool DataSetCells::real(int row, int column, double *value) const
 {
     const Column &c = *m_columns[size_t(column)];
@@ -525,6 +535,14 @@ bool DataSetCells::isNullText(int row, int column) const
 void DataSetCells::setValue(int row, int column, const QVariant &value)
 {
     writable(column).put(size_t(row), value);
+}
+
+void DataSetCells::setNumbers(int column, int from, const std::vector<std::optional<qint64>> &units)
+{
+    Column &c = writable(column);
+    for (size_t i = 0; i < units.size(); ++i)
+        if (units[i])
+            c.write(size_t(from) + i, Number, *units[i]);
 }
 
 void DataSetCells::clear(int row, int column)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <memory>
 #include <new>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -130,11 +131,17 @@ public:
         *identity = this->identity(row, column);
         return identity->first != Other;
     }
+    // A whole number (of a qlonglong or an int), when the cell holds one.
+    bool whole(int row, int column, qint64 *value) const;
     // A double, when the cell holds one.
     bool real(int row, int column, double *value) const;
     // Whether the cell is a null text (as a driver reads a NULL).
     bool isNullText(int row, int column) const;
     void setValue(int row, int column, const QVariant &value);
+    // Writes an exact number (a Decimal's units) into cells of a column,
+    // from row `from` on, as setValue() of the Decimal would; an empty
+    // value leaves its cell as it is.
+    void setNumbers(int column, int from, const std::vector<std::optional<qint64>> &units);
     // Leaves the cell without a value; a column shared with a copy is
     // left shared when the cell holds none already.
     void clear(int row, int column);

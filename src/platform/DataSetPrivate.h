@@ -294,6 +294,8 @@ struct DataSet::Private
     // over the rows from columnFrom on (the part just read).
     bool inColumnPass = false;
     int columnFrom = 0;
+    // setCalcColumnsOnly(): rows read skip onCalcFields.
+    bool calcColumnsOnly = false;
 
     // Reading in parts: the rows still to read, and their columns' types
     // as the driver named them (the fields' types follow the values read).

@@ -139,8 +139,9 @@ void DataSet::Private::loadRows(RowSet &&set)
     rows.resize(size_t(cells.rowCount()));
     for (Row &row : rows)
         row.id = nextId++;
-    for (int r = 0; r < count(); ++r)
-        runCalc(r);
+    if (!calcColumnsOnly)
+        for (int r = 0; r < count(); ++r)
+            runCalc(r);
     runCalcColumns();
     // After the calculated fields, so an order may read a name looked up.
     if (rowOrder) {

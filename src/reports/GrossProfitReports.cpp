@@ -53,6 +53,7 @@ void GrossProfitSummary::buildSummary(ReportDefinition d)
     d.calculatedFields.append({QStringLiteral("MLV"), FieldType::Float});
     d.totals = profitTotals();
     d.fullValueFooters = true;
+    d.figuresByColumn = true;
     build(d);
     showMarginAsPercent(dataSet());
 }
@@ -66,6 +67,17 @@ void GrossProfitSummary::fillMargin(DataSet &row)
         return;
     }
     margin->setAsFloat(row.fieldByName(QStringLiteral("MLRAMT"))->asFloat() / sales.toDouble() * 100);
+}
+
+void GrossProfitSummary::fillMargins(DataSet &rows)
+{
+    const std::vector<Decimal> sales = rows.decimalColumn(rows.fieldByName(QStringLiteral("XSAMT")));
+    const std::vector<double> profit = rows.floatColumn(rows.fieldByName(QStringLiteral("MLRAMT")));
+    std::vector<QVariant> margin(sales.size());
+    for (size_t i = 0; i < sales.size(); ++i)
+        if (!sales[i].isZero())
+            margin[i] = profit[i] / sales[i].toDouble() * 100;
+    rows.setValueColumn(rows.fieldByName(QStringLiteral("MLV")), margin);
 }
 
 // --- TFormCLIENTXSCKMLR ---
@@ -94,7 +106,7 @@ TFormCLIENTXSCKMLR::TFormCLIENTXSCKMLR(QWidget *parent) : GrossProfitSummary(par
     buildSummary(d);
 }
 
-void TFormCLIENTXSCKMLR::calcColumns(DataSet &rows)
+void TFormCLIENTXSCKMLR::fillNames(DataSet &rows)
 {
     if (DmData)
         DmData->FillClientFields(&rows);
@@ -142,7 +154,7 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
     buildSummary(d);
 }
 
-void TFormXSCKBILLMLR::calcColumns(DataSet &rows)
+void TFormXSCKBILLMLR::fillNames(DataSet &rows)
 {
     if (!DmData)
         return;
@@ -190,7 +202,7 @@ TFormXSCKBILLMLRHZB::TFormXSCKBILLMLRHZB(QWidget *parent) : GrossProfitSummary(p
     buildSummary(d);
 }
 
-void TFormXSCKBILLMLRHZB::calcColumns(DataSet &rows)
+void TFormXSCKBILLMLRHZB::fillNames(DataSet &rows)
 {
     if (DmData)
         DmData->FillGoodsFieldsByCode(&rows);

@@ -17,9 +17,18 @@ protected:
     // Brings the sales totals up to date, for the summaries that read them.
     static void refreshTotals();
     static QList<ReportTotal> profitTotals();
-    // MLV := MLRAMT / XSAMT × 100, empty when nothing was sold.
+    // MLV := MLRAMT / XSAMT × 100, empty when nothing was sold: of the row
+    // being calculated, or of every row the column pass covers.
     static void fillMargin(DataSet &row);
+    static void fillMargins(DataSet &rows);
     void calcFields(DataSet &row) override { fillMargin(row); }
+    void calcColumns(DataSet &rows) override
+    {
+        fillMargins(rows);
+        fillNames(rows);
+    }
+    // The names of each summary's rows, by the column.
+    virtual void fillNames(DataSet &rows) = 0;
     // Builds a summary over the sales and returns with the three sums'
     // footers and the margin column last, shown as a percentage.
     void buildSummary(ReportDefinition d);
@@ -34,7 +43,7 @@ public:
 
 protected:
     void prepareQuery() override { refreshTotals(); }
-    void calcColumns(DataSet &rows) override;
+    void fillNames(DataSet &rows) override;
 };
 
 // 销售按单毛利计算(不含税价): one row per bill.
@@ -45,7 +54,7 @@ public:
     explicit TFormXSCKBILLMLR(QWidget *parent = nullptr);
 
 protected:
-    void calcColumns(DataSet &rows) override;
+    void fillNames(DataSet &rows) override;
 };
 
 // 销售毛利汇总表(按商品、不含税价)
@@ -57,7 +66,7 @@ public:
 
 protected:
     void prepareQuery() override { refreshTotals(); }
-    void calcColumns(DataSet &rows) override;
+    void fillNames(DataSet &rows) override;
 };
 
 // 销售毛利明细表(不含税价): the lines through GOODSXSCKMLRMXB, every figure

@@ -1,12 +1,12 @@
 #include "PurchaseLineReports.h"
 
 #include "ConditionPanel.h"
+#include "LineFigures.h"
 #include "ReportColumns.h"
 
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
 #include "database/ReportProcedures.h"
-#include "platform/Money.h"
 
 namespace {
 
@@ -86,6 +86,7 @@ TFormCGMXB::TFormCGMXB(QWidget *parent) : PurchaseReportBase(parent)
         d.calculatedFields.append({QLatin1String(name), FieldType::String});
     for (const char *name : {"AMT", "TAXJIN", "TAXAMT"})
         d.calculatedFields.append({QLatin1String(name), FieldType::Float, 2});
+    d.figuresByColumn = true;
     // The names its template and its users know, though they read like the
     // purchase summary's and the stock-in list's titles.
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
@@ -107,25 +108,12 @@ TFormCGMXB::TFormCGMXB(QWidget *parent) : PurchaseReportBase(parent)
 
 void TFormCGMXB::calcFields(DataSet &row)
 {
-    const int priceType = rowField("PRICETYPE")->asInteger();
-    rowField("PRICETYPENAME")->setAsString(priceType == 1 ? QStringLiteral("重量") : priceType == 0 ? QStringLiteral("数量") : QString());
-    if (priceType != 0 && priceType != 1)
-        return;
-    // Each figure is rounded to cents on its own from the unrounded product,
-    // a negative one cut toward zero: the amount with tax may differ from
-    // amount + tax by a cent.
-    const WideDecimal hundredth(Decimal::fromDouble(0.01));
-    const Decimal q = rowField(priceType == 1 ? "QUANTITY" : "UNITQTY")->asDecimal();
-    const WideDecimal base = WideDecimal(rowField("DISC")->asDecimal()) * hundredth * WideDecimal(rowField("UNITPRICE")->asDecimal())
-                             * WideDecimal(q);
-    const Decimal rate = rowField("TAXRATE")->asDecimal();
-    rowField("AMT")->setAsDecimal(Money::roundCents(base));
-    rowField("TAXAMT")->setAsDecimal(Money::roundCents(base * WideDecimal(rate + Decimal(100)) * hundredth));
-    rowField("TAXJIN")->setAsDecimal(Money::roundCents(base * WideDecimal(rate) * hundredth));
+    LineFigures::fillRow(row, false);
 }
 
 void TFormCGMXB::calcColumns(DataSet &rows)
 {
+    LineFigures::fillColumns(rows, false);
     if (!DmData)
         return;
     DmData->FillVendorFields(&rows);

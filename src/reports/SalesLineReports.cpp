@@ -1,13 +1,13 @@
 #include "SalesLineReports.h"
 
 #include "ConditionPanel.h"
+#include "LineFigures.h"
 #include "ReportColumns.h"
 
 #include "core/Pickers.h"
 #include "core/PublicPickers.h"
 #include "core/UDmData.h"
 #include "database/ReportProcedures.h"
-#include "platform/Money.h"
 
 namespace {
 
@@ -24,16 +24,6 @@ ClauseBuilder goodsContains(const QString &prefix, const QString &column)
         return QStringLiteral("  AND   %1GOODSID IN ( select  GOODSID from Goods   where  %2 LIKE   ").arg(prefix, column)
                + LikeOperand(text, LikeMatch::Contains) + QStringLiteral("  )");
     };
-}
-
-QString priceTypeName(int priceType)
-{
-    return priceType == 1 ? QStringLiteral("重量") : priceType == 0 ? QStringLiteral("数量") : QString();
-}
-
-void setText(DataSet &row, const char *field, const QString &value)
-{
-    row.fieldByName(QLatin1String(field))->setAsString(value);
 }
 
 } // namespace
@@ -159,6 +149,7 @@ TFormXSMXB::TFormXSMXB(QWidget *parent) : SalesReportBase(parent)
         d.calculatedFields.append({QLatin1String(name), FieldType::String});
     for (const char *name : {"taxprice", "AMT", "TAXJIN", "TAXAMT"})
         d.calculatedFields.append({QLatin1String(name), FieldType::Float, 2});
+    d.figuresByColumn = true;
     // The display name and the export title are the ones its template and
     // users know, though they read like other reports' titles.
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
@@ -178,27 +169,12 @@ TFormXSMXB::TFormXSMXB(QWidget *parent) : SalesReportBase(parent)
 
 void TFormXSMXB::calcFields(DataSet &row)
 {
-    const int priceType = row.fieldByName(QStringLiteral("PRICETYPE"))->asInteger();
-    const bool priced = priceType == 0 || priceType == 1;
-    setText(row, "PRICETYPENAME", priceTypeName(priceType));
-    auto figure = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asDecimal(); };
-    auto set = [&row](const char *field, const Decimal &value) { row.fieldByName(QLatin1String(field))->setAsDecimal(value); };
-    const Decimal hundredth = Decimal::fromDouble(0.01);
-    const Decimal rate = figure("TAXRATE");
-    const Decimal price = figure("UNITPRICE");
-    // R(v) × 0.01 is v × 0.01 rounded to cents by the rule.
-    set("taxprice", Money::roundCents(WideDecimal(rate + Decimal(100)) * WideDecimal(price) * WideDecimal(hundredth)));
-    if (!priced)
-        return;
-    const Decimal q = priceType == 1 ? figure("QUANTITY") : figure("UNITQTY");
-    const WideDecimal base = WideDecimal(figure("DISC")) * WideDecimal(hundredth) * WideDecimal(price) * WideDecimal(q);
-    set("AMT", Money::roundCents(base));
-    set("TAXAMT", Money::roundCents(base * WideDecimal(rate + Decimal(100)) * WideDecimal(hundredth)));
-    set("TAXJIN", Money::roundCents(base * WideDecimal(rate) * WideDecimal(hundredth)));
+    LineFigures::fillRow(row, true);
 }
 
 void TFormXSMXB::calcColumns(DataSet &rows)
 {
+    LineFigures::fillColumns(rows, true);
     if (!DmData)
         return;
     DmData->FillClientFields(&rows);

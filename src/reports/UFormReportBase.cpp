@@ -157,6 +157,7 @@ void TFormReportBase::buildPage(Page &page)
     if (!d.calculatedFields.isEmpty()) {
         page.dataSet->onCalcFields = [this](DataSet &row) { calcFields(row); };
         page.dataSet->onCalcColumns = [this](DataSet &rows) { calcColumns(rows); };
+        page.dataSet->setCalcColumnsOnly(d.figuresByColumn);
     }
     page.grid->setColumnList(d.columns);
     page.grid->setDataSet(page.dataSet);

@@ -135,6 +135,9 @@ struct ReportDefinition
 
     QStringList columns;            // the grid's default column list
     QList<CalculatedField> calculatedFields;        // money with its scale
+    // calcColumns works every calculated field of the rows read out over
+    // whole columns; calcFields runs only for a row posted or restored.
+    bool figuresByColumn = false;
     QString totalLabelField;        // its footer shows "     合       计"
     QList<ReportTotal> totals;
 
@@ -236,8 +239,10 @@ protected:
     // Per-row calculated fields of any page's data set; the base fills none.
     virtual void calcFields(DataSet &row);
     // Calculated fields filled over all rows at once after calcFields ran
-    // for each (dataSet's onCalcColumns): the look-up fill-ins and names
-    // of TDmData fill whole columns when called from here.
+    // for each (dataSet's onCalcColumns; without calcFields for a page
+    // declared figuresByColumn): the look-up fill-ins and names of TDmData
+    // fill whole columns when called from here, figures read and write
+    // whole columns (DataSet::decimalColumn, setDecimalColumn).
     virtual void calcColumns(DataSet &rows);
     // A field of the report's data set by its name, found once per open:
     // calcFields runs for every row. `name` is a string literal.

@@ -19,6 +19,17 @@ bool keptAsItIs(const Field *field, qint64 units)
     return scale < 0 || (scale <= Decimal::Scale && units % ScaleStep[scale] == 0);
 }
 
+// Every column write is of a calculated field with no row in edit; it
+// covers the rows of the pass that `values` reaches.
+size_t columnWriteCount(const DataSet &set, const Field *field, size_t values)
+{
+    if (!field->isCalculated())
+        throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating").arg(field->fieldName()));
+    if (set.isEditing())
+        throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
+    return std::min(values, size_t(set.recordCount() - set.columnRowsFrom()));
+}
+
 } // namespace
 
 int DataSet::columnRowsFrom() const
@@ -138,12 +149,8 @@ std::vector<double> DataSet::floatColumn(const Field *field) const
 
 void DataSet::setDecimalColumn(Field *field, const std::vector<std::optional<Decimal>> &values)
 {
-    if (!field->isCalculated())
-        throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating").arg(field->fieldName()));
-    if (isEditing())
-        throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
+    const size_t count = columnWriteCount(*this, field, values.size());
     const int from = columnRowsFrom();
-    const size_t count = std::min(values.size(), size_t(recordCount() - from));
     std::vector<std::optional<qint64>> units(count);
     for (size_t i = 0; i < count; ++i) {
         if (!values[i])
@@ -160,12 +167,8 @@ void DataSet::setDecimalColumn(Field *field, const std::vector<std::optional<Dec
 
 void DataSet::setTextColumn(Field *field, const std::vector<QString> &values)
 {
-    if (!field->isCalculated())
-        throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating").arg(field->fieldName()));
-    if (isEditing())
-        throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
+    const size_t count = columnWriteCount(*this, field, values.size());
     const int from = columnRowsFrom();
-    const size_t count = std::min(values.size(), size_t(recordCount() - from));
     for (size_t i = 0; i < count; ++i)
         d->cells.setValue(from + int(i), field->index(), calculatedForm(field, QVariant(values[i])));
     if (!d->inColumnPass)
@@ -174,12 +177,8 @@ void DataSet::setTextColumn(Field *field, const std::vector<QString> &values)
 
 void DataSet::setValueColumn(Field *field, const std::vector<QVariant> &values)
 {
-    if (!field->isCalculated())
-        throw DatabaseError(QStringLiteral("Field '%1' cannot be modified while calculating").arg(field->fieldName()));
-    if (isEditing())
-        throw DatabaseError(QStringLiteral("Cannot fill columns while a row is edited"));
+    const size_t count = columnWriteCount(*this, field, values.size());
     const int from = columnRowsFrom();
-    const size_t count = std::min(values.size(), size_t(recordCount() - from));
     for (size_t i = 0; i < count; ++i)
         d->cells.setValue(from + int(i), field->index(), calculatedForm(field, values[i]));
     if (!d->inColumnPass)

@@ -10,6 +10,7 @@
 #include "platform/Exceptions.h"
 #include "platform/PasswordHash.h"
 #include "platform/SqlConnection.h"
+#include "platform/SqlFileCheck.h"
 
 #include <QComboBox>
 #include <QDateEdit>
@@ -326,7 +327,12 @@ void TFrmLogin::btnSelectClick()
     const ConnectionParams accountSet = AccountSet::params(m_server, m_security.DbName);
     m_connection->close();
     m_connection->setParams(accountSet);
-    openTwice(*m_connection);
+    // The first look over a large file reads all of it: tens of seconds
+    // for the books of a few years.
+    if (accountSet.engine == SqlEngine::SQLite && SqlFileCheck::needsCheck(accountSet.database))
+        RunWithWaitBox(QStringLiteral("正在检查帐套数据，请稍候......"), [this] { openTwice(*m_connection); });
+    else
+        openTwice(*m_connection);
     loadUsers();
     m_security.LinkStr = accountSet.toLinkString();
 

@@ -258,6 +258,57 @@ QString fileKey(const QString &file)
     return canonical.isEmpty() ? info.absoluteFilePath() : canonical;
 }
 
+// A file our last connection let go of while sound is noted beside it with
+// its stamp: the next process needs no look either while the file is as it
+// was left. The note goes when a process opens the file again, so one that
+// dies holding it leaves none and the next one looks.
+QString soundNote(const QString &key)
+{
+    return key + QStringLiteral("-sound");
+}
+
+void noteSound(const QString &key, const FileStamp &stamp)
+{
+    QFile note(soundNote(key));
+    // Without a note the next process looks: nothing lost but time.
+    if (!note.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return;
+    note.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    note.write(QByteArray::number(qulonglong(stamp.size)) + ' '
+               + QByteArray::number(qlonglong(stamp.written.time_since_epoch().count())) + '\n');
+}
+
+std::optional<FileStamp> notedSound(const QString &key)
+{
+    QFile note(soundNote(key));
+    if (!note.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QList<QByteArray> parts = note.readAll().trimmed().split(' ');
+    bool sizeRead = false;
+    bool timeRead = false;
+    FileStamp stamp;
+    if (parts.size() == 2) {
+        stamp.size = parts[0].toULongLong(&sizeRead);
+        stamp.written = std::filesystem::file_time_type(
+            std::filesystem::file_time_type::duration(parts[1].toLongLong(&timeRead)));
+    }
+    if (!sizeRead || !timeRead)
+        return std::nullopt;
+    return stamp;
+}
+
+// Writes cut short (a killed program, another one still writing) leave
+// their journal beside the file with something in it.
+bool journalLeft(const QString &key)
+{
+    for (const QString &suffix : {QStringLiteral("-wal"), QStringLiteral("-journal")}) {
+        const QFileInfo journal(key + suffix);
+        if (journal.exists() && journal.size() > 0)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 SqlConnection::SqlConnection(QObject *parent)
@@ -393,7 +444,8 @@ void SqlConnection::open()
         const QMutexLocker lock(&g_filesLock);
         const QString key = fileKey(m_params.database);
         g_held.insert(this, key);
-        ++g_files[key].open;
+        if (++g_files[key].open == 1)
+            QFile::remove(soundNote(key));
     }
     // A damaged file is told at once, not at the first bill that touches
     // a broken page.
@@ -417,7 +469,9 @@ void SqlConnection::open()
     if (!damage.isEmpty()) {
         close();
         const QMutexLocker lock(&g_filesLock);
-        g_files[fileKey(m_params.database)].sound = false;
+        const QString key = fileKey(m_params.database);
+        g_files[key].sound = false;
+        QFile::remove(soundNote(key));
         throw damagedFileError(m_params.database, damage);
     }
     if (checkFile) {
@@ -430,8 +484,15 @@ bool SqlFileCheck::needsCheck(const QString &file)
 {
     const QString key = fileKey(file);
     const QMutexLocker lock(&g_filesLock);
-    const auto it = g_files.constFind(key);
-    if (it == g_files.constEnd() || !it->sound)
+    auto it = g_files.find(key);
+    if (it == g_files.end()) {
+        // New to this process: as sound as the last one left it, if so.
+        const std::optional<FileStamp> noted = notedSound(key);
+        if (!noted || journalLeft(key) || noted != stampOf(key))
+            return true;
+        it = g_files.insert(key, FileWatch{0, true, noted});
+    }
+    if (!it->sound)
         return true;
     return it->open == 0 && (!it->left || it->left != stampOf(key));
 }
@@ -442,8 +503,18 @@ void SqlFileCheck::rememberSound(const QString &file)
     const QMutexLocker lock(&g_filesLock);
     FileWatch &watch = g_files[key];
     watch.sound = true;
-    if (watch.open == 0)
+    if (watch.open == 0) {
         watch.left = stampOf(key);
+        if (watch.left)
+            noteSound(key, *watch.left);
+    }
+}
+
+void SqlFileCheck::forgetAll()
+{
+    const QMutexLocker lock(&g_filesLock);
+    for (auto it = g_files.begin(); it != g_files.end();)
+        it = it->open == 0 ? g_files.erase(it) : std::next(it);
 }
 
 int SqlFileCheck::looks()
@@ -569,8 +640,11 @@ void SqlConnection::close()
     const QString held = g_held.take(this);
     if (!held.isEmpty()) {
         FileWatch &watch = g_files[held];
-        if (--watch.open == 0)
+        if (--watch.open == 0) {
             watch.left = stampOf(held);
+            if (watch.sound && watch.left)
+                noteSound(held, *watch.left);
+        }
     }
 }
 
@@ -1107,7 +1181,7 @@ void SqlConnection::createDatabase(const ConnectionParams &params)
 void SqlConnection::dropDatabase(const ConnectionParams &params)
 {
     if (params.engine == SqlEngine::SQLite) {
-        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm")})
+        for (const QString &suffix : {QString(), QStringLiteral("-wal"), QStringLiteral("-shm"), QStringLiteral("-sound")})
             QFile::remove(params.database + suffix);
         return;
     }

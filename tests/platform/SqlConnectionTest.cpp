@@ -8,9 +8,12 @@
 #include "platform/SqlFileCheck.h"
 
 #include <QDate>
+#include <QFile>
 #include <QSqlRecord>
 
 #include <functional>
+
+#include <sqlite3.h>
 
 class SqlConnectionTest : public EngineTest
 {
@@ -430,4 +433,132 @@ TEST(SqlConnectionDamageCheck, OnceWhileTheFileStaysAsWeLeftItAgainWhenChangedMe
         EXPECT_FALSE(first.isOpen());
     }
     EXPECT_EQ(SqlFileCheck::looks(), start + 3);
+}
+
+namespace {
+
+// Books of a few pages that one open looked over and one close let go of.
+QString booksLeftSound(const QTemporaryDir &dir)
+{
+    const QString file = dir.filePath(QStringLiteral("books.db"));
+    SqlConnection made(ConnectionParams::sqlite(file));
+    made.open();
+    made.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, T VARCHAR(200))"));
+    made.beginTransaction();
+    for (int i = 0; i < 300; ++i)
+        made.execCommand(QStringLiteral("INSERT INTO T (ID, T) VALUES (?, ?)"), {i, QString(150, QLatin1Char('x'))});
+    made.commit();
+    made.close();
+    // A file made empty is not looked over; the next open looks.
+    made.open();
+    made.close();
+    return file;
+}
+
+// Another program's connection, which this process knows nothing of.
+sqlite3 *otherProgram(const QString &file)
+{
+    sqlite3 *db = nullptr;
+    EXPECT_EQ(sqlite3_open(file.toUtf8().constData(), &db), SQLITE_OK);
+    return db;
+}
+
+void otherProgramRuns(sqlite3 *db, const char *sql)
+{
+    char *error = nullptr;
+    EXPECT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, &error), SQLITE_OK) << (error ? error : "");
+    sqlite3_free(error);
+}
+
+} // namespace
+
+// The next process needs no look at a file the last one left sound, while
+// the file is as it was left; it looks when the file was written by another
+// program since, when writes cut short lie in a journal beside it, and when
+// it was broken meanwhile, which it refuses.
+TEST(SqlConnectionDamageCheck, ANewProcessLooksOnlyWhenTheFileIsNotAsTheLastOneLeftIt)
+{
+    struct Case
+    {
+        const char *name;
+        std::function<void(const QString &file)> meanwhile;
+        bool looks;
+        bool refused;
+    };
+    const auto breakPages = [](const QString &file) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+        for (qsizetype page = 2; page < bytes.size() / pageSize; page += 3)
+            bytes.replace(page * pageSize, 16, QByteArray(16, '\xff'));
+        ASSERT_TRUE(f.seek(0));
+        f.write(bytes);
+    };
+    sqlite3 *stillWriting = nullptr;
+    const Case cases[] = {
+        {"left alone", [](const QString &) {}, false, false},
+        {"written by another program",
+         [](const QString &file) {
+             sqlite3 *db = otherProgram(file);
+             otherProgramRuns(db, "DELETE FROM T WHERE ID < 5");
+             sqlite3_close(db);
+         },
+         true, false},
+        {"writes of another program still in the journal",
+         [&stillWriting](const QString &file) {
+             stillWriting = otherProgram(file);
+             otherProgramRuns(stillWriting, "PRAGMA wal_autocheckpoint=0; DELETE FROM T WHERE ID < 5");
+         },
+         true, false},
+        {"broken", breakPages, true, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString file = booksLeftSound(dir);
+        c.meanwhile(file);
+        SqlFileCheck::forgetAll();
+        const int before = SqlFileCheck::looks();
+        EXPECT_EQ(SqlFileCheck::needsCheck(file), c.looks);
+        SqlConnection next(ConnectionParams::sqlite(file));
+        if (c.refused) {
+            EXPECT_THROW(next.open(), SqlError);
+            // Nor does the process after it take it as sound.
+            SqlFileCheck::forgetAll();
+            EXPECT_TRUE(SqlFileCheck::needsCheck(file));
+        } else {
+            next.open();
+            EXPECT_EQ(next.scalar(QStringLiteral("SELECT COUNT(*) FROM T")).toInt(), c.looks ? 295 : 300);
+        }
+        EXPECT_EQ(SqlFileCheck::looks(), before + (c.looks ? 1 : 0));
+        next.close();
+        if (stillWriting) {
+            sqlite3_close(stillWriting);
+            stillWriting = nullptr;
+        }
+    }
+}
+
+// A process that dies holding the file leaves nothing that spares the next
+// one its look: the note of the last sound release goes as the file is opened.
+TEST(SqlConnectionDamageCheck, HoldingTheFileTakesBackTheNoteOfItsSoundRelease)
+{
+    QTemporaryDir dir;
+    const QString file = booksLeftSound(dir);
+    const QString note = file + QStringLiteral("-sound");
+    EXPECT_TRUE(QFile::exists(note));
+    {
+        SqlFileCheck::forgetAll();
+        SqlConnection held(ConnectionParams::sqlite(file));
+        held.open();
+        EXPECT_FALSE(QFile::exists(note));
+        held.exec(QStringLiteral("DELETE FROM T WHERE ID < 5"));
+    }
+    // Let go of cleanly again: the note is back, for the file as it is now.
+    SqlFileCheck::forgetAll();
+    EXPECT_FALSE(SqlFileCheck::needsCheck(file));
+    // Dropped books take their note along.
+    SqlConnection::dropDatabase(ConnectionParams::sqlite(file));
+    EXPECT_FALSE(QFile::exists(note));
 }

@@ -16,6 +16,8 @@
 
 #include <algorithm>
 #include <limits>
+#include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -95,18 +97,21 @@ QDate dateParam(const ProcedureContext &c, const char *name, const QDate &fallba
 struct Item
 {
     QString id;
-    QString spec;
+    QString spec;       // read for the detail only
     Decimal salePriceTax;
     Decimal piecePrice;
 };
 
 // The items of a call that match its conditions and costing method (0:
 // all methods), in code order; `all` tells whether none was left out.
-// SQLite orders text by its bytes: there the goods are read in the table's
-// order and put in code order here, which spares a look-up of each row
-// through the code index (the read alone: 16 against 60-100 ms at 50 000
-// items). PostgreSQL orders by its collation, so it sorts them itself.
-QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, bool &all)
+// The specification only when asked for: the detail shows it, the summary
+// does not. SQLite orders text by its bytes: there the goods are read in
+// the table's order and put in code order here, which spares a look-up of
+// each row through the code index (the read alone: 16 against 60-100 ms at
+// 50 000 items); their codes and keys are held in one buffer for the sort,
+// not as a text each. PostgreSQL orders by its collation, so it sorts them
+// itself.
+QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, bool withSpec, bool &all)
 {
     const bool byBytes = !c.connection().isPostgres();
     QStringList select{QStringLiteral("g.GOODSID"), QStringLiteral("g.INF_COSTINGTYPEID"), QStringLiteral("g.SPECNAME"),
@@ -120,14 +125,18 @@ QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, boo
                                                   byBytes ? QString() : QStringLiteral(" ORDER BY g.CODE, g.GOODSID")));
     const int method = c.integer(QStringLiteral("@INF_COSTINGTYPEID"));
     QList<Item> items;
-    // The code (null first, as SQLite's ORDER BY has it) and key as stored.
+    // The code (null first, as SQLite's ORDER BY has it) and key as stored,
+    // as places in `keys`.
     struct Order
     {
         bool hasCode;
-        QByteArray code;
-        QByteArray id;
+        qsizetype code;
+        qsizetype codeLength;
+        qsizetype id;
+        qsizetype idLength;
     };
     std::vector<Order> order;
+    std::string keys;
     all = true;
     while (q.next()) {
         if ((method != 0 && q.integer(1) != method) || !goods.matches(q, conditions)) {
@@ -135,22 +144,31 @@ QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, boo
             continue;
         }
         // The prices are kept to four decimals: exact on the way through.
-        items.append({q.text(0), q.text(2), q.decimal(3), q.decimal(4)});
-        if (byBytes)
-            order.push_back({!q.isNull(5), q.bytes(5).toByteArray(), q.bytes(0).toByteArray()});
+        items.append({q.text(0), withSpec ? q.text(2) : QString(), q.decimal(3), q.decimal(4)});
+        if (byBytes) {
+            const QByteArrayView code = q.bytes(5), id = q.bytes(0);
+            order.push_back({!q.isNull(5), qsizetype(keys.size()), code.size(), qsizetype(keys.size()) + code.size(),
+                             id.size()});
+            keys.append(code.data(), std::size_t(code.size()));
+            keys.append(id.data(), std::size_t(id.size()));
+        }
     }
     if (!byBytes)
         return items;
+    const auto view = [&keys](qsizetype at, qsizetype length) {
+        return std::string_view(keys).substr(std::size_t(at), std::size_t(length));
+    };
     std::vector<int> places(order.size());
     for (std::size_t i = 0; i < places.size(); ++i)
         places[i] = int(i);
-    std::sort(places.begin(), places.end(), [&order](int a, int b) {
+    // By the bytes, as memcmp orders them.
+    std::sort(places.begin(), places.end(), [&order, &view](int a, int b) {
         const Order &x = order[std::size_t(a)], &y = order[std::size_t(b)];
         if (x.hasCode != y.hasCode)
             return !x.hasCode;
-        if (const int c = x.code.compare(y.code); c != 0)
+        if (const int c = view(x.code, x.codeLength).compare(view(y.code, y.codeLength)); c != 0)
             return c < 0;
-        return x.id < y.id;
+        return view(x.id, x.idLength) < view(y.id, y.idLength);
     });
     QList<Item> sorted;
     sorted.reserve(items.size());
@@ -542,12 +560,12 @@ QString typeName(int billType, int inOut)
 // and the items.
 struct Asked
 {
-    explicit Asked(ProcedureContext &c)
+    Asked(ProcedureContext &c, bool withSpec)
         : store(storeCondition(c)),
           begin(dateParam(c, "@Begin_Date", QDate(1900, 1, 1))),
           end(dateParam(c, "@End_date", QDate(9999, 12, 31))),
           goods(c, "@modelNAME", nullptr, nullptr),
-          items(itemsOf(c, goods, allItems))
+          items(itemsOf(c, goods, withSpec, allItems))
     {
     }
 
@@ -747,7 +765,7 @@ private:
 // walk of the ledger on a connection of their own.
 void movementDetail(ProcedureContext &c)
 {
-    const Asked q(c);
+    const Asked q(c, true);
 
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("ID"),       QStringLiteral("GOODSID"),      QStringLiteral("BILLCODE"),
@@ -784,7 +802,7 @@ void movementDetail(ProcedureContext &c)
 // the range, with its sales quotations.
 void movementSummary(ProcedureContext &c)
 {
-    const Asked q(c);
+    const Asked q(c, false);
     Ledger ledger(c, q.store, q.begin, q.end, c.integer(QStringLiteral("@DBFLAG")) == 1, q.items, q.allItems);
     ledger.keepWholePeriods(q.end);
 

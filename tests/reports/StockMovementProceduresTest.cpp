@@ -565,6 +565,32 @@ TEST_P(StockMovementProcedures, ItemsComeInTheEnginesCodeOrder)
     EXPECT_EQ(walked, expected);
 }
 
+// Each detail row, the opening rows too, shows its own item's
+// specification, with the items put in code order: K1's code sorts before
+// G1's and G2's, and one item has none.
+TEST_P(StockMovementProcedures, DetailRowsShowTheirItemsSpecification)
+{
+    exec("UPDATE GOODS SET SPECNAME = '12*1500' WHERE GOODSID = 'G1'");
+    exec("UPDATE GOODS SET SPECNAME = NULL WHERE GOODSID = 'G2'");
+    exec("INSERT INTO GOODS (GOODSID, CODE, NAME, SPECNAME) VALUES ('K1', '0', 'K1', 'Φ20')");
+    exec("INSERT INTO GOODSINIT (YYYYMM, GOODSID, STOREID, BMQTY, BQTY, BAMOUNT, EMQTY, EQTY, EAMOUNT) "
+         "VALUES (?, 'K1', 'S1', 1, 1, 100, 1, 1, 100)",
+         {period()});
+    const QHash<QString, QString> spec{{QStringLiteral("G1"), QStringLiteral("12*1500")},
+                                       {QStringLiteral("G2"), QString()},
+                                       {QStringLiteral("K1"), QStringLiteral("Φ20")}};
+    QStringList seen;
+    for (const QVariantMap &r : rows(QStringLiteral("STOREINOUTMXBREP"), {{QStringLiteral("@STOREID"), QStringLiteral("0000")},
+                                                                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-01")},
+                                                                         {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")}})) {
+        const QString goods = r.value(QStringLiteral("GOODSID")).toString().trimmed();
+        EXPECT_EQ(r.value(QStringLiteral("SPECNAMED")).toString().trimmed(), spec.value(goods)) << goods.toStdString();
+        if (!seen.contains(goods))
+            seen << goods;
+    }
+    EXPECT_EQ(seen, (QStringList{QStringLiteral("K1"), QStringLiteral("G1"), QStringLiteral("G2")}));
+}
+
 // One column per store in code order; the reserved store drops out when
 // asked, with its stock; the WHERE text chooses the items. Stock by hand:
 // G1 S1 10 / 10 t, S2 1 / 1 t; G2 S2 6 / 2.5 t and 4 / 1.5 t reserved.

@@ -13,6 +13,8 @@
 #include "platform/SqlFileCheck.h"
 
 #include <QComboBox>
+#include <QFileInfo>
+#include <QScopeGuard>
 #include <QDateEdit>
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -327,12 +329,20 @@ void TFrmLogin::btnSelectClick()
     const ConnectionParams accountSet = AccountSet::params(m_server, m_security.DbName);
     m_connection->close();
     m_connection->setParams(accountSet);
-    // The first look over a large file reads all of it: tens of seconds
-    // for the books of a few years.
-    if (accountSet.engine == SqlEngine::SQLite && SqlFileCheck::needsCheck(accountSet.database))
-        RunWithWaitBox(QStringLiteral("正在检查帐套数据，请稍候......"), [this] { openTwice(*m_connection); });
-    else
+    // The first look over a file reads all of it, tens of seconds on the
+    // books of a few years: it runs while the user page is filled in, and
+    // 确认 waits for what is left of it.
+    const bool look = accountSet.engine == SqlEngine::SQLite && QFileInfo(accountSet.database).size() > 0
+                      && SqlFileCheck::needsCheck(accountSet.database);
+    m_connection->setCheckOnOpen(!look);
+    {
+        const auto restore = qScopeGuard([this] { m_connection->setCheckOnOpen(true); });
         openTwice(*m_connection);
+    }
+    if (look) {
+        m_lookedFile = accountSet.database;
+        m_look = std::async(std::launch::async, &SqlConnection::damageIn, m_lookedFile);
+    }
     loadUsers();
     m_security.LinkStr = accountSet.toLinkString();
 
@@ -392,6 +402,23 @@ void TFrmLogin::rehashStoredPassword(const UserRow &user, const QString &typed)
     }
 }
 
+bool TFrmLogin::lookedSound()
+{
+    if (!m_look.valid())
+        return true;
+    QString damage;
+    RunWithWaitBox(QStringLiteral("正在检查帐套数据，请稍候......"), [this, &damage] { damage = m_look.get(); });
+    if (damage.isEmpty()) {
+        SqlFileCheck::rememberSound(m_lookedFile);
+        return true;
+    }
+    m_connection->close();
+    ShowErrorBox(SqlConnection::damagedFileError(m_lookedFile, damage).message());
+    PageControl1->setCurrentWidget(TabAccount);
+    gridAccount->setFocus();
+    return false;
+}
+
 void TFrmLogin::btnUserOKClick()
 {
     const QString userId = cmbUser->currentText().trimmed();
@@ -414,6 +441,8 @@ void TFrmLogin::btnUserOKClick()
         failAttempt(QStringLiteral("密码错,请重新输入!您还有%1次机会。"));
         return;
     }
+    if (!lookedSound())
+        return;
     rehashStoredPassword(*user, typed);
     m_security.UserID = userId;
     m_security.UserName = user->userName;

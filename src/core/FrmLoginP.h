@@ -6,6 +6,7 @@
 #include <QList>
 
 #include <functional>
+#include <future>
 #include <memory>
 
 class EnterAsTab;
@@ -92,6 +93,9 @@ private:
     void rehashStoredPassword(const UserRow &user, const QString &typed);
     // Counts a failed attempt; closes the window after the last one.
     void failAttempt(const QString &notice);
+    // Waits for the look over the chosen books; damaged books go back to
+    // the list of account sets.
+    bool lookedSound();
 
     TZembricADOSecurity &m_security;
     // The main window does not exist yet: Enter moves on here too.
@@ -101,6 +105,9 @@ private:
     ConnectionParams m_server;
     std::unique_ptr<SqlConnection> m_connection;
     QList<UserRow> m_users;
+    // The look over the chosen SQLite file, run while the user page is filled in.
+    std::future<QString> m_look;
+    QString m_lookedFile;
     qint16 m_attempts = 3;
     bool m_shown = false;
 };

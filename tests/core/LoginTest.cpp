@@ -5,6 +5,7 @@
 #include "database/Catalogue.h"
 #include "database/DemoData.h"
 #include "platform/PasswordHash.h"
+#include "platform/SqlFileCheck.h"
 #include "support/ScriptedDialogs.h"
 #include "support/TestDatabase.h"
 
@@ -13,6 +14,8 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -170,6 +173,77 @@ TEST_P(LoginDb, EnterInTheAccountListSelectsTheSet)
     EXPECT_NE(form.result(), QDialog::Accepted);
     EXPECT_EQ(form.attemptsLeft(), 3);
     EXPECT_EQ(dialogs.count(), 0);
+}
+
+// The first look over an SQLite account set runs while the user page is
+// filled in; 确认 waits for it. Damaged books are named and go back to the
+// list without logging in; sound books log in and are not looked at again.
+TEST_P(LoginDb, TheLookOverTheBooksRunsBesideTheUserPageAndDamagedBooksGoBackToTheList)
+{
+    if (GetParam() != SqlEngine::SQLite)
+        GTEST_SKIP() << "a file of books is SQLite's";
+    // Damaged books beside the sound ones: a copy with a table whose pages
+    // are broken, so that its users can still be read.
+    conn->exec(QStringLiteral("CREATE TABLE Filler (ID INTEGER PRIMARY KEY, T VARCHAR(200))"));
+    for (int i = 0; i < 200; ++i)
+        conn->execCommand(QStringLiteral("INSERT INTO Filler (ID, T) VALUES (?, ?)"), {i, QString(150, QLatin1Char('x'))});
+    const QString broken = QFileInfo(db->params().database).dir().filePath(QStringLiteral("broken.db"));
+    conn->exec(QStringLiteral("VACUUM INTO '%1'").arg(broken));
+    qsizetype fillerRoot = 0;
+    {
+        SqlConnection copy(ConnectionParams::sqlite(broken));
+        copy.setCheckOnOpen(false);
+        copy.open();
+        fillerRoot = copy.scalar(QStringLiteral("SELECT rootpage FROM sqlite_master WHERE name = 'Filler'")).toInt();
+    }
+    ASSERT_GT(fillerRoot, 1);
+    {
+        QFile f(broken);
+        ASSERT_TRUE(f.open(QIODevice::ReadWrite));
+        QByteArray bytes = f.readAll();
+        const int pageSize = (uchar(bytes[16]) << 8) | uchar(bytes[17]);
+        bytes.replace((fillerRoot - 1) * pageSize, 16, QByteArray(16, '\xff'));
+        ASSERT_TRUE(f.seek(0));
+        f.write(bytes);
+    }
+    {
+        Catalogue list(catalogue);
+        list.open();
+        list.add({QStringLiteral("broken"), QStringLiteral("坏帐套"), info.softFlag, info.companyCode});
+    }
+    const auto select = [](TFrmLogin &form, const QString &dbName) {
+        for (int row = 0; row < form.gridAccount->rowCount(); ++row)
+            if (form.gridAccount->item(row, 0)->text() == dbName)
+                form.gridAccount->selectRow(row);
+        ASSERT_EQ(form.gridAccount->item(form.gridAccount->currentRow(), 0)->text(), dbName);
+        form.btnSelectClick();
+        ASSERT_EQ(form.PageControl1->currentWidget(), form.TabUser);
+    };
+
+    ScriptedDialogs dialogs;
+    TFrmLogin form(security);
+    form.FormShow();
+    form.btnServerOKClick();
+    const int looksBefore = SqlFileCheck::looks();
+    select(form, QStringLiteral("broken"));
+    enter(form, QStringLiteral("0001"), QString());
+    EXPECT_NE(form.result(), QDialog::Accepted);
+    ASSERT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(dialogs.last().icon, DialogIcon::Error);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("已损坏"))) << dialogs.last().text.toStdString();
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("broken.db"))) << dialogs.last().text.toStdString();
+    EXPECT_EQ(form.PageControl1->currentWidget(), form.TabAccount);
+    EXPECT_TRUE(SqlFileCheck::needsCheck(broken));
+    EXPECT_EQ(SqlFileCheck::looks(), looksBefore + 1);
+
+    select(form, info.dbName);
+    enter(form, QStringLiteral("0001"), QString());
+    EXPECT_EQ(form.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_EQ(security.DbName, info.dbName);
+    // Books this process found sound before are not looked at again.
+    EXPECT_EQ(SqlFileCheck::looks(), looksBefore + 1);
+    EXPECT_FALSE(SqlFileCheck::needsCheck(db->params().database));
 }
 
 TEST_P(LoginDb, ThreeFailedAttemptsMakeLoginReturnFalse)

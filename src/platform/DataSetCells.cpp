@@ -348,6 +348,16 @@ void DataSetCells::Column::push(quint8 k, qint64 value)
     bits.push_back(value);
 }
 
+void DataSetCells::Column::pushEmpty(size_t count)
+{
+    if (count == 0)
+        return;
+    admit(Invalid);
+    if (mixed)
+        kinds.append(count, Invalid);
+    bits.appendZeros(count);
+}
+
 void DataSetCells::Column::insert(size_t at, quint8 k, qint64 value)
 {
     if (k == Number)
@@ -526,6 +536,11 @@ bool DataSetCells::real(int row, int column, double *value) const
     return true;
 }
 
+void DataSetCells::repeat(int row, int column, std::pair<quint8, qint64> identity)
+{
+    writable(column).write(size_t(row), identity.first, identity.second);
+}
+
 bool DataSetCells::isNullText(int row, int column) const
 {
     const Column &c = *m_columns[size_t(column)];
@@ -700,9 +715,18 @@ DataSetCells::RowWriter::RowWriter(DataSetCells &cells) : m_cells(cells)
         m_columns.push_back(&cells.writable(c));
 }
 
-DataSetCells::Column &DataSetCells::RowWriter::next()
+DataSetCells::RowWriter::~RowWriter()
 {
-    return *m_columns[size_t(m_next++)];
+    pad();
+}
+
+void DataSetCells::RowWriter::pad()
+{
+    if (m_owed > 0)
+        for (size_t c = size_t(m_padFrom); c < m_columns.size(); ++c)
+            m_columns[c]->pushEmpty(m_owed);
+    m_owed = 0;
+    m_padFrom = std::numeric_limits<int>::max();
 }
 
 void DataSetCells::RowWriter::text(QString &&text)
@@ -781,8 +805,12 @@ void DataSetCells::RowWriter::value(const QVariant &value)
 
 void DataSetCells::RowWriter::endRow()
 {
-    while (m_next < int(m_columns.size()))
-        next().push(Invalid, 0);
+    if (m_next < int(m_columns.size())) {
+        if (m_owed > 0 && m_next != m_padFrom)
+            pad();
+        m_padFrom = m_next;
+        ++m_owed;
+    }
     m_next = 0;
     ++m_cells.m_rows;
 }

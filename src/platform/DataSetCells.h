@@ -48,6 +48,10 @@ public:
     {
     public:
         explicit RowWriter(DataSetCells &cells);
+        // Leaves every column as long as the rows written.
+        ~RowWriter();
+        RowWriter(const RowWriter &) = delete;
+        RowWriter &operator=(const RowWriter &) = delete;
         void text(QString &&text);
         void text(const QString &text);
         // A text as a driver hands it over, in UTF-8: while a column's texts
@@ -70,10 +74,21 @@ public:
         int column() const { return m_next; }
 
     private:
-        Column &next();
+        Column &next()
+        {
+            if (m_next >= m_padFrom)
+                pad();
+            return *m_columns[size_t(m_next++)];
+        }
+        // The columns rows leave unwritten (a dataset's calculated ones)
+        // are given their empty cells many rows at once.
+        void pad();
         DataSetCells &m_cells;
         std::vector<Column *> m_columns;
         int m_next = 0;
+        // From this column on, each column is owed `m_owed` empty cells.
+        int m_padFrom = std::numeric_limits<int>::max();
+        size_t m_owed = 0;
     };
 
     // Copies the texts of a column of other cells into a column here, by
@@ -133,6 +148,20 @@ public:
     }
     // A whole number (of a qlonglong or an int), when the cell holds one.
     bool whole(int row, int column, qint64 *value) const;
+    // Writes a cell as the cell of the same column whose stableIdentity()
+    // `identity` is holds it: a value repeated over many rows (a name or
+    // figure looked up) written once and then copied by its kind and bits.
+    void repeat(int row, int column, std::pair<quint8, qint64> identity);
+    // The place of a text cell's text in its column's texts: the rows of
+    // one place hold the same text. False for any other cell.
+    bool textIndex(int row, int column, quint32 *index) const
+    {
+        const Column &c = *m_columns[size_t(column)];
+        if (c.kind(size_t(row)) != Text)
+            return false;
+        *index = quint32(c.bits[size_t(row)]);
+        return true;
+    }
     // A double, when the cell holds one.
     bool real(int row, int column, double *value) const;
     // Whether the cell is a null text (as a driver reads a NULL).
@@ -253,6 +282,14 @@ private:
                          (m_size - at - 1) * sizeof(T));
             --m_size;
         }
+        // `count` copies of `value` after the last.
+        void append(size_t count, const T &value)
+        {
+            if (m_size + count > m_capacity)
+                regrow(std::max(m_size + count, m_capacity * 2));
+            for (size_t end = m_size + count; m_size < end; ++m_size)
+                new (m_data + m_size) T(value);
+        }
         void assign(size_t count, const T &value)
         {
             clear();
@@ -343,6 +380,14 @@ private:
             if (m_size == m_capacity)
                 regrow(m_capacity < 16 ? 16 : m_capacity * 2, m_shift);
             store(m_size++, value);
+        }
+        // `count` zeros after the last.
+        void appendZeros(size_t count)
+        {
+            if (m_size + count > m_capacity)
+                regrow(std::max(m_size + count, m_capacity * 2), m_shift);
+            std::memset(m_data + (m_size << m_shift), 0, count << m_shift);
+            m_size += count;
         }
         void insert(size_t at, qint64 value)
         {
@@ -517,6 +562,8 @@ private:
         // Writes a cell's kind and bits, a Number's as units.
         void write(size_t at, quint8 kind, qint64 value);
         void push(quint8 kind, qint64 value);
+        // `count` cells without a value after the last.
+        void pushEmpty(size_t count);
         void insert(size_t at, quint8 kind, qint64 value);
         // The cell as kind and bits, a Number's as its units; false when
         // the value is of a kind kept as a variant.

@@ -273,15 +273,30 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
                                                                               : std::max(rowKey->size(), listKey->size());
     const auto never = [](int) { return false; };
     std::unordered_map<std::string, int> rowOfKey;
-    std::string cellKey;
+    std::string cellKey, lastKey;
+    int lastSource = -1;
     QVariantList values;
     QVariantList oneText{QVariant()};
+    // The look-up row of each of the key column's texts, by its place
+    // there (kUnknown: not looked up yet): the rows of one text hold one
+    // place, so each distinct text is looked up once.
+    constexpr int kUnknown = -2;
+    std::vector<int> rowOfText;
     for (int r = firstRow; r < rows; ++r) {
-        if (textKey) {
+        quint32 place;
+        if (textKey && d->cells.textIndex(r, rowKey->index(), &place)) {
+            if (place < rowOfText.size() && rowOfText[place] != kUnknown) {
+                source[size_t(r)] = rowOfText[place];
+                continue;
+            }
             const QString *text = d->cells.text(r, rowKey->index());
-            if (text && !text->isEmpty() && (textKeyLength <= 0 || text->size() <= textKeyLength)) {
+            if (!text->isEmpty() && (textKeyLength <= 0 || text->size() <= textKeyLength)) {
                 oneText[0] = *text;
-                source[size_t(r)] = lookup.indexedRow(lookupKeys, oneText, never);
+                const int found = lookup.indexedRow(lookupKeys, oneText, never);
+                if (place >= rowOfText.size())
+                    rowOfText.resize(std::max<size_t>(place + 1, rowOfText.size() * 2), kUnknown);
+                rowOfText[place] = found;
+                source[size_t(r)] = found;
                 continue;
             }
         }
@@ -291,6 +306,11 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             cellKey.append(reinterpret_cast<const char *>(&kind), sizeof kind);
             cellKey.append(reinterpret_cast<const char *>(&bits), sizeof bits);
         }
+        // The lines of a bill follow each other with its partner.
+        if (!lastKey.empty() && cellKey == lastKey) {
+            source[size_t(r)] = lastSource;
+            continue;
+        }
         auto known = rowOfKey.find(cellKey);
         if (known == rowOfKey.end()) {
             values.clear();
@@ -299,15 +319,15 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             known = rowOfKey.emplace(cellKey, lookup.findRow(lookupKeys, values)).first;
         }
         source[size_t(r)] = known->second;
+        lastKey = cellKey;
+        lastSource = known->second;
     }
 
     // Texts copied as they are where they fit both fields; any other value
     // made once per look-up row as to->setValue() would write it.
     std::vector<std::optional<DataSetCells::TextCopy>> texts(size_t(copies.size()));
-    QList<int> read;
     for (qsizetype c = 0; c < copies.size(); ++c) {
         const ColumnCopy &copy = copies[c];
-        read << copy.from;
         const Field *source = lookup.field(copy.from);
         if (copy.take || source->dataType() != FieldType::String || copy.to->dataType() != FieldType::String)
             continue;
@@ -380,24 +400,20 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
         const QVariant v = lookup.rowValue(at, copy.from);
         return calculatedForm(copy.to, copy.take ? copy.take(v) : v);
     };
-    // The look-up rows lie far apart: each is asked for a few rows ahead.
-    constexpr int ahead = 8;
-    for (int r = firstRow; r < rows; ++r) {
-        if (r + ahead < rows && source[size_t(r + ahead)] >= 0)
-            from.cells.prefetch(source[size_t(r + ahead)], read, false);
-        if (r + ahead / 2 < rows && source[size_t(r + ahead / 2)] >= 0)
-            from.cells.prefetch(source[size_t(r + ahead / 2)], read);
-        const int at = source[size_t(r)];
-        if (at < 0)
-            continue;
+    // Writes the copies of look-up row `at` into row `r`: all of them, or
+    // those marked in `only`.
+    const auto fillRow = [&](int r, int at, const char *only) {
+        const auto wanted = [&](qsizetype c) { return !only || only[c] != 0; };
         for (qsizetype c = 0; c < copies.size(); ++c) {
-            if (!texts[size_t(c)])
+            if (!texts[size_t(c)] || !wanted(c))
                 continue;
             // A text of another kind than a text or a null: as any value.
             if (!texts[size_t(c)]->copy(r, at))
                 d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
         }
         for (const auto &[c, made] : std::as_const(keptNumbers)) {
+            if (!wanted(c))
+                continue;
             const int to = copies[c].to->index(), column = copies[c].from;
             qint64 units = 0;
             if (from.cells.number(at, column, &units) && units % step[copies[c].to->scale()] == 0) {
@@ -415,16 +431,19 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             d->cells.copyCell(r, to, *lists.made, at, made);
         }
         for (const auto &[c, column] : std::as_const(kept)) {
+            if (!wanted(c))
+                continue;
             if (!lists.made->hasValue(at, column))
                 lists.made->setValue(at, column, makeFor(at, c));
             d->cells.copyCell(r, copies[c].to->index(), *lists.made, at, column);
         }
         if (other.isEmpty())
-            continue;
+            return;
         if (uses[size_t(at)] == 1) {
             for (qsizetype c : std::as_const(other))
-                d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
-            continue;
+                if (wanted(c))
+                    d->cells.setValue(r, copies[c].to->index(), makeFor(at, c));
+            return;
         }
         int &first = madeAt[size_t(at)];
         if (first < 0) {
@@ -433,7 +452,53 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
                 made.push_back(makeFor(at, c));
         }
         for (qsizetype i = 0; i < other.size(); ++i)
-            d->cells.setValue(r, copies[other[i]].to->index(), made[size_t(first) + size_t(i)]);
+            if (wanted(other[i]))
+                d->cells.setValue(r, copies[other[i]].to->index(), made[size_t(first) + size_t(i)]);
+    };
+    // The cells a look-up row's copies left in the first row it served, by
+    // their kind and bits (stableIdentity()), written as they are into
+    // every other row it serves: a month of lines names a few thousand
+    // items. A cell kept as a variant is made again in each row.
+    const auto width = size_t(copies.size());
+    std::vector<int> settledAt(size_t(lookup.recordCount()), -1);
+    std::vector<std::pair<quint8, qint64>> settled;
+    std::vector<char> unsettled;        // per settled row and copy: made again in each row
+    std::vector<int> to(width);
+    for (size_t c = 0; c < width; ++c)
+        to[c] = copies[qsizetype(c)].to->index();
+    // The settled cells lie far apart: each is asked for a few rows ahead.
+    constexpr int ahead = 8;
+    for (int r = firstRow; r < rows; ++r) {
+        if (r + ahead < rows) {
+            const int later = source[size_t(r + ahead)];
+            if (later >= 0 && settledAt[size_t(later)] >= 0)
+                __builtin_prefetch(settled.data() + size_t(settledAt[size_t(later)]) * width);
+        }
+        const int at = source[size_t(r)];
+        if (at < 0)
+            continue;
+        int &place = settledAt[size_t(at)];
+        if (place < 0) {
+            fillRow(r, at, nullptr);
+            place = int(settled.size() / std::max<size_t>(width, 1));
+            for (size_t c = 0; c < width; ++c) {
+                std::pair<quint8, qint64> identity;
+                const bool stable = d->cells.stableIdentity(r, to[c], &identity);
+                settled.push_back(identity);
+                unsettled.push_back(stable ? 0 : 1);
+            }
+            continue;
+        }
+        const size_t base = size_t(place) * width;
+        bool again = false;
+        for (size_t c = 0; c < width; ++c) {
+            if (unsettled[base + c])
+                again = true;
+            else
+                d->cells.repeat(r, to[c], settled[base + c]);
+        }
+        if (again)
+            fillRow(r, at, unsettled.data() + base);
     }
     if (!d->inColumnPass)
         d->emitReset();

@@ -495,3 +495,135 @@ TEST(DataSetCellsTest, AFilledColumnSortsAndFindsByItsValues)
     const QList<Field *> name{lines.fieldByName(QStringLiteral("NAME"))};
     EXPECT_EQ(lines.findRow(name, {QStringLiteral("角钢")}), 6);
 }
+
+// A writer's rows may leave their last columns unwritten (a dataset's
+// calculated ones, or a short row): every column still holds a cell for
+// every row, without a value, and rows after them land where they belong.
+TEST(DataSetCellsTest, RowsLeavingTheirLastColumnsUnwrittenKeepEveryColumnInStep)
+{
+    // Columns written per row: runs of one width, a width changing each
+    // row, none at all, and a column (4) never written by a writer.
+    const int widths[] = {4, 4, 1, 1, 1, 4, 0, 2, 2, 3, 3, 4, 1, 0, 0, 2};
+    constexpr int kWidth = 5;
+    const auto text = [](int r, int c) { return QStringLiteral("行%1列%2").arg(r).arg(c); };
+    DataSetCells cells;
+    cells.reset(kWidth);
+    const int rows = int(std::size(widths));
+    // Two writers, the second taking up where the first left.
+    for (const auto &[from, to] : {std::pair{0, 7}, std::pair{7, rows}}) {
+        DataSetCells::RowWriter out(cells);
+        for (int r = from; r < to; ++r) {
+            for (int c = 0; c < widths[r]; ++c)
+                out.text(text(r, c));
+            out.endRow();
+        }
+    }
+    cells.appendRow({QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"), QStringLiteral("d"),
+                     QStringLiteral("e")});
+    ASSERT_EQ(cells.rowCount(), rows + 1);
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < kWidth; ++c) {
+            if (c < widths[r])
+                EXPECT_EQ(cells.value(r, c), QVariant(text(r, c))) << r << "," << c;
+            else
+                EXPECT_FALSE(cells.hasValue(r, c)) << r << "," << c;
+        }
+    EXPECT_EQ(cells.row(rows), (QVariantList{QStringLiteral("a"), QStringLiteral("b"), QStringLiteral("c"),
+                                             QStringLiteral("d"), QStringLiteral("e")}));
+    // A cell left without a value takes one like any other.
+    cells.setValue(rows - 1, 4, QVariant::fromValue(Decimal::fromUnits(1500000)));
+    EXPECT_EQ(cells.value(rows - 1, 4).value<Decimal>().units(), 1500000);
+    EXPECT_FALSE(cells.hasValue(rows - 2, 4));
+    EXPECT_EQ(cells.value(rows, 4), QVariant(QStringLiteral("e")));
+}
+
+// A look-up row serving many rows gives each of them the same value, of
+// any kind, whether the fill writes it by its cell or makes it again, and
+// a row written again later leaves the others theirs; a number of a finer
+// scale coming later does not change the ones before.
+TEST(DataSetCellsTest, ALookUpRowGivesEveryRowItServesTheSameValue)
+{
+    const QList<Case> all = cases();
+    GivenRows list;
+    QList<QVariantList> listRows;
+    for (int i = 0; i < all.size(); ++i)
+        listRows.append({QStringLiteral("K%1").arg(i), all[i].value});
+    // Numbers into a field of no scale: 7, then 0.5, then a millionth.
+    const qint64 amounts[] = {7000000, 500000, 1};
+    for (int i = 0; i < 3; ++i)
+        listRows.append({QStringLiteral("N%1").arg(i), QVariant::fromValue(Decimal::fromUnits(amounts[i]))});
+    list.given = rowsOf({QStringLiteral("ID"), QStringLiteral("VALUE")}, {QMetaType::QString, QMetaType::QByteArray},
+                        listRows);
+    list.open();
+
+    // Each key three times, far apart, and a key the list lacks between.
+    QList<QVariantList> lineRows;
+    QStringList keys;
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < all.size(); ++i)
+            keys << QStringLiteral("K%1").arg((i * 7 + round) % all.size());
+        keys << QStringLiteral("none");
+    }
+    for (const char *key : {"N0", "N0", "N1", "N0", "N2", "N0", "N1", "N2"})
+        keys << QString::fromLatin1(key);
+    for (const QString &key : std::as_const(keys))
+        lineRows.append({key, int(lineRows.size())});
+    GivenRows lines;
+    lines.given = rowsOf({QStringLiteral("ID"), QStringLiteral("SEQ")}, {QMetaType::QString, QMetaType::Int}, lineRows);
+    // A later fill-in writing one row alone, each value's first, with a
+    // value kept as a variant.
+    GivenRows later;
+    QList<QVariantList> laterRows;
+    for (int i = 0; i < all.size(); ++i)
+        laterRows.append({int(keys.indexOf(QStringLiteral("K%1").arg(i))), QByteArray("later")});
+    later.given = rowsOf({QStringLiteral("SEQ"), QStringLiteral("VALUE")}, {QMetaType::Int, QMetaType::QByteArray},
+                         laterRows);
+    later.open();
+    lines.addCalculatedField(QStringLiteral("ASIS"), FieldType::Unknown);
+    lines.addCalculatedField(QStringLiteral("MADE"), FieldType::Unknown);
+    lines.addCalculatedField(QStringLiteral("KEPT"), FieldType::Unknown);
+    lines.addCalculatedField(QStringLiteral("AMOUNT"), FieldType::Float);
+    lines.onCalcColumns = [&list, &later](DataSet &rows) {
+        const auto same = [](const QVariant &v) { return v; };
+        const QList<Field *> rowKey{rows.fieldByName(QStringLiteral("ID"))};
+        const QList<Field *> listKey{list.fieldByName(QStringLiteral("ID"))};
+        rows.fillColumns(rowKey, list, listKey,
+                         {{rows.fieldByName(QStringLiteral("ASIS")), 1, nullptr},
+                          {rows.fieldByName(QStringLiteral("MADE")), 1, same},
+                          {rows.fieldByName(QStringLiteral("KEPT")), 1, same, QStringLiteral("same")}});
+        rows.fillColumns(rowKey, list, listKey, {{rows.fieldByName(QStringLiteral("AMOUNT")), 1, nullptr}});
+        rows.fillColumns({rows.fieldByName(QStringLiteral("SEQ"))}, later, {later.fieldByName(QStringLiteral("SEQ"))},
+                         {{rows.fieldByName(QStringLiteral("MADE")), 1, nullptr}});
+    };
+    lines.open();
+    ASSERT_EQ(lines.recordCount(), keys.size());
+    for (int r = 0; r < keys.size(); ++r) {
+        const QString &key = keys[r];
+        SCOPED_TRACE(key.toStdString());
+        if (key == QLatin1String("none")) {
+            for (int c = 2; c <= 5; ++c)
+                EXPECT_FALSE(lines.rowValue(r, c).isValid()) << c;
+            continue;
+        }
+        if (key.startsWith(QLatin1Char('N')))
+            continue;
+        const Case &c = all[key.mid(1).toInt()];
+        const bool first = keys.indexOf(key) == r;
+        if (first)
+            EXPECT_EQ(lines.rowValue(r, 3), QVariant(QByteArray("later"))) << c.name;
+        for (int column = 2; column <= 4; ++column) {
+            if (first && column == 3)
+                continue;
+            const QVariant got = lines.rowValue(r, column);
+            if (!c.value.isValid() || c.value.isNull())
+                EXPECT_FALSE(got.isValid() && !got.isNull()) << c.name;
+            else
+                expectSame(got, c.value, c.name);
+        }
+    }
+    const std::pair<const char *, qint64> numbers[] = {{"N0", 7000000}, {"N1", 500000}, {"N2", 1}};
+    for (int r = 0; r < keys.size(); ++r)
+        for (const auto &[key, want] : numbers)
+            if (keys[r] == QLatin1String(key))
+                EXPECT_EQ(lines.rowValue(r, 5).value<Decimal>().units(), want) << r;
+}

@@ -14,6 +14,20 @@ namespace {
 
 using ReportColumns::column;
 
+// A row's kind as the list names it, and its freight to the cent by the
+// bills' rounding rule: the same for a row worked out alone and for the
+// rows of a read worked out by the column.
+QString kindName(int code)
+{
+    const BillKind *kind = BillKinds::byCode(code);
+    return kind ? kind->freightListName : QString();
+}
+
+Decimal freight(const Decimal &quantity, const Decimal &price)
+{
+    return Money::roundCents(WideDecimal(quantity) * WideDecimal(price));
+}
+
 } // namespace
 
 TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent)
@@ -54,6 +68,7 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
                  {QStringLiteral("QUANTITY"), QStringLiteral("YunFeiPrice")}}};
     // The display name and export title are the ones its template and users
     // know, though they read like other reports' titles.
+    d.figuresByColumn = true;
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
     d.exportTitle = QStringLiteral("入库管理明细表");
     d.notQueriedText = QStringLiteral("请先进行汇总！");
@@ -88,10 +103,41 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     };
 }
 
-// The goods, carriers, clients and vendors fill whole columns once the rows
-// are read.
+// The kinds' names and the amounts, then the goods, carriers, clients and
+// vendors, fill whole columns once the rows are read.
 void TFormYunShuQingDan::calcColumns(DataSet &rows)
 {
+    // One column at a time, each list let go before the next is made: a
+    // month is over a million rows.
+    {
+        std::vector<QString> names;
+        {
+            const std::vector<int> kinds = rows.integerColumn(rowField("BILLTYPE"));
+            names.reserve(kinds.size());
+            // A month holds a few kinds, row after row of each.
+            int lastKind = 0;
+            QString lastName = kindName(lastKind);
+            for (const int kind : kinds) {
+                if (kind != lastKind) {
+                    lastKind = kind;
+                    lastName = kindName(lastKind);
+                }
+                names.push_back(lastName);
+            }
+        }
+        rows.setTextColumn(rowField("BILLTYPEName"), names);
+    }
+    {
+        std::vector<std::optional<Decimal>> amounts;
+        {
+            const std::vector<Decimal> quantities = rows.decimalColumn(rowField("QUANTITY"));
+            const std::vector<Decimal> prices = rows.decimalColumn(rowField("YunFeiPrice"));
+            amounts.reserve(quantities.size());
+            for (size_t i = 0; i < quantities.size(); ++i)
+                amounts.push_back(freight(quantities[i], prices[i]));
+        }
+        rows.setDecimalColumn(rowField("AMT"), amounts);
+    }
     if (!DmData)
         return;
     DmData->FillGoodsFieldsById(&rows);
@@ -102,11 +148,8 @@ void TFormYunShuQingDan::calcColumns(DataSet &rows)
 
 void TFormYunShuQingDan::calcFields(DataSet &row)
 {
-    const BillKind *kind = BillKinds::byCode(rowField("BILLTYPE")->asInteger());
-    rowField("BILLTYPEName")->setAsString(kind ? kind->freightListName : QString());
-    // Each row's freight to the cent, by the bills' rounding rule.
-    const WideDecimal amount = WideDecimal(rowField("QUANTITY")->asDecimal()) * WideDecimal(rowField("YunFeiPrice")->asDecimal());
-    rowField("AMT")->setAsDecimal(Money::roundCents(amount));
+    rowField("BILLTYPEName")->setAsString(kindName(rowField("BILLTYPE")->asInteger()));
+    rowField("AMT")->setAsDecimal(freight(rowField("QUANTITY")->asDecimal(), rowField("YunFeiPrice")->asDecimal()));
 }
 
 void TFormYunShuQingDan::addQueryVariables(QVariantMap &variables) const

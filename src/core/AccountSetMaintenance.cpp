@@ -160,7 +160,8 @@ bool fileFits(DatabaseBackup::Restore &restore, const DatabaseBackup::Facts &liv
                                          .arg(supported),
                                      ApplicationTitle()))
             return false;
-        restore.upgrade();
+        // A file of the upgrade can fill a table from every bill: minutes on large books.
+        RunWithWaitBox(QStringLiteral("正在升级备份文件的数据库，请稍候......"), [&restore] { restore.upgrade(); });
     }
     return true;
 }

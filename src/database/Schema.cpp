@@ -1,5 +1,7 @@
 #include "Schema.h"
 
+#include "platform/JobProgress.h"
+
 #include "platform/SqlConnection.h"
 
 #include <QDir>
@@ -253,11 +255,16 @@ int upgrade(SqlConnection &connection, const QString &component, const QStringLi
     }
     // Files are run by whether they ran, not by the highest number: a file
     // numbered below one already run (work landed in another order) still runs.
+    // A file can fill a table from every bill: the waiting window counts them.
+    const auto pending = std::count_if(files.begin(), files.end(), [&ran](const QString &path) {
+        return !ran.contains(fileNumber(QFileInfo(path).fileName()));
+    });
     int count = 0;
     for (const QString &path : files) {
         const int number = fileNumber(QFileInfo(path).fileName());
         if (ran.contains(number))
             continue;
+        JobProgress::report(QStringLiteral("数据库升级"), count + 1, int(pending));
         TransactionScope scope(connection);
         runScript(connection, loadScript(path));
         recordScript(connection, component, number);

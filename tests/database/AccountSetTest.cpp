@@ -4,6 +4,7 @@
 #include "database/DemoData.h"
 #include "database/Schema.h"
 #include "platform/Decimal.h"
+#include "platform/JobProgress.h"
 #include "platform/Money.h"
 #include "platform/StoredProc.h"
 #include "support/TestDatabase.h"
@@ -480,4 +481,34 @@ TEST_P(AccountSetTest, UpgradeRunsEveryFileNotRunYetWhateverItsNumber)
     const QString four = file("probe-004-d.sql", "INSERT INTO PROBE_A VALUES (4);\n");
     EXPECT_EQ(Schema::upgrade(*conn, component, {one, two, three, four}), 1);
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT SUM(X) FROM PROBE_A")).toInt(), 9);
+}
+
+// An upgrade tells the waiting window how far it is: the n-th of the files
+// still to run, counted without those that ran before.
+TEST_P(AccountSetTest, UpgradeCountsTheFilesItRunsForTheWaitWindow)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const auto file = [&](const char *name, const char *sql) {
+        QFile f(dir.filePath(QLatin1String(name)));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(sql);
+        return f.fileName();
+    };
+    const QString one = file("probe-001-a.sql", "CREATE TABLE PROBE_A (X INTEGER);\n");
+    const QString two = file("probe-002-b.sql", "INSERT INTO PROBE_A VALUES (2);\n");
+    const QString three = file("probe-003-c.sql", "INSERT INTO PROBE_A VALUES (3);\n");
+    const QString component = QStringLiteral("probe");
+    QStringList told;
+    const JobProgress::Listening listening([&told](const QString &step, int done, int total) {
+        told << QStringLiteral("%1 %2/%3").arg(step).arg(done).arg(total);
+    });
+    Schema::upgrade(*conn, component, {one});
+    EXPECT_EQ(told, QStringList{QStringLiteral("数据库升级 1/1")});
+    told.clear();
+    Schema::upgrade(*conn, component, {one, two, three});
+    EXPECT_EQ(told, (QStringList{QStringLiteral("数据库升级 1/2"), QStringLiteral("数据库升级 2/2")}));
+    told.clear();
+    Schema::upgrade(*conn, component, {one, two, three});
+    EXPECT_TRUE(told.isEmpty());
 }

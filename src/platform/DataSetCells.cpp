@@ -536,9 +536,19 @@ bool DataSetCells::real(int row, int column, double *value) const
     return true;
 }
 
-void DataSetCells::repeat(int row, int column, std::pair<quint8, qint64> identity)
+void DataSetCells::repeat(int column, int from, const std::vector<int> &places,
+                          const std::vector<std::pair<quint8, qint64>> &cells)
 {
-    writable(column).write(size_t(row), identity.first, identity.second);
+    Column &c = writable(column);
+    const size_t rows = std::min(places.size(), size_t(std::max(m_rows - from, 0)));
+    for (size_t i = 0; i < rows; ++i) {
+        const int place = places[i];
+        if (place < 0)
+            continue;
+        const auto &[kind, bits] = cells[size_t(place)];
+        if (kind != kLeave)
+            c.write(size_t(from) + i, kind, bits);
+    }
 }
 
 bool DataSetCells::isNullText(int row, int column) const

@@ -148,10 +148,14 @@ public:
     }
     // A whole number (of a qlonglong or an int), when the cell holds one.
     bool whole(int row, int column, qint64 *value) const;
-    // Writes a cell as the cell of the same column whose stableIdentity()
-    // `identity` is holds it: a value repeated over many rows (a name or
-    // figure looked up) written once and then copied by its kind and bits.
-    void repeat(int row, int column, std::pair<quint8, qint64> identity);
+    // Writes cells of a column as the cells whose stableIdentity() they
+    // are hold them: row `from` + i gets cells[places[i]], a row of a
+    // negative place or a cell of kind kLeave keeps its own. A value
+    // repeated over many rows (a name or figure looked up) is written once
+    // and then copied by its kind and bits.
+    static constexpr quint8 kLeave = UINT8_MAX;
+    void repeat(int column, int from, const std::vector<int> &places,
+                const std::vector<std::pair<quint8, qint64>> &cells);
     // The place of a text cell's text in its column's texts: the rows of
     // one place hold the same text. False for any other cell.
     bool textIndex(int row, int column, quint32 *index) const

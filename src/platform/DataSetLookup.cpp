@@ -457,49 +457,45 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
     };
     // The cells a look-up row's copies left in the first row it served, by
     // their kind and bits (stableIdentity()), written as they are into
-    // every other row it serves: a month of lines names a few thousand
-    // items. A cell kept as a variant is made again in each row.
+    // every other row it serves, a column at a time: a month of lines names
+    // a few thousand items. A cell kept as a variant is made again in each
+    // row.
     const auto width = size_t(copies.size());
     std::vector<int> settledAt(size_t(lookup.recordCount()), -1);
-    std::vector<std::pair<quint8, qint64>> settled;
-    std::vector<char> unsettled;        // per settled row and copy: made again in each row
-    std::vector<int> to(width);
-    for (size_t c = 0; c < width; ++c)
-        to[c] = copies[qsizetype(c)].to->index();
-    // The settled cells lie far apart: each is asked for a few rows ahead.
-    constexpr int ahead = 8;
+    // Per copy, the cells of each look-up row settled, by its place.
+    std::vector<std::vector<std::pair<quint8, qint64>>> settled(width);
+    std::vector<char> unsettled;        // per place and copy: made again in each row
+    std::vector<char> anyUnsettled;     // per place
+    // Each row's place, but for the rows filled first (-1).
+    std::vector<int> placeOf(size_t(rows - firstRow), -1);
     for (int r = firstRow; r < rows; ++r) {
-        if (r + ahead < rows) {
-            const int later = source[size_t(r + ahead)];
-            if (later >= 0 && settledAt[size_t(later)] >= 0)
-                __builtin_prefetch(settled.data() + size_t(settledAt[size_t(later)]) * width);
-        }
         const int at = source[size_t(r)];
         if (at < 0)
             continue;
         int &place = settledAt[size_t(at)];
-        if (place < 0) {
-            fillRow(r, at, nullptr);
-            place = int(settled.size() / std::max<size_t>(width, 1));
-            for (size_t c = 0; c < width; ++c) {
-                std::pair<quint8, qint64> identity;
-                const bool stable = d->cells.stableIdentity(r, to[c], &identity);
-                settled.push_back(identity);
-                unsettled.push_back(stable ? 0 : 1);
-            }
+        if (place >= 0) {
+            placeOf[size_t(r - firstRow)] = place;
             continue;
         }
-        const size_t base = size_t(place) * width;
-        bool again = false;
+        fillRow(r, at, nullptr);
+        place = int(anyUnsettled.size());
+        bool any = false;
         for (size_t c = 0; c < width; ++c) {
-            if (unsettled[base + c])
-                again = true;
-            else
-                d->cells.repeat(r, to[c], settled[base + c]);
+            const int column = copies[qsizetype(c)].to->index();
+            std::pair<quint8, qint64> identity;
+            const bool stable = d->cells.stableIdentity(r, column, &identity);
+            settled[c].push_back(stable ? identity : std::pair<quint8, qint64>{DataSetCells::kLeave, 0});
+            unsettled.push_back(stable ? 0 : 1);
+            any = any || !stable;
         }
-        if (again)
-            fillRow(r, at, unsettled.data() + base);
+        anyUnsettled.push_back(any ? 1 : 0);
     }
+    for (size_t c = 0; c < width; ++c)
+        d->cells.repeat(copies[qsizetype(c)].to->index(), firstRow, placeOf, settled[c]);
+    if (std::find(anyUnsettled.begin(), anyUnsettled.end(), 1) != anyUnsettled.end())
+        for (int r = firstRow; r < rows; ++r)
+            if (const int place = placeOf[size_t(r - firstRow)]; place >= 0 && anyUnsettled[size_t(place)])
+                fillRow(r, source[size_t(r)], unsettled.data() + size_t(place) * width);
     if (!d->inColumnPass)
         d->emitReset();
 }

@@ -7,6 +7,8 @@
 #include "ZembricADOSecurity.h"
 #include "database/AccountSet.h"
 #include "database/Catalogue.h"
+#include "database/Schema.h"
+#include "b_Global.h"
 #include "platform/Exceptions.h"
 #include "platform/PasswordHash.h"
 #include "platform/SqlConnection.h"
@@ -327,6 +329,9 @@ void TFrmLogin::btnSelectClick()
     m_security.DbName = gridAccount->item(row, 0)->text();
     m_security.FullName = gridAccount->item(row, 1)->text();
     const ConnectionParams accountSet = AccountSet::params(m_server, m_security.DbName);
+    // A look over books chosen before ends first: its answer is about them.
+    if (m_look.valid() && !lookedSound())
+        return;
     m_connection->close();
     m_connection->setParams(accountSet);
     // The first look over a file reads all of it, tens of seconds on the
@@ -343,6 +348,8 @@ void TFrmLogin::btnSelectClick()
         m_lookedFile = accountSet.database;
         m_look = std::async(std::launch::async, &SqlConnection::damageIn, m_lookedFile);
     }
+    if (!schemaFits())
+        return;
     loadUsers();
     m_security.LinkStr = accountSet.toLinkString();
 
@@ -402,12 +409,53 @@ void TFrmLogin::rehashStoredPassword(const UserRow &user, const QString &typed)
     }
 }
 
+bool TFrmLogin::schemaFits()
+{
+    const Schema::State state = Schema::state(*m_connection, AccountSet::component());
+    const auto refuse = [this](const QString &text) {
+        // The look over them has nothing more to tell.
+        if (m_look.valid())
+            m_look.wait();
+        m_look = {};
+        m_connection->close();
+        ShowErrorBox(text);
+        PageControl1->setCurrentWidget(TabAccount);
+        gridAccount->setFocus();
+        return false;
+    };
+    if (state.unknown > 0)
+        return refuse(QStringLiteral("帐套“%1”已被较新版本的程序升级，本程序不能打开它。请使用新版本的程序登录。")
+                          .arg(m_security.FullName));
+    if (state.pending == 0)
+        return true;
+    if (!TAccessDialog().AskYesNo(QStringLiteral("帐套“%1”的数据库来自较旧版本的程序，需要升级后才能使用（共%2项）。\n"
+                                                "升级后旧版本的程序不能再打开它。建议先备份帐套。是否现在升级？")
+                                     .arg(m_security.FullName)
+                                     .arg(state.pending),
+                                 ApplicationTitle()))
+        return refuse(QStringLiteral("帐套“%1”未升级，不能登录。").arg(m_security.FullName));
+    // Damaged books are not written to: the look ends first.
+    if (m_look.valid() && !lookedSound())
+        return false;
+    try {
+        // A file can fill a table from every bill: minutes on large books.
+        RunWithWaitBox(QStringLiteral("正在升级帐套数据库，请稍候......"),
+                       [this] { AccountSet::upgrade(*m_connection); });
+    } catch (const std::exception &e) {
+        const auto *own = dynamic_cast<const Exception *>(&e);
+        return refuse(QStringLiteral("帐套“%1”升级失败，已完成的升级步骤保留：\n%2")
+                          .arg(m_security.FullName, own ? own->message() : QString::fromLocal8Bit(e.what())));
+    }
+    return true;
+}
+
 bool TFrmLogin::lookedSound()
 {
     if (!m_look.valid())
         return true;
     QString damage;
     RunWithWaitBox(QStringLiteral("正在检查帐套数据，请稍候......"), [this, &damage] { damage = m_look.get(); });
+    m_look = {};
     if (damage.isEmpty()) {
         SqlFileCheck::rememberSound(m_lookedFile);
         return true;

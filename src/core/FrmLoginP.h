@@ -96,6 +96,10 @@ private:
     // Waits for the look over the chosen books; damaged books go back to
     // the list of account sets.
     bool lookedSound();
+    // Books of an older program are brought up to this one's, when the user
+    // agrees; books a newer program wrote are not opened. False: back to
+    // the list of account sets.
+    bool schemaFits();
 
     TZembricADOSecurity &m_security;
     // The main window does not exist yet: Enter moves on here too.

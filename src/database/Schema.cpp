@@ -13,6 +13,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -229,9 +230,13 @@ int upgrade(SqlConnection &connection, const QString &component)
     return upgrade(connection, component, scriptFiles(component));
 }
 
-int upgrade(SqlConnection &connection, const QString &component, const QStringList &files)
+namespace {
+
+// The numbers of the files the database ran. One from before files were
+// recorded one by one ran every file up to its version; `record` notes them.
+QSet<int> ranFiles(SqlConnection &connection, const QString &component, const QStringList &files, bool record)
 {
-    int current = version(connection, component);
+    const int current = version(connection, component);
     ensureScriptTable(connection);
     QSet<int> ran;
     {
@@ -240,19 +245,51 @@ int upgrade(SqlConnection &connection, const QString &component, const QStringLi
         while (q.next())
             ran.insert(q.value(0).toInt());
     }
-    // A database from before files were recorded one by one ran every file up
-    // to its version.
     if (ran.isEmpty() && current > 0) {
-        TransactionScope scope(connection);
+        std::optional<TransactionScope> scope;
+        if (record)
+            scope.emplace(connection);
         for (const QString &path : files) {
             const int number = fileNumber(QFileInfo(path).fileName());
             if (number <= current) {
-                recordScript(connection, component, number);
+                if (record)
+                    recordScript(connection, component, number);
                 ran.insert(number);
             }
         }
-        scope.commit();
+        if (scope)
+            scope->commit();
     }
+    return ran;
+}
+
+QSet<int> fileNumbers(const QStringList &files)
+{
+    QSet<int> numbers;
+    for (const QString &path : files)
+        numbers.insert(fileNumber(QFileInfo(path).fileName()));
+    return numbers;
+}
+
+} // namespace
+
+State state(SqlConnection &connection, const QString &component)
+{
+    const QStringList files = scriptFiles(component);
+    const QSet<int> ran = ranFiles(connection, component, files, false);
+    const QSet<int> known = fileNumbers(files);
+    State result;
+    for (int number : known)
+        result.pending += ran.contains(number) ? 0 : 1;
+    for (int number : ran)
+        result.unknown += known.contains(number) ? 0 : 1;
+    return result;
+}
+
+int upgrade(SqlConnection &connection, const QString &component, const QStringList &files)
+{
+    int current = version(connection, component);
+    QSet<int> ran = ranFiles(connection, component, files, true);
     // Files are run by whether they ran, not by the highest number: a file
     // numbered below one already run (work landed in another order) still runs.
     // A file can fill a table from every bill: the waiting window counts them.
@@ -266,6 +303,22 @@ int upgrade(SqlConnection &connection, const QString &component, const QStringLi
             continue;
         JobProgress::report(QStringLiteral("数据库升级"), count + 1, int(pending));
         TransactionScope scope(connection);
+        // Two workstations that open older books at once: the second waits
+        // here for the first's file and then finds it run.
+        if (connection.isPostgres()) {
+            connection.exec(QStringLiteral("SELECT pg_advisory_xact_lock(hashtext(?))"), {ScriptTable + component});
+            if (connection
+                    .scalar(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Component = ? AND Number = ?").arg(ScriptTable),
+                            {component, number})
+                    .toInt()
+                > 0) {
+                scope.commit();
+                ran.insert(number);
+                current = std::max(current, number);
+                continue;
+            }
+            current = version(connection, component);
+        }
         runScript(connection, loadScript(path));
         recordScript(connection, component, number);
         if (current == 0)

@@ -34,6 +34,14 @@ QStringList scriptFiles(const QString &component);
 int latestVersion(const QString &component);
 
 int version(SqlConnection &connection, const QString &component);   // 0: nothing yet
+// Of the component's files, how many the database has yet to run, and how
+// many it ran that this program does not know (a newer program's).
+struct State
+{
+    int pending = 0;
+    int unknown = 0;
+};
+State state(SqlConnection &connection, const QString &component);
 // Brings the component up to the latest version; returns the files run.
 int upgrade(SqlConnection &connection, const QString &component);
 // The same over the given files (paths named "<component>-<NNN>-<topic>.sql").

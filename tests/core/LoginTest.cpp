@@ -3,7 +3,9 @@
 #include "core/UFrmServerName.h"
 #include "core/ZembricADOSecurity.h"
 #include "database/Catalogue.h"
+#include "database/AccountSet.h"
 #include "database/DemoData.h"
+#include "database/Schema.h"
 #include "platform/PasswordHash.h"
 #include "platform/SqlFileCheck.h"
 #include "support/ScriptedDialogs.h"
@@ -244,6 +246,76 @@ TEST_P(LoginDb, TheLookOverTheBooksRunsBesideTheUserPageAndDamagedBooksGoBackToT
     // Books this process found sound before are not looked at again.
     EXPECT_EQ(SqlFileCheck::looks(), looksBefore + 1);
     EXPECT_FALSE(SqlFileCheck::needsCheck(db->params().database));
+
+    // Other books chosen before 确认: the look over the damaged ones still
+    // names them, not the books chosen after.
+    TFrmLogin again(security);
+    again.FormShow();
+    again.btnServerOKClick();
+    select(again, QStringLiteral("broken"));
+    for (int row = 0; row < again.gridAccount->rowCount(); ++row)
+        if (again.gridAccount->item(row, 0)->text() == info.dbName)
+            again.gridAccount->selectRow(row);
+    again.btnSelectClick();
+    EXPECT_EQ(again.PageControl1->currentWidget(), again.TabAccount);
+    ASSERT_EQ(dialogs.count(), 2);
+    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("broken.db"))) << dialogs.last().text.toStdString();
+    select(again, info.dbName);
+    enter(again, QStringLiteral("0001"), QString());
+    EXPECT_EQ(again.result(), QDialog::Accepted);
+    EXPECT_EQ(dialogs.count(), 2);
+}
+
+TEST_P(LoginDb, OlderBooksAreUpgradedWhenTheUserAgreesAndANewerProgramsAreNotOpened)
+{
+    // Books of an older program: one file not run yet (on SQLite its index
+    // gone with it).
+    const int number = 481;
+    conn->execCommand(QStringLiteral("DELETE FROM SchemaScript WHERE Component = 'accountset' AND Number = ?"), {number});
+    if (GetParam() == SqlEngine::SQLite)
+        conn->exec(QStringLiteral("DROP INDEX GOODSINIT_CLOSING"));
+    const auto pending = [this] { return Schema::state(*conn, AccountSet::component()).pending; };
+    ASSERT_EQ(pending(), 1);
+
+    ScriptedDialogs dialogs;
+    {
+        // Declined: nothing is run and nobody logs in.
+        dialogs.answer(DialogButton::No);
+        TFrmLogin form(security);
+        form.FormShow();
+        form.btnServerOKClick();
+        form.btnSelectClick();
+        EXPECT_EQ(form.PageControl1->currentWidget(), form.TabAccount);
+        ASSERT_EQ(dialogs.count(), 2);
+        EXPECT_EQ(dialogs.last().icon, DialogIcon::Error);
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("未升级"))) << dialogs.last().text.toStdString();
+        EXPECT_EQ(pending(), 1);
+    }
+    {
+        dialogs.clear();
+        dialogs.answer(DialogButton::Yes);
+        TFrmLogin form(security);
+        toUserPage(form);
+        EXPECT_EQ(dialogs.count(), 1);
+        EXPECT_EQ(pending(), 0);
+        if (GetParam() == SqlEngine::SQLite)
+            EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'GOODSINIT_CLOSING'")).toInt(), 1);
+        enter(form, QStringLiteral("0001"), QString());
+        EXPECT_EQ(form.result(), QDialog::Accepted);
+    }
+    {
+        // A file this program does not know: a newer program ran it.
+        dialogs.clear();
+        conn->execCommand(QStringLiteral("INSERT INTO SchemaScript (Component, Number) VALUES ('accountset', ?)"),
+                          {Schema::latestVersion(AccountSet::component()) + 1});
+        TFrmLogin form(security);
+        form.FormShow();
+        form.btnServerOKClick();
+        form.btnSelectClick();
+        EXPECT_EQ(form.PageControl1->currentWidget(), form.TabAccount);
+        ASSERT_EQ(dialogs.count(), 1);
+        EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("较新版本"))) << dialogs.last().text.toStdString();
+    }
 }
 
 TEST_P(LoginDb, ThreeFailedAttemptsMakeLoginReturnFalse)

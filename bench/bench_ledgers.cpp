@@ -254,7 +254,7 @@ using MakeForm = std::function<TFormReportBase *(Span)>;
 
 void openForm(benchmark::State &state, SqlEngine engine, MakeForm make, Span span)
 {
-    Books &b = books(engine);
+    books(engine); // made on first use, before the form asks for them
     SystemInfo.CurCWYYYYMM = QStringLiteral("202603");
     // The detail ledger asks for its periods and accounts each time.
     TDLGFormCW_MXFLZGuoLv::execHook = [span](TDLGFormCW_MXFLZGuoLv &d) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 using namespace DataSetValues;
 
@@ -17,6 +18,14 @@ bool keptAsItIs(const Field *field, qint64 units)
         return false;
     const int scale = field->scale();
     return scale < 0 || (scale <= Decimal::Scale && units % ScaleStep[scale] == 0);
+}
+
+// The rows a column read covers; none is read while a row is in edit.
+std::pair<int, int> columnReadRows(const DataSet &set)
+{
+    if (set.isEditing())
+        throw DatabaseError(QStringLiteral("Cannot read columns while a row is edited"));
+    return {set.columnRowsFrom(), set.recordCount()};
 }
 
 // Every column write is of a calculated field with no row in edit; it
@@ -39,10 +48,7 @@ int DataSet::columnRowsFrom() const
 
 std::vector<Decimal> DataSet::decimalColumn(const Field *field) const
 {
-    if (isEditing())
-        throw DatabaseError(QStringLiteral("Cannot read columns while a row is edited"));
-    const int from = columnRowsFrom();
-    const int to = recordCount();
+    const auto [from, to] = columnReadRows(*this);
     const int index = field->index();
     const bool whole = field->dataType() == FieldType::Integer;
     // A number field without a scale hands a double or a whole number out
@@ -92,10 +98,7 @@ std::vector<Decimal> DataSet::decimalColumn(const Field *field) const
 
 std::vector<int> DataSet::integerColumn(const Field *field) const
 {
-    if (isEditing())
-        throw DatabaseError(QStringLiteral("Cannot read columns while a row is edited"));
-    const int from = columnRowsFrom();
-    const int to = recordCount();
+    const auto [from, to] = columnReadRows(*this);
     const int index = field->index();
     const bool whole = field->dataType() == FieldType::Integer;
     std::vector<int> out;
@@ -120,10 +123,7 @@ std::vector<int> DataSet::integerColumn(const Field *field) const
 
 std::vector<double> DataSet::floatColumn(const Field *field) const
 {
-    if (isEditing())
-        throw DatabaseError(QStringLiteral("Cannot read columns while a row is edited"));
-    const int from = columnRowsFrom();
-    const int to = recordCount();
+    const auto [from, to] = columnReadRows(*this);
     const int index = field->index();
     // A number field without a scale hands a number out as its double.
     const bool plain = field->dataType() == FieldType::Float && field->scale() < 0;

@@ -452,6 +452,19 @@ TEST_P(AccountSetTest, DemoGoodsAreSteelWithWeightsAndScaleDeterministically)
 
 NORVIK_ENGINE_TESTS(AccountSetTest);
 
+namespace {
+
+// A schema file of a made-up component in `dir`.
+QString probeFile(const QTemporaryDir &dir, const char *name, const char *sql)
+{
+    QFile f(dir.filePath(QLatin1String(name)));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(sql);
+    return f.fileName();
+}
+
+} // namespace
+
 // Files landed in another order than their numbers: a file numbered below the
 // highest one run still runs once; a database from before files were recorded
 // one by one runs nothing twice.
@@ -459,12 +472,7 @@ TEST_P(AccountSetTest, UpgradeRunsEveryFileNotRunYetWhateverItsNumber)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const auto file = [&](const char *name, const char *sql) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(sql);
-        return f.fileName();
-    };
+    const auto file = [&dir](const char *name, const char *sql) { return probeFile(dir, name, sql); };
     const QString one = file("probe-001-a.sql", "CREATE TABLE PROBE_A (X INTEGER);\n");
     const QString three = file("probe-003-c.sql", "INSERT INTO PROBE_A VALUES (3);\n");
     const QString two = file("probe-002-b.sql", "INSERT INTO PROBE_A VALUES (2);\n");
@@ -489,12 +497,7 @@ TEST_P(AccountSetTest, UpgradeCountsTheFilesItRunsForTheWaitWindow)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    const auto file = [&](const char *name, const char *sql) {
-        QFile f(dir.filePath(QLatin1String(name)));
-        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(sql);
-        return f.fileName();
-    };
+    const auto file = [&dir](const char *name, const char *sql) { return probeFile(dir, name, sql); };
     const QString one = file("probe-001-a.sql", "CREATE TABLE PROBE_A (X INTEGER);\n");
     const QString two = file("probe-002-b.sql", "INSERT INTO PROBE_A VALUES (2);\n");
     const QString three = file("probe-003-c.sql", "INSERT INTO PROBE_A VALUES (3);\n");

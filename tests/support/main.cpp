@@ -5,6 +5,7 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QThread>
 #include <QTimer>
 
 int main(int argc, char **argv)
@@ -17,12 +18,14 @@ int main(int argc, char **argv)
     testing::InitGoogleTest(&argc, argv);
 
     // A modal window that a test leaves waiting would hang the suite: close
-    // it and fail the test instead.
+    // it and fail the test instead. Waiting is running its own event loop;
+    // a modal window a test shows while it hands events on itself is not
+    // waiting (a loaded machine let this tick land there).
     QTimer watchdog;
     watchdog.setInterval(500);
     QObject::connect(&watchdog, &QTimer::timeout, [] {
         QWidget *modal = QApplication::activeModalWidget();
-        if (!modal)
+        if (!modal || QThread::currentThread()->loopLevel() == 0)
             return;
         ADD_FAILURE() << "a modal window was left waiting: " << modal->windowTitle().toStdString();
         if (auto *dialog = qobject_cast<QDialog *>(modal))

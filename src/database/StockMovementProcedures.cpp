@@ -104,7 +104,7 @@ struct Item
 
 // The items of a call that match its conditions and costing method (0:
 // all methods), in code order; `all` tells whether none was left out.
-// The specification only when asked for: the detail shows it, the summary
+// The size (规格) only when asked for: the detail shows it, the summary
 // does not. SQLite orders text by its bytes: there the goods are read in
 // the table's order and put in code order here, which spares a look-up of
 // each row through the code index (the read alone: 16 against 60-100 ms at

@@ -688,7 +688,7 @@ void DataSetCells::reorder(const std::vector<int> &order)
     }
 }
 
-void DataSetCells::prefetch(int row, const QList<int> &columns, bool texts) const
+void DataSetCells::prefetch(int row, const QList<int> &columns) const
 {
     if (row < 0 || row >= m_rows)
         return;
@@ -700,8 +700,6 @@ void DataSetCells::prefetch(int row, const QList<int> &columns, bool texts) cons
             __builtin_prefetch(&column.kinds[size_t(row)]);
         __builtin_prefetch(column.bits.address(size_t(row)));
     }
-    if (!texts)
-        return;
     // Plain reads of what arrived, then the texts' characters together.
     for (int c : columns) {
         if (c < 0 || c >= width())

@@ -195,10 +195,9 @@ public:
     // Puts the rows in the order of `order` (order[i]: the row that becomes i).
     void reorder(const std::vector<int> &order);
 
-    // Asks the processor for a row's cells of these columns at once.
-    // `texts`: their texts' characters as well (this reads the cells' kinds,
-    // so waits for them: ask for the cells alone some rows earlier).
-    void prefetch(int row, const QList<int> &columns, bool texts = true) const;
+    // Asks the processor for a row's cells of these columns at once, and
+    // their texts' characters.
+    void prefetch(int row, const QList<int> &columns) const;
 
 private:
     // A column's array, grown by realloc: a long read's columns grow

@@ -66,9 +66,9 @@ TFormYunShuQingDan::TFormYunShuQingDan(QWidget *parent) : TFormReportBase(parent
     d.totals = {{QStringLiteral("QUANTITY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("运输数量合计")},
                 {QStringLiteral("AMT"), ReportTotal::Sum::Plain, 2, QStringLiteral("运输金额合计"), {},
                  {QStringLiteral("QUANTITY"), QStringLiteral("YunFeiPrice")}}};
+    d.figuresByColumn = true;
     // The display name and export title are the ones its template and users
     // know, though they read like other reports' titles.
-    d.figuresByColumn = true;
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
     d.exportTitle = QStringLiteral("入库管理明细表");
     d.notQueriedText = QStringLiteral("请先进行汇总！");

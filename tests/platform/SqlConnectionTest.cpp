@@ -384,21 +384,30 @@ TEST(ConnectionParamsLink, RoundTripsBothEngines)
     EXPECT_THROW(ConnectionParams::fromLinkString(QStringLiteral("odbc:x")), DatabaseError);
 }
 
+namespace {
+
+// Books of a few pages, made and closed; none looked them over.
+QString booksMade(const QTemporaryDir &dir)
+{
+    const QString file = dir.filePath(QStringLiteral("books.db"));
+    SqlConnection made(ConnectionParams::sqlite(file));
+    made.open();
+    made.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, T VARCHAR(200))"));
+    made.beginTransaction();
+    for (int i = 0; i < 300; ++i)
+        made.execCommand(QStringLiteral("INSERT INTO T (ID, T) VALUES (?, ?)"), {i, QString(150, QLatin1Char('x'))});
+    made.commit();
+    return file;
+}
+
+} // namespace
+
 // The look for damage reads the whole file: once per file and process,
 // again only when the file changed while none of our connections held it.
 TEST(SqlConnectionDamageCheck, OnceWhileTheFileStaysAsWeLeftItAgainWhenChangedMeanwhile)
 {
     QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("books.db"));
-    {
-        SqlConnection made(ConnectionParams::sqlite(file));
-        made.open();
-        made.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, T VARCHAR(200))"));
-        made.beginTransaction();
-        for (int i = 0; i < 300; ++i)
-            made.execCommand(QStringLiteral("INSERT INTO T (ID, T) VALUES (?, ?)"), {i, QString(150, QLatin1Char('x'))});
-        made.commit();
-    }
+    const QString file = booksMade(dir);
     const int start = SqlFileCheck::looks();
     SqlConnection first(ConnectionParams::sqlite(file));
     first.open();
@@ -440,18 +449,11 @@ namespace {
 // Books of a few pages that one open looked over and one close let go of.
 QString booksLeftSound(const QTemporaryDir &dir)
 {
-    const QString file = dir.filePath(QStringLiteral("books.db"));
-    SqlConnection made(ConnectionParams::sqlite(file));
-    made.open();
-    made.exec(QStringLiteral("CREATE TABLE T (ID INTEGER PRIMARY KEY, T VARCHAR(200))"));
-    made.beginTransaction();
-    for (int i = 0; i < 300; ++i)
-        made.execCommand(QStringLiteral("INSERT INTO T (ID, T) VALUES (?, ?)"), {i, QString(150, QLatin1Char('x'))});
-    made.commit();
-    made.close();
+    const QString file = booksMade(dir);
     // A file made empty is not looked over; the next open looks.
-    made.open();
-    made.close();
+    SqlConnection again(ConnectionParams::sqlite(file));
+    again.open();
+    again.close();
     return file;
 }
 

@@ -565,10 +565,10 @@ TEST_P(StockMovementProcedures, ItemsComeInTheEnginesCodeOrder)
     EXPECT_EQ(walked, expected);
 }
 
-// Each detail row, the opening rows too, shows its own item's
-// specification, with the items put in code order: K1's code sorts before
+// Each detail row, the opening rows too, shows its own item's size
+// (规格), with the items put in code order: K1's code sorts before
 // G1's and G2's, and one item has none.
-TEST_P(StockMovementProcedures, DetailRowsShowTheirItemsSpecification)
+TEST_P(StockMovementProcedures, DetailRowsShowTheirItemsSize)
 {
     exec("UPDATE GOODS SET SPECNAME = '12*1500' WHERE GOODSID = 'G1'");
     exec("UPDATE GOODS SET SPECNAME = NULL WHERE GOODSID = 'G2'");

@@ -120,6 +120,8 @@ TFrmLogin::TFrmLogin(TZembricADOSecurity &security, QWidget *parent)
     PageControl1->addWidget(TabUser);
     layout->addWidget(PageControl1);
     resize(460, 300);
+    // Leaving the login does not wait for a look over books nobody opens.
+    connect(this, &QDialog::finished, this, [this] { m_look.reset(); });
 }
 
 TFrmLogin::~TFrmLogin() = default;
@@ -329,9 +331,8 @@ void TFrmLogin::btnSelectClick()
     m_security.DbName = gridAccount->item(row, 0)->text();
     m_security.FullName = gridAccount->item(row, 1)->text();
     const ConnectionParams accountSet = AccountSet::params(m_server, m_security.DbName);
-    // A look over books chosen before ends first: its answer is about them.
-    if (m_look.valid() && !lookedSound())
-        return;
+    // A look over books chosen before is called off: its answer is about them.
+    m_look.reset();
     m_connection->close();
     m_connection->setParams(accountSet);
     // The first look over a file reads all of it, tens of seconds on the
@@ -344,10 +345,8 @@ void TFrmLogin::btnSelectClick()
         const auto restore = qScopeGuard([this] { m_connection->setCheckOnOpen(true); });
         openTwice(*m_connection);
     }
-    if (look) {
-        m_lookedFile = accountSet.database;
-        m_look = std::async(std::launch::async, &SqlConnection::damageIn, m_lookedFile);
-    }
+    if (look)
+        m_look = std::make_unique<SqlFileCheck::Look>(accountSet.database);
     if (!schemaFits())
         return;
     loadUsers();
@@ -414,9 +413,7 @@ bool TFrmLogin::schemaFits()
     const Schema::State state = Schema::state(*m_connection, AccountSet::component());
     const auto refuse = [this](const QString &text) {
         // The look over them has nothing more to tell.
-        if (m_look.valid())
-            m_look.wait();
-        m_look = {};
+        m_look.reset();
         m_connection->close();
         ShowErrorBox(text);
         PageControl1->setCurrentWidget(TabAccount);
@@ -435,7 +432,7 @@ bool TFrmLogin::schemaFits()
                                  ApplicationTitle()))
         return refuse(QStringLiteral("帐套“%1”未升级，不能登录。").arg(m_security.FullName));
     // Damaged books are not written to: the look ends first.
-    if (m_look.valid() && !lookedSound())
+    if (!lookedSound())
         return false;
     try {
         // A file can fill a table from every bill: minutes on large books.
@@ -451,17 +448,18 @@ bool TFrmLogin::schemaFits()
 
 bool TFrmLogin::lookedSound()
 {
-    if (!m_look.valid())
+    if (!m_look)
         return true;
     QString damage;
-    RunWithWaitBox(QStringLiteral("正在检查帐套数据，请稍候......"), [this, &damage] { damage = m_look.get(); });
-    m_look = {};
+    RunWithWaitBox(QStringLiteral("正在检查帐套数据，请稍候......"), [this, &damage] { damage = m_look->damage(); });
+    const QString file = m_look->file();
+    m_look.reset();
     if (damage.isEmpty()) {
-        SqlFileCheck::rememberSound(m_lookedFile);
+        SqlFileCheck::rememberSound(file);
         return true;
     }
     m_connection->close();
-    ShowErrorBox(SqlConnection::damagedFileError(m_lookedFile, damage).message());
+    ShowErrorBox(SqlConnection::damagedFileError(file, damage).message());
     PageControl1->setCurrentWidget(TabAccount);
     gridAccount->setFocus();
     return false;

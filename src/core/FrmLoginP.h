@@ -6,8 +6,11 @@
 #include <QList>
 
 #include <functional>
-#include <future>
 #include <memory>
+
+namespace SqlFileCheck {
+class Look;
+}
 
 class EnterAsTab;
 class QComboBox;
@@ -110,8 +113,7 @@ private:
     std::unique_ptr<SqlConnection> m_connection;
     QList<UserRow> m_users;
     // The look over the chosen SQLite file, run while the user page is filled in.
-    std::future<QString> m_look;
-    QString m_lookedFile;
+    std::unique_ptr<SqlFileCheck::Look> m_look;
     qint16 m_attempts = 3;
     bool m_shown = false;
 };

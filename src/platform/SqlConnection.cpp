@@ -26,6 +26,7 @@
 #include <QSqlResult>
 #include <QUuid>
 
+#include <future>
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
@@ -528,7 +529,20 @@ SqlError SqlConnection::damagedFileError(const QString &file, const QString &dam
                         .arg(QDir::toNativeSeparators(file), damage));
 }
 
-QString SqlConnection::damageIn(const QString &file)
+struct SqlFileCheck::Look::State
+{
+    QMutex lock;
+    sqlite3 *db = nullptr;      // while the look runs
+    bool calledOff = false;
+    std::future<QString> result;
+    QString damage;
+};
+
+namespace {
+
+// The quick check over a connection of its own. With a state, the look can be
+// interrupted from another thread; an interrupted look answers nothing.
+QString lookOver(const QString &file, SqlFileCheck::Look::State *state)
 {
     sqlite3 *db = nullptr;
     QString damage;
@@ -536,6 +550,14 @@ QString SqlConnection::damageIn(const QString &file)
         damage = QString::fromUtf8(db ? sqlite3_errmsg(db) : "out of memory");
         sqlite3_close(db);
         return damage;
+    }
+    if (state) {
+        const QMutexLocker lock(&state->lock);
+        if (state->calledOff) {
+            sqlite3_close(db);
+            return {};
+        }
+        state->db = db;
     }
     sqlite3_busy_timeout(db, 30000);
     g_integrityChecks.fetchAndAddRelaxed(1);
@@ -549,8 +571,47 @@ QString SqlConnection::damageIn(const QString &file)
     else if (problems != QStringList{QStringLiteral("ok")})
         damage = problems.join(QStringLiteral("; "));
     sqlite3_finalize(stmt);
+    if (state) {
+        const QMutexLocker lock(&state->lock);
+        state->db = nullptr;
+        if (state->calledOff)
+            damage.clear();
+    }
     sqlite3_close(db);
     return damage;
+}
+
+} // namespace
+
+QString SqlConnection::damageIn(const QString &file)
+{
+    return lookOver(file, nullptr);
+}
+
+SqlFileCheck::Look::Look(const QString &file)
+    : m_file(file)
+    , m_state(std::make_unique<State>())
+{
+    m_state->result = std::async(std::launch::async, &lookOver, m_file, m_state.get());
+}
+
+SqlFileCheck::Look::~Look()
+{
+    {
+        const QMutexLocker lock(&m_state->lock);
+        m_state->calledOff = true;
+        if (m_state->db)
+            sqlite3_interrupt(m_state->db);
+    }
+    if (m_state->result.valid())
+        m_state->result.wait();
+}
+
+QString SqlFileCheck::Look::damage()
+{
+    if (m_state->result.valid())
+        m_state->damage = m_state->result.get();
+    return m_state->damage;
 }
 
 void SqlConnection::configureSession()

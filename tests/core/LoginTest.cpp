@@ -247,23 +247,29 @@ TEST_P(LoginDb, TheLookOverTheBooksRunsBesideTheUserPageAndDamagedBooksGoBackToT
     EXPECT_EQ(SqlFileCheck::looks(), looksBefore + 1);
     EXPECT_FALSE(SqlFileCheck::needsCheck(db->params().database));
 
-    // Other books chosen before 确认: the look over the damaged ones still
-    // names them, not the books chosen after.
+    // Other books chosen before 确认: the look over the damaged ones is
+    // called off, says nothing about the books chosen after, and does not
+    // count them as sound.
     TFrmLogin again(security);
     again.FormShow();
     again.btnServerOKClick();
     select(again, QStringLiteral("broken"));
-    for (int row = 0; row < again.gridAccount->rowCount(); ++row)
-        if (again.gridAccount->item(row, 0)->text() == info.dbName)
-            again.gridAccount->selectRow(row);
-    again.btnSelectClick();
-    EXPECT_EQ(again.PageControl1->currentWidget(), again.TabAccount);
-    ASSERT_EQ(dialogs.count(), 2);
-    EXPECT_TRUE(dialogs.last().text.contains(QStringLiteral("broken.db"))) << dialogs.last().text.toStdString();
     select(again, info.dbName);
     enter(again, QStringLiteral("0001"), QString());
     EXPECT_EQ(again.result(), QDialog::Accepted);
-    EXPECT_EQ(dialogs.count(), 2);
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(SqlFileCheck::needsCheck(broken));
+
+    // Leaving the login with a look under way: nothing is told.
+    {
+        TFrmLogin left(security);
+        left.FormShow();
+        left.btnServerOKClick();
+        select(left, QStringLiteral("broken"));
+        left.reject();
+    }
+    EXPECT_EQ(dialogs.count(), 1);
+    EXPECT_TRUE(SqlFileCheck::needsCheck(broken));
 }
 
 TEST_P(LoginDb, OlderBooksAreUpgradedWhenTheUserAgreesAndANewerProgramsAreNotOpened)
@@ -298,8 +304,9 @@ TEST_P(LoginDb, OlderBooksAreUpgradedWhenTheUserAgreesAndANewerProgramsAreNotOpe
         toUserPage(form);
         EXPECT_EQ(dialogs.count(), 1);
         EXPECT_EQ(pending(), 0);
-        if (GetParam() == SqlEngine::SQLite)
+        if (GetParam() == SqlEngine::SQLite) {
             EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM sqlite_master WHERE name = 'GOODSINIT_CLOSING'")).toInt(), 1);
+        }
         enter(form, QStringLiteral("0001"), QString());
         EXPECT_EQ(form.result(), QDialog::Accepted);
     }

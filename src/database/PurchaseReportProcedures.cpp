@@ -23,6 +23,13 @@ QString lines(const ProcedureContext &c)
                                                             : QStringLiteral("VIEWCGRKGOODSCODE VIEWCGRK");
 }
 
+// The lines a reader that takes every one left reads on PostgreSQL: the
+// view planned for all its rows, whose rows are the in-order view's and
+// come in the same order (each line last by its number). Through the
+// in-order view the rest of a month waited 10 s for two sorts on disk
+// over a join of both kinds' heads with both kinds' lines.
+const QString WholeLines = QStringLiteral("VIEWCGRKGOODSCODE VIEWCGRK");
+
 // The vendor's name (a client acting as vendor by its flag).
 WhereReport::PartnerName vendorName(const ProcedureContext &c)
 {
@@ -52,7 +59,7 @@ void goodsPurchaseLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, partner.joins);
+                     ByBill, partner.joins, WholeLines);
 }
 
 // VENDORCGRKMXB: the lines with the goods code and the quantity the line
@@ -77,7 +84,7 @@ void vendorSupplyLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, partner.joins);
+                     ByBill, partner.joins, WholeLines);
 }
 
 } // namespace

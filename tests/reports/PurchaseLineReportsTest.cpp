@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QProcessEnvironment>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -145,6 +146,58 @@ TEST_P(PurchaseLineReports, ProcedureFormsShowTheBillsFigures)
     vendor.dataSet()->first();
     EXPECT_EQ(vendor.dataSet()->fieldByName(QStringLiteral("CaiZhi"))->asString(), QStringLiteral("Q235B"));
     EXPECT_EQ(vendor.dataSet()->fieldByName(QStringLiteral("TAXAMT"))->displayText(), QStringLiteral("9,484.19"));
+}
+
+// A reader that takes every line left after the first were read in parts
+// (a count, an export) gets each of the rest once, in the form's order,
+// bills of one day by number and a bill's lines by theirs: PostgreSQL
+// reads them from the statement planned for all rows, past those read.
+// Two more receipts of V2's G1 on R3's day tie on date, vendor and goods.
+TEST_P(PurchaseLineReports, ProcedureFormsTakeTheRestWholeAfterParts)
+{
+    const QString n1 = purchase(Receipt, QDate(2026, 4, 8), "V2", "E2", "", {{.unitQty = 1, .qty = 1, .price = 1000}}, 1130);
+    const QString n2 = purchase(Receipt, QDate(2026, 4, 8), "V2", "E2", "",
+                                {{.unitQty = 2, .qty = 1, .price = 2000}, {.unitQty = 3, .qty = 1.5, .price = 2000}}, 5650);
+    ASSERT_LT(r3, n1);
+    ASSERT_LT(n1, n2);
+    // 1 t at 1000: 1000.00 / 1130.00; 1 t and 1.5 t at 2000: 2000.00 /
+    // 2260.00 and 3000.00 / 3390.00 (13 %).
+    const QStringList goodsLines{r1 + " Vendor 2 8106.15 9484.19",         r1 + " Vendor 3 570 644.1",
+                                 r2 + " 二号供应商 4 9841.2 11120.56",     t1 + " Vendor -1 -2468.14 -2788.99",
+                                 r3 + " 客户兼供应商 5 5186.39 5860.62",   n1 + " 二号供应商 1 1000 1130",
+                                 n2 + " 二号供应商 2 2000 2260",           n2 + " 二号供应商 3 3000 3390",
+                                 t2 + " 二号供应商 -2 -3600.25 -4068.28"};
+    const QStringList vendorLines{r1 + " G1 2.345 8106.15", r1 + " G2 3 570",        r2 + " G1 2.4 9841.2",
+                                  t1 + " G1 -0.5 -2468.14", r3 + " G2 1.2 5186.39",  n1 + " G1 1 1000",
+                                  n2 + " G1 1 2000",        n2 + " G1 1.5 3000",     t2 + " G1 -2 -3600.25"};
+    TFormStoreDoubleMXB goods;
+    TFormVENDORCGRKMXB vendor;
+    const struct
+    {
+        PurchaseReportBase *form;
+        std::initializer_list<const char *> fields;
+        const QStringList &lines;
+    } cases[] = {{&goods, {"BILLCODE", "VENDORNAME", "QUANTITY", "AMT", "TAXAMT"}, goodsLines},
+                 {&vendor, {"BILLCODE", "GOODSCODE", "QUANTITY", "AMT"}, vendorLines}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form->windowTitle().toStdString());
+        TFormReportBase::setRowsInParts(1000, 20000);
+        c.form->query();
+        ASSERT_TRUE(c.form->allRead());
+        EXPECT_EQ(rows(*c.form, c.fields), c.lines);
+
+        TFormReportBase::setRowsInParts(1, 1);
+        const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+        c.form->query();
+        DataSet *d = c.form->dataSet();
+        ASSERT_EQ(d->rowsRead(), 1);
+        ASSERT_TRUE(d->fetchMore(1));
+        ASSERT_EQ(d->rowsRead(), 2);
+        EXPECT_EQ(d->recordCount(), int(c.lines.size()));
+        EXPECT_TRUE(c.form->allRead());
+        EXPECT_EQ(rows(*c.form, c.fields), c.lines);
+        EXPECT_EQ(d->fieldByName(QStringLiteral("BILLDATE"))->dataType(), FieldType::Date);
+    }
 }
 
 TEST_P(PurchaseLineReports, ConditionsOfEachForm)

@@ -128,6 +128,44 @@ TEST_P(SalesLineReports, TheSqliteListByClientHoldsTheLinesOfTheSalesView)
     expectSameLines(QStringLiteral("VIEWXSCKBYCLIENT"), QStringLiteral("VIEWXSCKGOODSCODE"));
 }
 
+// Bills of one client on one day, with the same goods: the lists by date
+// and by client keep them by number and a bill's lines by theirs, read
+// whole or in parts. Each line's quantity is the weight it is priced by.
+TEST_P(SalesLineReports, LinesOfOneClientsDayComeByBillAndLine)
+{
+    const QString n1 = sale(Delivery, QDate(2026, 3, 5), "C1", "E1", "", {{.unitQty = 1, .qty = 1, .price = 1000}});
+    const QString n2 = sale(Delivery, QDate(2026, 3, 5), "C1", "E2", "",
+                            {{.unitQty = 2, .qty = 1.5, .price = 2000}, {.unitQty = 1, .qty = 0.5, .price = 2000}});
+    ASSERT_LT(d1, n1);
+    ASSERT_LT(n1, n2);
+    // 1 t at 1000: 1000.00; 1.5 t and 0.5 t at 2000: 3000.00 and 1000.00.
+    const QStringList byDate{d1 + " 3421.4", d1 + " 570",  n1 + " 1000", n2 + " 3000",
+                             n2 + " 1000",   d2 + " 9841.2", r1 + " -2468.14"};
+    const QStringList byClient{d1 + " 0.858", d1 + " 3",    n1 + " 1", n2 + " 1.5",
+                               n2 + " 0.5",   r1 + " -0.5", d2 + " 2.4"};
+    TFormXSCKBILLMXB goods;
+    TFormCLIENTXSCKMXB client;
+    const struct
+    {
+        SalesReportBase *form;
+        const char *figure;
+        const QStringList &lines;
+    } cases[] = {{&goods, "AMT", byDate}, {&client, "QUANTITY", byClient}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.form->windowTitle().toStdString());
+        c.form->query();
+        ASSERT_TRUE(c.form->allRead());
+        EXPECT_EQ(rows(*c.form, "BILLCODE", c.figure), c.lines);
+
+        TFormReportBase::setRowsInParts(3, 2);
+        const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+        c.form->query();
+        ASSERT_EQ(c.form->dataSet()->rowsRead(), 3);
+        EXPECT_EQ(c.form->dataSet()->recordCount(), int(c.lines.size()));
+        EXPECT_EQ(rows(*c.form, "BILLCODE", c.figure), c.lines);
+    }
+}
+
 // The procedure forms show their first lines at once and read the rest
 // behind them, the lines and their types those of a whole read.
 TEST_P(SalesLineReports, ProcedureFormsReadTheirLinesInParts)

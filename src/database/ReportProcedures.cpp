@@ -1,8 +1,10 @@
 #include "ReportProcedures.h"
 
 #include "GoodsTypeProcedures.h"
+#include "HeldRows.h"
 #include "ItemBalances.h"
 #include "ItemKeys.h"
+#include "QueryTotals.h"
 #include "ReportConditions.h"
 
 #include "ProcedureRegistry.h"
@@ -288,7 +290,15 @@ void storeLedgerFifo(ProcedureContext &c)
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("MEQTY"), QStringLiteral("EQTY"),
                              QStringLiteral("EPRICE"), QStringLiteral("EAMOUNT")});
-    DataSetCells::RowWriter out = intoCells(rows, known.items.size());
+    // The rows are worked out whole, their totals with them, and handed
+    // over as the caller wants them.
+    struct Row
+    {
+        QString id;
+        Decimal figures[4];
+    };
+    std::vector<Row> shown;
+    shown.reserve(std::size_t(known.items.size()));
     const QList<Lot> noLots;
     while (q.next()) {
         // An item without a balance has no stock: it is not listed.
@@ -317,11 +327,27 @@ void storeLedgerFifo(ProcedureContext &c)
                                {own != receipts.constEnd() ? &*own : &total, older != layers.constEnd() ? &*older : &noLots},
                                fallback);
         }
-        out.text(std::move(id));
-        for (const Decimal &figure : {mqty, qty, costPrice(amount, onHand), amount})
-            out.number(figure);
-        out.endRow();
+        shown.push_back({std::move(id), {mqty, qty, costPrice(amount, onHand), amount}});
     }
+    if (QueryTotals *totals = QueryTotals::collecting(conn)) {
+        Decimal sums[4];
+        for (const Row &r : shown)
+            for (int k : {0, 1, 3})
+                sums[k] += r.figures[k];
+        for (int k : {0, 1, 3})
+            totals->set(rows.columns[1 + k], sums[k]);
+        totals->rows = int(shown.size());
+    }
+    const std::size_t count = shown.size();
+    handOverRows(rows, c.firstRows(), count,
+                 [shown = std::make_shared<const std::vector<Row>>(std::move(shown))](DataSetCells::RowWriter &out,
+                                                                                     std::size_t at) {
+                     const Row &r = (*shown)[at];
+                     out.text(r.id);
+                     for (const Decimal &figure : r.figures)
+                         out.number(figure);
+                     out.endRow();
+                 });
     c.setResult(std::move(rows));
 }
 

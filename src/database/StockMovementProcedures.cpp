@@ -1,7 +1,9 @@
 #include "StockMovementProcedures.h"
 
 #include "BillKinds.h"
+#include "HeldRows.h"
 #include "ItemKeys.h"
+#include "QueryTotals.h"
 #include "ReportConditions.h"
 
 #include "platform/DataSetCells.h"
@@ -798,8 +800,17 @@ void movementDetail(ProcedureContext &c)
     c.setResult(std::move(rows));
 }
 
+// A row of the summary: the item's place and its figures.
+struct SummaryRow
+{
+    int item;
+    Figures opening, in, out, closing;
+};
+
 // STOREYYYYMMDD: per item the opening, receipts, issues and closing of
-// the range, with its sales quotations.
+// the range, with its sales quotations. The figure columns' totals over
+// every row go to whoever collects them (QueryTotals): a caller that takes
+// the rows in parts gets the first at once and its footers from those.
 void movementSummary(ProcedureContext &c)
 {
     const Asked q(c, false);
@@ -816,7 +827,10 @@ void movementSummary(ProcedureContext &c)
     while (rows.types.size() < rows.columns.size())
         rows.types.append(QMetaType::Double);
 
+    QueryTotals *totals = QueryTotals::collecting(c.connection());
     if (q.items.isEmpty() || ledger.isEmpty()) {
+        if (totals)
+            totals->rows = 0;
         c.setResult(rows);
         return;
     }
@@ -824,35 +838,48 @@ void movementSummary(ProcedureContext &c)
     std::vector<ItemLedger> sums(static_cast<std::size_t>(q.items.size()));
     const std::vector<Figures> carried = ledger.carried(&sums);
     ledger.read(sums);
-    rows.cells = std::make_shared<DataSetCells>();
-    rows.cells->reset(int(rows.columns.size()));
-    rows.cells->reserve(int(q.items.size()));
-    DataSetCells::RowWriter out(*rows.cells);
+    std::vector<SummaryRow> shown;
+    shown.reserve(std::size_t(q.items.size()));
+    Figures total[4];
     for (qsizetype i = 0; i < q.items.size(); ++i) {
-        const Item &item = q.items[i];
         const ItemLedger &ofItem = sums[std::size_t(i)];
-        struct
-        {
-            Figures opening, in, out;
-            int moves = 0;
-        } r{carried[std::size_t(i)], scaled(ofItem.in), scaled(ofItem.out), ofItem.moves};
+        SummaryRow r{int(i), carried[std::size_t(i)], scaled(ofItem.in), scaled(ofItem.out), {}};
         const Figures before = scaled(ofItem.before);
         r.opening.add(before.mqty, before.qty, before.amount);
-        if (r.opening.isNil() && r.in.isNil() && r.out.isNil() && r.moves == 0)
+        if (r.opening.isNil() && r.in.isNil() && r.out.isNil() && ofItem.moves == 0)
             continue;
-        Figures closing = r.opening;
-        closing.add(r.in.mqty - r.out.mqty, r.in.qty - r.out.qty, r.in.amount - r.out.amount);
-        out.text(item.id);
-        for (const Figures *f : {&r.opening, &r.in, &r.out, &closing}) {
-            out.number(f->mqty);
-            out.number(f->qty);
-            out.number(f->amount);
-        }
-        out.number(item.salePriceTax);
-        out.number(item.piecePrice);
-        out.endRow();
+        r.closing = r.opening;
+        r.closing.add(r.in.mqty - r.out.mqty, r.in.qty - r.out.qty, r.in.amount - r.out.amount);
+        const Figures *parts[] = {&r.opening, &r.in, &r.out, &r.closing};
+        for (int k = 0; k < 4; ++k)
+            total[k].add(parts[k]->mqty, parts[k]->qty, parts[k]->amount);
+        shown.push_back(r);
     }
-    c.setResult(rows);
+    if (totals) {
+        for (int k = 0; k < 4; ++k) {
+            totals->set(rows.columns[1 + 3 * k], total[k].mqty);
+            totals->set(rows.columns[2 + 3 * k], total[k].qty);
+            totals->set(rows.columns[3 + 3 * k], total[k].amount);
+        }
+        totals->rows = int(shown.size());
+    }
+    const std::size_t count = shown.size();
+    handOverRows(rows, c.firstRows(), count,
+                 [items = q.items, shown = std::make_shared<const std::vector<SummaryRow>>(std::move(shown))](
+                     DataSetCells::RowWriter &out, std::size_t at) {
+                     const SummaryRow &r = (*shown)[at];
+                     const Item &item = items[r.item];
+                     out.text(item.id);
+                     for (const Figures *f : {&r.opening, &r.in, &r.out, &r.closing}) {
+                         out.number(f->mqty);
+                         out.number(f->qty);
+                         out.number(f->amount);
+                     }
+                     out.number(item.salePriceTax);
+                     out.number(item.piecePrice);
+                     out.endRow();
+                 });
+    c.setResult(std::move(rows));
 }
 
 // GOODS_STOREMXB: the current stock of each item that the WHERE text

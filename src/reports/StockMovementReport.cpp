@@ -198,6 +198,9 @@ TFormSTOREHZB::TFormSTOREHZB(QWidget *parent) : TFormStockMovementBase(parent)
                 {QStringLiteral("OUTAMOUNT"), Sum::Plain, 2, QStringLiteral("本期发出金额")},
                 {QStringLiteral("EQTY"), Sum::Rounded, 2, QStringLiteral("本期结存数量")},
                 {QStringLiteral("EAMOUNT"), Sum::Plain, 2, QStringLiteral("本期结存金额")}};
+    // Every total is a column of the procedure, which sums them: the first
+    // screen needs no item data looked up for the other rows.
+    d.totalsFromProcedure = true;
     d.dataSetDisplayName = QStringLiteral("库存汇总表");
     d.exportTitle = QStringLiteral("库存汇总表");
     m_transfers = new OptionFilter(QStringLiteral("含同价调拨"));

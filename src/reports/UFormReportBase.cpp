@@ -3,6 +3,8 @@
 #include "ConditionPanel.h"
 #include "ReportTree.h"
 
+#include "database/QueryTotals.h"
+
 #include "core/BillDispatcher.h"
 #include "core/FormRegistry.h"
 #include "core/ProgressWindow.h"
@@ -75,6 +77,8 @@ struct TFormReportBase::Page
     QVariantMap shown;
     QString lastWhere;
     int rowsInAll = -1;         // of a result read in parts, when known
+    // What the last query's procedure summed, when it was asked to.
+    std::shared_ptr<QueryTotals> procedureTotals;
     // The view's text without its sort: the totals of every row need no
     // order, and sorting a month of lines only to sum them doubles the wait.
     QString unsortedSql;
@@ -327,6 +331,12 @@ void TFormReportBase::query(int number)
             m_heldWhileQuerying.pop_back();
     });
     prepareQuery();
+    page.procedureTotals.reset();
+    if (page.definition.totalsFromProcedure && page.definition.style == ReportDataStyle::TypedProcedure
+        && page.dataSet->connection()) {
+        page.procedureTotals = std::make_shared<QueryTotals>();
+        holdWhileQuerying(std::make_shared<QueryTotals::Collect>(*page.dataSet->connection(), page.procedureTotals));
+    }
     // The conditions are read once, before the query: they are those of
     // the data shown until the next query, for print as well.
     QVariantMap variables = page.panel->variables();
@@ -440,12 +450,30 @@ QList<Decimal> TFormReportBase::exactSums(const Page &page) const
     if (ds->isEditing())
         ds->post();
     if (!ds->allRead()) {
+        if (const auto all = procedureSums(page))
+            return *all;
         if (const auto all = sumsOfAllRows(page))
             return *all;
         ds->fetchAll();
     }
     for (qsizetype t = 0; t < totals.size(); ++t)
         sums[t] = ds->exactSum(ds->fieldByName(totals[t].field)->index());
+    return sums;
+}
+
+std::optional<QList<Decimal>> TFormReportBase::procedureSums(const Page &page) const
+{
+    const QueryTotals *known = page.procedureTotals.get();
+    if (!known || known->rows < 0)
+        return std::nullopt;
+    QList<Decimal> sums;
+    for (const ReportTotal &t : page.definition.totals) {
+        const Decimal *sum = known->find(t.field);
+        if (!sum)
+            return std::nullopt;
+        sums << *sum;
+    }
+    const_cast<Page &>(page).rowsInAll = known->rows;
     return sums;
 }
 

@@ -152,6 +152,10 @@ struct ReportDefinition
     // Footers show the whole total at their decimals, not cut to ten
     // significant digits.
     bool fullValueFooters = false;
+    // The typed procedure sums the totals' columns over every row in its
+    // own pass (QueryTotals): its first rows are shown with those footers
+    // before the rest are read.
+    bool totalsFromProcedure = false;
     // The result sits on a tab page of this caption, with its conditions,
     // query and export buttons in one row above its grid; build() takes
     // the other pages. Empty: one result under the toolbar's buttons.
@@ -263,6 +267,9 @@ private:
     // Also hands the footer texts to the totals' print variables.
     void writeFooters(Page &page, QVariantMap &variables);
     QList<Decimal> exactSums(const Page &page) const;
+    // The totals of every row of a page read in part, as its procedure
+    // summed them; nothing when it did not sum each total's column.
+    std::optional<QList<Decimal>> procedureSums(const Page &page) const;
     // The totals of every row of a page read in part, from the same text;
     // nothing when a total is not one of its columns.
     std::optional<QList<Decimal>> sumsOfAllRows(const Page &page) const;

@@ -27,6 +27,8 @@ TFormSTORELEDGER_XIAN::TFormSTORELEDGER_XIAN(QWidget *parent)
                                d.calculatedFields = itemFields(false);
                                d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 2, QStringLiteral("数量合计")},
                                            {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")}};
+                               // Both are columns of the procedure, which sums them.
+                               d.totalsFromProcedure = true;
                                return d;
                            }(),
                            parent)

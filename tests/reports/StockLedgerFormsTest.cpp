@@ -14,6 +14,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 class StockLedgerForms : public ReportTest
@@ -333,6 +334,37 @@ TEST_P(StockLedgerForms, FifoFormShowsTheProcedureValues)
     EXPECT_EQ(form->shownVariables().value(QStringLiteral("金额合计")), Money::footerText(value, 2));
     // A 11 t, B 3 t, C kept by count; two decimals on this form.
     EXPECT_EQ(form->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("14.00"));
+}
+
+// Read in parts, the first-in-first-out form shows its first row with the
+// footers of every row, which the procedure summed; the rest follow.
+TEST_P(StockLedgerForms, FifoInPartsShowsTheFootersOfEveryRow)
+{
+    ASSERT_EQ(recost(period()), 2);
+    auto *form = open<TFormSTORELEDGER_XIAN>();
+    form->query();
+    ASSERT_TRUE(form->allRead());
+    const QStringList fields{QStringLiteral("GOODSID"), QStringLiteral("GOODSNAME"), QStringLiteral("MEQTY"),
+                             QStringLiteral("EQTY"), QStringLiteral("EAMOUNT")};
+    const auto whole = rowsOf(form->dataSet(), fields);
+    ASSERT_GE(whole.size(), 2);
+    Decimal value;
+    for (const Booked &b : booked())
+        value += b.amount;
+
+    TFormReportBase::setRowsInParts(1, 1);
+    const auto restore = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    form->query();
+    EXPECT_EQ(form->dataSet()->rowsRead(), 1);
+    EXPECT_FALSE(form->allRead());
+    // A 11 t, B 3 t, C kept by count; each valued at its books' value.
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("14.00"));
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), Money::footerText(value, 2));
+    EXPECT_EQ(form->shownVariables().value(QStringLiteral("金额合计")), Money::footerText(value, 2));
+    for (int turn = 0; turn < 100 && !form->allRead(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(form->allRead());
+    EXPECT_EQ(rowsOf(form->dataSet(), fields), whole);
 }
 
 TEST_P(StockLedgerForms, PrintUsesTheConditionsOfTheDataShown)

@@ -13,6 +13,7 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QRadioButton>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 namespace {
@@ -200,6 +201,56 @@ TEST_P(StockMovementForms, SummaryFootersEqualTheBooksAndPrintItsConditions)
     form->print();
     ASSERT_EQ(presented.size(), 1);
     EXPECT_EQ(form->report()->variable(QStringLiteral("本期结存金额")), grid->footer(QStringLiteral("EAMOUNT")));
+}
+
+// Read in parts, the summary shows its first row with the footers of
+// every row, summed by the procedure; the rest follow behind it as a whole
+// read gives them, item data looked up.
+TEST_P(StockMovementForms, SummaryInPartsShowsTheFootersOfEveryRow)
+{
+    auto *form = open<TFormSTOREHZB>(0);
+    form->query();
+    DataSet *ds = form->dataSet();
+    ASSERT_TRUE(form->allRead());
+    const auto rowsOf = [ds] {
+        QStringList rows;
+        for (int r = 0; r < ds->recordCount(); ++r) {
+            QStringList cells;
+            for (int f = 0; f < ds->fieldCount(); ++f)
+                cells << ds->rowDisplayText(r, f);
+            rows << cells.join(QLatin1Char('|'));
+        }
+        return rows;
+    };
+    const QStringList whole = rowsOf();
+    ASSERT_GE(whole.size(), 3);
+    DataGrid *grid = form->grid();
+    const QStringList fields{QStringLiteral("BQTY"),   QStringLiteral("BAMOUNT"), QStringLiteral("INQTY"),
+                             QStringLiteral("INAMOUNT"), QStringLiteral("OUTQTY"), QStringLiteral("OUTAMOUNT"),
+                             QStringLiteral("EQTY"),   QStringLiteral("EAMOUNT")};
+    QStringList wholeFooters;
+    for (const QString &f : fields)
+        wholeFooters << grid->footer(f);
+
+    TFormReportBase::setRowsInParts(1, 1);
+    const auto restore = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    form->query();
+    EXPECT_EQ(ds->rowsRead(), 1);
+    EXPECT_FALSE(form->allRead());
+    // Opened 10 + 4 t; in 6 + 2 t; out 7 + 1 t.
+    EXPECT_EQ(grid->footer(QStringLiteral("BQTY")), QStringLiteral("14.00"));
+    EXPECT_EQ(grid->footer(QStringLiteral("INQTY")), QStringLiteral("8.00"));
+    EXPECT_EQ(grid->footer(QStringLiteral("OUTQTY")), QStringLiteral("8.00"));
+    EXPECT_EQ(grid->footer(QStringLiteral("EQTY")), QStringLiteral("14.00"));
+    QStringList footers;
+    for (const QString &f : fields)
+        footers << grid->footer(f);
+    EXPECT_EQ(footers, wholeFooters);
+    EXPECT_EQ(form->shownVariables().value(QStringLiteral("本期结存金额")), grid->footer(QStringLiteral("EAMOUNT")));
+    for (int turn = 0; turn < 100 && !form->allRead(); ++turn)
+        QCoreApplication::processEvents();
+    ASSERT_TRUE(form->allRead());
+    EXPECT_EQ(rowsOf(), whole);
 }
 
 TEST_P(StockMovementForms, SummaryFootersOfLargeBooksAreShownWhole)

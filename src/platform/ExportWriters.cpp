@@ -11,8 +11,9 @@
 #include <algorithm>
 #include <charconv>
 #include <cstring>
+#include <memory>
 #include <optional>
-#include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -75,10 +76,11 @@ private:
 };
 
 // A cell as written: nothing for a null, else its bytes.
-struct Cell
+struct CellBytes
 {
+    const char *data = nullptr;
+    qsizetype size = 0;
     bool null = true;
-    QByteArray bytes;
 };
 
 // A column's cells as written, made once per value held: a month of lines
@@ -88,141 +90,228 @@ struct Cell
 // exact value (rowExactValue()) does, a text by its shared characters,
 // kept alive by the entry so that no other text takes their place. A
 // column whose values seldom repeat (amounts) stops keeping them.
+//
+// The cells kept lie end to end in one array, found through a table of
+// open addressing: a month's export looks a cell up for every one it
+// writes, and a node per value scattered over the heap made the look-up
+// cost more than the writing.
 class ColumnCells
 {
 public:
+    // `make(bytes)` appends the cell's bytes to the empty `bytes` and
+    // returns whether the cell is null. The bytes returned last until the
+    // next call.
     template <typename Make>
-    const Cell &at(const DataSet *dataSet, int row, int index, const Make &make)
+    CellBytes at(const DataSet *dataSet, int row, int index, const Make &make)
     {
-        if (!m_keeping) {
-            make(m_scratch);
-            return m_scratch;
-        }
+        if (!m_keeping)
+            return made(make);
         // A cell's identity names its value without making it; the edited
         // row and variants kept as they are go by their exact value.
         QVariant value;
-        std::optional<Key> key;
+        Key key;
         std::pair<quint8, qint64> identity;
         if (dataSet->rowIdentity(row, index, &identity)) {
-            key = Key{identity.second, -1 - int(identity.first), false};
+            key = Key{identity.second, tagOf(-1 - int(identity.first), false)};
         } else {
             value = dataSet->rowExactValue(row, index);
-            key = keyOf(value);
-        }
-        if (!key) {
-            make(m_scratch);
-            return m_scratch;
+            const std::optional<Key> named = keyOf(value);
+            if (!named)
+                return made(make);
+            key = *named;
         }
         ++m_looks;
         // Lists in groups (a detail by item) repeat the cell above: that one
-        // first, without a look through all the column's cells. Its entry
-        // stays while the column keeps any.
-        if (m_last && *key == m_lastKey)
-            return *m_last;
-        const auto [at, made] = m_cells.try_emplace(*key);
-        if (made) {
-            make(at->second.cell);
-            at->second.held = std::move(value);
-            if (++m_misses * 2 > kJudgeAfter || m_cells.size() > kMostKept) {
+        // first, without a look through all the column's cells.
+        if (m_hasLast && key == m_lastKey)
+            return entry(m_last);
+        size_t slot = find(key);
+        if (m_slots[slot].used == 0) {
+            const CellBytes cell = made(make);
+            if (++m_misses * 2 > kJudgeAfter || m_count >= kMostKept || m_kept.size() + cell.size > kMostBytes) {
                 // Seldom the same: the look costs more than it saves.
-                m_keeping = false;
-                m_last = nullptr;
-                m_scratch = std::move(at->second.cell);
-                m_cells.clear();
-                return m_scratch;
+                stopKeeping();
+                return cell;
             }
             if (m_looks >= kJudgeAfter)
                 m_looks = m_misses = 0;
+            if ((m_count + 1) * 2 > m_slots.size()) {
+                grow();
+                slot = find(key);
+            }
+            m_slots[slot] = Slot{key.bits, key.tag, cell.null ? 2u : 1u, quint32(m_kept.size()), quint32(cell.size)};
+            m_kept.append(m_scratch);
+            ++m_count;
+            if (value.isValid())
+                m_held.push_back(std::move(value));
         }
-        m_lastKey = *key;
-        m_last = &at->second.cell;
-        return at->second.cell;
+        m_lastKey = key;
+        m_last = m_slots[slot];
+        m_hasLast = true;
+        return entry(m_last);
     }
 
 private:
     static constexpr int kJudgeAfter = 4096;
     static constexpr size_t kMostKept = size_t(1) << 18;
+    static constexpr qsizetype kMostBytes = qsizetype(1) << 30;
     struct Key
     {
-        qint64 bits;
-        int type;
-        bool null;
-        bool operator==(const Key &o) const { return bits == o.bits && type == o.type && null == o.null; }
+        qint64 bits = 0;
+        qint32 tag = 0;
+        bool operator==(const Key &o) const { return bits == o.bits && tag == o.tag; }
     };
-    struct KeyHash
+    // A value's cell where the look finds its name: one place in memory.
+    struct Slot
     {
-        size_t operator()(const Key &k) const
-        {
-            return size_t(quint64(k.bits) * 0x9E3779B97F4A7C15ULL) ^ size_t(k.type) ^ (k.null ? 0x5555 : 0);
-        }
+        qint64 bits = 0;
+        qint32 tag = 0;
+        quint32 used = 0;       // 0 free, 1 a cell, 2 a null
+        quint32 at = 0;         // its bytes in m_kept
+        quint32 size = 0;
     };
-    struct Entry
-    {
-        Cell cell;
-        QVariant held;
-    };
+    static qint32 tagOf(int type, bool null) { return qint32(quint32(type) << 1 | (null ? 1u : 0u)); }
     // The value's name: equal names, equal values. None for the kinds not
     // named here.
     static std::optional<Key> keyOf(const QVariant &value)
     {
         const int type = value.typeId();
         if (value.isNull())
-            return Key{0, type, true};
+            return Key{0, tagOf(type, true)};
         const void *data = value.constData();
+        const qint32 tag = tagOf(type, false);
         switch (type) {
         case QMetaType::QString:
-            return Key{qint64(quintptr(static_cast<const QString *>(data)->constData())), type, false};
+            return Key{qint64(quintptr(static_cast<const QString *>(data)->constData())), tag};
         case QMetaType::LongLong:
-            return Key{*static_cast<const qlonglong *>(data), type, false};
+            return Key{*static_cast<const qlonglong *>(data), tag};
         case QMetaType::Int:
-            return Key{*static_cast<const int *>(data), type, false};
+            return Key{*static_cast<const int *>(data), tag};
         case QMetaType::Bool:
-            return Key{*static_cast<const bool *>(data) ? 1 : 0, type, false};
+            return Key{*static_cast<const bool *>(data) ? 1 : 0, tag};
         case QMetaType::QDate:
-            return Key{static_cast<const QDate *>(data)->toJulianDay(), type, false};
+            return Key{static_cast<const QDate *>(data)->toJulianDay(), tag};
         case QMetaType::Double: {
             qint64 bits;
             std::memcpy(&bits, data, sizeof bits);
-            return Key{bits, type, false};
+            return Key{bits, tag};
         }
         default:
             if (value.metaType() == QMetaType::fromType<Decimal>())
-                return Key{static_cast<const Decimal *>(data)->units(), type, false};
+                return Key{static_cast<const Decimal *>(data)->units(), tag};
             return std::nullopt;
         }
     }
 
-    std::unordered_map<Key, Entry, KeyHash> m_cells;
-    Key m_lastKey{};
-    const Cell *m_last = nullptr;       // the entry of m_lastKey
-    Cell m_scratch;
+    template <typename Make>
+    CellBytes made(const Make &make)
+    {
+        m_scratch.resize(0);
+        const bool null = make(m_scratch);
+        return CellBytes{m_scratch.constData(), m_scratch.size(), null};
+    }
+    CellBytes entry(const Slot &slot) const
+    {
+        return CellBytes{m_kept.constData() + slot.at, qsizetype(slot.size), slot.used == 2};
+    }
+    size_t find(const Key &key) const
+    {
+        const size_t mask = m_slots.size() - 1;
+        size_t at = size_t((quint64(key.bits) + quint64(quint32(key.tag)) * 0x9E3779B97F4A7C15ULL)
+                           * 0xBF58476D1CE4E5B9ULL >> 32) & mask;
+        while (m_slots[at].used != 0 && !(m_slots[at].bits == key.bits && m_slots[at].tag == key.tag))
+            at = (at + 1) & mask;
+        return at;
+    }
+    void grow()
+    {
+        std::vector<Slot> old(m_slots.size() * 2);
+        old.swap(m_slots);
+        for (const Slot &s : old)
+            if (s.used != 0)
+                m_slots[find(Key{s.bits, s.tag})] = s;
+    }
+    void stopKeeping()
+    {
+        m_keeping = false;
+        m_hasLast = false;
+        m_slots = {};
+        m_count = 0;
+        m_held = {};
+        m_kept = QByteArray();
+    }
+
+    std::vector<Slot> m_slots = std::vector<Slot>(1024);
+    size_t m_count = 0;                 // slots used
+    std::vector<QVariant> m_held;       // the values keyed by their characters
+    QByteArray m_kept;                  // the entries' bytes end to end
+    QByteArray m_scratch;               // the cell made last
+    Key m_lastKey;
+    Slot m_last;                        // the cell of m_lastKey
+    bool m_hasLast = false;
     bool m_keeping = true;
     int m_looks = 0;
     int m_misses = 0;
 };
 
 // The bytes of a file gathered a block at a time before they go to the
-// device: a month's sheet is never whole in memory.
+// device: a month's sheet is never whole in memory. Pieces are copied in
+// as they come, without the checks of a byte array's append.
 class Blocks
 {
 public:
-    explicit Blocks(QIODevice &device) : m_device(device) { m_block.reserve(kBlock + 4096); }
+    explicit Blocks(QIODevice &device)
+        : m_device(device), m_begin(new char[kBlock + kRoom]), m_at(m_begin.get()), m_end(m_at + kBlock + kRoom)
+    {
+    }
 
-    QByteArray &bytes() { return m_block; }
-    // False once the device took less than it was given.
+    void put(const char *data, qsizetype size)
+    {
+        if (size > m_end - m_at) {
+            spill(data, size);
+            return;
+        }
+        std::memcpy(m_at, data, size_t(size));
+        m_at += size;
+    }
+    void put(QByteArrayView bytes) { put(bytes.data(), bytes.size()); }
+    void put(const CellBytes &cell) { put(cell.data, cell.size); }
+    // Passes the block on once it is full (or `all` of it). False once the
+    // device took less than it was given.
     bool pass(bool all = false)
     {
-        if (m_ok && (all || m_block.size() >= kBlock) && !m_block.isEmpty()) {
-            m_ok = m_device.write(m_block) == m_block.size();
-            m_block.truncate(0);
-        }
+        if (m_at - m_begin.get() >= (all ? 1 : kBlock))
+            flush();
         return m_ok;
     }
 
 private:
     static constexpr qsizetype kBlock = qsizetype(1) << 20;
+    static constexpr qsizetype kRoom = qsizetype(1) << 16;
+
+    void flush()
+    {
+        const qsizetype size = m_at - m_begin.get();
+        if (m_ok && size > 0)
+            m_ok = m_device.write(m_begin.get(), size) == size;
+        m_at = m_begin.get();
+    }
+    // A piece longer than the room left: after the block, or alone.
+    void spill(const char *data, qsizetype size)
+    {
+        flush();
+        if (size <= m_end - m_at) {
+            std::memcpy(m_at, data, size_t(size));
+            m_at += size;
+        } else if (m_ok) {
+            m_ok = m_device.write(data, size) == size;
+        }
+    }
+
     QIODevice &m_device;
-    QByteArray m_block;
+    std::unique_ptr<char[]> m_begin;
+    char *m_at;
+    char *const m_end;
     bool m_ok = true;
 };
 
@@ -260,50 +349,50 @@ QString numberCell(const DataSet *dataSet, int row, const Field *field)
 
 // --- SYLK ---
 
-QByteArray sylkText(const QString &text)
+// A text cell's value: in quotes, each ';' doubled and line breaks made
+// spaces, in GBK.
+void appendSylkText(QByteArray &out, const QString &text)
 {
-    const bool plain = std::none_of(text.begin(), text.end(), [](QChar c) {
-        return c == QLatin1Char('\r') || c == QLatin1Char('\n') || c == QLatin1Char(';');
-    });
-    QByteArray out;
-    const QByteArray bytes = plain ? toGbk(text) : [&] {
+    out += '"';
+    const qsizetype from = out.size();
+    out.resize(from + text.size() * 2);
+    char *at = out.data() + from;
+    bool ascii = true;
+    for (const QChar c : text) {
+        const char16_t u = c.unicode();
+        if (u >= 0x80) {
+            ascii = false;
+            break;
+        }
+        if (u == ';') {
+            *at++ = ';';
+            *at++ = ';';
+        } else {
+            *at++ = u == '\r' || u == '\n' ? ' ' : char(u);
+        }
+    }
+    if (ascii) {
+        out.resize(at - out.constData());
+    } else {
+        out.resize(from);
         QString t = text;
         t.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
         t.replace(QLatin1Char(';'), QStringLiteral(";;"));
-        return toGbk(t);
-    }();
-    out.reserve(bytes.size() + 2);
+        out += toGbk(t);
+    }
     out += '"';
-    out += bytes;
-    out += '"';
-    return out;
 }
 
-// A cell appended to the sheet, without a text made for each part: an
-// export writes a month of lines.
-void appendSylkCell(QByteArray &out, int row, int column, const QByteArray &value)
+QByteArray sylkText(const QString &text)
 {
-    char head[48];
-    char *at = head;
-    const auto put = [&at](const char *text) {
-        while (*text)
-            *at++ = *text++;
-    };
-    put("C;Y");
-    at = std::to_chars(at, head + sizeof head, row).ptr;
-    put(";X");
-    at = std::to_chars(at, head + sizeof head, column).ptr;
-    put(";K");
-    out.append(head, at - head);
-    out += value;
-    out += kCrLf;
+    QByteArray out;
+    appendSylkText(out, text);
+    return out;
 }
 
 QByteArray sylkCell(int row, int column, const QByteArray &value)
 {
-    QByteArray out;
-    appendSylkCell(out, row, column, value);
-    return out;
+    return "C;Y" + QByteArray::number(row) + ";X" + QByteArray::number(column) + ";K" + value + kCrLf;
 }
 
 // --- HTML ---
@@ -431,38 +520,54 @@ bool writeSylk(QIODevice &device, const DataSet *dataSet, const QList<ExportColu
                const ExportProgress &progress, int total)
 {
     const QList<Column> cols = resolve(dataSet, columns, true);
-    Blocks blocks(device);
-    QByteArray &out = blocks.bytes();
-    out += "ID;PNORVIK" + kCrLf;
+    Blocks out(device);
+    QByteArray head = "ID;PNORVIK" + kCrLf;
     for (int c = 0; c < cols.size(); ++c)
         if (cols[c].spec->width > 0)
-            out += "F;W" + QByteArray::number(c + 1) + ' ' + QByteArray::number(c + 1) + ' '
-                   + QByteArray::number(cols[c].spec->width) + kCrLf;
+            head += "F;W" + QByteArray::number(c + 1) + ' ' + QByteArray::number(c + 1) + ' '
+                    + QByteArray::number(cols[c].spec->width) + kCrLf;
     for (int c = 0; c < cols.size(); ++c)
-        out += sylkCell(1, c + 1, sylkText(cols[c].spec->caption));
+        head += sylkCell(1, c + 1, sylkText(cols[c].spec->caption));
+    out.put(head);
+    // A cell is "C;Y<row>;X" written once per row, then what its column
+    // keeps of it: "<column>;K<value>\r\n".
+    std::vector<QByteArray> tags;
+    for (int c = 0; c < cols.size(); ++c)
+        tags.push_back(QByteArray::number(c + 1) + ";K");
     std::vector<ColumnCells> cells(size_t(cols.size()));
     const RowWalk rows(dataSet);
+    char rowHead[32] = "C;Y";
     int r = 0;
     for (; rows.has(r); ++r) {
+        char *end = std::to_chars(rowHead + 3, rowHead + sizeof rowHead - 2, r + 2).ptr;
+        *end++ = ';';
+        *end++ = 'X';
+        const qsizetype rowHeadSize = end - rowHead;
         for (int c = 0; c < cols.size(); ++c) {
             const Field *field = cols[c].field;
-            const Cell &cell = cells[size_t(c)].at(dataSet, r, field->index(), [&](Cell &made) {
-                made.null = dataSet->rowValue(r, field->index()).isNull();
-                made.bytes = made.null ? QByteArray()
-                             : isNumeric(field) ? numberCell(dataSet, r, field).toLatin1()
-                                                : sylkText(cellText(dataSet, r, field));
+            const CellBytes cell = cells[size_t(c)].at(dataSet, r, field->index(), [&](QByteArray &made) {
+                if (dataSet->rowValue(r, field->index()).isNull())
+                    return true;
+                made += tags[size_t(c)];
+                if (isNumeric(field))
+                    made += numberCell(dataSet, r, field).toLatin1();
+                else
+                    appendSylkText(made, cellText(dataSet, r, field));
+                made += kCrLf;
+                return false;
             });
-            if (!cell.null)
-                appendSylkCell(out, r + 2, c + 1, cell.bytes);
+            if (!cell.null) {
+                out.put(rowHead, rowHeadSize);
+                out.put(cell);
+            }
         }
-        if (!blocks.pass())
+        if (!out.pass())
             return false;
         if (progress && (r + 1) % kTellEvery == 0 && !progress(r + 1, total))
             return false;
     }
-    out += "E";
-    out += kCrLf;
-    return blocks.pass(true) && (!progress || progress(r, r));
+    out.put(QByteArrayView("E\r\n"));
+    return out.pass(true) && (!progress || progress(r, r));
 }
 
 QByteArray writeHtmlTable(const DataSet *dataSet, const QList<ExportColumn> &columns, const QString &title)
@@ -481,33 +586,32 @@ bool writeHtmlTable(QIODevice &device, const DataSet *dataSet, const QList<Expor
     for (const Column &c : cols)
         head += QStringLiteral("<th>%1</th>").arg(htmlEscape(c.spec->caption));
     head += QStringLiteral("</tr>\r\n");
-    Blocks blocks(device);
-    QByteArray &out = blocks.bytes();
+    Blocks out(device);
     // GBK writes each character alone: the page is the same written a cell
     // at a time.
-    out += toGbk(head);
+    out.put(toGbk(head));
     std::vector<ColumnCells> cells(size_t(cols.size()));
     const RowWalk rows(dataSet);
     int r = 0;
     for (; rows.has(r); ++r) {
-        out += "<tr>";
+        out.put(QByteArrayView("<tr>"));
         for (int c = 0; c < cols.size(); ++c) {
             const Field *field = cols[c].field;
-            out += cells[size_t(c)].at(dataSet, r, field->index(), [&](Cell &made) {
-                made.null = false;
-                made.bytes = toGbk((isNumeric(field) ? QStringLiteral("<td align=\"right\">%1</td>")
-                                                     : QStringLiteral("<td>%1</td>"))
-                                       .arg(htmlEscape(cellText(dataSet, r, field))));
-            }).bytes;
+            out.put(cells[size_t(c)].at(dataSet, r, field->index(), [&](QByteArray &made) {
+                made += isNumeric(field) ? QByteArrayView("<td align=\"right\">") : QByteArrayView("<td>");
+                made += toGbk(htmlEscape(cellText(dataSet, r, field)));
+                made += QByteArrayView("</td>");
+                return false;
+            }));
         }
-        out += "</tr>\r\n";
-        if (!blocks.pass())
+        out.put(QByteArrayView("</tr>\r\n"));
+        if (!out.pass())
             return false;
         if (progress && (r + 1) % kTellEvery == 0 && !progress(r + 1, total))
             return false;
     }
-    out += "</table>\r\n</body>\r\n</html>\r\n";
-    return blocks.pass(true) && (!progress || progress(r, r));
+    out.put(QByteArrayView("</table>\r\n</body>\r\n</html>\r\n"));
+    return out.pass(true) && (!progress || progress(r, r));
 }
 
 QByteArray writeFixedText(const DataSet *dataSet, const QList<ExportColumn> &columns)

@@ -241,3 +241,154 @@ TEST(ExportWriters, ARepeatedCellIsKnownByItsKindAndTheEditedRowByItsEdits)
         EXPECT_TRUE(sheet.contains(row)) << row << "\n" << sheet.constData();
     EXPECT_FALSE(sheet.contains("C;Y2;X1;K\"A\"")) << sheet.constData();
 }
+
+// The bytes of a small sheet and page worked out by hand from the formats:
+// Chinese text in GBK, a text longer than the writers' block, quotes,
+// separators and line breaks in text, negative and six-place decimals, a
+// double written as the decimal it stands for and one that stands for
+// none, nulls and dates. Each writer must give these bytes, streamed or
+// whole.
+TEST(ExportWriters, ASmallSheetIsWrittenByteForByte)
+{
+    RowSet set;
+    set.columns = {QStringLiteral("NAME"), QStringLiteral("QTY"), QStringLiteral("PRICE"), QStringLiteral("AMOUNT"),
+                   QStringLiteral("DAY")};
+    set.types = {QMetaType::QString, QMetaType::LongLong, QMetaType::Double, QMetaType::Double, QMetaType::QDate};
+    const auto exact = [](const char16_t *text) { return QVariant::fromValue(Decimal::parse(text).value()); };
+    const QString longText = QString(40000, QChar(u'钢'));      // 80 000 bytes in GBK
+    set.rows = {
+        {QStringLiteral("螺纹钢"), 7, 3.14159265358979, exact(u"-1234.5"), QDate(2026, 3, 5)},
+        {QStringLiteral("say \"hi\"; a,b\r\nnext"), -3, 0.1 + 0.2, exact(u"0.000001"), QVariant()},
+        {QVariant(), QVariant(), -0.000001, QVariant(), QDate(2026, 12, 31)},
+        {longText, 0, exact(u"-12345.678901"), exact(u"1000000"), QDate(2026, 1, 1)},
+    };
+    RowsDataSet ds(set);
+    ds.open();
+    ds.fieldByName(QStringLiteral("AMOUNT"))->setDisplayFormat(QStringLiteral("#,##0.00"));
+    const QList<ExportColumn> columns{{QStringLiteral("NAME"), QStringLiteral("品名"), 20},
+                                      {QStringLiteral("QTY"), QStringLiteral("数量"), 6},
+                                      {QStringLiteral("PRICE"), QStringLiteral("单价"), 10},
+                                      {QStringLiteral("AMOUNT"), QStringLiteral("金额"), 12},
+                                      {QStringLiteral("DAY"), QStringLiteral("日期"), 0}};
+    const QByteArray steel40000 = hex("b8d6").repeated(40000);
+
+    const QByteArray sylk = "ID;PNORVIK\r\n"
+                            "F;W1 1 20\r\nF;W2 2 6\r\nF;W3 3 10\r\nF;W4 4 12\r\n"
+                            "C;Y1;X1;K\"" + hex("c6b7c3fb") + "\"\r\n"
+                            "C;Y1;X2;K\"" + hex("cafdc1bf") + "\"\r\n"
+                            "C;Y1;X3;K\"" + hex("b5a5bcdb") + "\"\r\n"
+                            "C;Y1;X4;K\"" + hex("bdf0b6ee") + "\"\r\n"
+                            "C;Y1;X5;K\"" + hex("c8d5c6da") + "\"\r\n"
+                            "C;Y2;X1;K\"" + hex("c2ddcec6b8d6") + "\"\r\n"
+                            "C;Y2;X2;K7\r\n"
+                            "C;Y2;X3;K3.14159265358979\r\n"
+                            "C;Y2;X4;K-1234.50\r\n"
+                            "C;Y2;X5;K\"2026-03-05\"\r\n"
+                            "C;Y3;X1;K\"say \"hi\";; a,b  next\"\r\n"
+                            "C;Y3;X2;K-3\r\n"
+                            "C;Y3;X3;K0.3\r\n"
+                            "C;Y3;X4;K0.00\r\n"
+                            "C;Y4;X3;K-0.000001\r\n"
+                            "C;Y4;X5;K\"2026-12-31\"\r\n"
+                            "C;Y5;X1;K\"" + steel40000 + "\"\r\n"
+                            "C;Y5;X2;K0\r\n"
+                            "C;Y5;X3;K-12345.678901\r\n"
+                            "C;Y5;X4;K1000000.00\r\n"
+                            "C;Y5;X5;K\"2026-01-01\"\r\n"
+                            "E\r\n";
+    const QByteArray right = "<td align=\"right\">";
+    const QByteArray html = "<html>\r\n<head>\r\n<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gbk\">\r\n"
+                            "<title>" + hex("d4c2b1a8") + " &lt;1&gt;</title>\r\n</head>\r\n<body>\r\n"
+                            "<table border=\"1\" cellspacing=\"0\" cellpadding=\"2\">\r\n"
+                            "<tr><th>" + hex("c6b7c3fb") + "</th><th>" + hex("cafdc1bf") + "</th><th>" + hex("b5a5bcdb")
+                            + "</th><th>" + hex("bdf0b6ee") + "</th><th>" + hex("c8d5c6da") + "</th></tr>\r\n"
+                            "<tr><td>" + hex("c2ddcec6b8d6") + "</td>" + right + "7</td>" + right + "3.14159265358979</td>"
+                            + right + "-1,234.50</td><td>2026-03-05</td></tr>\r\n"
+                            "<tr><td>say &quot;hi&quot;; a,b\r\nnext</td>" + right + "-3</td>" + right + "0.3</td>"
+                            + right + "0.00</td><td>&nbsp;</td></tr>\r\n"
+                            "<tr><td>&nbsp;</td>" + right + "&nbsp;</td>" + right + "-0.000001</td>" + right
+                            + "&nbsp;</td><td>2026-12-31</td></tr>\r\n"
+                            "<tr><td>" + steel40000 + "</td>" + right + "0</td>" + right + "-12345.678901</td>" + right
+                            + "1,000,000.00</td><td>2026-01-01</td></tr>\r\n"
+                            "</table>\r\n</body>\r\n</html>\r\n";
+
+    const QString title = QStringLiteral("月报 <1>");
+    const struct
+    {
+        const char *name;
+        QByteArray expected;
+        std::function<bool(QIODevice &)> write;
+        std::function<QByteArray()> whole;
+    } cases[] = {
+        {"sylk", sylk, [&](QIODevice &out) { return writeSylk(out, &ds, columns); },
+         [&] { return writeSylk(&ds, columns); }},
+        {"html", html, [&](QIODevice &out) { return writeHtmlTable(out, &ds, columns, title); },
+         [&] { return writeHtmlTable(&ds, columns, title); }},
+    };
+    for (const auto &c : cases) {
+        QByteArray streamed;
+        QBuffer out(&streamed);
+        out.open(QIODevice::WriteOnly);
+        EXPECT_TRUE(c.write(out)) << c.name;
+        EXPECT_EQ(streamed.size(), c.expected.size()) << c.name;
+        EXPECT_TRUE(streamed == c.expected) << c.name << "\n" << streamed.left(2000).constData();
+        EXPECT_TRUE(c.whole() == c.expected) << c.name;
+    }
+}
+
+// Many values of a column kept and looked up again far apart, and a column
+// whose values stop repeating halfway: each cell is still its own value.
+TEST(ExportWriters, KeptCellsStayTheirOwnAsTheColumnGrows)
+{
+    constexpr int kTexts = 3000, kPasses = 4;
+    QList<QVariantList> rows;
+    QByteArray expected = "ID;PNORVIK\r\nF;W1 1 10\r\nF;W2 2 6\r\nF;W3 3 8\r\n"
+                          "C;Y1;X1;K\"" + hex("b1e0c2eb") + "\"\r\nC;Y1;X2;K\"QTY\"\r\nC;Y1;X3;K\"W\"\r\n";
+    for (int pass = 0; pass < kPasses; ++pass)
+        for (int t = 0; t < kTexts; ++t) {
+            const int i = pass * kTexts + t;
+            // Texts 0..2999 over and over; whole numbers repeated in the
+            // first half, each its own in the second.
+            const qlonglong qty = i < kTexts * kPasses / 2 ? t % 700 : i;
+            rows.append({QStringLiteral("G%1").arg(t), qty, QVariant()});
+            const QByteArray y = "C;Y" + QByteArray::number(i + 2);
+            expected += y + ";X1;K\"G" + QByteArray::number(t) + "\"\r\n" + y + ";X2;K" + QByteArray::number(qty) + "\r\n";
+        }
+    expected += "E\r\n";
+    auto ds = fixture(rows);
+    const QByteArray sheet = writeSylk(ds.get(), kColumns);
+    EXPECT_EQ(sheet.size(), expected.size());
+    EXPECT_TRUE(sheet == expected);
+}
+
+// Texts longer than the room left in the block the writer gathers, and one
+// longer than the whole block, after most of a megabyte of short rows: the
+// sheet reads on unbroken.
+TEST(ExportWriters, TextsLongerThanTheBlockAreWrittenWhole)
+{
+    QList<QVariantList> rows;
+    QByteArray expected = "ID;PNORVIK\r\nF;W1 1 10\r\nF;W2 2 6\r\nF;W3 3 8\r\n"
+                          "C;Y1;X1;K\"" + hex("b1e0c2eb") + "\"\r\nC;Y1;X2;K\"QTY\"\r\nC;Y1;X3;K\"W\"\r\n";
+    const auto add = [&](const QString &text, const QByteArray &bytes) {
+        const int i = int(rows.size());
+        rows.append({text, i, QVariant()});
+        const QByteArray y = "C;Y" + QByteArray::number(i + 2);
+        expected += y + ";X1;K\"" + bytes + "\"\r\n" + y + ";X2;K" + QByteArray::number(i) + "\r\n";
+    };
+    // Some 850 kB: the next rows no longer fit in a block of a megabyte.
+    for (int i = 0; i < 18000; ++i)
+        add(QStringLiteral("ABCDEFGHIJ"), "ABCDEFGHIJ");
+    add(QString(40000, QChar(u'钢')), hex("b8d6").repeated(40000));
+    add(QString(300000, QLatin1Char('x')), QByteArray(300000, 'x'));
+    add(QString(700000, QChar(u'钢')), hex("b8d6").repeated(700000));
+    for (int i = 0; i < 10; ++i)
+        add(QStringLiteral("K"), "K");
+    expected += "E\r\n";
+    auto ds = fixture(rows);
+    QByteArray sheet;
+    QBuffer out(&sheet);
+    out.open(QIODevice::WriteOnly);
+    EXPECT_TRUE(writeSylk(out, ds.get(), kColumns));
+    EXPECT_EQ(sheet.size(), expected.size());
+    EXPECT_TRUE(sheet == expected);
+}

@@ -10,7 +10,8 @@ thread_local QueryTotals::Collect *t_collect = nullptr;
 QueryTotals::Collect::Collect(SqlConnection &conn, std::shared_ptr<QueryTotals> into)
     : m_conn(&conn), m_into(std::move(into)), m_outer(t_collect)
 {
-    *m_into = QueryTotals();
+    m_into->rows = -1;
+    m_into->m_sums.clear();
     t_collect = this;
 }
 

@@ -4,6 +4,7 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 
 #include <memory>
 
@@ -13,10 +14,15 @@ class SqlConnection;
 // its own pass. A form that shows the first rows before the rest are read
 // takes its footers from here rather than from every row: while a Collect
 // stands for a connection (made for the span of one query, on the thread
-// that calls), a procedure that keeps totals writes them into it.
+// that calls), a procedure that keeps totals writes them into it; what it
+// wrote before is let go when a Collect starts.
 struct QueryTotals
 {
     int rows = -1;                  // -1: no call wrote them
+    // The columns the caller totals, any case: a procedure sums those it
+    // can, and works out only for them what its rows do not hold.
+    QStringList wanted;
+    bool wants(const QString &column) const { return wanted.contains(column, Qt::CaseInsensitive); }
 
     // A column's total, its name in any case.
     void set(const QString &column, const Decimal &sum) { m_sums.insert(column.toUpper(), sum); }

@@ -6,18 +6,21 @@
 #include "ItemKeys.h"
 #include "QueryTotals.h"
 #include "ReportConditions.h"
+#include "StockFigures.h"
 
 #include "ProcedureRegistry.h"
 #include "platform/DataSetCells.h"
 #include "platform/Money.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
+#include "stock/StockCalls.h"
 #include "stock/StockCommon.h"
 
 #include <QHash>
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -31,16 +34,6 @@ RowSet resultSet(const QStringList &columns)
     while (rows.types.size() < columns.size())
         rows.types.append(QMetaType::Double);
     return rows;
-}
-
-// The rows written straight into the data set's cells, room made for
-// `expected` of them: a report of every item is tens of thousands.
-DataSetCells::RowWriter intoCells(RowSet &rows, qsizetype expected)
-{
-    rows.cells = std::make_shared<DataSetCells>();
-    rows.cells->reset(int(rows.columns.size()));
-    rows.cells->reserve(int(expected));
-    return DataSetCells::RowWriter(*rows.cells);
 }
 
 // A figure as read: the engine's number, at six decimals; text that is no
@@ -85,10 +78,54 @@ std::unique_ptr<SqlBulk::RowStream> goodsInOrder(const ProcedureContext &c, cons
         QStringLiteral("SELECT %1 FROM GOODS g ORDER BY g.CODE, g.GOODSID").arg(select.join(QStringLiteral(", "))));
 }
 
+// The cost prices of the valued current stock's rows, as the form asks
+// for them: the list of the items on hand, and each other item's price by
+// itself; a price that cannot be had is 0.
+class CostPrices
+{
+public:
+    CostPrices(SqlConnection &conn, const QString &store) : m_conn(conn), m_store(store)
+    {
+        QStringList items;
+        try {
+            StockCall::readCostPriceList(conn, store, items, m_prices);
+        } catch (const std::exception &) {
+            items.clear();
+            m_prices.clear();
+        }
+        // An item listed twice is priced by its first row, as the form
+        // finds it.
+        for (qsizetype i = 0; i < items.size(); ++i)
+            if (m_items.add(items[i].toUtf8()) == int(m_rows.size()))
+                m_rows.push_back(std::size_t(i));
+    }
+
+    Decimal of(QByteArrayView key, const QString &item) const
+    {
+        if (const int at = m_items.find(key); at >= 0)
+            return m_prices[m_rows[std::size_t(at)]];
+        try {
+            return StockCall::CostPrice.call(m_conn, {item, m_store}).price;
+        } catch (const std::exception &) {
+            return {};
+        }
+    }
+
+private:
+    SqlConnection &m_conn;
+    QString m_store;
+    ItemKeys m_items;
+    std::vector<std::size_t> m_rows;    // the list's row of each item
+    std::vector<Decimal> m_prices;
+};
+
 // STORELEDGER: the stock of every item that matches, per store or over
 // all stores, with its sales quotations. Nothing is in transit in these
 // books. @ZEROFLAG 1 also lists the items without stock; 0 leaves out
-// every item whose quantity and weight are both nil.
+// every item whose quantity and weight are both nil. Whoever collects the
+// totals (QueryTotals) gets those of the stock columns and, when asked,
+// of the theoretical weight and the value at the cost price that the
+// forms work out on each row.
 void storeLedger(ProcedureContext &c)
 {
     const QString store = storeCondition(c);
@@ -97,26 +134,66 @@ void storeLedger(ProcedureContext &c)
     const GoodsConditions goods(c, "@modelNAME", "@SpecName", "@MAKEAREA");
     const ItemBalances::Shared held = balances(c, store, excludeReserved);
     const ItemBalances &stock = *held;
-    const auto items = goodsInOrder(c, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE"), goods);
+    const auto items = goodsInOrder(c, QStringLiteral("g.DSPRICE, g.DSPRICETax, g.MQTYSPRICE, g.RATE"), goods);
     SqlBulk::RowStream &q = *items;
     RowSet rows = resultSet({QStringLiteral("GOODSID"), QStringLiteral("STOREID"), QStringLiteral("UNITQTY"),
                              QStringLiteral("EQTY"), QStringLiteral("ZaiTuUNITQTY"), QStringLiteral("ZaiTuQuanTity"),
                              QStringLiteral("DSPRICE"), QStringLiteral("DSPRICETax"), QStringLiteral("MQTYSPRICE")});
     rows.types[1] = QMetaType::QString;
-    DataSetCells::RowWriter out = intoCells(rows, stock.items.size());
-    const QString storeShown = store.isEmpty() ? QStringLiteral("0000") : store;
+    QueryTotals *totals = QueryTotals::collecting(c.connection());
+    const QString theoretical = QStringLiteral("LLZhongLiang"), value = QStringLiteral("EAMOUNT");
+    const bool sumTheoretical = totals && totals->wants(theoretical);
+    // The valued form's price of a row, asked for as the form asks.
+    std::optional<CostPrices> prices;
+    if (totals && totals->wants(value))
+        prices.emplace(c.connection(), c.text(QStringLiteral("@STOREID")));
+    struct Row
+    {
+        QString id;
+        Decimal figures[5];     // UNITQTY, EQTY and the three quotations
+    };
+    std::vector<Row> shown;
+    shown.reserve(std::size_t(stock.items.size()));
+    Decimal sums[4];            // UNITQTY, EQTY, theoretical weight, value
     const ItemBalances::Figures none;
     while (q.next()) {
         const ItemBalances::Item *found = stock.find(q.bytes(0).trimmed());
         const ItemBalances::Figures &b = found ? found->closing : none;
-        if ((!showZero && (!found || (b.mqty.isZero() && b.qty.isZero()))) || !goods.matches(q, 4))
+        if ((!showZero && (!found || (b.mqty.isZero() && b.qty.isZero()))) || !goods.matches(q, 5))
             continue;
-        out.text(q.text(0));
-        out.text(storeShown);
-        for (const Decimal &figure : {b.mqty, b.qty, Decimal(), Decimal(), numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)})
-            out.number(figure);
-        out.endRow();
+        if (totals) {
+            sums[0] += b.mqty;
+            sums[1] += b.qty;
+            // RATE is the forms' LSRATE, kilograms a unit.
+            if (sumTheoretical)
+                sums[2] += StockFigures::theoreticalWeight(numberAt(q, 4), b.mqty);
+            if (prices)
+                sums[3] += StockFigures::value(b.qty, b.mqty, prices->of(q.bytes(0).trimmed(), q.text(0)));
+        }
+        shown.push_back({q.text(0), {b.mqty, b.qty, numberAt(q, 1), numberAt(q, 2), numberAt(q, 3)}});
     }
+    if (totals) {
+        totals->set(QStringLiteral("UNITQTY"), sums[0]);
+        totals->set(QStringLiteral("EQTY"), sums[1]);
+        if (sumTheoretical)
+            totals->set(theoretical, sums[2]);
+        if (prices)
+            totals->set(value, sums[3]);
+        totals->rows = int(shown.size());
+    }
+    const std::size_t count = shown.size();
+    handOverRows(rows, c.firstRows(), count,
+                 [shown = std::make_shared<const std::vector<Row>>(std::move(shown)),
+                  storeShown = store.isEmpty() ? QStringLiteral("0000") : store](DataSetCells::RowWriter &out,
+                                                                                 std::size_t at) {
+                     const Row &r = (*shown)[at];
+                     out.text(r.id);
+                     out.text(storeShown);
+                     for (const Decimal &figure : {r.figures[0], r.figures[1], Decimal(), Decimal(), r.figures[2],
+                                                   r.figures[3], r.figures[4]})
+                         out.number(figure);
+                     out.endRow();
+                 });
     c.setResult(std::move(rows));
 }
 

@@ -5,6 +5,7 @@
 #include "StoreList.h"
 
 #include "core/SystemInfo.h"
+#include "database/StockFigures.h"
 #include "core/UDmData.h"
 #include "core/syspublic.h"
 #include "platform/DataSet.h"
@@ -117,7 +118,7 @@ void TFormStockLedgerBase::fillStockColumns(DataSet &rows, bool lengthInMetres, 
                  rowField("LLZhongLiang"), rowField("KeYongQuanTity"), rowField("KeYongUnitQty")};
         const Decimal count = f.unitQty->asDecimal();
         // LSRATE is kilograms a unit.
-        SetFieldExact(f.theoretical, WideDecimal(f.rate->asDecimal()).shifted(-3) * count);
+        f.theoretical->setAsDecimal(StockFigures::theoreticalWeight(f.rate->asDecimal(), count));
         f.freeWeight->setAsDecimal(f.weight->asDecimal() + f.transitWeight->asDecimal());
         f.freeQty->setAsDecimal(count + f.transitQty->asDecimal());
         if (more)

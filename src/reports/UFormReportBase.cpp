@@ -335,6 +335,8 @@ void TFormReportBase::query(int number)
     if (page.definition.totalsFromProcedure && page.definition.style == ReportDataStyle::TypedProcedure
         && page.dataSet->connection()) {
         page.procedureTotals = std::make_shared<QueryTotals>();
+        for (const ReportTotal &t : page.definition.totals)
+            page.procedureTotals->wanted << t.field;
         holdWhileQuerying(std::make_shared<QueryTotals::Collect>(*page.dataSet->connection(), page.procedureTotals));
     }
     // The conditions are read once, before the query: they are those of

@@ -1,6 +1,7 @@
 #include "UFormSTORELEDGER.h"
 
 #include "database/ItemBalances.h"
+#include "database/StockFigures.h"
 #include "platform/Money.h"
 #include "core/UDmData.h"
 #include "core/syspublic.h"
@@ -27,6 +28,8 @@ TFormSTORELEDGER::TFormSTORELEDGER(QWidget *parent)
               d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("数量合计")},
                           {QStringLiteral("EAMOUNT"), ReportTotal::Sum::Plain, 2, QStringLiteral("金额合计")},
                           {QStringLiteral("LLZhongLiang"), ReportTotal::Sum::Rounded, 3, QStringLiteral("理论重量合计")}};
+              // The procedure sums them as the rows work them out.
+              d.totalsFromProcedure = true;
               return d;
           }(),
           parent)
@@ -75,9 +78,7 @@ void TFormSTORELEDGER::costRow(DataSet &row)
     const Decimal weight = f.weight->asDecimal();
     const Decimal count = f.count->asDecimal();
     const Decimal perMetre = f.perMetre->asDecimal();
-    // Goods kept by count have no weight; their cost price is per piece.
-    const Decimal basis = !weight.isZero() ? weight : count;
-    const Decimal amount = Money::roundLedger(WideDecimal(basis) * price);
+    const Decimal amount = StockFigures::value(weight, count, price);
     f.price->setAsDecimal(price);
     f.amount->setAsDecimal(amount);
     if (!perMetre.isZero())

@@ -13,6 +13,8 @@ TFormSTORELEDGER_QTY::TFormSTORELEDGER_QTY(QWidget *parent)
                   d.calculatedFields.append({QLatin1String(name), FieldType::Float, 6});
               d.totals = {{QStringLiteral("EQTY"), ReportTotal::Sum::Rounded, 3, QStringLiteral("数量合计")},
                           {QStringLiteral("LLZhongLiang"), ReportTotal::Sum::Rounded, 3, QStringLiteral("理论重量合计")}};
+              // The procedure sums them as the rows work them out.
+              d.totalsFromProcedure = true;
               return d;
           }(),
           parent)

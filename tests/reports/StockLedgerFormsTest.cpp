@@ -252,6 +252,42 @@ TEST_P(StockLedgerForms, EveryRowWorksOutItsOwnFigures)
         }
     }
     EXPECT_FALSE(q->findField(QStringLiteral("EPRICE")));
+
+    // Read a row at a time, both forms show the first row with the same
+    // footers, which their procedure summed as the rows work them out (the
+    // item off the price list asks for its price by itself).
+    TFormReportBase::setRowsInParts(1, 1);
+    const auto restore = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    registry.add({QStringLiteral("GET_EPRICE"),
+                  {{QStringLiteral("@GOODSID")}, {QStringLiteral("@STOREID")},
+                   {QStringLiteral("@EPRICE"), ParamDirection::Output, QMetaType::Double}},
+                  false,
+                  [&](ProcedureContext &c) {
+                      c.setOutput(QStringLiteral("@EPRICE"),
+                                  QVariant::fromValue(c.text(QStringLiteral("@GOODSID")).trimmed() == C ? number("50")
+                                                                                                       : Decimal()));
+                  }});
+    prices.remove(C);
+    registry.add({QStringLiteral("GET_EPRICE_LIST"), {{QStringLiteral("@STOREID")}}, false, [prices](ProcedureContext &c) {
+                      RowSet list;
+                      list.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
+                      list.types = {QMetaType::QString, QMetaType::Type(qMetaTypeId<Decimal>())};
+                      for (auto it = prices.begin(); it != prices.end(); ++it)
+                          list.rows.append({it.key(), QVariant::fromValue(it.value())});
+                      c.setResult(list);
+                  }});
+    for (TFormStockLedgerBase *f : {static_cast<TFormStockLedgerBase *>(form), static_cast<TFormStockLedgerBase *>(plain)}) {
+        f->query();
+        EXPECT_EQ(f->dataSet()->rowsRead(), 1);
+        EXPECT_FALSE(f->allRead());
+        EXPECT_EQ(f->grid()->footer(QStringLiteral("EQTY")), QStringLiteral("2.833"));
+        EXPECT_EQ(f->grid()->footer(QStringLiteral("LLZhongLiang")), QStringLiteral("2.660"));
+        for (int turn = 0; turn < 100 && !f->allRead(); ++turn)
+            QCoreApplication::processEvents();
+        EXPECT_EQ(f->dataSet()->recordCount(), 3);
+    }
+    EXPECT_EQ(form->grid()->footer(QStringLiteral("EAMOUNT")), QStringLiteral("8,169.51"));
+    EXPECT_EQ(form->shownVariables().value(QStringLiteral("金额合计")), QStringLiteral("8,169.51"));
 }
 
 TEST_P(StockLedgerForms, CostPriceIsTheExactQuotientToSixDecimals)

@@ -2,6 +2,10 @@
 
 #include "database/ProcedureContract.h"
 
+#include <QStringList>
+
+#include <vector>
+
 // The contracts of the stock procedures: look-ups of prices and stock, the
 // costing run, the month-end, the start of the stock books, the alarms and
 // the cutting material list. Each is the registry's declaration and the
@@ -41,6 +45,9 @@ inline const ProcedureContract<GoodsInStore, CostPriceOut> CostPrice{
 
 // GET_EPRICE_LIST: GOODSID and EPRICE of every item with stock on hand.
 inline const ProcedureContract<Store> CostPriceList{"GET_EPRICE_LIST", {in("@STOREID", &Store::store, 10)}};
+// Its rows read into the items and their prices, in its order; a failure
+// raises.
+void readCostPriceList(SqlConnection &conn, const QString &store, QStringList &items, std::vector<Decimal> &prices);
 
 // GETXSPrice: the item's sales quotation per tonne and per unit.
 struct SalesPriceIn

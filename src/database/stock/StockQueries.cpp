@@ -208,6 +208,39 @@ void refreshStockTotals(ProcedureContext &c)
 } // namespace
 } // namespace Stock
 
+void StockCall::readCostPriceList(SqlConnection &conn, const QString &store, QStringList &items,
+                                  std::vector<Decimal> &prices)
+{
+    items.clear();
+    prices.clear();
+    // The list is only read here: its rows go straight into the columns,
+    // without a data set's fields.
+    const RowSet list = CostPriceList.rows(conn, {store});
+    const qsizetype goods = list.columns.indexOf(QStringLiteral("GOODSID"));
+    const qsizetype price = list.columns.indexOf(QStringLiteral("EPRICE"));
+    if (goods < 0 || price < 0)
+        return;
+    if (list.cells && list.rows.isEmpty()) {
+        const DataSetCells &cells = *list.cells;
+        items.reserve(cells.rowCount());
+        prices.reserve(size_t(cells.rowCount()));
+        for (int r = 0; r < cells.rowCount(); ++r) {
+            const QString *id = cells.text(r, int(goods));
+            qint64 units = 0;
+            items.append(id ? *id : cells.value(r, int(goods)).toString());
+            prices.push_back(cells.number(r, int(price), &units) ? Decimal::fromUnits(units)
+                                                                  : Decimal::fromVariant(cells.value(r, int(price))));
+        }
+        return;
+    }
+    items.reserve(list.rows.size());
+    prices.reserve(size_t(list.rows.size()));
+    for (const QVariantList &row : std::as_const(list.rows)) {
+        items.append(row.value(goods).toString());
+        prices.push_back(Decimal::fromVariant(row.value(price)));
+    }
+}
+
 void registerStockQueries(ProcedureRegistry &registry)
 {
     using namespace Stock;

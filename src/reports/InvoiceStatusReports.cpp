@@ -10,9 +10,13 @@
 
 #include <QButtonGroup>
 #include <QGridLayout>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
+
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -79,6 +83,8 @@ InvoiceStatusReport::InvoiceStatusReport(Side side, QWidget *parent) : TFormRepo
     const BillKind::Side kindSide = sales ? BillKind::Side::Sales : BillKind::Side::Purchase;
     d.viewName = BillKinds::tradeOf(kindSide).master;
     d.unionViewName = BillKinds::byPosting(BillKind::Posting::Return, kindSide).master;
+    // Every row carries its bill's key and type.
+    d.unionRowsApart = true;
     d.whereHead = sales ? QStringLiteral("  where  ((BILLTYPE  = 2)  OR (BILLTYPE  = 12))   AND YaoPiaoFlag = 1 AND FlagPost=1 ")
                         : QStringLiteral("  where  ((BILLTYPE  = 1)  OR (BILLTYPE  = 7))   AND YaoPiaoFlag = 1 AND FlagPost=1");
     d.orderBy = QStringLiteral(" ORDER BY BILLDATE,CODE");
@@ -109,6 +115,7 @@ InvoiceStatusReport::InvoiceStatusReport(Side side, QWidget *parent) : TFormRepo
     d.notQueriedText = QStringLiteral("请先进行汇总！");
     d.drillDown = true;
     d.columnLayout = false;
+    d.figuresByColumn = true;
     m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"), QStringLiteral("截止日期"), true, this);
     m_state = new InvoiceStateFilter(this);
     m_invoiceDates = new DateRangeFilter(QStringLiteral("发票日期"), QStringLiteral("发票开始日期"),
@@ -143,6 +150,42 @@ void InvoiceStatusReport::calcFields(DataSet &)
     rowField("invoiceName")->setAsString(TDmData::GetInvoiceTypeName(rowField("invoiceFlag")->asInteger()));
     // Not rounded; an empty amount counts as 0.
     rowField("WeiKaiPiao")->setAsDecimal(rowField("SUMAMT")->asDecimal() - rowField("SUMQTY")->asDecimal());
+}
+
+// calcFields over the rows read, a partner's name looked up once.
+void InvoiceStatusReport::calcColumns(DataSet &rows)
+{
+    const bool sales = m_side == Side::Sales;
+    const int from = rows.columnRowsFrom();
+    const int key = rows.fieldByName(QLatin1String(sales ? "CLIENTID" : "VENDORID"))->index();
+    const std::vector<int> other = rows.integerColumn(rows.fieldByName(QLatin1String(sales ? "ClientFlag" : "VendorFlag")));
+    const std::vector<int> status = rows.integerColumn(rows.fieldByName(QStringLiteral("status")));
+    const std::vector<int> invoiceKind = rows.integerColumn(rows.fieldByName(QStringLiteral("invoiceFlag")));
+    const std::vector<Decimal> amount = rows.decimalColumn(rows.fieldByName(QStringLiteral("SUMAMT")));
+    const std::vector<Decimal> invoiced = rows.decimalColumn(rows.fieldByName(QStringLiteral("SUMQTY")));
+    const size_t count = other.size();
+    std::vector<QString> names(count), marks(count), kindNames(count);
+    std::vector<std::optional<Decimal>> open(count);
+    QHash<QString, QString> known[2];
+    const QString issued = QStringLiteral("√");
+    for (size_t i = 0; i < count; ++i) {
+        const QString partner = rows.rowValue(from + int(i), key).toString();
+        const bool client = sales != (other[i] == 1);
+        auto &seen = known[client];
+        auto it = seen.constFind(partner);
+        if (it == seen.constEnd())
+            it = seen.insert(partner, client ? nameBy(&TDmData::GetClientName, partner)
+                                               : nameBy(&TDmData::GetVendorName, partner));
+        names[i] = *it;
+        if (status[i] == 1)
+            marks[i] = issued;
+        kindNames[i] = TDmData::GetInvoiceTypeName(invoiceKind[i]);
+        open[i] = amount[i] - invoiced[i];
+    }
+    rows.setTextColumn(rows.fieldByName(QLatin1String(sales ? "CLIENTNAME" : "VENDORNAME")), names);
+    rows.setTextColumn(rows.fieldByName(QStringLiteral("StatusMark")), marks);
+    rows.setTextColumn(rows.fieldByName(QStringLiteral("invoiceName")), kindNames);
+    rows.setDecimalColumn(rows.fieldByName(QStringLiteral("WeiKaiPiao")), open);
 }
 
 void InvoiceStatusReport::addQueryVariables(QVariantMap &variables) const

@@ -45,6 +45,7 @@ protected:
     InvoiceStatusReport(Side side, QWidget *parent);
 
     void calcFields(DataSet &row) override;
+    void calcColumns(DataSet &rows) override;
     void addQueryVariables(QVariantMap &variables) const override;
 
 private:

@@ -392,7 +392,8 @@ void TFormReportBase::openView(Page &page)
     const qsizetype from = lines.size();
     lines << QStringLiteral(" From ") + (d.view ? d.view() : d.viewName) << where;
     if (!d.unionViewName.isEmpty())
-        lines << QStringLiteral(" UNION ") << d.selectLines << QStringLiteral(" From ") + d.unionViewName << where;
+        lines << (d.unionRowsApart ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ")) << d.selectLines
+              << QStringLiteral(" From ") + d.unionViewName << where;
     if (!d.groupBy.isEmpty())
         lines << d.groupBy;
     page.unsortedSql = lines.join(QLatin1Char('\n'));

@@ -119,6 +119,11 @@ struct ReportDefinition
     // A second table read by the same select lines and WHERE text and
     // joined by " UNION " before the GROUP BY and ORDER BY lines.
     QString unionViewName;
+    // No row of the one table can equal a row of the other or of its own
+    // (each carries its table's key and a bill type of its own): the two
+    // are joined by " UNION ALL ", as the same rows without a look for
+    // repeats, which took seconds over a month of bills.
+    bool unionRowsApart = false;
 
     // The sort line read when the query runs, in place of orderBy (a
     // sort choice of the panel).

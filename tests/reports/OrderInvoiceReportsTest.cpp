@@ -19,6 +19,7 @@
 #include <QProcessEnvironment>
 #include <QRadioButton>
 #include <QStyledItemDelegate>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 
 #include <functional>
@@ -280,6 +281,46 @@ TEST_P(OrderInvoiceReports, InvoiceListsShowBillsWantingAnInvoiceWithTotals)
     EXPECT_EQ(purchase.grid()->footer(QStringLiteral("SUMAMT")), QStringLiteral("7,458.00"));
     EXPECT_EQ(purchase.grid()->footer(QStringLiteral("SUMQTY")), QStringLiteral("5,593.50"));
     EXPECT_EQ(purchase.grid()->footer(QStringLiteral("WeiKaiPiao")), QStringLiteral("1,864.50"));
+}
+
+// Read a bill at a time, the footers are the whole result's before its
+// rows are: one sum over both tables, the same figures as above. The rows
+// read later get their names, marks and amounts as the rows read at once.
+TEST_P(OrderInvoiceReports, InvoiceListFootersBeforeTheirRows)
+{
+    const auto rowsWithMarks = [](TFormReportBase &f, const char *name) {
+        QStringList out = invoiceRows(f, name);
+        DataSet *d = f.dataSet();
+        int i = 0;
+        for (d->first(); !d->eof(); d->next())
+            out[i++] += QLatin1Char('|') + d->fieldByName(QStringLiteral("StatusMark"))->asString();
+        return out;
+    };
+    TFormXSFaPiaoTJB salesAtOnce;
+    salesAtOnce.query();
+    TFormCGFaPiaoTJB purchaseAtOnce;
+    purchaseAtOnce.query();
+
+    TFormReportBase::setRowsInParts(1, 1);
+    const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    TFormXSFaPiaoTJB sales;
+    sales.query();
+    EXPECT_FALSE(sales.allRead());
+    EXPECT_EQ(sales.grid()->footer(QStringLiteral("SUMAMT")), QStringLiteral("15,575.74"));
+    EXPECT_EQ(sales.grid()->footer(QStringLiteral("SUMQTY")), QStringLiteral("8,703.63"));
+    EXPECT_EQ(sales.grid()->footer(QStringLiteral("WeiKaiPiao")), QStringLiteral("6,872.11"));
+    sales.readAll();
+    EXPECT_EQ(rowsWithMarks(sales, "CLIENTNAME"), rowsWithMarks(salesAtOnce, "CLIENTNAME"));
+    EXPECT_EQ(rowsWithMarks(sales, "CLIENTNAME").filter(QStringLiteral("|√")).size(), 1);
+
+    TFormCGFaPiaoTJB purchase;
+    purchase.query();
+    EXPECT_FALSE(purchase.allRead());
+    EXPECT_EQ(purchase.grid()->footer(QStringLiteral("SUMAMT")), QStringLiteral("7,458.00"));
+    EXPECT_EQ(purchase.grid()->footer(QStringLiteral("SUMQTY")), QStringLiteral("5,593.50"));
+    EXPECT_EQ(purchase.grid()->footer(QStringLiteral("WeiKaiPiao")), QStringLiteral("1,864.50"));
+    purchase.readAll();
+    EXPECT_EQ(rowsWithMarks(purchase, "VENDORNAME"), rowsWithMarks(purchaseAtOnce, "VENDORNAME"));
 }
 
 TEST_P(OrderInvoiceReports, InvoiceConditionsOfBothLists)

@@ -359,7 +359,6 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
     std::vector<TextPool> &pools = state.pools;
     const std::vector<int> &scales = state.scales;
     DataSetCells::RowWriter out(cells);
-    const QMetaType nullText = QMetaType::fromType<QString>();
     int rc = SQLITE_ROW;
     for (qint64 read = 0; (most < 0 || read < most) && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++read) {
         for (int c = 0; c < columns; ++c) {
@@ -369,7 +368,7 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
                 const qint64 whole = sqlite3_column_int64(stmt, c);
                 qint64 units;
                 if (scale >= 0 && scale <= Decimal::Scale && !__builtin_mul_overflow(whole, Decimal::One, &units)) {
-                    out.number(Decimal::fromUnits(units));
+                    out.numberUnits(units);
                     noteShown(shape, c, qMetaTypeId<Decimal>());
                 } else {
                     out.whole(whole);
@@ -385,7 +384,7 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
                         const Decimal d = Decimal::fromDouble(real);
                         // Most stored numbers are at their column's scale already.
                         static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
-                        out.number(d.units() % step[scale] == 0 ? d : Money::round(d, scale));
+                        out.numberUnits(d.units() % step[scale] == 0 ? d.units() : Money::round(d, scale).units());
                         noteShown(shape, c, qMetaTypeId<Decimal>());
                         break;
                     } catch (const Exception &) {
@@ -396,7 +395,7 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
                 break;
             }
             case SQLITE_NULL:
-                out.null(nullText);
+                out.nullText();
                 break;
             case SQLITE_BLOB: {
                 const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
@@ -434,6 +433,8 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
 // --- PostgreSQL --------------------------------------------------------------
 
 constexpr Oid kNumericOid = 1700;
+constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25, kVarcharOid = 1043,
+              kDateOid = 1082;
 
 // One value of the text result as the PostgreSQL driver turns it into a
 // variant for a column of type `type` (exact numbers read as text).
@@ -544,7 +545,7 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
             QMetaType::Type type, Oid oid, int scale, TextPool &pool)
 {
     if (PQgetisnull(result, r, c)) {
-        out.null(QMetaType(type));
+        out.nullOf(type);
         return;
     }
     const char *val = PQgetvalue(result, r, c);
@@ -562,7 +563,7 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
             qint64 units;
             if (scale != SqlConnection::NotNumeric && scale <= Decimal::Scale
                 && plainUnits(val, length, scale < 0 ? Decimal::Scale : scale, &units)) {
-                out.number(Decimal::fromUnits(units));
+                out.numberUnits(units);
                 noteShown(shape, c, qMetaTypeId<Decimal>());
                 return;
             }
@@ -572,6 +573,15 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
         if (scale == SqlConnection::NotNumeric) {
             out.text(val, length);
             noteShown(shape, c, QMetaType::QString);
+            return;
+        }
+        break;
+    case QMetaType::QDate:
+        // A day as the server writes it in ISO style, read without the
+        // date parser; any other form as the driver reads it.
+        if (oid == kDateOid && length == 10 && val[4] == '-' && val[7] == '-' && scale == SqlConnection::NotNumeric) {
+            out.day(BulkRead::isoDay(QLatin1StringView(val, length)));
+            noteShown(shape, c, QMetaType::QDate);
             return;
         }
         break;
@@ -585,9 +595,6 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
     if (v.isValid() && !v.isNull())
         noteShown(shape, c, v.typeId());
 }
-
-constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25, kVarcharOid = 1043,
-              kDateOid = 1082;
 
 // One value of the text result written as BulkRead::writeAs() writes the
 // driver's value into a column declared `declared`: the usual kinds read
@@ -608,7 +615,7 @@ void pgDeclaredCell(DataSetCells::RowWriter &out, const PGresult *result, int r,
             qint64 units;
             if (scale >= 0 && scale <= Decimal::Scale) {
                 if (plainUnits(val, length, scale, &units)) {
-                    out.number(Decimal::fromUnits(units));
+                    out.numberUnits(units);
                     return;
                 }
             } else {

@@ -319,6 +319,10 @@ public:
     // it is.
     void setDecimalColumn(Field *field, const std::vector<std::optional<Decimal>> &values);
     void setTextColumn(Field *field, const std::vector<QString> &values);
+    // The same with each row's text named by its place in `texts`
+    // (which[i] < 0 leaves the row's cell as it is): a column of a few
+    // names (a bill's kind) written by id, each name made once.
+    void setTextColumn(Field *field, const QStringList &texts, const std::vector<int> &which);
     void setValueColumn(Field *field, const std::vector<QVariant> &values);
     // Rows read get their calculated fields from onCalcColumns alone, with
     // no onCalcFields per row (default false): for a list that works its

@@ -62,58 +62,89 @@ inline qint64 divideByTen(qint64 units, int step)
 
 } // namespace
 
-// A column's texts by their UTF-8 bytes: an open table of the bytes'
-// hashes, each naming a text of the column and its bytes kept here. The
-// index is given up when the column's first looks all miss (each text its
-// own) or when it is full and most looks missed; a full index that serves
-// keeps what it holds.
+// A column's texts by their UTF-8 bytes: an open table naming a text of
+// the column per slot. A slot holds the first 16 bytes of its text, so a
+// short text (a key, a day, a name of a few characters) is found by two
+// words compared in the slot alone; the bytes of a longer one are kept
+// apart. The index is given up when the column's first looks all miss
+// (each text its own) or when it is full and most looks missed; a full
+// index that serves keeps what it holds.
 struct DataSetCells::Column::Utf8Index
 {
     static constexpr size_t kFirstLook = 4096;
     static constexpr size_t kMost = size_t(1) << 16;
+    static constexpr size_t kHead = 16;
+    // A text's first bytes, zero after its end, and its length.
+    struct Head
+    {
+        quint64 w0 = 0;
+        quint64 w1 = 0;
+        quint32 length = 0;
+
+        Head() = default;
+        Head(const char *utf8, size_t size) : length(quint32(size))
+        {
+            char bytes[kHead] = {};
+            std::memcpy(bytes, utf8, std::min(size, kHead));
+            std::memcpy(&w0, bytes, 8);
+            std::memcpy(&w1, bytes + 8, 8);
+        }
+        bool operator==(const Head &o) const { return w0 == o.w0 && w1 == o.w1 && length == o.length; }
+        bool whole() const { return length <= kHead; }
+        quint32 hash(const char *utf8) const
+        {
+            if (!whole())
+                return quint32(qHashBits(utf8, length));
+            quint64 h = (w0 ^ (w1 * 0x9E3779B97F4A7C15ULL) ^ length) * 0xFF51AFD7ED558CCDULL;
+            return quint32(h ^ (h >> 32));
+        }
+    };
     struct Slot
     {
-        size_t hash = 0;
+        Head head;
+        quint32 hash = 0;
         quint32 id = 0;     // the text's place plus one; 0 an empty slot
-        quint32 key = 0;    // where its bytes start in `keys`
+        quint32 key = 0;    // a longer text: where its bytes start in `keys`
     };
     std::vector<Slot> table;
-    std::string keys;       // each key: its length (4 bytes), then its bytes
+    std::string keys;       // the bytes of the longer texts
     size_t count = 0;
     size_t seen = 0;
     bool indexing = true;
     // The text found or kept last: the rows of one bill repeat it.
     bool hasRecent = false;
-    quint32 recentKey = 0;
-    quint32 recentId = 0;
+    Slot recent;
     // Without the index: the text before, shared by the rows of one bill.
     bool hasLast = false;
     std::string last;
     quint32 lastId = 0;
 
-    std::string_view keyAt(quint32 at) const
+    bool same(const Slot &slot, const Head &head, const char *utf8) const
     {
-        quint32 length;
-        std::memcpy(&length, keys.data() + at, sizeof length);
-        return {keys.data() + at + sizeof length, length};
+        return slot.head == head && (head.whole() || std::memcmp(keys.data() + slot.key, utf8, head.length) == 0);
     }
-    // The slot of `key`, or the empty slot where it belongs.
-    Slot &find(std::string_view key, size_t hash)
+    // The slot of the text, or the empty slot where it belongs.
+    Slot &find(const Head &head, quint32 hash, const char *utf8)
     {
         const size_t mask = table.size() - 1;
         for (size_t i = hash & mask;; i = (i + 1) & mask) {
             Slot &slot = table[i];
-            if (slot.id == 0 || (slot.hash == hash && keyAt(slot.key) == key))
+            if (slot.id == 0 || (slot.hash == hash && same(slot, head, utf8)))
                 return slot;
         }
     }
-    void add(Slot &empty, std::string_view key, size_t hash, quint32 id)
+    // Fills the empty slot; returns what it holds, the table grown after.
+    Slot add(Slot &empty, const Head &head, quint32 hash, const char *utf8, quint32 id)
     {
-        const auto at = quint32(keys.size());
-        const auto length = quint32(key.size());
-        keys.append(reinterpret_cast<const char *>(&length), sizeof length);
-        keys.append(key);
-        empty = {hash, id + 1, at};
+        empty.head = head;
+        empty.hash = hash;
+        empty.id = id + 1;
+        empty.key = 0;
+        if (!head.whole()) {
+            empty.key = quint32(keys.size());
+            keys.append(utf8, head.length);
+        }
+        const Slot added = empty;
         if (++count * 2 > table.size()) {
             std::vector<Slot> old(table.size() * 2);
             old.swap(table);
@@ -127,6 +158,7 @@ struct DataSetCells::Column::Utf8Index
                 table[i] = s;
             }
         }
+        return added;
     }
     void stop()
     {
@@ -147,19 +179,18 @@ quint32 DataSetCells::Column::utf8Id(const char *utf8, size_t length)
     if (!this->utf8)
         this->utf8 = std::make_unique<Utf8Index>();
     Utf8Index &index = *this->utf8;
-    const std::string_view key(utf8, length);
     if (index.indexing) {
         ++index.seen;
-        if (index.hasRecent && index.keyAt(index.recentKey) == key)
-            return index.recentId;
+        const Utf8Index::Head head(utf8, length);
+        if (index.hasRecent && index.same(index.recent, head, utf8))
+            return index.recent.id - 1;
         if (index.table.empty())
             index.table.resize(1024);
-        const size_t hash = qHashBits(utf8, length);
-        Utf8Index::Slot &slot = index.find(key, hash);
+        const quint32 hash = head.hash(utf8);
+        Utf8Index::Slot &slot = index.find(head, hash, utf8);
         if (slot.id != 0) {
             index.hasRecent = true;
-            index.recentKey = slot.key;
-            index.recentId = slot.id - 1;
+            index.recent = slot;
             return slot.id - 1;
         }
         const bool ownTexts = index.seen >= Utf8Index::kFirstLook && (index.seen - index.count) * 32 < index.seen;
@@ -169,14 +200,13 @@ quint32 DataSetCells::Column::utf8Id(const char *utf8, size_t length)
             texts.push_back(QString::fromUtf8(utf8, qsizetype(length)));
             const auto id = quint32(texts.size() - 1);
             if (index.count < Utf8Index::kMost) {
-                index.add(slot, key, hash, id);
+                index.recent = index.add(slot, head, hash, utf8, id);
                 index.hasRecent = true;
-                index.recentKey = quint32(index.keys.size() - key.size() - sizeof(quint32));
-                index.recentId = id;
             }
             return id;
         }
     }
+    const std::string_view key(utf8, length);
     if (!index.hasLast || key != index.last) {
         texts.push_back(QString::fromUtf8(utf8, qsizetype(length)));
         index.hasLast = true;
@@ -199,10 +229,11 @@ void DataSetCells::Column::indexText(quint32 id)
     if (index.table.empty())
         index.table.resize(1024);
     const std::string bytes = text.toStdString();
-    const size_t hash = qHashBits(bytes.data(), bytes.size());
-    Utf8Index::Slot &slot = index.find(bytes, hash);
+    const Utf8Index::Head head(bytes.data(), bytes.size());
+    const quint32 hash = head.hash(bytes.data());
+    Utf8Index::Slot &slot = index.find(head, hash, bytes.data());
     if (slot.id == 0)
-        index.add(slot, bytes, hash, id);
+        index.add(slot, head, hash, bytes.data(), id);
 }
 
 void DataSetCells::shareTexts(int row)
@@ -336,16 +367,6 @@ void DataSetCells::Column::write(size_t at, quint8 k, qint64 value)
         value = numberBits(value);
     setKind(at, k);
     bits.set(at, value);
-}
-
-void DataSetCells::Column::push(quint8 k, qint64 value)
-{
-    if (k == Number)
-        value = numberBits(value);
-    admit(k);
-    if (mixed)
-        kinds.push_back(k);
-    bits.push_back(value);
 }
 
 void DataSetCells::Column::pushEmpty(size_t count)
@@ -541,13 +562,42 @@ void DataSetCells::repeat(int column, int from, const std::vector<int> &places,
 {
     Column &c = writable(column);
     const size_t rows = std::min(places.size(), size_t(std::max(m_rows - from, 0)));
+    // Each cell's bits as the column will hold them, its width, its
+    // numbers' step and whether its kinds stay one, settled once for all
+    // the cells before the rows: a column of a month takes a store a row.
+    for (const auto &[kind, bits] : cells)
+        if (kind == Number)
+            c.numberBits(bits);
+    std::vector<std::pair<quint8, qint64>> held(cells);
+    qint64 low = 0, high = 0;
+    bool oneKind = !c.mixed;
+    for (auto &[kind, bits] : held) {
+        if (kind == kLeave)
+            continue;
+        if (kind == Number)
+            bits = divideByTen(bits, c.step);
+        low = std::min(low, bits);
+        high = std::max(high, bits);
+        oneKind = oneKind && kind == c.only;
+    }
+    c.bits.fitRange(low, high);
+    bool any = false;
+    for (size_t i = 0; i < rows && !any; ++i)
+        any = places[i] >= 0 && held[size_t(places[i])].first != kLeave;
+    if (!any)
+        return;
+    if (!oneKind && !c.mixed)
+        c.mix();
     for (size_t i = 0; i < rows; ++i) {
         const int place = places[i];
         if (place < 0)
             continue;
-        const auto &[kind, bits] = cells[size_t(place)];
-        if (kind != kLeave)
-            c.write(size_t(from) + i, kind, bits);
+        const auto &[kind, bits] = held[size_t(place)];
+        if (kind == kLeave)
+            continue;
+        if (c.mixed)
+            c.kinds[size_t(from) + i] = kind;
+        c.bits.setFitting(size_t(from) + i, bits);
     }
 }
 
@@ -568,6 +618,33 @@ void DataSetCells::setNumbers(int column, int from, const std::vector<std::optio
     for (size_t i = 0; i < units.size(); ++i)
         if (units[i])
             c.write(size_t(from) + i, Number, *units[i]);
+}
+
+void DataSetCells::setListed(int column, int from, const QList<QVariant> &values, const std::vector<int> &which)
+{
+    Column &c = writable(column);
+    // Each value's kind and bits; kLeave for one kept as a variant, put
+    // row by row.
+    std::vector<std::pair<quint8, qint64>> encoded(size_t(values.size()), {kLeave, 0});
+    for (qsizetype i = 0; i < values.size(); ++i) {
+        quint8 kind;
+        qint64 bits;
+        if (c.encode(values[i], false, &kind, &bits))
+            encoded[size_t(i)] = {kind, bits};
+    }
+    const size_t rows = std::min(which.size(), size_t(std::max(m_rows - from, 0)));
+    std::vector<int> places(which.begin(), which.begin() + qsizetype(rows));
+    bool others = false;
+    for (int &place : places) {
+        if (place >= int(encoded.size()))
+            place = -1;
+        others = others || (place >= 0 && encoded[size_t(place)].first == kLeave);
+    }
+    repeat(column, from, places, encoded);
+    if (others)
+        for (size_t i = 0; i < rows; ++i)
+            if (const int place = places[i]; place >= 0 && encoded[size_t(place)].first == kLeave)
+                c.put(size_t(from) + i, values[place]);
 }
 
 void DataSetCells::clear(int row, int column)
@@ -765,6 +842,14 @@ void DataSetCells::RowWriter::null(QMetaType type)
     next().push(type.isValid() ? TypedNull : Invalid, type.isValid() ? type.id() : 0);
 }
 
+void DataSetCells::RowWriter::nullOf(QMetaType::Type type)
+{
+    if (type == QMetaType::UnknownType)
+        next().push(Invalid, 0);
+    else
+        next().push(TypedNull, type);
+}
+
 void DataSetCells::RowWriter::number(const Decimal &value)
 {
     next().push(Number, value.units());
@@ -775,16 +860,6 @@ void DataSetCells::RowWriter::real(double value)
     qint64 bits;
     std::memcpy(&bits, &value, sizeof(double));
     next().push(Real, bits);
-}
-
-void DataSetCells::RowWriter::whole(qint64 value)
-{
-    next().push(Whole, value);
-}
-
-void DataSetCells::RowWriter::integer(int value)
-{
-    next().push(Int, value);
 }
 
 void DataSetCells::RowWriter::boolean(bool value)

@@ -61,7 +61,13 @@ public:
         void text(const char *utf8, qsizetype length);
         // A null of the type, as a driver reads a NULL (QString for SQLite).
         void null(QMetaType type);
+        // The same for a null text, SQLite's NULL of any column, and for a
+        // null of a type of Qt's own (UnknownType: no value).
+        void nullText();
+        void nullOf(QMetaType::Type type);
         void number(const Decimal &value);
+        // The same of a Decimal's units.
+        void numberUnits(qint64 units);
         void real(double value);
         void whole(qint64 value);
         void integer(int value);
@@ -175,6 +181,11 @@ public:
     // from row `from` on, as setValue() of the Decimal would; an empty
     // value leaves its cell as it is.
     void setNumbers(int column, int from, const std::vector<std::optional<qint64>> &units);
+    // Writes values of a short list into cells of a column: row `from` + i
+    // gets values[which[i]] as setValue() would write it (a negative place
+    // leaves the row as it is), each value encoded once: a name repeated
+    // down a column is one text written by its place.
+    void setListed(int column, int from, const QList<QVariant> &values, const std::vector<int> &which);
     // Leaves the cell without a value; a column shared with a copy is
     // left shared when the cell holds none already.
     void clear(int row, int column);
@@ -290,15 +301,15 @@ private:
         {
             if (m_size + count > m_capacity)
                 regrow(std::max(m_size + count, m_capacity * 2));
-            for (size_t end = m_size + count; m_size < end; ++m_size)
-                new (m_data + m_size) T(value);
+            fill(m_data + m_size, count, value);
+            m_size += count;
         }
         void assign(size_t count, const T &value)
         {
             clear();
             reserve(count);
-            for (; m_size < count; ++m_size)
-                new (m_data + m_size) T(value);
+            fill(m_data, count, value);
+            m_size = count;
         }
         void clear()
         {
@@ -309,6 +320,17 @@ private:
         }
 
     private:
+        // Through a pointer of its own: a byte array's stores could
+        // otherwise be the size's, and go one at a time.
+        static void fill(T *at, size_t count, const T &value)
+        {
+            if constexpr (sizeof(T) == 1 && std::is_trivially_copyable_v<T>) {
+                std::memset(static_cast<void *>(at), int(static_cast<unsigned char>(value)), count);
+            } else {
+                for (T *end = at + count; at < end; ++at)
+                    new (at) T(value);
+            }
+        }
         void grow() { regrow(m_capacity < 16 ? 16 : m_capacity * 2); }
         void regrow(size_t capacity)
         {
@@ -377,6 +399,15 @@ private:
             fit(value);
             store(at, value);
         }
+        // Widens the numbers once for any from `low` to `high`, for the
+        // setFitting() calls that follow.
+        void fitRange(qint64 low, qint64 high)
+        {
+            fit(low);
+            fit(high);
+        }
+        // set() of a number fitRange() made room for.
+        void setFitting(size_t at, qint64 value) { store(at, value); }
         void push_back(qint64 value)
         {
             fit(value);
@@ -583,3 +614,34 @@ private:
     std::vector<std::shared_ptr<Column>> m_columns;
     int m_rows = 0;
 };
+
+// What a reader writes for every cell, where its calls are made.
+inline void DataSetCells::Column::push(quint8 k, qint64 value)
+{
+    if (k == Number)
+        value = numberBits(value);
+    admit(k);
+    if (mixed)
+        kinds.push_back(k);
+    bits.push_back(value);
+}
+
+inline void DataSetCells::RowWriter::nullText()
+{
+    next().push(TypedNull, QMetaType::QString);
+}
+
+inline void DataSetCells::RowWriter::whole(qint64 value)
+{
+    next().push(Whole, value);
+}
+
+inline void DataSetCells::RowWriter::integer(int value)
+{
+    next().push(Int, value);
+}
+
+inline void DataSetCells::RowWriter::numberUnits(qint64 units)
+{
+    next().push(Number, units);
+}

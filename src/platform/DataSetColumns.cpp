@@ -168,9 +168,35 @@ void DataSet::setDecimalColumn(Field *field, const std::vector<std::optional<Dec
 void DataSet::setTextColumn(Field *field, const std::vector<QString> &values)
 {
     const size_t count = columnWriteCount(*this, field, values.size());
-    const int from = columnRowsFrom();
-    for (size_t i = 0; i < count; ++i)
-        d->cells.setValue(from + int(i), field->index(), calculatedForm(field, QVariant(values[i])));
+    // A row holding the very text of the row before (one shared copy, as
+    // a column of a few names is made) takes its place in the list.
+    QStringList texts;
+    std::vector<int> which(count);
+    for (size_t i = 0; i < count; ++i) {
+        const QString &text = values[i];
+        if (i > 0) {
+            const QString &before = values[i - 1];
+            if (text.constData() == before.constData() && text.size() == before.size()
+                && text.isNull() == before.isNull()) {
+                which[i] = which[i - 1];
+                continue;
+            }
+        }
+        which[i] = int(texts.size());
+        texts.append(text);
+    }
+    setTextColumn(field, texts, which);
+}
+
+void DataSet::setTextColumn(Field *field, const QStringList &texts, const std::vector<int> &which)
+{
+    // Checked as every column write is; the rows past the pass are left.
+    columnWriteCount(*this, field, which.size());
+    QList<QVariant> made;
+    made.reserve(texts.size());
+    for (const QString &text : texts)
+        made.append(calculatedForm(field, QVariant(text)));
+    d->cells.setListed(field->index(), columnRowsFrom(), made, which);
     if (!d->inColumnPass)
         d->emitReset();
 }

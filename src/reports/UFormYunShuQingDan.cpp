@@ -10,6 +10,8 @@
 #include "platform/DataSet.h"
 #include "platform/Money.h"
 
+#include <QHash>
+
 namespace {
 
 using ReportColumns::column;
@@ -110,22 +112,25 @@ void TFormYunShuQingDan::calcColumns(DataSet &rows)
     // One column at a time, each list let go before the next is made: a
     // month is over a million rows.
     {
-        std::vector<QString> names;
-        {
-            const std::vector<int> kinds = rows.integerColumn(rowField("BILLTYPE"));
-            names.reserve(kinds.size());
-            // A month holds a few kinds, row after row of each.
-            int lastKind = 0;
-            QString lastName = kindName(lastKind);
-            for (const int kind : kinds) {
-                if (kind != lastKind) {
-                    lastKind = kind;
-                    lastName = kindName(lastKind);
+        // A month holds a few kinds: each name made once, the rows written
+        // by its place.
+        QStringList names;
+        QHash<int, int> placeOfKind;
+        std::vector<int> which = rows.integerColumn(rowField("BILLTYPE"));
+        int lastKind = 0, lastPlace = -1;
+        for (int &kind : which) {
+            if (lastPlace < 0 || kind != lastKind) {
+                lastKind = kind;
+                auto known = placeOfKind.constFind(kind);
+                if (known == placeOfKind.constEnd()) {
+                    known = placeOfKind.insert(kind, int(names.size()));
+                    names.append(kindName(kind));
                 }
-                names.push_back(lastName);
+                lastPlace = *known;
             }
+            kind = lastPlace;
         }
-        rows.setTextColumn(rowField("BILLTYPEName"), names);
+        rows.setTextColumn(rowField("BILLTYPEName"), names, which);
     }
     {
         std::vector<std::optional<Decimal>> amounts;

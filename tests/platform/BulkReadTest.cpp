@@ -120,6 +120,9 @@ TEST_P(BulkReadTest, ReadsTheValuesTheDriverReads)
     // Numbers of more digits or decimals than a cell holds as they are.
     conn->exec(QStringLiteral("INSERT INTO B (ID, R, U) VALUES ('A4', -123456789012.5, 98765432109876.1234567)"));
     conn->exec(QStringLiteral("INSERT INTO B (ID, Q, U) VALUES ('A5', 0.5, 0.1234565)"));
+    // Days of a year before 1000 and on the last of February of a leap year.
+    conn->exec(QStringLiteral("INSERT INTO B (ID, D) VALUES (?, ?)"), {QStringLiteral("A6"), QDate(999, 12, 31)});
+    conn->exec(QStringLiteral("INSERT INTO B (ID, D) VALUES (?, ?)"), {QStringLiteral("A7"), QDate(2024, 2, 29)});
     expectSameRead(QStringLiteral("SELECT * FROM B ORDER BY ID"));
     // Expressions, and a result of one row and of none.
     expectSameRead(QStringLiteral("SELECT ID, N + 1 AS N1, Q * 2 AS Q2, NAME || UNIT AS NU, COUNT(*) OVER () AS K "

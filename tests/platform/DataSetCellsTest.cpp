@@ -101,6 +101,69 @@ TEST(DataSetCellsTest, EveryValueReadsBackAsTheVariantWritten)
         expectSame(back[i], all[i].value, all[i].name);
 }
 
+// A short list written down a column by place: each row holds the very
+// value of its place, whatever the column held before (narrow numbers
+// widened, exact numbers at a coarser step held finer, one kind or many);
+// a place before the list or past it leaves the row as it was. A text of
+// the list is held once however many rows name it.
+TEST(DataSetCellsTest, AListedColumnWritesEachRowTheValueOfItsPlace)
+{
+    QList<QVariant> listed;
+    for (const Case &c : cases())
+        listed << c.value;
+    listed << QVariant::fromValue(Decimal::fromUnits(1))                   // 0.000001
+           << QVariant::fromValue(Decimal::fromUnits(-98765432109876543LL))
+           << QVariant(QStringLiteral("盘螺 Φ8 HPB300"));
+    const int places = int(listed.size());
+    struct Before
+    {
+        const char *name;
+        QVariant value;
+    };
+    // What the column held: nothing, small whole numbers, exact numbers of
+    // whole yuan, one text.
+    const Before befores[] = {
+        {"empty", QVariant()},
+        {"small whole", QVariant(qlonglong(3))},
+        {"whole yuan", QVariant::fromValue(Decimal(12))},
+        {"a text", QVariant(QStringLiteral("旧"))},
+    };
+    for (const Before &before : befores) {
+        SCOPED_TRACE(before.name);
+        DataSetCells cells;
+        cells.reset(2);
+        const int rows = 3 * places + 4;
+        for (int r = 0; r < rows; ++r)
+            cells.appendRow({r, before.value});
+        // Places in a shuffled order, each three times, and two left alone.
+        std::vector<int> which;
+        for (int r = 0; r < rows; ++r)
+            which.push_back(r == 5 ? -1 : r == 9 ? places + 2 : (r * 7) % places);
+        const int from = 2;
+        which.resize(size_t(rows - from));
+        cells.setListed(1, from, listed, which);
+        for (int r = 0; r < rows; ++r) {
+            const int place = r < from ? -1 : which[size_t(r - from)];
+            if (place < 0 || place >= places)
+                expectSame(cells.value(r, 1), before.value, "left as it was");
+            else
+                expectSame(cells.value(r, 1), listed[place], cases().value(place, {"added", {}}).name);
+            EXPECT_EQ(cells.value(r, 0).toInt(), r);
+        }
+        // Rows of one listed text share its one copy.
+        const QString *first = nullptr;
+        for (int r = from; r < rows; ++r) {
+            if (which[size_t(r - from)] != places - 1)
+                continue;
+            const QString *text = cells.text(r, 1);
+            ASSERT_NE(text, nullptr);
+            if (!first)
+                first = text;
+            EXPECT_EQ(text, first) << r;
+        }
+    }
+}
+
 TEST(DataSetCellsTest, RowsMoveWithAllTheirCellsAndCopiesStayApart)
 {
     DataSetCells cells;

@@ -170,6 +170,37 @@ TEST_P(DataSetInParts, TakesWhatIsLeftAtOnceFromItsWholeText)
     EXPECT_FALSE(readerHoldsRead());
 }
 
+// A rest of many thousand lines taken at once: every line once, in order,
+// its texts and amounts as written, a day or none.
+TEST_P(DataSetInParts, ARestOfManyPartsTakenAtOnceGivesEveryLineInOrder)
+{
+    constexpr int lines = 45000;
+    conn->exec(QStringLiteral("CREATE TABLE W (ID INTEGER PRIMARY KEY, NAME VARCHAR(20), AMT NUMERIC(18,2), D DATE)"));
+    conn->exec(QStringLiteral("INSERT INTO W (ID, NAME, AMT) WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL "
+                              "SELECT i + 1 FROM n WHERE i < %1) SELECT i, '客户' || (i % 97), i * 0.01 FROM n")
+                   .arg(lines));
+    conn->exec(QStringLiteral("UPDATE W SET D = ? WHERE ID % 2 = 0"), {QDate(2026, 3, 1)});
+    const QString text = QStringLiteral("SELECT ID, NAME, AMT, D FROM W WHERE ID >= :FIRSTID ORDER BY ID");
+    DataSet ds(conn.get(), text);
+    ds.setReadOnly(true);
+    ds.setWholeSql(text);
+    ds.setParam(QStringLiteral("FIRSTID"), 1);
+    ds.setReadAhead(100);
+    ds.open();
+    ASSERT_EQ(ds.rowsRead(), 100);
+    ds.fetchAll();
+    ASSERT_TRUE(ds.allRead());
+    ASSERT_EQ(ds.rowsRead(), lines);
+    for (int r = 0; r < lines; ++r) {
+        const int id = r + 1;
+        ASSERT_EQ(ds.rowValue(r, 0).toInt(), id) << "row " << r;
+        ASSERT_EQ(ds.rowValue(r, 1).toString(), QStringLiteral("客户%1").arg(id % 97)) << "row " << r;
+        ASSERT_EQ(Decimal::fromVariant(ds.rowValue(r, 2)), Decimal::fromUnits(qint64(id) * 10000)) << "row " << r;
+        ASSERT_EQ(ds.rowValue(r, 3).toDate(), id % 2 == 0 ? QDate(2026, 3, 1) : QDate()) << "row " << r;
+    }
+    EXPECT_FALSE(readerHoldsRead());
+}
+
 TEST_P(DataSetInParts, TwoListsReadAtOnceEachKeepTheirOwnLines)
 {
     fill(30);

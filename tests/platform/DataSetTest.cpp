@@ -655,6 +655,76 @@ TEST_P(DataSetTest, ANumberOrZeroCopyFillsFromTheListsCells)
     list.cancel();
 }
 
+// A text column written over the rows at once, by each row's place in a
+// list of names or as a text per row, holds in each row what setAsString()
+// in onCalcFields writes there: a Chinese name, an empty text apart from a
+// null one, a name longer than the field cut to its size; a row named by
+// no place keeps what it had.
+TEST_P(DataSetTest, ATextColumnWrittenByPlaceHoldsWhatEachRowWouldBeGiven)
+{
+    conn->exec(QStringLiteral("CREATE TABLE L (ID INTEGER PRIMARY KEY)"));
+    for (int id = 0; id < 12; ++id)
+        conn->execCommand(QStringLiteral("INSERT INTO L (ID) VALUES (?)"), {id});
+    const QStringList names{QStringLiteral("螺纹钢"), QString(QLatin1String("")), QString(),
+                            QStringLiteral("HRB400E 螺纹钢"), QStringLiteral("螺纹钢")};
+    // Row ID's place in `names`; -1: none.
+    const std::vector<int> which{0, 0, 1, 2, 3, 4, -1, 3, 0, 2, 1, 4};
+    const auto report = [&](const char *how) {
+        auto ds = std::make_unique<DataSet>(conn.get(), QStringLiteral("SELECT ID FROM L ORDER BY ID"));
+        ds->addCalculatedField(QStringLiteral("NAME"), FieldType::String, 6);
+        const QString way = QLatin1String(how);
+        if (way == QLatin1String("row")) {
+            ds->onCalcFields = [&](DataSet &row) {
+                const int place = which[size_t(row.fieldByName(QStringLiteral("ID"))->asInteger())];
+                if (place >= 0)
+                    row.fieldByName(QStringLiteral("NAME"))->setAsString(names[place]);
+            };
+        } else {
+            ds->onCalcColumns = [&, way](DataSet &rows) {
+                Field *name = rows.fieldByName(QStringLiteral("NAME"));
+                if (way == QLatin1String("place")) {
+                    rows.setTextColumn(name, names, which);
+                    return;
+                }
+                // A text per row: the rows of a place share its copy, as a
+                // column of a few names is made; a row of no place holds
+                // what the rows around it do not.
+                std::vector<QString> texts;
+                for (const int place : which)
+                    texts.push_back(place >= 0 ? names[place] : QStringLiteral("无"));
+                rows.setTextColumn(name, texts);
+            };
+        }
+        ds->open();
+        return ds;
+    };
+    const auto byRow = report("row");
+    const auto byPlace = report("place");
+    const auto byText = report("text");
+    ASSERT_EQ(byRow->recordCount(), 12);
+    ASSERT_EQ(byPlace->recordCount(), 12);
+    ASSERT_EQ(byText->recordCount(), 12);
+    for (int r = 0; r < 12; ++r) {
+        SCOPED_TRACE(r);
+        const QVariant want = byRow->rowValue(r, 1);
+        for (const DataSet *ds : {byPlace.get(), byText.get()}) {
+            if (ds == byText.get() && which[size_t(r)] < 0)
+                continue;
+            const QVariant got = ds->rowValue(r, 1);
+            EXPECT_EQ(got.typeId(), want.typeId());
+            EXPECT_EQ(got.isNull(), want.isNull());
+            EXPECT_EQ(got.toString(), want.toString());
+            EXPECT_EQ(got.toString().isNull(), want.toString().isNull());
+        }
+    }
+    // Worked out by hand: the long name cut to six characters; the row of
+    // no place has no text.
+    EXPECT_EQ(byPlace->rowValue(4, 1).toString(), QStringLiteral("HRB400"));
+    EXPECT_EQ(byPlace->rowValue(0, 1).toString(), QStringLiteral("螺纹钢"));
+    EXPECT_TRUE(byPlace->rowValue(6, 1).toString().isEmpty());
+    EXPECT_EQ(byText->rowValue(6, 1).toString(), QStringLiteral("无"));
+}
+
 TEST_P(DataSetTest, MasterDetailFollowsAndRefusesToDropPendingLines)
 {
     auto master = masterSet(WriteMode::Cached);

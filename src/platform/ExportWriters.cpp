@@ -439,13 +439,17 @@ void record(QByteArray &out, quint16 id, const QByteArray &data)
     out.append(data);
 }
 
-QByteArray cellHead(int row, int column)
+// A cell record's head, written into the stream itself: a sheet of a
+// list is a few records a row, each made in place.
+void cellHead(QByteArray &out, quint16 id, int dataSize, int row, int column)
 {
-    QByteArray d;
-    put16(d, quint16(row));
-    put16(d, quint16(column));
-    put16(d, 0);        // format index
-    return d;
+    char b[10];
+    qToLittleEndian(id, b);
+    qToLittleEndian(quint16(dataSize), b + 2);
+    qToLittleEndian(quint16(row), b + 4);
+    qToLittleEndian(quint16(column), b + 6);
+    qToLittleEndian(quint16(0), b + 8);     // format index
+    out.append(b, sizeof b);
 }
 
 // A record's length is 16 bits: longer texts are cut at a character.
@@ -463,17 +467,15 @@ QByteArray labelBytes(QString text)
 void label(QByteArray &out, int row, int column, const QString &text)
 {
     const QByteArray bytes = labelBytes(text);
-    QByteArray d = cellHead(row, column);
-    put16(d, quint16(bytes.size()));
-    d.append(bytes);
-    record(out, kLabel, d);
+    cellHead(out, kLabel, 6 + 2 + int(bytes.size()), row, column);
+    put16(out, quint16(bytes.size()));
+    out.append(bytes);
 }
 
 void number(QByteArray &out, int row, int column, double value)
 {
-    QByteArray d = cellHead(row, column);
-    putDouble(d, value);
-    record(out, kNumber, d);
+    cellHead(out, kNumber, 6 + 8, row, column);
+    putDouble(out, value);
 }
 
 // RK keeps a 30-bit signed integer (bit 1 marks an integer).
@@ -486,9 +488,8 @@ void integer(QByteArray &out, int row, int column, qint64 value)
         number(out, row, column, double(value));
         return;
     }
-    QByteArray d = cellHead(row, column);
-    put32(d, quint32(qint32(value) * 4 + 2));
-    record(out, kRk, d);
+    cellHead(out, kRk, 6 + 4, row, column);
+    put32(out, quint32(qint32(value) * 4 + 2));
 }
 
 } // namespace

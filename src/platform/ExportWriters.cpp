@@ -6,6 +6,7 @@
 #include "TextCodec.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QtEndian>
 
 #include <algorithm>
@@ -249,6 +250,48 @@ private:
     Key m_lastKey;
     Slot m_last;                        // the cell of m_lastKey
     bool m_hasLast = false;
+    bool m_keeping = true;
+    int m_looks = 0;
+    int m_misses = 0;
+};
+
+// A column's texts as written, by their characters: a name set into every
+// row of a report is a text of its own in each, so the cells above do not
+// know it again, while its bytes in GBK are the same each time. A column
+// whose texts seldom repeat (bill numbers) stops keeping them.
+class TextBytes
+{
+public:
+    // Appends the bytes of `text` as `make(out, text)` appends them.
+    template <typename Make>
+    void append(QByteArray &out, const QString &text, const Make &make)
+    {
+        if (!m_keeping) {
+            make(out, text);
+            return;
+        }
+        ++m_looks;
+        const auto it = m_texts.constFind(text);
+        if (it != m_texts.constEnd()) {
+            out += *it;
+            return;
+        }
+        const qsizetype from = out.size();
+        make(out, text);
+        if (++m_misses * 2 > kJudgeAfter || m_texts.size() >= kMostKept) {
+            m_keeping = false;
+            m_texts.clear();
+            return;
+        }
+        if (m_looks >= kJudgeAfter)
+            m_looks = m_misses = 0;
+        m_texts.insert(text, out.mid(from));
+    }
+
+private:
+    static constexpr int kJudgeAfter = 4096;
+    static constexpr qsizetype kMostKept = qsizetype(1) << 16;
+    QHash<QString, QByteArray> m_texts;
     bool m_keeping = true;
     int m_looks = 0;
     int m_misses = 0;
@@ -536,6 +579,7 @@ bool writeSylk(QIODevice &device, const DataSet *dataSet, const QList<ExportColu
     for (int c = 0; c < cols.size(); ++c)
         tags.push_back(QByteArray::number(c + 1) + ";K");
     std::vector<ColumnCells> cells(size_t(cols.size()));
+    std::vector<TextBytes> texts(size_t(cols.size()));
     const RowWalk rows(dataSet);
     char rowHead[32] = "C;Y";
     int r = 0;
@@ -553,7 +597,7 @@ bool writeSylk(QIODevice &device, const DataSet *dataSet, const QList<ExportColu
                 if (isNumeric(field))
                     made += numberCell(dataSet, r, field).toLatin1();
                 else
-                    appendSylkText(made, cellText(dataSet, r, field));
+                    texts[size_t(c)].append(made, cellText(dataSet, r, field), appendSylkText);
                 made += kCrLf;
                 return false;
             });
@@ -592,6 +636,7 @@ bool writeHtmlTable(QIODevice &device, const DataSet *dataSet, const QList<Expor
     // at a time.
     out.put(toGbk(head));
     std::vector<ColumnCells> cells(size_t(cols.size()));
+    std::vector<TextBytes> texts(size_t(cols.size()));
     const RowWalk rows(dataSet);
     int r = 0;
     for (; rows.has(r); ++r) {
@@ -600,7 +645,8 @@ bool writeHtmlTable(QIODevice &device, const DataSet *dataSet, const QList<Expor
             const Field *field = cols[c].field;
             out.put(cells[size_t(c)].at(dataSet, r, field->index(), [&](QByteArray &made) {
                 made += isNumeric(field) ? QByteArrayView("<td align=\"right\">") : QByteArrayView("<td>");
-                made += toGbk(htmlEscape(cellText(dataSet, r, field)));
+                texts[size_t(c)].append(made, cellText(dataSet, r, field),
+                                        [](QByteArray &to, const QString &text) { to += toGbk(htmlEscape(text)); });
                 made += QByteArrayView("</td>");
                 return false;
             }));

@@ -392,3 +392,50 @@ TEST(ExportWriters, TextsLongerThanTheBlockAreWrittenWhole)
     EXPECT_EQ(sheet.size(), expected.size());
     EXPECT_TRUE(sheet == expected);
 }
+
+// A name made afresh in every row (a calculated field's text) is a cell of
+// its own in each: the column's cells are then known by their characters,
+// and a column whose texts are each their own (bill numbers) by none. Each
+// cell is still its row's text, in both formats.
+TEST(ExportWriters, TextsMadeAfreshInEveryRowAreWrittenAsTheyRead)
+{
+    constexpr int kRows = 12000;
+    const QString names[] = {QStringLiteral("钢板"), QStringLiteral("螺纹钢;"), QStringLiteral("钢板\n")};
+    const QByteArray sylkNames[] = {hex("b8d6b0e5"), hex("c2ddcec6b8d6") + ";;", hex("b8d6b0e5") + " "};
+    const QByteArray htmlNames[] = {hex("b8d6b0e5"), hex("c2ddcec6b8d6") + ";", hex("b8d6b0e5") + "\n"};
+    QList<QVariantList> rows;
+    QByteArray sylk = "ID;PNORVIK\r\nF;W1 1 10\r\nF;W2 2 6\r\nF;W3 3 8\r\n"
+                      "C;Y1;X1;K\"" + hex("b1e0c2eb") + "\"\r\nC;Y1;X2;K\"QTY\"\r\nC;Y1;X3;K\"W\"\r\n";
+    QByteArray html;
+    for (int i = 0; i < kRows; ++i) {
+        const int n = (i * 7 + i / 5) % 3;
+        // A copy of its own, as a field set row by row holds it.
+        QString name = names[n];
+        name.detach();
+        rows.append({name, QVariant(), QVariant()});
+        sylk += "C;Y" + QByteArray::number(i + 2) + ";X1;K\"" + sylkNames[n] + "\"\r\n";
+        html += "<tr><td>" + htmlNames[n] + "</td><td align=\"right\">&nbsp;</td><td align=\"right\">&nbsp;</td></tr>\r\n";
+    }
+    sylk += "E\r\n";
+    auto ds = fixture(rows);
+    const QByteArray sheet = writeSylk(ds.get(), kColumns);
+    EXPECT_EQ(sheet.size(), sylk.size());
+    EXPECT_TRUE(sheet == sylk);
+    const QByteArray page = writeHtmlTable(ds.get(), kColumns, QStringLiteral("t"));
+    const qsizetype from = page.indexOf("</tr>\r\n") + 7;
+    EXPECT_TRUE(page.mid(from, html.size()) == html);
+    EXPECT_TRUE(page.mid(from + html.size()) == "</table>\r\n</body>\r\n</html>\r\n");
+
+    // Bill numbers, each its own: the look by characters gives up and
+    // every one is still written.
+    QList<QVariantList> bills;
+    QByteArray billSheet;
+    for (int i = 0; i < kRows; ++i) {
+        bills.append({QStringLiteral("XK%1").arg(i, 6, 10, QLatin1Char('0')), QVariant(), QVariant()});
+        billSheet += "C;Y" + QByteArray::number(i + 2) + ";X1;K\"XK" + QByteArray::number(i).rightJustified(6, '0') + "\"\r\n";
+    }
+    auto billSet = fixture(bills);
+    const QByteArray written = writeSylk(billSet.get(), kColumns);
+    EXPECT_TRUE(written.contains(billSheet));
+    EXPECT_TRUE(written.endsWith("\"\r\nE\r\n"));
+}

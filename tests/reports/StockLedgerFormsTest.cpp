@@ -166,14 +166,18 @@ TEST_P(StockLedgerForms, EveryRowWorksOutItsOwnFigures)
              {QString::fromLatin1(i.perMetre), QString::fromLatin1(i.rate), QString::fromLatin1(i.bundle), i.id});
         prices.insert(i.id, number(i.price));
     }
-    registry.add({QStringLiteral("GET_EPRICE_LIST"), {{QStringLiteral("@STOREID")}}, false, [prices](ProcedureContext &c) {
-                      RowSet list;
-                      list.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
-                      list.types = {QMetaType::QString, QMetaType::Type(qMetaTypeId<Decimal>())};
-                      for (auto it = prices.begin(); it != prices.end(); ++it)
-                          list.rows.append({it.key(), QVariant::fromValue(it.value())});
-                      c.setResult(list);
-                  }});
+    // The price list as it stands when registered.
+    const auto registerPriceList = [this](const QHash<QString, Decimal> &prices) {
+        registry.add({QStringLiteral("GET_EPRICE_LIST"), {{QStringLiteral("@STOREID")}}, false, [prices](ProcedureContext &c) {
+                          RowSet list;
+                          list.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
+                          list.types = {QMetaType::QString, QMetaType::Type(qMetaTypeId<Decimal>())};
+                          for (auto it = prices.begin(); it != prices.end(); ++it)
+                              list.rows.append({it.key(), QVariant::fromValue(it.value())});
+                          c.setResult(list);
+                      }});
+    };
+    registerPriceList(prices);
     dm->RefreshLookups();
 
     // Worked out by hand. A: 2.5 t x 2468.13579 = 6170.339475 -> 6170.3395,
@@ -268,14 +272,7 @@ TEST_P(StockLedgerForms, EveryRowWorksOutItsOwnFigures)
                                                                                                        : Decimal()));
                   }});
     prices.remove(C);
-    registry.add({QStringLiteral("GET_EPRICE_LIST"), {{QStringLiteral("@STOREID")}}, false, [prices](ProcedureContext &c) {
-                      RowSet list;
-                      list.columns = QStringList{QStringLiteral("GOODSID"), QStringLiteral("EPRICE")};
-                      list.types = {QMetaType::QString, QMetaType::Type(qMetaTypeId<Decimal>())};
-                      for (auto it = prices.begin(); it != prices.end(); ++it)
-                          list.rows.append({it.key(), QVariant::fromValue(it.value())});
-                      c.setResult(list);
-                  }});
+    registerPriceList(prices);
     for (TFormStockLedgerBase *f : {static_cast<TFormStockLedgerBase *>(form), static_cast<TFormStockLedgerBase *>(plain)}) {
         f->query();
         EXPECT_EQ(f->dataSet()->rowsRead(), 1);

@@ -21,6 +21,7 @@ struct Tables
     const char *goodsView;      // the goods totals per day with the item's code
     const char *goodsMonthView; // the same per month
     const char *costs;          // the sales' cost and margin columns (none for purchases)
+    const char *bills;          // per bill: the sums the gross profit per bill reads (none: "")
 };
 
 const Tables &tablesOf(DayTotals::Book book)
@@ -29,18 +30,19 @@ const Tables &tablesOf(DayTotals::Book book)
     // goods summary, at nothing in the vendor summary, as the line views do.
     static const Tables sales{"VIEWXSCK_TOTALSOURCE", "SALESDAYTOTAL", "SALESGOODSDAYTOTAL", "SALESTOTALDAY",
                               "CLIENTID, ClientFlag", "SUM(AMT), SUM(TAXAMT)", "SALESGOODSMONTHTOTAL",
-                              "VIEWXSCKGOODSTOTAL", "VIEWXSCKGOODSMONTHTOTAL", "COSTAMT, PROFITAMT"};
+                              "VIEWXSCKGOODSTOTAL", "VIEWXSCKGOODSMONTHTOTAL", "COSTAMT, PROFITAMT",
+                              "SALESBILLTOTAL"};
     static const Tables purchases{"VIEWCGRK_TOTALSOURCE", "PURCHASEDAYTOTAL", "PURCHASEGOODSDAYTOTAL",
                                   "PURCHASETOTALDAY", "VENDORID, VendorFlag", "SUM(LEDGERAMT), SUM(LEDGERTAXAMT)",
-                                  "PURCHASEGOODSMONTHTOTAL", "VIEWCGRKGOODSTOTAL", "VIEWCGRKGOODSMONTHTOTAL", ""};
+                                  "PURCHASEGOODSMONTHTOTAL", "VIEWCGRKGOODSTOTAL", "VIEWCGRKGOODSMONTHTOTAL", "", ""};
     // The other stock-in and stock-out bills: their type stands for the
     // partner; no summary reads them per type alone.
     static const Tables stockIn{"VIEWQTRK_TOTALSOURCE", "", "STOCKINGOODSDAYTOTAL", "STOCKINTOTALDAY",
                                 "CLIENTID, ClientFlag", "", "STOCKINGOODSMONTHTOTAL", "VIEWQTRKGOODSTOTAL",
-                                "VIEWQTRKGOODSMONTHTOTAL", ""};
+                                "VIEWQTRKGOODSMONTHTOTAL", "", ""};
     static const Tables stockOut{"VIEWQTCK_TOTALSOURCE", "", "STOCKOUTGOODSDAYTOTAL", "STOCKOUTTOTALDAY",
                                  "CLIENTID, ClientFlag", "", "STOCKOUTGOODSMONTHTOTAL", "VIEWQTCKGOODSTOTAL",
-                                 "VIEWQTCKGOODSMONTHTOTAL", ""};
+                                 "VIEWQTCKGOODSMONTHTOTAL", "", ""};
     switch (book) {
     case DayTotals::Book::Sales: return sales;
     case DayTotals::Book::Purchases: return purchases;
@@ -83,6 +85,16 @@ void workOut(SqlConnection &conn, const Tables &t, const QString &where, const Q
         conn.exec(QStringLiteral("INSERT INTO %1 (%2, QUANTITY, UNITQTY, AMT, TAXAMT, VendorHKSum%6) "
                                  "SELECT %2, SUM(QUANTITY), SUM(UNITQTY), %3, SUM(VendorHKSum)%7 FROM %4 WHERE %5 GROUP BY %2")
                       .arg(QLatin1String(t.days), day, QLatin1String(t.dayAmounts), source, where, costs, costSums),
+                  values);
+    }
+    if (*t.bills) {
+        // A bill moved to another day is in both days' notes: it goes with
+        // the old day's rows and comes back with the new day's.
+        conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t.bills), where), values);
+        conn.exec(QStringLiteral("INSERT INTO %1 (BILLID, BILLTYPE, BILLDATE, AMT, COSTAMT, PROFITAMT) "
+                                 "SELECT BILLID, BILLTYPE, BILLDATE, SUM(AMT), SUM(COSTAMT), SUM(PROFITAMT) FROM %2 "
+                                 "WHERE ISLINE = 1 AND %3 GROUP BY BILLID, BILLTYPE, BILLDATE")
+                      .arg(QLatin1String(t.bills), source, where),
                   values);
     }
     conn.exec(QStringLiteral("DELETE FROM %1 WHERE %2").arg(QLatin1String(t.goods), where), values);

@@ -11,9 +11,11 @@ class SqlConnection;
 // PURCHASEGOODSDAYTOTAL), and the goods totals per month without the
 // partner (SALESGOODSMONTHTOTAL, PURCHASEGOODSMONTHTOTAL); the goods totals
 // per day and per month of the other stock-in and stock-out bills, the
-// type where the others keep the partner (STOCKINGOODSDAYTOTAL, ...). Writes
-// to posted bills of a book note their days; a noted day's totals are
-// worked out again from its lines, and its month's goods totals follow.
+// type where the others keep the partner (STOCKINGOODSDAYTOTAL, ...); the
+// sales' sums per bill (SALESBILLTOTAL, with the day they were worked out
+// for). Writes to posted bills of a book note their days; a noted day's
+// totals are worked out again from its lines, and its month's goods totals
+// follow.
 namespace DayTotals {
 
 enum class Book { Sales, Purchases, StockIn, StockOut };

@@ -121,11 +121,11 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
     d.caption = QStringLiteral("销售按单毛利计算(不含税价)");
     d.selectLines = {QStringLiteral("SELECT  CODE,CLIENTID,BILLDATE,ClientFlag,BumenID,Memo,EMPID,"),
                      QStringLiteral(" XSCBAMT, XSAmt, MLRAmt")};
-    // A row per bill, its lines summed under its head, in the heads' order:
-    // the first bills of a month come before the rest is read. A line is
-    // costed at its weight times its cost price, one without a weight
-    // (pieces alone) at the cost its ledger row carries, as in the line
-    // report.
+    // A row per bill, in the heads' order: the first bills of a month come
+    // before the rest is read. Its sums are kept per bill with the sales
+    // totals (brought up to date first): a line is costed at its weight
+    // times its cost price, one without a weight (pieces alone) at the cost
+    // its ledger row carries, as in the line report.
     d.viewName = QStringLiteral("VIEWXSCKBILLPROFIT");
     d.orderBy = QStringLiteral(" ORDER BY BILLDATE,CODE");
     // The footers of a list read in parts from the sales totals per day,

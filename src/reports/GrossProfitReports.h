@@ -54,6 +54,7 @@ public:
     explicit TFormXSCKBILLMLR(QWidget *parent = nullptr);
 
 protected:
+    void prepareQuery() override { refreshTotals(); }
     void fillNames(DataSet &rows) override;
 };
 

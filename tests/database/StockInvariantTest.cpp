@@ -131,12 +131,13 @@ protected:
             QString key;        // kind, salesman, store, item
             QString code;
             QString client;
+            QString bill;       // sales: id and kind
             Figures figures;
         };
         QList<Line> all;
         {
             QSqlQuery q = conn->prepareExact(QStringLiteral("SELECT BILLDATE, BILLTYPE, EMPID, STOREID, GOODSID, GOODSCODE, %1, "
-                                                            "QUANTITY, UNITQTY, AMT, TAXAMT, %2 FROM %3")
+                                                            "QUANTITY, UNITQTY, AMT, TAXAMT, %2, BILLID FROM %3")
                                                  .arg(sales ? QStringLiteral("CLIENTID") : QStringLiteral("VENDORID"),
                                                       sales ? QStringLiteral("APRICE, COSTAMT") : QStringLiteral("0, 0"), lines));
             ASSERT_TRUE(q.exec());
@@ -144,7 +145,8 @@ protected:
                 Line l{q.value(0).toDate(),
                        QStringList{q.value(1).toString(), q.value(2).toString(), q.value(3).toString(), q.value(4).toString()}
                            .join(QLatin1Char('|')),
-                       q.value(5).toString(), q.value(6).toString(), {}};
+                       q.value(5).toString(), q.value(6).toString(),
+                       q.value(13).toString() + QLatin1Char('|') + q.value(1).toString(), {}};
                 for (int c = 0; c < 4; ++c)
                     l.figures[c] = SqlConnection::decimalValue(q, 7 + c);
                 if (sales) {
@@ -202,6 +204,20 @@ protected:
             }
             return asText(sums);
         };
+
+        // The gross profit's rows per bill: each bill's amount, cost and
+        // margin, its lines' added up here (weight and tax left out).
+        if (sales) {
+            QMap<QString, Figures> perBill;
+            for (const Line &l : std::as_const(all)) {
+                Figures f{};
+                for (const int c : {2, 4, 5})
+                    f[c] = l.figures[c];
+                add(perBill[l.bill], f);
+            }
+            EXPECT_EQ(read(QStringLiteral("SELECT BILLID, BILLTYPE, 0, 0, XSAMT, 0, XSCBAMT, MLRAMT FROM VIEWXSCKBILLPROFIT"), 2),
+                      asText(perBill));
+        }
 
         QMap<QString, Figures> perMonth;
         for (const Line &l : std::as_const(all))

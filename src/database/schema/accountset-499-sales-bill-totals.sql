@@ -1,0 +1,104 @@
+-- The gross profit per bill reads each bill's sums kept with the totals
+-- per day instead of summing its lines on every query: a month of a busy
+-- trader is half a million bills, and every one was three walks of its
+-- lines and ledger rows. The noted days that bring the day totals up to
+-- date bring these up to date too (a bill's figures change only by a write
+-- that notes its day, or by the costing run, which notes the days it
+-- re-costs). The head's own columns (number, memo, client ...) are read
+-- from the head itself, so a write that notes nothing leaves them right.
+
+-- The lines as the totals count them, with their bill.
+DROP VIEW VIEWXSCK_TOTALSOURCE;
+
+CREATE VIEW VIEWXSCK_TOTALSOURCE AS
+SELECT m.BILLDATE, 2 AS BILLTYPE, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, d.STOREID, d.GOODSID, 1 AS ISLINE,
+       d.QUANTITY, d.UNITQTY, COALESCE(l.SALEAMT, 0) AS AMT, COALESCE(l.TAXAMT, 0) AS TAXAMT, 0 AS VendorHKSum,
+       CASE WHEN d.QUANTITY = 0 THEN COALESCE(l.AMOUNT, 0) ELSE ROUND(d.QUANTITY * d.APRICE, 2) END AS COSTAMT,
+       CASE WHEN d.QUANTITY = 0 THEN ROUND(COALESCE(l.SALEAMT, 0) - COALESCE(l.AMOUNT, 0), 2)
+            ELSE ROUND(COALESCE(l.SALEAMT, 0) - d.QUANTITY * d.APRICE, 2) END AS PROFITAMT,
+       m.BILLID
+FROM STOREXSCKM m
+JOIN STOREXSCKD d ON d.BILLID = m.BILLID
+LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+WHERE m.FLAGPOST = 1
+UNION ALL
+SELECT m.BILLDATE, 2, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, NULL, NULL, 0, 0, 0, 0, 0,
+       COALESCE(m.VendorHKSum, 0), 0, 0, m.BILLID
+FROM STOREXSCKM m
+WHERE m.FLAGPOST = 1
+UNION ALL
+SELECT m.BILLDATE, 12, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, d.STOREID, d.GOODSID, 1, -d.QUANTITY, -d.UNITQTY,
+       -COALESCE(l.SALEAMT, 0), -COALESCE(l.TAXAMT, 0), 0,
+       CASE WHEN -d.QUANTITY = 0 THEN -COALESCE(l.AMOUNT, 0) ELSE ROUND((-d.QUANTITY) * d.APRICE, 2) END,
+       CASE WHEN -d.QUANTITY = 0 THEN ROUND((-COALESCE(l.SALEAMT, 0)) - (-COALESCE(l.AMOUNT, 0)), 2)
+            ELSE ROUND((-COALESCE(l.SALEAMT, 0)) - (-d.QUANTITY) * d.APRICE, 2) END,
+       m.BILLID
+FROM STOREXSTHM m
+JOIN STOREXSTHD d ON d.BILLID = m.BILLID
+LEFT JOIN DETAILBILLFLOW l ON l.DETAILBILLFLOWID = d.DETAILBILLFLOWID
+WHERE m.FLAGPOST = 1
+UNION ALL
+SELECT m.BILLDATE, 12, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, NULL, NULL, 0, 0, 0, 0, 0, -COALESCE(m.SUMAMT, 0),
+       0, 0, m.BILLID
+FROM STOREXSTHM m
+WHERE m.FLAGPOST = 1;
+
+-- One row per posted bill with lines: the sums of its lines' amount, cost
+-- and margin. The sums keep the type and scale of the lines' own figures,
+-- as the rows per bill showed them when they summed the lines on the spot
+-- (PostgreSQL: NUMERIC of the sum's own scale; SQLite: the sum as it comes).
+/* SQLite */ CREATE TABLE SALESBILLTOTAL (
+    BILLID VARCHAR(20) NOT NULL,
+    BILLTYPE INTEGER NOT NULL,
+    BILLDATE DATE,
+    AMT,
+    COSTAMT,
+    PROFITAMT,
+    PRIMARY KEY (BILLID, BILLTYPE)
+);
+/* PostgreSQL */ CREATE TABLE SALESBILLTOTAL (
+    BILLID VARCHAR(20) NOT NULL,
+    BILLTYPE INTEGER NOT NULL,
+    BILLDATE DATE,
+    AMT NUMERIC,
+    COSTAMT NUMERIC,
+    PROFITAMT NUMERIC,
+    PRIMARY KEY (BILLID, BILLTYPE)
+);
+CREATE INDEX SALESBILLTOTAL_DATE ON SALESBILLTOTAL (BILLDATE);
+
+INSERT INTO SALESBILLTOTAL (BILLID, BILLTYPE, BILLDATE, AMT, COSTAMT, PROFITAMT)
+SELECT BILLID, BILLTYPE, BILLDATE, SUM(AMT), SUM(COSTAMT), SUM(PROFITAMT)
+FROM VIEWXSCK_TOTALSOURCE
+WHERE ISLINE = 1
+GROUP BY BILLID, BILLTYPE, BILLDATE;
+
+-- The rows per bill: the heads in their date and number order, each with
+-- its kept sums.
+DROP VIEW VIEWXSCKBILLPROFIT;
+
+/* SQLite */ CREATE VIEW VIEWXSCKBILLPROFIT AS
+SELECT m.BILLID, 2 AS BILLTYPE, m.CODE, m.BILLDATE, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, m.MEMO,
+       t.COSTAMT AS XSCBAMT, t.AMT AS XSAMT, t.PROFITAMT AS MLRAMT
+FROM STOREXSCKM m
+JOIN SALESBILLTOTAL t ON t.BILLID = m.BILLID AND t.BILLTYPE = 2
+WHERE m.FLAGPOST = 1
+UNION ALL
+SELECT m.BILLID, 12, m.CODE, m.BILLDATE, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, m.MEMO,
+       t.COSTAMT, t.AMT, t.PROFITAMT
+FROM STOREXSTHM m
+JOIN SALESBILLTOTAL t ON t.BILLID = m.BILLID AND t.BILLTYPE = 12
+WHERE m.FLAGPOST = 1;
+
+/* PostgreSQL */ CREATE VIEW VIEWXSCKBILLPROFIT AS
+SELECT m.BILLID, m.BILLTYPE, m.CODE, m.BILLDATE, m.CLIENTID, m.ClientFlag, m.EMPID, m.BUMENID, m.MEMO,
+       t.COSTAMT AS XSCBAMT, t.AMT AS XSAMT, t.PROFITAMT AS MLRAMT
+FROM (SELECT BILLID, 2 AS BILLTYPE, CODE, BILLDATE, CLIENTID, ClientFlag, EMPID, BUMENID, MEMO, FLAGPOST
+      FROM STOREXSCKM
+      UNION ALL
+      SELECT BILLID, 12, CODE, BILLDATE, CLIENTID, ClientFlag, EMPID, BUMENID, MEMO, FLAGPOST
+      FROM STOREXSTHM) m
+JOIN SALESBILLTOTAL t ON t.BILLID = m.BILLID AND t.BILLTYPE = m.BILLTYPE
+WHERE m.FLAGPOST = 1;
+
+/* PostgreSQL */ ANALYZE SALESBILLTOTAL;

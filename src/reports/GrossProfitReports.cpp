@@ -1,6 +1,7 @@
 #include "GrossProfitReports.h"
 
 #include "ConditionPanel.h"
+#include "ReportColumns.h"
 
 #include "core/UDmData.h"
 #include "database/DayTotals.h"
@@ -127,7 +128,18 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
     // times its cost price, one without a weight (pieces alone) at the cost
     // its ledger row carries, as in the line report.
     d.viewName = QStringLiteral("VIEWXSCKBILLPROFIT");
-    d.orderBy = QStringLiteral(" ORDER BY BILLDATE,CODE");
+    d.listView = [] {
+        return ReportColumns::linesInOrderView(DmData ? DmData->cntRemote : nullptr, "VIEWXSCKBILLPROFIT",
+                                               "VIEWXSCKBILLPROFITINORDER");
+    };
+    // PostgreSQL takes the rest after the first rows from the whole view
+    // past those read: bills of one day and number (a delivery and a
+    // return) keep one order in both.
+    d.order = [] {
+        const SqlConnection *c = DmData ? DmData->cntRemote : nullptr;
+        return c && c->isPostgres() ? QStringLiteral(" ORDER BY BILLDATE,CODE,BILLTYPE,BILLID")
+                                    : QStringLiteral(" ORDER BY BILLDATE,CODE");
+    };
     // The footers of a list read in parts from the sales totals per day,
     // which keep the same figures of each line; every condition is theirs.
     d.keptTotals = [] {

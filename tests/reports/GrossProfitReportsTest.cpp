@@ -148,6 +148,30 @@ TEST_P(GrossProfit, PerBillFootersBeforeItsRows)
     }
 }
 
+// The return moved to the delivery D1's day under D1's number: its kept
+// sums follow it to the new day, and read a bill at a time (on PostgreSQL
+// the rest from a reading planned for all rows, past those read) each of
+// the two bills of that day and number comes once. Figures by hand as
+// above.
+TEST_P(GrossProfit, PerBillReadInPartsKeepsBillsOfOneDayAndNumberApart)
+{
+    exec("UPDATE STOREXSTHM SET BILLDATE = (SELECT BILLDATE FROM STOREXSCKM WHERE BILLID = ?), CODE = ? "
+         "WHERE BILLID = ?",
+         {d1, d1, r1});
+    TFormReportBase::setRowsInParts(1, 1);
+    const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    TFormXSCKBILLMLR f;
+    f.query();
+    EXPECT_FALSE(f.allRead());
+    f.readAll();
+    QStringList read = rows(f, {"CODE", "XSAMT", "XSCBAMT", "MLRAMT"});
+    read.sort();
+    QStringList expected{d1 + " 3991.4 3099 892.4", d1 + " -2468.14 -1500 -968.14", d2 + " 9841.2 7200 2641.2"};
+    expected.sort();
+    EXPECT_EQ(read, expected);
+    EXPECT_EQ(f.grid()->footer(QStringLiteral("XSAMT")), QStringLiteral("11,364.46"));
+}
+
 TEST_P(GrossProfit, PerGoodsAndPerLine)
 {
     TFormXSCKBILLMLRHZB goods;

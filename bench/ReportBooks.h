@@ -342,8 +342,15 @@ inline void timeSqlAlone(benchmark::State &state, TFormReportBase &form, int pag
             for (int c = 0; c < rows.fieldCount(); ++c)
                 if (!rows.field(c)->isCalculated())
                     digest.addData(rows.rowValue(r, c).toString().toUtf8() + '\t');
-        fprintf(stderr, "%s\n  %d rows, digest %s\n", qPrintable(text), rows.recordCount(),
-                digest.result().toHex().constData());
+        // and one over every cell the form shows or works out, with its type
+        QCryptographicHash cells(QCryptographicHash::Md5);
+        for (int r = 0; r < rows.recordCount(); ++r)
+            for (int c = 0; c < rows.fieldCount(); ++c) {
+                const QVariant v = rows.rowValue(r, c);
+                cells.addData(QByteArray(v.typeName()) + ' ' + v.toString().toUtf8() + '\t');
+            }
+        fprintf(stderr, "%s\n  %d rows, digest %s, every cell %s\n", qPrintable(text), rows.recordCount(),
+                digest.result().toHex().constData(), cells.result().toHex().constData());
     }
 }
 

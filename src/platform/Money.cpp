@@ -56,6 +56,30 @@ Decimal round(const WideDecimal &value, int decimals)
     return Decimal::fromUnits(qint64(units));
 }
 
+Decimal roundProduct(const Decimal &a, const Decimal &b, int decimals)
+{
+    decimals = std::clamp(decimals, 0, Decimal::Scale);
+    static constexpr qint64 Powers[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000, 100000000,
+                                        1000000000, 10000000000, 100000000000, 1000000000000};
+    // Both factors count millionths, so the product counts 10^-12 and
+    // fits 128 bits whatever the factors (|product| <= 2^126).
+    const __int128 product = __int128(a.units()) * b.units();
+    const qint64 unit = Powers[2 * Decimal::Scale - decimals];
+    __int128 rounded;
+    if (product >= std::numeric_limits<qint64>::min() && product <= std::numeric_limits<qint64>::max()) {
+        // Nearly every line: a 64-bit division.
+        const qint64 p = qint64(product);
+        const qint64 whole = p / unit, fraction = p % unit;
+        rounded = fraction * 2 >= unit ? whole + 1 : whole;
+    } else {
+        rounded = roundScaled(product, 2 * Decimal::Scale - decimals);
+    }
+    const __int128 units = rounded * Powers[Decimal::Scale - decimals];
+    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min())
+        outOfRange(WideDecimal(a) * WideDecimal(b));
+    return Decimal::fromUnits(qint64(units));
+}
+
 namespace {
 
 // value rounded by the rule to `decimals` (0 to 18), as a count of 10^-decimals.

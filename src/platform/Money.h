@@ -22,6 +22,11 @@ qint64 roundHalfUp(const WideDecimal &value);
 Decimal round(const WideDecimal &value, int decimals);
 inline Decimal roundCents(const WideDecimal &value) { return round(value, Cents); }
 inline Decimal roundLedger(const WideDecimal &value) { return round(value, LedgerDecimals); }
+// round(a × b, decimals) worked out on the factors' units alone: a line's
+// amount a million times over without the wide type. The same value, and
+// the same Exception where the result leaves a Decimal's range.
+Decimal roundProduct(const Decimal &a, const Decimal &b, int decimals);
+inline Decimal roundProductCents(const Decimal &a, const Decimal &b) { return roundProduct(a, b, Cents); }
 
 // A total as grid footers and print variables show it: rounded by the rule
 // to ten significant digits, then to `decimals`, thousands separated by

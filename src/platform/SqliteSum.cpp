@@ -162,7 +162,7 @@ void centsOfProduct(sqlite3_context *context, int, sqlite3_value **argv)
         }
         // The double nearest to the cents: the exact SUM takes it back as
         // that decimal.
-        const Decimal cents = Money::roundCents(WideDecimal(*a) * WideDecimal(*b));
+        const Decimal cents = Money::roundProductCents(*a, *b);
         sqlite3_result_double(context, cents.toDouble());
     } catch (const std::exception &e) {
         sqlite3_result_error(context, e.what(), -1);

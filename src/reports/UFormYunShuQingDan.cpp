@@ -27,7 +27,7 @@ QString kindName(int code)
 
 Decimal freight(const Decimal &quantity, const Decimal &price)
 {
-    return Money::roundCents(WideDecimal(quantity) * WideDecimal(price));
+    return Money::roundProductCents(quantity, price);
 }
 
 } // namespace

@@ -5,7 +5,10 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+#include <optional>
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -119,6 +122,80 @@ TEST(Money, RoundsHalfUpAndCutsNegativesTowardZero)
     EXPECT_EQ(Money::roundCents(w("2") / w("3")), d("0.67"));
     EXPECT_EQ(Money::roundCents(w("-2") / w("3")), d("-0.66"));
     EXPECT_THROW(Money::roundHalfUp(WideDecimal::fromDouble(1e19)), Exception);
+}
+
+// A line's amount from the factors' units: every figure worked out by hand
+// (positive halves up, negatives toward zero), on both sides of the 64-bit
+// product, and a result past a Decimal refused.
+TEST(Money, ProductsRoundedFromTheFactorsUnits)
+{
+    const struct { const char *a, *b; int decimals; const char *expected; } cases[] = {
+        {"12.345", "35.5", 2, "438.25"},            // 438.2475
+        {"-12.345", "35.5", 2, "-438.24"},
+        {"0.5", "0.01", 2, "0.01"},                 // 0.005, half-way
+        {"0.499999", "0.01", 2, "0"},               // 0.00499999
+        {"-0.5", "0.01", 2, "0"},                   // -0.005
+        {"-1.5", "1.8", 0, "-2"},                   // -2.7
+        {"2.5", "1", 0, "3"},
+        {"6469", "21.095", 2, "136463.56"},         // 136463.555
+        {"1.234567", "2", 4, "2.4691"},             // 2.469134
+        {"1.234567", "2", 6, "2.469134"},
+        {"0.000001", "0.5", 6, "0.000001"},         // 0.0000005
+        {"-0.000001", "0.5", 6, "0"},
+        {"0", "-35.5", 2, "0"},
+        // Products past 64 bits of 10^-12.
+        {"9000000", "1000000", 2, "9000000000000"},
+        {"3000000", "3000000.123456", 6, "9000000370368"},
+        {"2000000.001", "2000000.005", 5, "4000000012000.00001"},   // ...12000.000005
+        {"-2000000.001", "2000000.005", 5, "-4000000012000"},
+        {"123456.789", "98765.4321", 3, "12193263111.264"},         // 12193263111.2635269
+        {"123456.789", "-98765.4321", 2, "-12193263111.26"},
+        {"-3000000.5", "3000000.123457", 4, "-9000001870371.0617"},  // ...0617285
+    };
+    for (const auto &c : cases) {
+        EXPECT_EQ(Money::roundProduct(d(c.a), d(c.b), c.decimals), d(c.expected))
+            << c.a << " x " << c.b << " to " << c.decimals;
+        EXPECT_EQ(Money::roundProduct(d(c.b), d(c.a), c.decimals), d(c.expected)) << c.b << " x " << c.a;
+    }
+    EXPECT_EQ(Money::roundProductCents(d("12.345"), d("35.5")), d("438.25"));
+
+    const Decimal largest = Decimal::fromUnits(std::numeric_limits<qint64>::max());
+    const Decimal smallest = Decimal::fromUnits(std::numeric_limits<qint64>::min());
+    const struct { Decimal a, b; } refused[] = {
+        {d("9000000"), d("2000000")}, {d("-9000000"), d("2000000")}, {largest, largest},
+        {smallest, smallest}, {smallest, largest}, {largest, d("1.000001")},
+    };
+    for (const auto &c : refused)
+        for (int decimals = 0; decimals <= Decimal::Scale; ++decimals)
+            EXPECT_THROW(Money::roundProduct(c.a, c.b, decimals), Exception) << c.a.toString().toStdString() << " x " << c.b.toString().toStdString();
+    EXPECT_EQ(Money::roundProduct(largest, d("1"), 6), largest);
+    EXPECT_EQ(Money::roundProduct(smallest, d("1"), 6), smallest);
+    EXPECT_EQ(Money::roundProduct(largest, Decimal(), 2), Decimal());
+}
+
+// The same as rounding the wide product for every pair of awkward factors
+// and every scale: equal, or both refused.
+TEST(Money, ProductsOfUnitsAgreeWithTheWideProduct)
+{
+    std::vector<Decimal> factors;
+    for (const char *text : {"0", "0.000001", "0.000005", "0.005", "0.499999", "0.5", "1", "12.345", "35.5",
+                             "3037.000499", "3037.0005", "999999.999999", "3000000.5", "9000000", "9223372.036854"})
+        factors.push_back(d(text)), factors.push_back(-d(text));
+    factors.push_back(Decimal::fromUnits(std::numeric_limits<qint64>::min()));
+    for (const Decimal &a : factors)
+        for (const Decimal &b : factors)
+            for (int decimals = 0; decimals <= Decimal::Scale; ++decimals) {
+                std::optional<Decimal> wide, units;
+                try {
+                    wide = Money::round(WideDecimal(a) * WideDecimal(b), decimals);
+                } catch (const Exception &) {
+                }
+                try {
+                    units = Money::roundProduct(a, b, decimals);
+                } catch (const Exception &) {
+                }
+                EXPECT_EQ(units, wide) << a.toString().toStdString() << " x " << b.toString().toStdString() << " to " << decimals;
+            }
 }
 
 TEST(Money, FooterTextHasThousandsAndTheColumnsDecimals)

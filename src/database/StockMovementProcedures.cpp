@@ -5,6 +5,7 @@
 #include "ItemKeys.h"
 #include "QueryTotals.h"
 #include "ReportConditions.h"
+#include "StockFigures.h"
 
 #include "platform/DataSetCells.h"
 #include "platform/Exceptions.h"
@@ -542,10 +543,7 @@ Figures scaled(const Decimal (&sums)[3])
 // Cost per tonne, or per unit for goods kept by count, to six decimals.
 Decimal priceOf(const Decimal &mqty, const Decimal &qty, const Decimal &amount)
 {
-    const Decimal &size = qty.isZero() ? mqty : qty;
-    if (size.isZero())
-        return {};
-    return Money::round(WideDecimal(amount) / WideDecimal(size), Decimal::Scale);
+    return StockFigures::unitPrice(amount, qty.isZero() ? mqty : qty).value_or(Decimal());
 }
 
 QString typeName(int billType, int inOut)

@@ -7,6 +7,7 @@
 #include "core/SysParams.h"
 #include "core/SystemInfo.h"
 #include "core/UDmData.h"
+#include "database/StockFigures.h"
 #include "platform/DataSet.h"
 #include "platform/Money.h"
 
@@ -14,6 +15,8 @@
 #include <QComboBox>
 
 #include <cmath>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -104,6 +107,7 @@ TFormSTOREMXB::TFormSTOREMXB(QWidget *parent) : TFormStockMovementBase(parent)
                           {QStringLiteral("MEPRICE"), f, 6}};
     d.dataSetDisplayName = QStringLiteral("库存明细表");
     d.exportTitle = QStringLiteral("库存明细表");
+    d.figuresByColumn = true;
     d.drillDown = true;
     d.filters = commonFilters();
     d.call = reportCall(StockMovementCall::Detail, [this] { return commonInputs(); });
@@ -139,30 +143,51 @@ void TFormSTOREMXB::fillStoreList()
     }
 }
 
-// The item data fill whole columns once the rows are read: a month is a
-// million rows of a few thousand items.
+namespace {
+
+// The detail's prices per unit: each from its amount and quantity.
+constexpr const char *PerUnit[][3] = {{"MINPRICE", "INAMOUNT", "MINQTY"},
+                                      {"MOUTPRICE", "OUTAMOUNT", "MOUTQTY"},
+                                      {"MEPRICE", "EAMOUNT", "MEQTY"}};
+
+// A price per unit only where the quantity, rounded to a whole number, is
+// not nil (under half a unit); to the six decimals prices have.
+std::optional<Decimal> perUnit(const Decimal &amount, const Decimal &count)
+{
+    if (count.units() > -Decimal::One / 2 && count.units() < Decimal::One / 2)
+        return std::nullopt;
+    return StockFigures::unitPrice(amount, count);
+}
+
+} // namespace
+
+// The item data and prices per unit fill whole columns once the rows are
+// read: a month is a million rows of a few thousand items.
 void TFormSTOREMXB::calcColumns(DataSet &rows)
 {
+    for (const auto &[price, amount, qty] : PerUnit) {
+        const std::vector<Decimal> amounts = rows.decimalColumn(rows.fieldByName(QLatin1String(amount)));
+        const std::vector<Decimal> counts = rows.decimalColumn(rows.fieldByName(QLatin1String(qty)));
+        std::vector<std::optional<Decimal>> prices(amounts.size());
+        for (std::size_t i = 0; i < prices.size(); ++i)
+            prices[i] = perUnit(amounts[i], counts[i]);
+        rows.setDecimalColumn(rows.fieldByName(QLatin1String(price)), prices);
+    }
     if (DmData)
         DmData->FillGoodsBasicFields(&rows);
 }
 
+// A row posted or restored.
 void TFormSTOREMXB::calcFields(DataSet &row)
 {
-    auto number = [&row](const char *field) { return row.fieldByName(QLatin1String(field))->asDecimal(); };
-    // A price per unit only where the quantity, rounded to a whole number,
-    // is not nil; to the six decimals prices have.
-    const auto perUnit = [&](const char *price, const char *amount, const char *qty) {
+    for (const auto &[price, amount, qty] : PerUnit) {
         Field *target = row.fieldByName(QLatin1String(price));
-        const Decimal count = number(qty);
-        if (!Money::round(count.abs(), 0).isZero())
-            target->setAsDecimal(Money::round(WideDecimal(number(amount)) / WideDecimal(count), Decimal::Scale));
+        if (const auto value = perUnit(row.fieldByName(QLatin1String(amount))->asDecimal(),
+                                       row.fieldByName(QLatin1String(qty))->asDecimal()))
+            target->setAsDecimal(*value);
         else
             target->clear();
-    };
-    perUnit("MINPRICE", "INAMOUNT", "MINQTY");
-    perUnit("MOUTPRICE", "OUTAMOUNT", "MOUTQTY");
-    perUnit("MEPRICE", "EAMOUNT", "MEQTY");
+    }
 }
 
 // --- summary ---

@@ -97,7 +97,12 @@ void updateFromValues(SqlConnection &connection, const QString &table, const QLi
 inline constexpr int AmountScale = 4;
 inline constexpr int WeightScale = 6;
 // Weights, quantities and prices are Decimals already (six decimals).
-inline Decimal amountToScale(const Decimal &value) { return ::Money::round(value, AmountScale); }
+// A value already at that scale, as sums of ledger amounts are, is left
+// as it is without the rounding's wide arithmetic.
+inline Decimal amountToScale(const Decimal &value)
+{
+    return value.units() % 100 == 0 ? value : ::Money::round(value, AmountScale);
+}
 
 // A value read from the database as text without padding or as a number;
 // null reads as "" or 0.

@@ -731,6 +731,18 @@ void TDmData::FillYunShuDWNames(DataSet *DataSet, const char *keyField, const ch
     nameColumn(LOOK_YunShuDW, "YunShuDWID", "YunShuDWName", *DataSet, keyField, toField);
 }
 
+void TDmData::FillInvoiceTypeNames(DataSet *DataSet, const char *keyField, const char *toField)
+{
+    static constexpr int kinds = 4;      // no kind, then flags 1-3
+    QStringList names;
+    for (int flag = 0; flag < kinds; ++flag)
+        names.append(GetInvoiceTypeName(flag));
+    std::vector<int> which = DataSet->integerColumn(DataSet->fieldByName(QLatin1String(keyField)));
+    for (int &flag : which)
+        flag = flag > 0 && flag < kinds ? flag : 0;
+    DataSet->setTextColumn(DataSet->fieldByName(QLatin1String(toField)), names, which);
+}
+
 // --- row fill-ins ---------------------------------------------------------
 
 void TDmData::FillGoodsFieldsById(DataSet *DataSet)

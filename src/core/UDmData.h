@@ -131,6 +131,8 @@ public:
     void FillBumenNames(DataSet *DataSet, const char *keyField, const char *toField);
     void FillVendorNames(DataSet *DataSet, const char *keyField, const char *toField);
     void FillYunShuDWNames(DataSet *DataSet, const char *keyField, const char *toField);
+    // GetInvoiceTypeName() of every row's flag (an integer field).
+    static void FillInvoiceTypeNames(DataSet *DataSet, const char *keyField, const char *toField);
 
     // --- row fill-ins: copy a look-up row into the current row of a bill
     // or report dataset; nothing is written when the key is not found.

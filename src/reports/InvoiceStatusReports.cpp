@@ -160,11 +160,10 @@ void InvoiceStatusReport::calcColumns(DataSet &rows)
     const int key = rows.fieldByName(QLatin1String(sales ? "CLIENTID" : "VENDORID"))->index();
     const std::vector<int> other = rows.integerColumn(rows.fieldByName(QLatin1String(sales ? "ClientFlag" : "VendorFlag")));
     const std::vector<int> status = rows.integerColumn(rows.fieldByName(QStringLiteral("status")));
-    const std::vector<int> invoiceKind = rows.integerColumn(rows.fieldByName(QStringLiteral("invoiceFlag")));
     const std::vector<Decimal> amount = rows.decimalColumn(rows.fieldByName(QStringLiteral("SUMAMT")));
     const std::vector<Decimal> invoiced = rows.decimalColumn(rows.fieldByName(QStringLiteral("SUMQTY")));
     const size_t count = other.size();
-    std::vector<QString> names(count), marks(count), kindNames(count);
+    std::vector<QString> names(count), marks(count);
     std::vector<std::optional<Decimal>> open(count);
     QHash<QString, QString> known[2];
     const QString issued = QStringLiteral("√");
@@ -179,12 +178,11 @@ void InvoiceStatusReport::calcColumns(DataSet &rows)
         names[i] = *it;
         if (status[i] == 1)
             marks[i] = issued;
-        kindNames[i] = TDmData::GetInvoiceTypeName(invoiceKind[i]);
         open[i] = amount[i] - invoiced[i];
     }
     rows.setTextColumn(rows.fieldByName(QLatin1String(sales ? "CLIENTNAME" : "VENDORNAME")), names);
     rows.setTextColumn(rows.fieldByName(QStringLiteral("StatusMark")), marks);
-    rows.setTextColumn(rows.fieldByName(QStringLiteral("invoiceName")), kindNames);
+    TDmData::FillInvoiceTypeNames(&rows, "invoiceFlag", "invoiceName");
     rows.setDecimalColumn(rows.fieldByName(QStringLiteral("WeiKaiPiao")), open);
 }
 

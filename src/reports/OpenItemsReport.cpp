@@ -55,6 +55,7 @@ OpenItemsReport::OpenItemsReport(Side side, QWidget *parent)
     d.dataSetDisplayName = QStringLiteral("商品采购汇总表");
     d.exportTitle = purchase ? QStringLiteral("采购未付单据报表") : QStringLiteral("销售未收单据报表");
     d.drillDown = true;
+    d.figuresByColumn = true;
     // The clauses name parameters; bindValues() gives them their values.
     m_dates = new DateRangeFilter(QStringLiteral("制单日期"), QStringLiteral("开始日期"),
                                   QStringLiteral("截止日期"), true, this);
@@ -106,6 +107,19 @@ void OpenItemsReport::calcFields(DataSet &row)
     row.fieldByName(QStringLiteral("EMPNAME"))->setValue(DmData->GetEmployName(row.fieldByName(QStringLiteral("EMPID"))->asString()));
     row.fieldByName(QStringLiteral("INVOICENAME"))
         ->setValue(TDmData::GetInvoiceTypeName(row.fieldByName(QStringLiteral("INVOICEFLAG"))->asInteger()));
+}
+
+// calcFields over the rows read, each partner and employee looked up once.
+void OpenItemsReport::calcColumns(DataSet &rows)
+{
+    if (!DmData)
+        return;
+    if (m_side == Side::Purchase)
+        DmData->FillVendorFields(&rows);
+    else
+        DmData->FillClientFields(&rows);
+    DmData->FillEmployNames(&rows, "EMPID", "EMPNAME");
+    TDmData::FillInvoiceTypeNames(&rows, "INVOICEFLAG", "INVOICENAME");
 }
 
 void OpenItemsReport::addQueryVariables(QVariantMap &variables) const

@@ -113,8 +113,16 @@ TEST_P(OpenItemsTest, UnpaidPurchaseBillsListOnlyWhatIsOpen)
     // ticked without a choice it limits nothing.
     f.dates()->box()->setChecked(false);
     f.partner()->box()->setChecked(true);
+    exec("UPDATE STORECGRKM SET INVOICEFLAG = 3 WHERE BILLDATE = '2026-03-31'");
+    exec("UPDATE STORECGRKM SET INVOICEFLAG = NULL WHERE BILLDATE = '2026-04-01'");
     f.query();
-    EXPECT_EQ(rows(f, "VendorName").size(), 3);
+    // Each row named from its own list by its flag, with its invoice kind.
+    EXPECT_EQ(rows(f, "VendorName"),
+              (QStringList{"Vendor 2026-03-01 600", "Vendor 2026-03-31 -50", "同号客户 2026-04-01 300"}));
+    QStringList kinds;
+    for (f.dataSet()->first(); !f.dataSet()->eof(); f.dataSet()->next())
+        kinds << f.dataSet()->fieldByName(QStringLiteral("INVOICENAME"))->asString();
+    EXPECT_EQ(kinds, (QStringList{"普通发票", "增值税发票", ""}));
     f.partner()->setKey(QStringLiteral("V1"));
     f.query();
     EXPECT_EQ(rows(f, "VendorName"), (QStringList{"Vendor 2026-03-01 600", "Vendor 2026-03-31 -50"}));

@@ -137,17 +137,21 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
     };
     const QString sql = over(view);
     const QString whole = wholeView.isEmpty() || wholeView == view ? QString() : over(wholeView);
-    // PostgreSQL reads the parts as every list read in parts does, each
-    // value written as declared.
-    if (const int first = c.firstRows(); first > 0 && c.connection().isPostgres()) {
-        if (SqlConnection *reader = c.connection().readingConnection()) {
+    // Each value written as declared, as a list read in parts is read:
+    // PostgreSQL's parts through a cursor of the server, SQLite's rows,
+    // in parts or whole, straight from its statement.
+    const int first = c.firstRows();
+    const bool postgres = c.connection().isPostgres();
+    if (first > 0 || !postgres) {
+        if (SqlConnection *reader = first > 0 ? c.connection().readingConnection() : &c.connection()) {
             std::shared_ptr<BulkCursor> rest;
             RowSet read;
             try {
                 rest = std::make_shared<BulkCursor>(*reader, sql, QVariantList(), whole, rows.types);
-                read = rest->first(first, 0);
+                read = rest->first(first > 0 ? first : std::numeric_limits<int>::max(), 0);
             } catch (const Exception &) {
-                // What that connection cannot run is read here, whole.
+                // What that connection cannot run is read here, whole (and
+                // what none can, raised there).
                 rest.reset();
             }
             if (rest) {

@@ -332,6 +332,106 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
         throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
 }
 
+// A value as the SQLite driver makes it of the statement's current row.
+QVariant sqliteDriverValue(sqlite3_stmt *stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        return QVariant(qlonglong(sqlite3_column_int64(stmt, c)));
+    case SQLITE_FLOAT:
+        return QVariant(sqlite3_column_double(stmt, c));
+    case SQLITE_NULL:
+        return QVariant(QMetaType::fromType<QString>());
+    case SQLITE_BLOB: {
+        const char *data = static_cast<const char *>(sqlite3_column_blob(stmt, c));
+        return QVariant(QByteArray(data, sqlite3_column_bytes(stmt, c)));
+    }
+    default: {
+        const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+        return QVariant(QString::fromUtf8(data, sqlite3_column_bytes(stmt, c)));
+    }
+    }
+}
+
+// One value of an SQLite row written as BulkRead::writeAs() writes the
+// driver's value into a column declared `declared`: texts, exact numbers,
+// whole numbers and ISO days straight from the statement, anything else
+// through the value the driver makes.
+void sqliteDeclaredCell(DataSetCells::RowWriter &out, sqlite3_stmt *stmt, int c, QMetaType::Type declared, int scale)
+{
+    const int stored = sqlite3_column_type(stmt, c);
+    if (stored == SQLITE_NULL) {
+        out.null(QMetaType(declared));
+        return;
+    }
+    switch (declared) {
+    case QMetaType::QString:
+        if (stored == SQLITE_TEXT) {
+            const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            out.text(data, sqlite3_column_bytes(stmt, c));
+            return;
+        }
+        break;
+    case QMetaType::Double:
+        if (scale >= 0 && scale <= Decimal::Scale) {
+            // As SqlConnection::exactNumber() makes it; beyond the
+            // decimal's range the driver's number as a double.
+            if (stored == SQLITE_INTEGER) {
+                const qint64 whole = sqlite3_column_int64(stmt, c);
+                try {
+                    out.number(Decimal::fromWhole(whole));
+                } catch (const Exception &) {
+                    out.real(double(whole));
+                }
+                return;
+            }
+            if (stored == SQLITE_FLOAT) {
+                const double real = sqlite3_column_double(stmt, c);
+                try {
+                    const Decimal d = Decimal::fromDouble(real);
+                    // Most stored numbers are at their column's scale already.
+                    static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+                    out.numberUnits(d.units() % step[scale] == 0 ? d.units() : Money::round(d, scale).units());
+                } catch (const Exception &) {
+                    out.real(real);
+                }
+                return;
+            }
+        } else if (stored == SQLITE_FLOAT) {
+            out.real(sqlite3_column_double(stmt, c));
+            return;
+        } else if (stored == SQLITE_INTEGER) {
+            out.real(double(sqlite3_column_int64(stmt, c)));
+            return;
+        }
+        break;
+    case QMetaType::Int:
+        if (stored == SQLITE_INTEGER) {
+            const qint64 whole = sqlite3_column_int64(stmt, c);
+            if (whole >= std::numeric_limits<int>::min() && whole <= std::numeric_limits<int>::max()) {
+                out.integer(int(whole));
+                return;
+            }
+        }
+        break;
+    case QMetaType::QDate:
+        // A stored day; a text that is not plain ASCII where the day is
+        // read goes the driver's way, whose characters may differ.
+        if (stored == SQLITE_TEXT) {
+            const auto *data = reinterpret_cast<const char *>(sqlite3_column_text(stmt, c));
+            const int length = sqlite3_column_bytes(stmt, c);
+            if (length >= 10 && std::all_of(data, data + 10, [](char ch) { return ch > 0; })) {
+                out.day(BulkRead::isoDay(QLatin1StringView(data, length)));
+                return;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    BulkRead::writeAs(out, sqliteDriverValue(stmt, c), declared, scale);
+}
+
 // What a read into cells keeps between its parts: each column's texts
 // and exact scales, and on PostgreSQL the columns' types.
 struct CellState
@@ -360,6 +460,19 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
     const std::vector<int> &scales = state.scales;
     DataSetCells::RowWriter out(cells);
     int rc = SQLITE_ROW;
+    if (const QList<QMetaType::Type> &declared = state.declared; !declared.isEmpty()) {
+        const auto kept = int(declared.size());
+        for (qint64 read = 0; (most < 0 || read < most) && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++read) {
+            for (int c = 0; c < kept; ++c)
+                sqliteDeclaredCell(out, stmt, c, declared[c], shape.scales.value(c, SqlConnection::NotNumeric));
+            out.endRow();
+        }
+        if (rc == SQLITE_ROW)
+            return true;
+        if (rc != SQLITE_DONE)
+            throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
+        return false;
+    }
     for (qint64 read = 0; (most < 0 || read < most) && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++read) {
         for (int c = 0; c < columns; ++c) {
             const int scale = scales[size_t(c)];
@@ -1190,7 +1303,7 @@ RowSet BulkCursor::first(int most, int spareColumns)
     m->appendDriverRow(*set.cells);
     const QSqlResult *result = m->query.result();
     auto *stmt = driverHandle<sqlite3_stmt>(result ? result->handle() : QVariant(), "sqlite3_stmt*");
-    if (stmt && m->declared.isEmpty()) {
+    if (stmt) {
         m->way = State::Way::Sqlite;
         m->stmt = stmt;
     } else if (std::all_of(m->head.types.begin(), m->head.types.end(), pgTypeRead) && m->query.driver()) {

@@ -288,22 +288,20 @@ TEST_P(BulkReadTest, ReadInPartsGivesTheRowsReadAtOnce)
 
 // With the types a report declares for its first columns, each value read
 // in parts is what BulkRead::writeAs() makes of the driver's, and the
-// columns after them are not kept.
-TEST_P(BulkReadTest, ReadInPartsAsDeclaredWritesWhatTheDriversValuesMake)
+// columns after them are not kept. The rows read, for a look by hand.
+DataSetCells readAsDeclared(SqlConnection &conn, const QString &sql, const QList<QMetaType::Type> &declared,
+                            int expectedRows)
 {
-    SqlConnection *reader = conn->readingConnection();
-    ASSERT_NE(reader, nullptr);
-    const QString sql = QStringLiteral("SELECT ID, NAME, N, BIG, Q, U, F, D, TS, R, OK, UNIT FROM B ORDER BY ID");
-    const QList<QMetaType::Type> declared = {
-        QMetaType::QString, QMetaType::QString, QMetaType::Int,   QMetaType::QString, QMetaType::Double,
-        QMetaType::Double,  QMetaType::Double,  QMetaType::QDate, QMetaType::QDate,   QMetaType::QString,
-        QMetaType::Int};
+    SqlConnection *reader = conn.readingConnection();
+    EXPECT_NE(reader, nullptr);
+    if (!reader)
+        return {};
     // What the driver gives, written as declared.
     DataSetCells expected;
     expected.reset(int(declared.size()));
     {
-        QSqlQuery q = conn->prepareExact(sql);
-        conn->execPrepared(q);
+        QSqlQuery q = conn.prepareExact(sql);
+        conn.execPrepared(q);
         const QList<int> scales = SqlConnection::numericScales(q);
         DataSetCells::RowWriter out(expected);
         while (q.next()) {
@@ -312,7 +310,8 @@ TEST_P(BulkReadTest, ReadInPartsAsDeclaredWritesWhatTheDriversValuesMake)
             out.endRow();
         }
     }
-    ASSERT_EQ(expected.rowCount(), 603);
+    EXPECT_EQ(expected.rowCount(), expectedRows);
+    DataSetCells last;
     for (const int first : {1, 4, 700}) {
         SCOPED_TRACE(testing::Message() << first << " rows first");
         BulkCursor cursor(*reader, sql, {}, {}, declared);
@@ -322,8 +321,10 @@ TEST_P(BulkReadTest, ReadInPartsAsDeclaredWritesWhatTheDriversValuesMake)
         EXPECT_EQ(cursor.shownTypes(), declared);
         cursor.more(*read.cells, 2);
         cursor.more(*read.cells, std::numeric_limits<int>::max());
-        ASSERT_EQ(read.cells->width(), declared.size());
-        ASSERT_EQ(read.cells->rowCount(), expected.rowCount());
+        EXPECT_EQ(read.cells->width(), declared.size());
+        EXPECT_EQ(read.cells->rowCount(), expected.rowCount());
+        if (read.cells->width() != declared.size() || read.cells->rowCount() != expected.rowCount())
+            return {};
         for (int r = 0; r < expected.rowCount(); ++r) {
             const QVariantList want = expected.row(r);
             const QVariantList got = read.cells->row(r);
@@ -335,23 +336,78 @@ TEST_P(BulkReadTest, ReadInPartsAsDeclaredWritesWhatTheDriversValuesMake)
                                                << got[c].toString().toStdString();
             }
         }
-        // The first rows by hand: A1 as inserted, A2 all null but its key.
-        const QVariantList a1 = read.cells->row(0);
-        EXPECT_EQ(a1[0].toString(), QStringLiteral("A1"));
-        EXPECT_EQ(a1[1].toString(), QStringLiteral("螺纹钢 O'Neil"));
-        EXPECT_EQ(a1[2].typeId(), QMetaType::Int);
-        EXPECT_EQ(a1[2].toInt(), 7);
-        EXPECT_EQ(a1[3].toString(), QStringLiteral("9000000000"));
-        EXPECT_EQ(a1[4], dec("12.3456"));
-        EXPECT_EQ(a1[7].toDate(), QDate(2026, 3, 1));
-        EXPECT_EQ(a1[8].toDate(), QDate(2026, 3, 1));
-        EXPECT_EQ(a1[10].toInt(), 1);
-        const QVariantList a2 = read.cells->row(1);
-        EXPECT_EQ(a2[0].toString(), QStringLiteral("A2"));
-        for (qsizetype c = 1; c < a2.size(); ++c)
-            EXPECT_TRUE(a2[c].isNull()) << "column " << c;
+        last = *read.cells;
     }
     EXPECT_FALSE(reader->holdsRead());
+    return last;
+}
+
+TEST_P(BulkReadTest, ReadInPartsAsDeclaredWritesWhatTheDriversValuesMake)
+{
+    const QString sql = QStringLiteral("SELECT ID, NAME, N, BIG, Q, U, F, D, TS, R, OK, UNIT FROM B ORDER BY ID");
+    const QList<QMetaType::Type> declared = {
+        QMetaType::QString, QMetaType::QString, QMetaType::Int,   QMetaType::QString, QMetaType::Double,
+        QMetaType::Double,  QMetaType::Double,  QMetaType::QDate, QMetaType::QDate,   QMetaType::QString,
+        QMetaType::Int};
+    const DataSetCells read = readAsDeclared(*conn, sql, declared, 603);
+    ASSERT_EQ(read.rowCount(), 603);
+    // The first rows by hand: A1 as inserted, A2 all null but its key.
+    const QVariantList a1 = read.row(0);
+    EXPECT_EQ(a1[0].toString(), QStringLiteral("A1"));
+    EXPECT_EQ(a1[1].toString(), QStringLiteral("螺纹钢 O'Neil"));
+    EXPECT_EQ(a1[2].typeId(), QMetaType::Int);
+    EXPECT_EQ(a1[2].toInt(), 7);
+    EXPECT_EQ(a1[3].toString(), QStringLiteral("9000000000"));
+    EXPECT_EQ(a1[4], dec("12.3456"));
+    EXPECT_EQ(a1[7].toDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(a1[8].toDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(a1[10].toInt(), 1);
+    const QVariantList a2 = read.row(1);
+    EXPECT_EQ(a2[0].toString(), QStringLiteral("A2"));
+    for (qsizetype c = 1; c < a2.size(); ++c)
+        EXPECT_TRUE(a2[c].isNull()) << "column " << c;
+}
+
+// SQLite keeps each value as it was stored, whatever the column: read as
+// declared, each is still what writeAs() makes of the driver's value.
+TEST_P(BulkReadTest, ReadAsDeclaredTakesSqlitesValuesOfAnyStoredKind)
+{
+    if (!conn->isSQLite())
+        GTEST_SKIP() << "only SQLite stores a text in a number column";
+    // A text, a real and a blob in number columns; a number and a blob
+    // declared as text; a whole number past an int and past a decimal; a
+    // day of another form, one with a Chinese letter in it; a number of
+    // more decimals than its column's.
+    conn->exec(QStringLiteral("INSERT INTO B (ID, NAME, N, BIG, Q, U, F, D, TS, R, OK) VALUES "
+                              "('Z1', 12, 'x', 9223372036854775807, 'abc', 7, 3, '2026-13-45', '2026/03/01', "
+                              "12.5, 3000000000)"));
+    conn->exec(QStringLiteral("INSERT INTO B (ID, NAME, N, BIG, Q, U, F, D, TS, R, OK) VALUES "
+                              "('Z2', 2.25, 2.5, X'00', 0.12345, 2.5, 9223372036854775807, '2026年03-01', "
+                              "'2026-03-0', 0.0000015, -2147483648)"));
+    conn->exec(QStringLiteral("INSERT INTO B (ID, NAME, N, Q, U, F, D, R) VALUES "
+                              "('Z3', X'41', 2147483648, -0.00005, -7, -2.5, '2026-03-01 23:59:59', '1.25')"));
+    const QString sql = QStringLiteral("SELECT ID, NAME, N, BIG, Q, U, F, D, TS, R, OK, UNIT FROM B ORDER BY ID");
+    const QList<QMetaType::Type> declared = {
+        QMetaType::QString, QMetaType::QString, QMetaType::Int,   QMetaType::Double, QMetaType::Double,
+        QMetaType::Double,  QMetaType::Double,  QMetaType::QDate, QMetaType::QDate,  QMetaType::Double,
+        QMetaType::Int};
+    const DataSetCells read = readAsDeclared(*conn, sql, declared, 606);
+    ASSERT_EQ(read.rowCount(), 606);
+    // By hand, the last three rows (Z1-Z3 sort after the G rows).
+    const QVariantList z1 = read.row(603), z2 = read.row(604), z3 = read.row(605);
+    ASSERT_EQ(z1[0].toString(), QStringLiteral("Z1"));
+    EXPECT_EQ(z1[1].toString(), QStringLiteral("12"));
+    EXPECT_EQ(z1[5].typeId(), QMetaType::Double);       // NUMERIC of no scale: a double
+    EXPECT_EQ(z1[5].toString(), QStringLiteral("7"));
+    EXPECT_EQ(z1[7].toDate(), QDate());                 // month 13: no day
+    EXPECT_EQ(z1[9], dec("12.5"));
+    EXPECT_EQ(z1[9].metaType(), QMetaType::fromType<Decimal>());
+    EXPECT_EQ(z2[4], dec("0.1235"));                    // to its column's four places, half up
+    EXPECT_EQ(z2[9], dec("0.000002"));
+    EXPECT_EQ(z2[10].toInt(), std::numeric_limits<int>::min());
+    EXPECT_EQ(z3[4], dec("0"));                         // a half rounds up, toward the larger
+    EXPECT_EQ(z3[7].toDate(), QDate(2026, 3, 1));
+    EXPECT_EQ(z3[9], dec("1.25"));                      // a text in a number column, read as its number
 }
 
 NORVIK_ENGINE_TESTS(BulkReadTest);

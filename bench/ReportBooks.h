@@ -263,7 +263,8 @@ inline double residentMiB(const char *kind)
 // its footers: "first ms" up to the first screen painted with its footers
 // (a list read in parts goes on reading behind it), the whole time up to
 // every row read, "export ms" the export of every row (as a sheet, into a
-// file) and "peak MiB" the process's peak memory up to then. Returns the
+// file) and "peak MiB" the process's peak memory up to then ("fill peak
+// MiB" up to the end of the fill). Returns the
 // rows shown; none is an error.
 inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 0)
 {
@@ -285,6 +286,8 @@ inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 
         state.SkipWithError("the report showed no row");
     state.counters["rows"] = shown;
     state.counters["first ms"] = first;
+    // The peak before the export: whether the fill or the export makes it.
+    state.counters["fill peak MiB"] = peakMiB();
     QElapsedTimer timer;
     timer.start();
     const DataSet *ds = form.dataSet(page);

@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -416,6 +417,20 @@ public:
                  sqlite ? QStringLiteral("g.rowid, ") : QString());
     }
 
+    // The carried balances of the base period, a row per item and store,
+    // in the walk's order of the items: the detail sums each item's as it
+    // comes to it, so that its first rows need no read of every balance.
+    // Its columns: the item, BMQTY, BQTY, BAMOUNT.
+    QString balances(QVariantList &values) const
+    {
+        values = QVariantList{m_base} + m_values;
+        const bool sqlite = !m_conn.isPostgres();
+        return QStringLiteral("SELECT b.GOODSID, b.BMQTY, b.BQTY, b.BAMOUNT FROM GOODS g%1 CROSS JOIN GOODSINIT b "
+                              "WHERE b.GOODSID = g.GOODSID AND b.YYYYMM = ?%2 ORDER BY g.CODE, g.GOODSID%3")
+            .arg(sqlite ? QStringLiteral(" INDEXED BY GOODS_CODE_ORDER") : QString(), filter(m_store, QStringLiteral("b.")),
+                 sqlite ? QStringLiteral(", g.rowid") : QString());
+    }
+
 private:
     // The store and the listed items, their columns under `of`.
     QString filter(const QString &store, const QString &of) const
@@ -585,11 +600,20 @@ struct Asked
 class DetailRows : public RowStream
 {
 public:
-    DetailRows(SqlConnection &connection, const QString &sql, const QVariantList &values, QList<Item> items,
-               std::vector<Figures> carried, const QDate &begin, QList<QMetaType::Type> types)
-        : m_connection(&connection), m_items(std::move(items)), m_keys(m_items), m_carried(std::move(carried)),
-          m_begin(begin), m_types(std::move(types)), m_ledger(connection, sql, values)
+    // SQLite reads each item's carried balance as the walk comes to it, the
+    // first rows without a read of every balance; PostgreSQL reads them all
+    // first: its cursors fetch thousands of rows at a time, one after the
+    // other on the connection, and a second one held the walk's first rows
+    // back as long as the read of all.
+    DetailRows(SqlConnection &connection, const Ledger &ledger, QList<Item> items, const QDate &begin,
+               QList<QMetaType::Type> types)
+        : m_connection(&connection), m_items(std::move(items)), m_keys(m_items), m_begin(begin),
+          m_types(std::move(types)),
+          m_carriedAll(connection.isPostgres() ? ledger.carried() : std::vector<Figures>()),
+          m_ledger(connection, ledger.walk(m_values), m_values)
     {
+        if (!connection.isPostgres())
+            m_carried.emplace(connection, ledger.balances(m_carriedValues), m_carriedValues);
     }
 
     bool more(DataSetCells &cells, int most) override
@@ -624,7 +648,7 @@ private:
                 if (m_next >= m_items.size())
                     return false;
                 m_place = int(m_next++);
-                m_balance = m_carried[std::size_t(m_place)];
+                m_balance = carriedOf(m_place);
                 for (Decimal &sum : m_before)
                     sum = Decimal();
                 m_opened = false;
@@ -669,6 +693,32 @@ private:
             writeMovement(out);
             m_held = false;
             return true;
+        }
+    }
+
+    // The item's carried balance, summed over its stores' rows.
+    Figures carriedOf(int place)
+    {
+        if (!m_carried)
+            return m_carriedAll[std::size_t(place)];
+        Figures balance;
+        for (;;) {
+            if (!m_carriedHeld) {
+                if (m_carriedDone || !m_carried->next()) {
+                    m_carriedDone = true;
+                    return balance;
+                }
+                m_carriedPlace = m_keys.find(m_carried->bytes(0).trimmed());
+                if (m_carriedPlace < 0)
+                    continue;
+                if (m_carriedPlace < place)
+                    throw SqlError(QStringLiteral("The stock balances were not read in the order of the items."));
+                m_carriedHeld = true;
+            }
+            if (m_carriedPlace != place)
+                return balance;
+            balance.add(m_carried->decimal(1), m_carried->decimal(2), m_carried->decimal(3));
+            m_carriedHeld = false;
         }
     }
 
@@ -741,10 +791,16 @@ private:
     SqlConnection *m_connection;
     QList<Item> m_items;
     KeyIndex m_keys;
-    std::vector<Figures> m_carried;
     QDate m_begin;
     QList<QMetaType::Type> m_types;
+    QVariantList m_values;
+    QVariantList m_carriedValues;
+    std::vector<Figures> m_carriedAll;
     SqlBulk::RowStream m_ledger;
+    std::optional<SqlBulk::RowStream> m_carried;
+    bool m_carriedHeld = false;     // the balance row read and not yet taken
+    bool m_carriedDone = false;
+    int m_carriedPlace = -1;
     QHash<int, QString> m_typeNames;
     const QString m_openingName = QStringLiteral("期初结存");
     qsizetype m_next = 0;       // the next item of the list to begin
@@ -785,14 +841,11 @@ void movementDetail(ProcedureContext &c)
         c.setResult(rows);
         return;
     }
-    QVariantList values;
-    const QString sql = ledger.walk(values);
     // Written straight into the data set's cells: a month is a million rows.
     rows.cells = std::make_shared<DataSetCells>();
     rows.cells->reset(int(rows.columns.size()));
     SqlConnection *reader = c.firstRows() > 0 ? c.connection().readingConnection() : nullptr;
-    auto detail = std::make_shared<DetailRows>(reader ? *reader : c.connection(), sql, values, q.items,
-                                               ledger.carried(), q.begin, rows.types);
+    auto detail = std::make_shared<DetailRows>(reader ? *reader : c.connection(), ledger, q.items, q.begin, rows.types);
     if (detail->more(*rows.cells, reader ? c.firstRows() : -1) && reader)
         rows.rest = std::move(detail);
     c.setResult(std::move(rows));

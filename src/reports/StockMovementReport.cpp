@@ -166,11 +166,15 @@ std::optional<Decimal> perUnit(const Decimal &amount, const Decimal &count)
 void TFormSTOREMXB::calcColumns(DataSet &rows)
 {
     for (const auto &[price, amount, qty] : PerUnit) {
-        const std::vector<Decimal> amounts = rows.decimalColumn(rows.fieldByName(QLatin1String(amount)));
-        const std::vector<Decimal> counts = rows.decimalColumn(rows.fieldByName(QLatin1String(qty)));
-        std::vector<std::optional<Decimal>> prices(amounts.size());
-        for (std::size_t i = 0; i < prices.size(); ++i)
-            prices[i] = perUnit(amounts[i], counts[i]);
+        std::vector<std::optional<Decimal>> prices;
+        {
+            // Let go before the prices are written: a part is a million rows.
+            const std::vector<Decimal> amounts = rows.decimalColumn(rows.fieldByName(QLatin1String(amount)));
+            const std::vector<Decimal> counts = rows.decimalColumn(rows.fieldByName(QLatin1String(qty)));
+            prices.resize(amounts.size());
+            for (std::size_t i = 0; i < prices.size(); ++i)
+                prices[i] = perUnit(amounts[i], counts[i]);
+        }
         rows.setDecimalColumn(rows.fieldByName(QLatin1String(price)), prices);
     }
     if (DmData)

@@ -148,15 +148,15 @@ TEST_P(GrossProfit, PerBillFootersBeforeItsRows)
     }
 }
 
-// The return moved to the delivery D1's day under D1's number: its kept
-// sums follow it to the new day, and read a bill at a time (on PostgreSQL
-// the rest from a reading planned for all rows, past those read) each of
-// the two bills of that day and number comes once. Figures by hand as
-// above.
+// The return moved to the delivery D1's day under D1's number, for another
+// client: its kept sums follow it to the new day, and read a bill at a time
+// (on PostgreSQL the rest from a reading planned for all rows, past those
+// read) each of the two bills of that day and number comes once. Figures
+// by hand as above.
 TEST_P(GrossProfit, PerBillReadInPartsKeepsBillsOfOneDayAndNumberApart)
 {
-    exec("UPDATE STOREXSTHM SET BILLDATE = (SELECT BILLDATE FROM STOREXSCKM WHERE BILLID = ?), CODE = ? "
-         "WHERE BILLID = ?",
+    exec("UPDATE STOREXSTHM SET BILLDATE = (SELECT BILLDATE FROM STOREXSCKM WHERE BILLID = ?), CODE = ?, "
+         "CLIENTID = 'C2' WHERE BILLID = ?",
          {d1, d1, r1});
     TFormReportBase::setRowsInParts(1, 1);
     const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });

@@ -390,15 +390,21 @@ void TFormReportBase::openView(Page &page)
     const QString where = page.panel->whereText(d.whereHead);
     QStringList lines = d.selectLines;
     const qsizetype from = lines.size();
-    lines << QStringLiteral(" From ") + (d.view ? d.view() : d.viewName) << where;
+    const QString view = d.view ? d.view() : d.viewName;
+    lines << QStringLiteral(" From ") + view << where;
+    const qsizetype firstHalf = lines.size();
     if (!d.unionViewName.isEmpty())
         lines << (d.unionRowsApart ? QStringLiteral(" UNION ALL ") : QStringLiteral(" UNION ")) << d.selectLines
               << QStringLiteral(" From ") + d.unionViewName << where;
+    const qsizetype unionEnd = lines.size();
     if (!d.groupBy.isEmpty())
         lines << d.groupBy;
     page.unsortedSql = lines.join(QLatin1Char('\n'));
-    if (d.listView)
+    if (d.listView && d.listView() != view) {
         lines[from] = QStringLiteral(" From ") + d.listView();
+        // A list view of a union holds both halves.
+        lines.remove(firstHalf, unionEnd - firstHalf);
+    }
     const QString order = d.order ? d.order() : d.orderBy;
     if (!order.isEmpty())
         lines << order;
@@ -406,7 +412,7 @@ void TFormReportBase::openView(Page &page)
     page.dataSet->setSql(lines.join(QLatin1Char('\n')));
     // A list view planned for its first rows: a whole read takes the rest
     // from the view its footers read, in the same order.
-    if (d.listView && d.listView() != (d.view ? d.view() : d.viewName))
+    if (d.listView && d.listView() != view)
         page.dataSet->setWholeSql(order.isEmpty() ? page.unsortedSql : page.unsortedSql + QLatin1Char('\n') + order);
     page.dataSet->open();
     page.lastWhere = where;

@@ -114,7 +114,7 @@ struct ReportDefinition
     std::function<QString()> keptTotals;
     // The view the rows are read from in their order, in place of the one
     // the totals read (PostgreSQL's lines merged in bill order, slower to
-    // sum); none: the same.
+    // sum); none: the same. A list view of a union holds both halves.
     std::function<QString()> listView;
     // A second table read by the same select lines and WHERE text and
     // joined by " UNION " before the GROUP BY and ORDER BY lines.

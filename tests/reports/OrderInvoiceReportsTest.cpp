@@ -296,6 +296,11 @@ TEST_P(OrderInvoiceReports, InvoiceListFootersBeforeTheirRows)
             out[i++] += QLatin1Char('|') + d->fieldByName(QStringLiteral("StatusMark"))->asString();
         return out;
     };
+    // A return under a delivery's number on its day: read in parts, each
+    // still comes once.
+    exec("UPDATE STOREXSTHM SET CODE = (SELECT CODE FROM STOREXSCKM WHERE BILLID = ?), "
+         "BILLDATE = (SELECT BILLDATE FROM STOREXSCKM WHERE BILLID = ?) WHERE BILLID = ?",
+         {d1, d1, sr1});
     TFormXSFaPiaoTJB salesAtOnce;
     salesAtOnce.query();
     TFormCGFaPiaoTJB purchaseAtOnce;
@@ -312,6 +317,8 @@ TEST_P(OrderInvoiceReports, InvoiceListFootersBeforeTheirRows)
     sales.readAll();
     EXPECT_EQ(rowsWithMarks(sales, "CLIENTNAME"), rowsWithMarks(salesAtOnce, "CLIENTNAME"));
     EXPECT_EQ(rowsWithMarks(sales, "CLIENTNAME").filter(QStringLiteral("|√")).size(), 1);
+    EXPECT_EQ(rowsWithMarks(sales, "CLIENTNAME").filter(QStringLiteral("|收据|")).size(), 1);
+    EXPECT_EQ(rowsWithMarks(sales, "CLIENTNAME").size(), 3);
 
     TFormCGFaPiaoTJB purchase;
     purchase.query();

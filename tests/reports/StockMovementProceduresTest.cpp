@@ -493,6 +493,65 @@ TEST_P(StockMovementProcedures, AnOpeningCarriedInSeveralStoresIsTheirSum)
     }
 }
 
+// Read a row at a time, each item still opens with the sum of its
+// balance rows, whichever part it falls in. After April's close (see
+// AnOpeningCarriedInSeveralStoresIsTheirSum) G1 opens May at 10 / 10 t,
+// 11000 in S1 plus 1 / 1 t, 1100 in S2, then takes 1 / 1 t at 1300 on
+// 6 May; G2 opens at 6 / 2.5 t, 5500 in S2 and does not move.
+TEST_P(StockMovementProcedures, DetailInPartsOpensEachItemWithItsCarriedStores)
+{
+    ASSERT_EQ(call(QStringLiteral("SM_DataToNext"),
+                   {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202604")}, {QStringLiteral("@IsSuccess"), 0}})
+                  .value(QStringLiteral("@IsSuccess"))
+                  .toInt(),
+              1);
+    postNew(Receipt, {{.unitQty = 1, .qty = 1, .price = 1300, .taxRate = 0}}, {.date = QDate(2026, 5, 6)});
+    QList<ProcParam> params;
+    const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
+                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-05-01")},
+                         {QStringLiteral("@End_date"), QStringLiteral("2026-05-31")},
+                         {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
+    for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
+        params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+    RowSet parts;
+    parts.firstRows = 1;
+    registry.call(*conn, QStringLiteral("STOREINOUTMXBREP"), params, &parts);
+    ASSERT_TRUE(parts.cells);
+    ASSERT_TRUE(parts.rest);
+    QList<int> sizes{parts.cells->rowCount()};
+    for (bool more = true; more;) {
+        const int before = parts.cells->rowCount();
+        more = parts.rest->more(*parts.cells, 1);
+        sizes << parts.cells->rowCount() - before;
+    }
+    EXPECT_EQ(sizes, (QList<int>{1, 1, 1, 0}));
+
+    const struct
+    {
+        const char *goods;
+        int type;
+        Figures in, balance;
+    } expected[] = {
+        {"G1", 0, {}, {11, 11, 12100}},
+        {"G1", 1, {1, 1, 1300}, {12, 12, 13400}},
+        {"G2", 0, {}, {6, 2.5_d, 5500}},
+    };
+    ASSERT_EQ(parts.cells->rowCount(), int(std::size(expected)));
+    const auto column = [&](const char *name) { return int(parts.columns.indexOf(QLatin1String(name))); };
+    for (int r = 0; r < int(std::size(expected)); ++r) {
+        SCOPED_TRACE(r);
+        const auto figures = [&](const char *m, const char *q, const char *a) {
+            return Figures{Decimal::fromVariant(parts.cells->value(r, column(m))),
+                           Decimal::fromVariant(parts.cells->value(r, column(q))),
+                           Decimal::fromVariant(parts.cells->value(r, column(a)))};
+        };
+        EXPECT_EQ(parts.cells->value(r, column("GOODSID")).toString(), QLatin1String(expected[r].goods));
+        EXPECT_EQ(parts.cells->value(r, column("BILLTYPE")).toInt(), expected[r].type);
+        expectFigures(figures("MINQTY", "INQTY", "INAMOUNT"), expected[r].in);
+        expectFigures(figures("MEQTY", "EQTY", "EAMOUNT"), expected[r].balance);
+    }
+}
+
 TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
 {
     exec("UPDATE GOODS SET INF_COSTINGTYPEID = 3, modelNAME = 'Q235' WHERE GOODSID = 'G2'");

@@ -585,6 +585,12 @@ bool DataGrid::setFooter(const QString &field, const QString &text)
     m_footers.insert(field.toUpper(), text);
     if (!m_footerChosen && !text.isEmpty())
         m_footer->show();
+    // A total cut at the column's left edge reads as another number.
+    const int column = m_model->columnOf(field);
+    QHeaderView *header = m_view->horizontalHeader();
+    const int needed = m_footer->fontMetrics().horizontalAdvance(text) + 8;
+    if (column >= 0 && header->sectionSize(column) < needed)
+        header->resizeSection(column, needed);
     m_footer->update();
     return true;
 }

@@ -116,6 +116,16 @@ TEST(DataGridTest, FooterRowShowsWhenItHoldsATotal)
     chosen.setFooterVisible(true);
     chosen.clearFooters();
     EXPECT_TRUE(chosen.isFooterVisible());
+
+    // A total wider than its column widens it rather than losing its
+    // leading digits; a short one leaves the width as it was.
+    QHeaderView *header = list.view()->horizontalHeader();
+    const int narrow = header->sectionSize(1);
+    list.setFooter(QStringLiteral("QTY"), QStringLiteral("1.00"));
+    EXPECT_EQ(header->sectionSize(1), narrow);
+    const QString wide = QStringLiteral("2,966,246,441.00");
+    list.setFooter(QStringLiteral("QTY"), wide);
+    EXPECT_GE(header->sectionSize(1), list.fontMetrics().horizontalAdvance(wide) + 6);     // the cell's margins
 }
 
 // Squeezed by its neighbours, a grid keeps the rows it was given.

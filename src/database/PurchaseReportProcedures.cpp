@@ -59,7 +59,7 @@ void goodsPurchaseLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, partner.joins, WholeLines);
+                     ByBill, partner, WholeLines);
 }
 
 // VENDORCGRKMXB: the lines with the goods code and the quantity the line
@@ -84,7 +84,7 @@ void vendorSupplyLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, partner.joins, WholeLines);
+                     ByBill, partner, WholeLines);
 }
 
 } // namespace

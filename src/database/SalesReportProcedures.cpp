@@ -68,7 +68,7 @@ void goodsSalesLines(ProcedureContext &c)
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"},
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
                  {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins, WholeLines);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner, WholeLines);
 }
 
 // CLIENTXSCKMXB: the lines with the goods code and the quantity the line
@@ -96,7 +96,7 @@ void clientSalesLines(ProcedureContext &c)
                  {"FuZhuQTY", QMetaType::QString, "VIEWXSCK.FuZhuQTY"},
                  {"SpecNameD", QMetaType::QString, "VIEWXSCK.SpecNameD"},
                  {"SORTCLIENTID", QMetaType::QString, "VIEWXSCK.CLIENTID", true}},
-                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins,
+                QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner,
                 WholeLines);
 }
 
@@ -136,7 +136,7 @@ void grossProfitLines(ProcedureContext &c)
                  {"MLRAMT", QMetaType::Double, LineProfit},
                  {"MLV", QMetaType::Double, LineMargin},
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner.joins, WholeLines);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner, WholeLines);
 }
 
 } // namespace

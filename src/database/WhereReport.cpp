@@ -8,11 +8,13 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
 
 #include <limits>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -109,17 +111,147 @@ private:
     bool m_end = false;
 };
 
+// The partners' names of rows read with their marked keys (PartnerName on
+// SQLite), written over the keys: each key's name read once, those a part
+// brings that were not read before a few hundred to a look-up.
+class PartnerNames
+{
+public:
+    PartnerNames(SqlConnection &connection, int column, const WhereReport::PartnerName &partner)
+        : m_connection(&connection), m_column(column), m_tables{partner.usualTable, partner.flaggedTable}
+    {
+    }
+
+    // The rows from `from` on.
+    void fill(DataSetCells &cells, int from)
+    {
+        const int rows = cells.rowCount();
+        if (from >= rows)
+            return;
+        constexpr quint32 None = std::numeric_limits<quint32>::max();
+        std::vector<quint32> places(size_t(rows - from), None);
+        QStringList missing;
+        for (int r = from; r < rows; ++r) {
+            quint32 place;
+            if (!cells.textIndex(r, m_column, &place))
+                continue;       // a null key: a null name, as it stands
+            places[size_t(r - from)] = place;
+            if (m_byPlace.count(place))
+                continue;
+            const QString &key = *cells.text(r, m_column);
+            if (!m_byKey.contains(key)) {
+                m_byKey.insert(key, -1);
+                missing << key;
+            }
+        }
+        lookUp(missing);
+        std::vector<int> which(places.size(), -1);
+        for (size_t i = 0; i < places.size(); ++i) {
+            if (places[i] == None)
+                continue;
+            auto found = m_byPlace.find(places[i]);
+            if (found == m_byPlace.end())
+                found = m_byPlace.emplace(places[i], m_byKey.value(*cells.text(from + int(i), m_column))).first;
+            which[i] = found->second;
+        }
+        cells.setListed(m_column, from, m_names, which);
+    }
+
+private:
+    // The names of the marked keys, a null text for a key of no partner.
+    void lookUp(const QStringList &marked)
+    {
+        if (marked.isEmpty())
+            return;
+        const int none = int(m_names.size());
+        m_names.append(QVariant(QMetaType::fromType<QString>()));
+        for (int flag = 0; flag < 2; ++flag) {
+            QStringList keys;
+            for (const QString &key : marked)
+                if (key.startsWith(QLatin1Char(flag ? '1' : '0')))
+                    keys << key.mid(1);
+            const QString &table = m_tables[flag];
+            for (qsizetype at = 0; at < keys.size(); at += kMostKeys) {
+                const QStringList some = keys.mid(at, kMostKeys);
+                QVariantList values;
+                for (const QString &key : some)
+                    values << key;
+                QStringList marks;
+                marks.fill(QStringLiteral("?"), some.size());
+                QSqlQuery q = m_connection->exec(QStringLiteral("SELECT %1ID, NAME FROM %1 WHERE %1ID IN (%2)")
+                                                     .arg(table, marks.join(QLatin1Char(','))),
+                                                 values);
+                while (q.next()) {
+                    const QVariant name = q.value(1);
+                    // As BulkRead::writeAs() writes a text column's value.
+                    m_byKey.insert(QLatin1Char(flag ? '1' : '0') + q.value(0).toString(), int(m_names.size()));
+                    m_names.append(name.isNull() ? QVariant(QMetaType::fromType<QString>()) : QVariant(name.toString()));
+                }
+                SqlConnection::release(q);
+            }
+        }
+        for (const QString &key : marked)
+            if (m_byKey.value(key) < 0)
+                m_byKey.insert(key, none);
+    }
+
+    static constexpr qsizetype kMostKeys = 500;
+    SqlConnection *m_connection;
+    int m_column;
+    QString m_tables[2];
+    QList<QVariant> m_names;
+    QHash<QString, int> m_byKey;
+    std::unordered_map<quint32, int> m_byPlace;
+};
+
+// A procedure's rows read on behind its first, each part's partner names
+// written as it comes.
+class NamedRows : public RowStream
+{
+public:
+    NamedRows(std::shared_ptr<RowStream> rows, std::shared_ptr<PartnerNames> names)
+        : m_rows(std::move(rows)), m_names(std::move(names))
+    {
+    }
+    bool more(DataSetCells &cells, int most) override
+    {
+        const int from = cells.rowCount();
+        const bool left = m_rows->more(cells, most);
+        m_names->fill(cells, from);
+        return left;
+    }
+    QList<QMetaType::Type> shownTypes() const override { return m_rows->shownTypes(); }
+    SqlConnection *connection() const override { return m_rows->connection(); }
+
+private:
+    std::shared_ptr<RowStream> m_rows;
+    std::shared_ptr<PartnerNames> m_names;
+};
+
 } // namespace
 
 namespace WhereReport {
 
-void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
-         const QString &joins, const QString &wholeView)
+namespace {
+
+void runWith(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
+             const QString &joins, const QString &wholeView, const PartnerName *partner)
 {
     QStringList select;
     RowSet rows;
+    // The partner's column when it reads marked keys, whose names are
+    // written after; read by the driver, it reads the name per line.
+    int named = -1;
+    QStringList perLine;
     for (const Column &col : columns) {
-        select << QStringLiteral("%1 AS %2").arg(QString::fromUtf8(col.expression), QLatin1String(col.name));
+        QString expression = QString::fromUtf8(col.expression);
+        if (partner && partner->byKey && qstrcmp(col.expression, partner->expression.constData()) == 0 && !col.sortOnly) {
+            named = int(rows.columns.size());
+            perLine << QStringLiteral("%1 AS %2").arg(partner->perLine, QLatin1String(col.name));
+        } else {
+            perLine << QStringLiteral("%1 AS %2").arg(expression, QLatin1String(col.name));
+        }
+        select << QStringLiteral("%1 AS %2").arg(expression, QLatin1String(col.name));
         if (col.sortOnly)
             continue;
         rows.columns << QLatin1String(col.name);
@@ -156,23 +288,49 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
             }
             if (rest) {
                 rows.cells = std::move(read.cells);
-                if (!rest->atEnd())
-                    rows.rest = std::move(rest);
+                // The partner's column, when it holds marked keys.
+                std::shared_ptr<PartnerNames> names;
+                if (named >= 0)
+                    names = std::make_shared<PartnerNames>(*reader, named, *partner);
+                if (names)
+                    names->fill(*rows.cells, 0);
+                if (!rest->atEnd()) {
+                    if (names)
+                        rows.rest = std::make_shared<NamedRows>(std::move(rest), std::move(names));
+                    else
+                        rows.rest = std::move(rest);
+                }
                 c.setResult(std::move(rows));
                 return;
             }
         }
     }
+    if (named >= 0)
+        select = perLine;
     const int shown = int(rows.columns.size());
     std::optional<QList<int>> scales;
     answer(
-        c, std::move(rows), sql,
+        c, std::move(rows), over(view),
         [shown, columns, scales](const QSqlQuery &q, DataSetCells::RowWriter &out) mutable {
             if (!scales)
                 scales = SqlConnection::numericScales(q);
             for (int i = 0; i < shown; ++i)
                 BulkRead::writeAs(out, q.value(i), columns[i].type, scales->value(i, SqlConnection::NotNumeric));
         });
+}
+
+} // namespace
+
+void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
+         const QString &joins, const QString &wholeView)
+{
+    runWith(c, view, columns, orderBy, joins, wholeView, nullptr);
+}
+
+void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
+         const PartnerName &partner, const QString &wholeView)
+{
+    runWith(c, view, columns, orderBy, partner.joins, wholeView, &partner);
 }
 
 void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)
@@ -218,9 +376,12 @@ PartnerName::PartnerName(const ProcedureContext &c, const QString &view, const Q
                     .arg(flaggedTable, f, flagged, view, id, usualTable, u, flag);
     } else {
         const QString name = QStringLiteral("(SELECT %2.NAME FROM %1 %2 WHERE %2.%1ID = %3.%4)");
-        expression = QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
-                         .arg(flagged, name.arg(flaggedTable, f, view, id), name.arg(usualTable, u, view, id))
-                         .toUtf8();
+        perLine = QStringLiteral("CASE WHEN %1 THEN %2 ELSE %3 END")
+                      .arg(flagged, name.arg(flaggedTable, f, view, id), name.arg(usualTable, u, view, id));
+        expression = QStringLiteral("CASE WHEN %1 THEN '1' ELSE '0' END || %2.%3").arg(flagged, view, id).toUtf8();
+        this->flaggedTable = flaggedTable;
+        this->usualTable = usualTable;
+        byKey = true;
     }
 }
 

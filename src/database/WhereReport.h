@@ -40,16 +40,30 @@ void run(ProcedureContext &c, const QString &view, const QList<Column> &columns,
 
 // The name of a line's partner, kept in the line's `id` column: from
 // `flaggedTable` when its `flag` column is 1, else from `usualTable` (each
-// table keyed by its name and "ID"). PostgreSQL reads the names by the
-// `joins` to pass to run(); SQLite by a sub-select per line, which leaves
-// the view's halves merged in the order asked.
+// table keyed by its name and "ID"), null where that table has no such
+// key. PostgreSQL reads the names by the `joins`; SQLite reads the key,
+// marked by the flag, and run() then writes each key's name over it, read
+// once per key: a sub-select per line cost a search of the partners'
+// table for each of a month's half a million lines.
 struct PartnerName
 {
     PartnerName(const ProcedureContext &c, const QString &view, const QString &flag, const QString &id,
                 const QString &flaggedTable, const QString &usualTable);
+    // The column's expression, its name or its marked key.
     QByteArray expression;
     QString joins;
+    // SQLite: the name by a sub-select per line, for a read by the driver.
+    QString perLine;
+    // SQLite: the tables of a key marked 1 and of one marked 0.
+    QString flaggedTable;
+    QString usualTable;
+    bool byKey = false;
 };
+
+// As run() above, the column whose expression is the partner's giving its
+// name.
+void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
+         const PartnerName &partner, const QString &wholeView = {});
 
 // Writes the row `query` stands on into the next row of the result.
 using WriteRow = std::function<void(const QSqlQuery &query, DataSetCells::RowWriter &out)>;

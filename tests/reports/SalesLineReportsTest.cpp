@@ -243,6 +243,45 @@ TEST_P(SalesLineReports, LineListsTakeTheRestWholeAfterParts)
     }
 }
 
+// Each line's partner is named by its flag: a vendor acting as client (D2,
+// flagged) by the vendor of that key, though a client has the same key; a
+// key no partner has (R1) leaves the name null. The same whether the lines
+// come in parts of one, each part's names read then, or whole.
+TEST_P(SalesLineReports, LinesNameTheirPartnerByItsFlagWhateverTheParts)
+{
+    exec("INSERT INTO VENDOR (VENDORID, CODE, NAME) VALUES ('C2', 'C2', '供方二')");
+    exec("UPDATE STOREXSCKM SET ClientFlag = 1 WHERE BILLID = ?", {d2});
+    exec("UPDATE STOREXSTHM SET CLIENTID = 'C9' WHERE BILLID = ?", {r1});
+    const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+    for (const int part : {1, 1000}) {
+        TFormReportBase::setRowsInParts(part, part);
+        TFormXSCKBILLMXB goods;
+        TFormCLIENTXSCKMXB client;
+        TFormGOODSXSCKMLRMXB profit;
+        const struct
+        {
+            SalesReportBase *form;
+            QStringList names;      // "bill name", null names as "-"
+        } cases[] = {
+            {&goods, {d1 + " Client", d1 + " Client", d2 + " 供方二", r1 + " -"}},
+            {&client, {d1 + " Client", d1 + " Client", d2 + " 供方二", r1 + " -"}},   // C1, C2, C9
+            {&profit, {d1 + " Client", d1 + " Client", d2 + " 供方二", r1 + " -"}},
+        };
+        for (const auto &c : cases) {
+            SCOPED_TRACE(testing::Message() << c.form->windowTitle().toStdString() << ", parts of " << part);
+            c.form->query();
+            DataSet *d = c.form->dataSet();
+            ASSERT_EQ(d->recordCount(), 4);
+            QStringList names;
+            for (d->first(); !d->eof(); d->next()) {
+                const Field *name = d->fieldByName(QStringLiteral("CLIENTNAME"));
+                names << text(d, "BILLCODE") + QLatin1Char(' ') + (name->isNull() ? QStringLiteral("-") : name->asString());
+            }
+            EXPECT_EQ(names, c.names);
+        }
+    }
+}
+
 // Sets the conditions of a case on a form.
 struct Conditions
 {

@@ -280,6 +280,16 @@ QVariant exactReal(double real, int scale)
     }
 }
 
+// After a step: true while rows are left, false at the end; a failure says why.
+bool sqliteMore(sqlite3_stmt *stmt, int rc)
+{
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc != SQLITE_DONE)
+        throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
+    return false;
+}
+
 // Values as the SQLite driver gives them: by the stored type of each value.
 void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
 {
@@ -328,8 +338,7 @@ void readSqlite(sqlite3_stmt *stmt, RowSet &set, int width, Shape &shape)
         finishRow(row, shape, true);
         keep(set, row);
     }
-    if (rc != SQLITE_DONE)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
+    sqliteMore(stmt, rc);
 }
 
 // A value as the SQLite driver makes it of the statement's current row.
@@ -467,11 +476,7 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
                 sqliteDeclaredCell(out, stmt, c, declared[c], shape.scales.value(c, SqlConnection::NotNumeric));
             out.endRow();
         }
-        if (rc == SQLITE_ROW)
-            return true;
-        if (rc != SQLITE_DONE)
-            throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
-        return false;
+        return sqliteMore(stmt, rc);
     }
     for (qint64 read = 0; (most < 0 || read < most) && (rc = sqlite3_step(stmt)) == SQLITE_ROW; ++read) {
         for (int c = 0; c < columns; ++c) {
@@ -536,11 +541,7 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
         }
         out.endRow();
     }
-    if (rc == SQLITE_ROW)
-        return true;
-    if (rc != SQLITE_DONE)
-        throw SqlError(QString::fromUtf8(sqlite3_errmsg(sqlite3_db_handle(stmt))), QString::number(rc));
-    return false;
+    return sqliteMore(stmt, rc);
 }
 
 // --- PostgreSQL --------------------------------------------------------------

@@ -80,6 +80,24 @@ Decimal roundProduct(const Decimal &a, const Decimal &b, int decimals)
     return Decimal::fromUnits(qint64(units));
 }
 
+Decimal roundQuotient(const Decimal &a, const Decimal &b)
+{
+    const __int128 numerator = __int128(a.units()) * Decimal::One;
+    const __int128 denominator = b.units();
+    __int128 units = numerator / denominator;      // toward zero
+    const __int128 rest = numerator % denominator;
+    // By the rule: a positive quotient goes up when what is left is at
+    // least half; a negative one stays cut toward zero.
+    if (rest != 0 && (numerator < 0) == (denominator < 0)) {
+        const __int128 twice = rest * 2;
+        if ((twice < 0 ? -twice : twice) >= (denominator < 0 ? -denominator : denominator))
+            ++units;
+    }
+    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min())
+        return round(WideDecimal(a) / WideDecimal(b), Decimal::Scale);      // throws as it does
+    return Decimal::fromUnits(qint64(units));
+}
+
 namespace {
 
 // value rounded by the rule to `decimals` (0 to 18), as a count of 10^-decimals.

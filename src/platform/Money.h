@@ -27,6 +27,9 @@ inline Decimal roundLedger(const WideDecimal &value) { return round(value, Ledge
 // the same Exception where the result leaves a Decimal's range.
 Decimal roundProduct(const Decimal &a, const Decimal &b, int decimals);
 inline Decimal roundProductCents(const Decimal &a, const Decimal &b) { return roundProduct(a, b, Cents); }
+// round(a / b, Decimal::Scale) worked out on the units alone; `b` is not
+// zero. The same value, and the same Exception out of range.
+Decimal roundQuotient(const Decimal &a, const Decimal &b);
 
 // A total as grid footers and print variables show it: rounded by the rule
 // to ten significant digits, then to `decimals`, thousands separated by

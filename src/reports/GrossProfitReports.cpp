@@ -132,14 +132,7 @@ TFormXSCKBILLMLR::TFormXSCKBILLMLR(QWidget *parent) : GrossProfitSummary(parent)
         return ReportColumns::linesInOrderView(DmData ? DmData->cntRemote : nullptr, "VIEWXSCKBILLPROFIT",
                                                "VIEWXSCKBILLPROFITINORDER");
     };
-    // PostgreSQL takes the rest after the first rows from the whole view
-    // past those read: bills of one day and number (a delivery and a
-    // return) keep one order in both.
-    d.order = [] {
-        const SqlConnection *c = DmData ? DmData->cntRemote : nullptr;
-        return c && c->isPostgres() ? QStringLiteral(" ORDER BY BILLDATE,CODE,BILLTYPE,BILLID")
-                                    : QStringLiteral(" ORDER BY BILLDATE,CODE");
-    };
+    d.order = [] { return ReportColumns::billsInDayOrder(DmData ? DmData->cntRemote : nullptr); };
     // The footers of a list read in parts from the sales totals per day,
     // which keep the same figures of each line; every condition is theirs.
     d.keptTotals = [] {

@@ -7,7 +7,6 @@
 #include "database/BillKinds.h"
 #include "platform/DataGrid.h"
 #include "platform/Decimal.h"
-#include "platform/SqlConnection.h"
 
 #include <QButtonGroup>
 #include <QGridLayout>
@@ -90,19 +89,13 @@ InvoiceStatusReport::InvoiceStatusReport(Side side, QWidget *parent) : TFormRepo
                         : QStringLiteral("  where  ((BILLTYPE  = 1)  OR (BILLTYPE  = 7))   AND YaoPiaoFlag = 1 AND FlagPost=1");
     d.orderBy = QStringLiteral(" ORDER BY BILLDATE,CODE");
     // PostgreSQL reads the first rows from both kinds' heads merged in day
-    // and number order and the rest, past them, from the heads sorted: kind
-    // and key order a day's bills of one number alike in both.
+    // and number order.
     d.listView = [sales, view = d.viewName] {
-        const SqlConnection *connection = DmData ? DmData->cntRemote : nullptr;
-        if (!connection || !connection->isPostgres())
-            return view;
-        return sales ? QStringLiteral("VIEWXSFAPIAOINORDER") : QStringLiteral("VIEWCGFAPIAOINORDER");
+        return ReportColumns::linesInOrderView(DmData ? DmData->cntRemote : nullptr, view,
+                                               sales ? QStringLiteral("VIEWXSFAPIAOINORDER")
+                                                     : QStringLiteral("VIEWCGFAPIAOINORDER"));
     };
-    d.order = [] {
-        const SqlConnection *connection = DmData ? DmData->cntRemote : nullptr;
-        return connection && connection->isPostgres() ? QStringLiteral(" ORDER BY BILLDATE,CODE,BILLTYPE,BILLID")
-                                                      : QStringLiteral(" ORDER BY BILLDATE,CODE");
-    };
+    d.order = [] { return ReportColumns::billsInDayOrder(DmData ? DmData->cntRemote : nullptr); };
     const QString nameField = sales ? QStringLiteral("CLIENTNAME") : QStringLiteral("VENDORNAME");
     d.columns = {QStringLiteral("BILLDATE\t10\t开单日期\tT"),
                  QStringLiteral("CODE\t14\t单据号\tT"),

@@ -38,12 +38,22 @@ inline QString linesInBillOrder(const SqlConnection *connection)
                                                   : QStringLiteral(" ORDER BY CODE");
 }
 
-// The view a line list reads in bill order: on PostgreSQL one that merges
-// the two kinds' heads by number (`inOrder`), where the view of both
+// The view a list reads in its order: on PostgreSQL one that merges the
+// two kinds' heads in that order (`inOrder`), where the view of both
 // engines (`view`) would have the month sorted before its first row.
-inline QString linesInOrderView(const SqlConnection *connection, const char *view, const char *inOrder)
+inline QString linesInOrderView(const SqlConnection *connection, const QString &view, const QString &inOrder)
 {
-    return QLatin1String(connection && connection->isPostgres() ? inOrder : view);
+    return connection && connection->isPostgres() ? inOrder : view;
+}
+
+// Bills by day and number. PostgreSQL reads a list's first rows from its
+// list view and the rest from the heads past them: kind and key put bills
+// of one day and number (a delivery and a return) in one order in both.
+// SQLite reads one statement to its end and keeps the order it has.
+inline QString billsInDayOrder(const SqlConnection *connection)
+{
+    return connection && connection->isPostgres() ? QStringLiteral(" ORDER BY BILLDATE,CODE,BILLTYPE,BILLID")
+                                                  : QStringLiteral(" ORDER BY BILLDATE,CODE");
 }
 
 // The figures' masks leave a zero blank.

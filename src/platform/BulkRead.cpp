@@ -268,16 +268,26 @@ QVariant exactWhole(qlonglong whole, int scale)
     }
 }
 
+// A stored real as a decimal of `scale` (0 to 6) places, in units, as
+// SqlConnection::exactNumber() makes it; none beyond the decimal's range.
+std::optional<qint64> exactRealUnits(double real, int scale)
+{
+    try {
+        const Decimal d = Decimal::fromDouble(real);
+        // Most stored numbers are at their column's scale already.
+        static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
+        return d.units() % step[scale] == 0 ? d.units() : Money::round(d, scale).units();
+    } catch (const Exception &) {
+        return std::nullopt;
+    }
+}
+
 QVariant exactReal(double real, int scale)
 {
     if (scale < 0 || scale > Decimal::Scale)
         return QVariant(real);
-    try {
-        const Decimal d = Decimal::fromDouble(real);
-        return QVariant::fromValue(scale < Decimal::Scale ? Money::round(d, scale) : d);
-    } catch (const Exception &) {
-        return QVariant(real);
-    }
+    const std::optional<qint64> units = exactRealUnits(real, scale);
+    return units ? QVariant::fromValue(Decimal::fromUnits(*units)) : QVariant(real);
 }
 
 // After a step: true while rows are left, false at the end; a failure says why.
@@ -396,14 +406,10 @@ void sqliteDeclaredCell(DataSetCells::RowWriter &out, sqlite3_stmt *stmt, int c,
             }
             if (stored == SQLITE_FLOAT) {
                 const double real = sqlite3_column_double(stmt, c);
-                try {
-                    const Decimal d = Decimal::fromDouble(real);
-                    // Most stored numbers are at their column's scale already.
-                    static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
-                    out.numberUnits(d.units() % step[scale] == 0 ? d.units() : Money::round(d, scale).units());
-                } catch (const Exception &) {
+                if (const std::optional<qint64> units = exactRealUnits(real, scale))
+                    out.numberUnits(*units);
+                else
                     out.real(real);
-                }
                 return;
             }
         } else if (stored == SQLITE_FLOAT) {
@@ -498,14 +504,10 @@ bool readSqliteCells(sqlite3_stmt *stmt, DataSetCells &cells, const RowSet &set,
                 // As exactReal() makes it.
                 const double real = sqlite3_column_double(stmt, c);
                 if (scale >= 0 && scale <= Decimal::Scale) {
-                    try {
-                        const Decimal d = Decimal::fromDouble(real);
-                        // Most stored numbers are at their column's scale already.
-                        static constexpr qint64 step[] = {1000000, 100000, 10000, 1000, 100, 10, 1};
-                        out.numberUnits(d.units() % step[scale] == 0 ? d.units() : Money::round(d, scale).units());
+                    if (const std::optional<qint64> units = exactRealUnits(real, scale)) {
+                        out.numberUnits(*units);
                         noteShown(shape, c, qMetaTypeId<Decimal>());
                         break;
-                    } catch (const Exception &) {
                     }
                 }
                 out.real(real);

@@ -64,9 +64,10 @@ void goodsPurchaseLines(ProcedureContext &c)
 
 // VENDORCGRKMXB: the lines with the goods code and the quantity the line
 // is priced by (weight or pieces); the vendor is the form's condition.
+// No partner is read: neither the list nor its print shows a name, and
+// PostgreSQL joined both partner tables to every line for it.
 void vendorSupplyLines(ProcedureContext &c)
 {
-    const WhereReport::PartnerName partner = vendorName(c);
     WhereReport::run(c, lines(c),
                      {{"ID", QMetaType::QString, "VIEWCGRK.ITEMNO"},
                       {"BILLID", QMetaType::QString, "VIEWCGRK.BILLID"},
@@ -84,7 +85,7 @@ void vendorSupplyLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, partner, WholeLines);
+                     ByBill, QString(), WholeLines);
 }
 
 } // namespace

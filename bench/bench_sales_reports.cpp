@@ -11,7 +11,10 @@
 #include "reports/SalesLineReports.h"
 #include "reports/SalesSummaryReports.h"
 
+#include "platform/SqlBulk.h"
+
 #include <QCheckBox>
+#include <QCryptographicHash>
 #include <QLineEdit>
 
 #include <functional>
@@ -46,8 +49,52 @@ void openReport(benchmark::State &state, SqlEngine engine, MakeForm make, Span s
     state.counters["ledger rows"] = b.rows;
 }
 
+// A month's gross-profit lines, every value of every row read through
+// SqlBulk::RowStream: a cursor of the server planned for its first rows or
+// for all of them, or one statement read whole. NORVIK_BENCH_SQL prints a
+// digest over every value, the same for each way.
+void readMonthLines(benchmark::State &state, SqlEngine engine, SqlBulk::RowStream::Plan plan)
+{
+    Books &b = salesBooks(engine);
+    SqlConnection &conn = *b.data->cntRemote;
+    const QString sql = QStringLiteral(
+        "SELECT V.ITEMNO, V.BILLID, V.BILLTYPE, V.CODE, V.BILLDATE, "
+        "CASE WHEN COALESCE(V.ClientFlag, 0) = 1 THEN pv.NAME ELSE pc.NAME END, V.GOODSCODE, V.UNIT, "
+        "V.QUANTITY, V.UNITPRICE, COALESCE(V.APRICE, 0), V.AMT, "
+        "CASE WHEN V.QUANTITY = 0 THEN V.COSTAMT ELSE ROUND(V.QUANTITY * COALESCE(V.APRICE, 0), 2) END, "
+        "V.TAXRATE FROM VIEWXSCKGOODSCODE V "
+        "LEFT JOIN VENDOR pv ON COALESCE(V.ClientFlag, 0) = 1 AND pv.VENDORID = V.CLIENTID "
+        "LEFT JOIN CLIENT pc ON COALESCE(V.ClientFlag, 0) <> 1 AND pc.CLIENTID = V.CLIENTID "
+        "WHERE V.BILLDATE >= ? AND V.BILLDATE <= ? ORDER BY V.BILLDATE, V.CODE, V.ITEMNO");
+    constexpr int Texts = 8;
+    constexpr int Columns = 14;
+    qint64 rows = 0;
+    QCryptographicHash digest(QCryptographicHash::Md5);
+    for (auto _ : state) {
+        rows = 0;
+        digest.reset();
+        SqlBulk::RowStream q(conn, sql, {QDate(2026, 3, 1), QDate(2026, 3, 31)}, plan);
+        while (q.next()) {
+            ++rows;
+            for (int c = 0; c < Texts; ++c)
+                digest.addData(q.bytes(c));
+            for (int c = Texts; c < Columns; ++c) {
+                const qint64 units = q.decimal(c).units();
+                digest.addData(QByteArrayView(reinterpret_cast<const char *>(&units), sizeof units));
+            }
+        }
+    }
+    state.counters["rows"] = double(rows);
+    if (qEnvironmentVariableIsSet("NORVIK_BENCH_SQL"))
+        qInfo().noquote() << rows << "rows, digest" << digest.result().toHex();
+}
+
 void registerFor(SqlEngine engine, const std::string &s)
 {
+    using Plan = SqlBulk::RowStream::Plan;
+    for (const auto &[plan, name] : {std::pair{Plan::FirstRows, "firstRows/"}, std::pair{Plan::AllRows, "allRows/"},
+                                     std::pair{Plan::Whole, "whole/"}})
+        ReportBench::add(std::string("RowStream/monthLines/") + name + s, readMonthLines, engine, plan);
     // The form and whether it filters by an item's code.
     const std::tuple<const char *, MakeForm, bool> forms[] = {
         {"SalesLines/", [] { return new TFormXSMXB; }, true},

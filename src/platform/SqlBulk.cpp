@@ -256,6 +256,9 @@ struct RowStream::Engine
     SqlConnection *conn = nullptr;
     PGconn *pg = nullptr;
     QByteArray cursor;
+    // or its whole read's row, split into its fields
+    bool whole = false;
+    PgText::CopyRow fields;
     PGresult *chunk = nullptr;
     int row = -1;
     int rows = 0;
@@ -312,9 +315,14 @@ RowStream::RowStream(SqlConnection &connection, const QString &sql, const QVaria
         texts << pgText(v);
     // The cursor lives in the transaction the connection keeps for its
     // cursors, or in the caller's.
-    d->cursor = connection.declareCursor(sql, texts,
-                                         plan == Plan::AllRows ? SqlConnection::CursorPlan::AllRows
-                                                               : SqlConnection::CursorPlan::FirstRows);
+    if (plan == Plan::Whole) {
+        d->cursor = connection.startWhole(sql, texts);
+        d->whole = true;
+    } else {
+        d->cursor = connection.declareCursor(sql, texts,
+                                             plan == Plan::AllRows ? SqlConnection::CursorPlan::AllRows
+                                                                   : SqlConnection::CursorPlan::FirstRows);
+    }
     d->conn = &connection;
 }
 
@@ -330,6 +338,14 @@ bool RowStream::next()
             raiseSqlite(d->db, d->sql);
         return false;
     }
+    if (d->whole) {
+        char *row = nullptr;
+        const qsizetype length = d->conn->takeWholeRow(d->cursor, &row);
+        if (length < 0)
+            return false;
+        d->fields.read(row, length);
+        return true;
+    }
     if (d->chunk && d->row + 1 < d->rows) {
         ++d->row;
         return true;
@@ -344,6 +360,8 @@ bool RowStream::isNull(int column) const
 {
     if (d->stmt)
         return sqlite3_column_type(d->stmt, column) == SQLITE_NULL;
+    if (d->whole)
+        return d->fields.isNull(column);
     return PQgetisnull(d->chunk, d->row, column);
 }
 
@@ -351,6 +369,14 @@ qint64 RowStream::integer(int column) const
 {
     if (d->stmt)
         return sqlite3_column_int64(d->stmt, column);
+    if (d->whole) {
+        // The digits as the server writes them.
+        const QByteArrayView b = d->fields.field(column);
+        const char *at = b.data();
+        qint64 value = 0;
+        std::from_chars(at, b.data() + b.size(), value);
+        return value;
+    }
     if (PQgetisnull(d->chunk, d->row, column))
         return 0;
     return std::strtoll(PQgetvalue(d->chunk, d->row, column), nullptr, 10);
@@ -374,6 +400,12 @@ Decimal RowStream::decimal(int column) const
         }
         }
     }
+    if (d->whole) {
+        if (d->fields.isNull(column))
+            return {};
+        const QByteArrayView b = d->fields.field(column);
+        return parseDecimal(b.data(), int(b.size()));
+    }
     if (PQgetisnull(d->chunk, d->row, column))
         return {};
     return parseDecimal(PQgetvalue(d->chunk, d->row, column), PQgetlength(d->chunk, d->row, column));
@@ -385,6 +417,8 @@ QByteArrayView RowStream::bytes(int column) const
         const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(d->stmt, column));
         return text ? QByteArrayView(text, sqlite3_column_bytes(d->stmt, column)) : QByteArrayView();
     }
+    if (d->whole)
+        return d->fields.field(column);
     return QByteArrayView(PQgetvalue(d->chunk, d->row, column), PQgetlength(d->chunk, d->row, column));
 }
 

@@ -29,8 +29,12 @@ public:
     // How PostgreSQL plans the read: to give its first rows soon (walking
     // an index in its order), or to give all of them (the table in its
     // own order, which a large read that does not need the index's order
-    // takes much faster).
-    enum class Plan { FirstRows, AllRows };
+    // takes much faster). Whole: all of them, by a statement the server
+    // may plan with parallel workers (SqlConnection::startWhole()), for a
+    // reader that takes every row with nothing else on the connection
+    // until the last: a statement there meanwhile first reads the rest
+    // into memory.
+    enum class Plan { FirstRows, AllRows, Whole };
 
     RowStream(SqlConnection &connection, const QString &sql, const QVariantList &values = {},
               Plan plan = Plan::FirstRows);

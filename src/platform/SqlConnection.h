@@ -118,8 +118,23 @@ public:
     // cursor is gone (its transaction ended) or the FETCH cannot be sent.
     void sendFetch(const QByteArray &name, int rows);
     pg_result *takeFetch(const QByteArray &name, int rows);
-    // Gives the cursor up: a part still being sent is cancelled. Safe on a
-    // cursor the connection has closed meanwhile; never raises.
+    // A query read to its end at once (PostgreSQL): a COPY of it, which
+    // the server may plan with parallel workers where it never plans a
+    // cursor so, its rows read as they come while the caller works on
+    // those before. It sees the books as a cursor declared now would, in
+    // the cursors' transaction (begun for it when none is open). Until its
+    // end is read it holds the connection: any other statement there
+    // first reads what is left into memory, kept for its reader. Raises
+    // SqlError for a text that fails; the connection stays as it was.
+    QByteArray startWhole(const QString &sql, const QList<std::optional<QByteArray>> &values);
+    // The next row of it in COPY's text form (its newline included, the
+    // bytes the caller's to change until the next call); -1 after the
+    // last. A failure of the statement part-way raises SqlError once the
+    // rows sent before it are taken.
+    qsizetype takeWholeRow(const QByteArray &name, char **row);
+    // Gives the cursor or the whole read up: a part still being sent is
+    // cancelled. Safe on one the connection has closed meanwhile; never
+    // raises.
     void closeCursor(const QByteArray &name) noexcept;
     // Stops a statement of the driver's whose rows are still being sent
     // (a read given up half-way): the server is asked to stop and what it

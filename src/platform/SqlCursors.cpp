@@ -52,6 +52,52 @@ QByteArray fetchText(const QByteArray &name, int rows)
     return "FETCH FORWARD " + QByteArray::number(rows) + " FROM " + name;
 }
 
+// The end of a COPY's rows: its result, the failure kept for its reader.
+// (Templates: the registry's types are the connection's own.)
+template<typename Whole>
+void endCopy(PGconn *pg, Whole &w)
+{
+    while (PGresult *r = PQgetResult(pg)) {
+        if (PQresultStatus(r) != PGRES_COMMAND_OK && w.failure.isEmpty()) {
+            w.failure = QString::fromUtf8(PQresultErrorMessage(r)).trimmed();
+            w.state = QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE));
+        }
+        PQclear(r);
+    }
+    if (w.failure.isEmpty() && PQstatus(pg) != CONNECTION_OK)
+        w.failure = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+}
+
+// The end of the COPY on the connection read: the savepoint it ran in is
+// let go, a failure rolled back to it (the caller's transaction goes on).
+template<typename Cursors, typename Whole>
+void endCopying(PGconn *pg, Cursors &c, Whole &w)
+{
+    endCopy(pg, w);
+    c.copying.clear();
+    if (!std::exchange(c.copyingSavepoint, false))
+        return;
+    if (PQtransactionStatus(pg) == PQTRANS_INERROR)
+        PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT norvik_whole"));
+    PQclear(PQexec(pg, "RELEASE SAVEPOINT norvik_whole"));
+}
+
+// What is left of a COPY's rows, kept (or dropped), and its end.
+template<typename Cursors, typename Whole>
+void drainCopy(PGconn *pg, Cursors &c, Whole &w, bool keep)
+{
+    char *row = nullptr;
+    qsizetype length;
+    while ((length = PQgetCopyData(pg, &row, 0)) > 0) {
+        if (keep)
+            w.kept.append(row, length);
+        PQfreemem(row);
+    }
+    if (length == -2 && w.failure.isEmpty())
+        w.failure = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+    endCopying(pg, c, w);
+}
+
 SqlError endedError(const QByteArray &name)
 {
     return SqlError(QStringLiteral("The read %1 ended with the transaction it ran in").arg(QString::fromLatin1(name)));
@@ -61,6 +107,13 @@ SqlError endedError(const QByteArray &name)
 
 void SqlConnection::settleCursors() const
 {
+    if (m_cursors && !m_cursors->copying.isEmpty()) {
+        // A whole read's rows left are kept for it: another statement goes.
+        Cursors &c = *m_cursors;
+        if (PGconn *pg = pgOf(QSqlDatabase::database(m_name, false)))
+            drainCopy(pg, c, c.wholes[c.copying], true);
+        c.copying.clear();
+    }
     if (!m_cursors || m_cursors->ahead.isEmpty())
         return;
     const QByteArray name = std::exchange(m_cursors->ahead, QByteArray());
@@ -237,9 +290,99 @@ pg_result *SqlConnection::takeFetch(const QByteArray &name, int rows)
     return readResult(pgOf(QSqlDatabase::database(m_name, false)));
 }
 
+QByteArray SqlConnection::startWhole(const QString &sql, const QList<std::optional<QByteArray>> &values)
+{
+    if (!isOpen())
+        throw DatabaseError(QStringLiteral("The connection is not open"));
+    PGconn *pg = pgHandle();
+    if (!pg)
+        throw DatabaseError(QStringLiteral("A whole read by COPY is PostgreSQL's"));
+    if (PQtransactionStatus(pg) == PQTRANS_ACTIVE)
+        throw DatabaseError(QStringLiteral("The connection is busy with another statement"));
+    const std::optional<QByteArray> query = PgText::withLiterals(translate(sql), values);
+    if (!query)
+        throw SqlError(QStringLiteral("The values are not one per place (%1)").arg(sql));
+    if (m_keptHeld)
+        sendKeptHeld(*this);
+    const bool begin = PQtransactionStatus(pg) == PQTRANS_IDLE;
+    const auto failure = [pg, &sql](PGresult *r) {
+        const QString message = QString::fromUtf8(r ? PQresultErrorMessage(r) : PQerrorMessage(pg)).trimmed();
+        const QString code = r ? QString::fromLatin1(PQresultErrorField(r, PG_DIAG_SQLSTATE)) : QString();
+        PQclear(r);
+        return SqlError(message + QStringLiteral(" (") + sql + QLatin1Char(')'), code);
+    };
+    // In a transaction of the cursors' or the caller's, a text that fails
+    // leaves it as it was.
+    PGresult *opened = PQexec(pg, begin ? "BEGIN" : "SAVEPOINT norvik_whole");
+    if (PQresultStatus(opened) != PGRES_COMMAND_OK)
+        throw failure(opened);
+    PQclear(opened);
+    // A sort of all the rows stays in memory, as a walk's does.
+    PQclear(PQexec(pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
+                       "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
+    const QByteArray copy = "COPY (" + *query + ") TO STDOUT";
+    PGresult *r = PQsendQuery(pg, copy.constData()) ? PQgetResult(pg) : nullptr;
+    if (PQresultStatus(r) != PGRES_COPY_OUT) {
+        const SqlError error = failure(r);
+        while (PGresult *rest = PQgetResult(pg))
+            PQclear(rest);
+        PQclear(PQexec(pg, begin ? "ROLLBACK" : "ROLLBACK TO SAVEPOINT norvik_whole"));
+        if (!begin)
+            PQclear(PQexec(pg, "RELEASE SAVEPOINT norvik_whole"));
+        throw error;
+    }
+    PQclear(r);
+    const QByteArray name = "norvik_whole_" + QByteArray::number(g_cursorSerial.fetchAndAddRelaxed(1) + 1);
+    Cursors &c = *m_cursors;
+    if (begin)
+        c.began = true;
+    c.open.insert(name);
+    c.wholes.insert(name, {});
+    c.copying = name;
+    c.copyingOn = pg;
+    // Let go once the end is read: nothing else goes on the connection
+    // before.
+    c.copyingSavepoint = !begin;
+    return name;
+}
+
+qsizetype SqlConnection::takeWholeRow(const QByteArray &name, char **row)
+{
+    Cursors &c = *m_cursors;
+    const auto found = c.wholes.find(name);
+    if (found == c.wholes.end())
+        throw endedError(name);
+    Cursors::Whole &w = *found;
+    if (w.row)
+        PQfreemem(std::exchange(w.row, nullptr));
+    if (c.copying == name) {
+        PGconn *pg = c.copyingOn;
+        const qsizetype length = PQgetCopyData(pg, &w.row, 0);
+        if (length > 0) {
+            *row = w.row;
+            return length;
+        }
+        w.row = nullptr;
+        if (length == -2 && w.failure.isEmpty())
+            w.failure = QString::fromUtf8(PQerrorMessage(pg)).trimmed();
+        endCopying(pg, c, w);
+    } else if (w.at < w.kept.size()) {
+        const qsizetype end = w.kept.indexOf('\n', w.at);
+        const qsizetype next = end < 0 ? w.kept.size() : end + 1;
+        *row = w.kept.data() + w.at;
+        const qsizetype length = next - w.at;
+        w.at = next;
+        return length;
+    }
+    if (!w.failure.isEmpty())
+        throw SqlError(w.failure, w.state);
+    return -1;
+}
+
 void SqlConnection::closeCursor(const QByteArray &name) noexcept
 {
     Cursors &c = *m_cursors;
+    const bool whole = c.wholes.contains(name);
     c.drop(name);
     if (c.ended.remove(name))
         return;
@@ -249,12 +392,34 @@ void SqlConnection::closeCursor(const QByteArray &name) noexcept
     if (!pg) {
         if (c.ahead == name)
             c.ahead.clear();
+        if (c.copying == name)
+            c.copying.clear();
         return;
     }
     // A cancel fails the transaction: only where no other cursor and no
     // caller's work is in it. Otherwise the rows on their way are read
     // and dropped.
     const bool alone = c.open.isEmpty() && c.began;
+    if (whole) {
+        if (c.copying == name) {
+            // Inside a savepoint the failure the cancel makes is rolled
+            // back to it.
+            if (alone || c.copyingSavepoint) {
+                if (PGcancel *cancel = PQgetCancel(pg)) {
+                    char error[256];
+                    PQcancel(cancel, error, int(sizeof error));
+                    PQfreeCancel(cancel);
+                }
+            }
+            Cursors::Whole dropped;
+            drainCopy(pg, c, dropped, false);
+        }
+        if (c.open.isEmpty() && c.began) {
+            c.began = false;
+            PQclear(PQexec(pg, PQtransactionStatus(pg) == PQTRANS_INTRANS ? "COMMIT" : "ROLLBACK"));
+        }
+        return;
+    }
     const auto stop = [pg, alone] {
         if (alone)
             cancelAndDrop(pg);

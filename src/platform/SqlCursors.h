@@ -24,6 +24,26 @@ struct SqlConnection::Cursors
     // FETCH results read off the connection before their cursor asked.
     QHash<QByteArray, PGresult *> kept;
 
+    // A query read whole by COPY (SqlConnection::startWhole()), by name;
+    // its name is among the open ones.
+    struct Whole
+    {
+        char *row = nullptr;        // libpq's, handed out last
+        // Rows read off the connection before their reader asked, each
+        // ending in a newline, and the first not yet taken.
+        QByteArray kept;
+        qsizetype at = 0;
+        QString failure;
+        QString state;
+    };
+    QHash<QByteArray, Whole> wholes;
+    // The whole read whose rows are still on the connection, and whether
+    // it runs inside a savepoint (a transaction not begun for it), let go
+    // once its end is read.
+    QByteArray copying;
+    bool copyingSavepoint = false;
+    PGconn *copyingOn = nullptr;    // libpq's connection, the same until it closes
+
     Cursors() = default;
     Cursors(const Cursors &) = delete;
     Cursors &operator=(const Cursors &) = delete;
@@ -33,6 +53,12 @@ struct SqlConnection::Cursors
     {
         if (PGresult *r = kept.take(name))
             PQclear(r);
+        const auto whole = wholes.find(name);
+        if (whole != wholes.end()) {
+            if (whole->row)
+                PQfreemem(whole->row);
+            wholes.erase(whole);
+        }
     }
 
     // The connection closes: the server drops them all.
@@ -41,6 +67,13 @@ struct SqlConnection::Cursors
         for (PGresult *r : std::as_const(kept))
             PQclear(r);
         kept.clear();
+        for (const Whole &w : std::as_const(wholes))
+            if (w.row)
+                PQfreemem(w.row);
+        wholes.clear();
+        copying.clear();
+        copyingSavepoint = false;
+        copyingOn = nullptr;
         open.clear();
         ended.clear();
         ahead.clear();

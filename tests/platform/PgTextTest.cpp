@@ -44,3 +44,63 @@ TEST(PgText, ValuesAndTheirTextForm)
         EXPECT_EQ(QString::fromUtf8(text), QString::fromUtf8(c.text)) << c.what;
     }
 }
+
+// Rows as COPY writes them: each expected field worked out by hand from
+// the form's rules (\N alone a null, a backslash before what the form
+// escapes, octal and hex bytes, any other character after a backslash as
+// itself).
+TEST(PgText, CopyRowsSplitAndUnescapeExactly)
+{
+    struct Case
+    {
+        const char *what;
+        QByteArray line;
+        QList<std::optional<QByteArray>> fields;    // nullopt: a null
+    };
+    const std::nullopt_t null = std::nullopt;
+    const Case cases[] = {
+        {"plain fields", "a\tbc\t12.50\n", {"a", "bc", "12.50"}},
+        {"nulls and empty texts", "\\N\t\t\\N\t\n", {null, "", null, ""}},
+        {"one empty field", "\n", {""}},
+        {"a null alone, no newline", "\\N", {null}},
+        {"an escaped backslash before N is text", "\\\\N\tx\\N\n", {"\\N", "xN"}},
+        {"tab, newline, backslash inside a text", "tab\\there\\\\back\\nline\tz\n", {"tab\there\\back\nline", "z"}},
+        {"Chinese with escapes", "螺纹钢\t中\\t文\\r\\n\n", {"螺纹钢", "中\t文\r\n"}},
+        {"control characters", "\\b\\f\\v|\n", {"\b\f\v|"}},
+        {"octal and hex bytes", "\\101\\7\\0601\\x41\\x4a\\x4A0\n", {"A\a01AJJ0"}},
+        {"UTF-8 bytes by octal", "\\350\\236\\272\n", {"螺"}},
+        {"other characters as themselves", "\\q\\xz\\.\n", {"qxz."}},
+        {"a backslash last stays", "ab\\\n", {"ab\\"}},
+        {"numbers and dates as sent", "-1234.5600\t0.000001\t2026-03-09\t2026-03-09 08:05:07\n",
+         {"-1234.5600", "0.000001", "2026-03-09", "2026-03-09 08:05:07"}},
+    };
+    for (const Case &c : cases) {
+        QByteArray line = c.line;
+        PgText::CopyRow row;
+        row.read(line.data(), line.size());
+        ASSERT_EQ(row.size(), c.fields.size()) << c.what;
+        for (int i = 0; i < row.size(); ++i) {
+            const std::optional<QByteArray> &want = c.fields[i];
+            EXPECT_EQ(row.isNull(i), !want) << c.what << " field " << i;
+            if (want) {
+                EXPECT_EQ(row.field(i).toByteArray(), *want) << c.what << " field " << i;
+            }
+        }
+    }
+}
+
+// A COPY's query carries its values as literals: each in the quotes and
+// escapes that read back the same text, nulls as NULL, question marks in
+// quotes left alone.
+TEST(PgText, PlaceholdersBecomeLiterals)
+{
+    const auto text = [](const char *sql, const QList<std::optional<QByteArray>> &values) {
+        return PgText::withLiterals(QString::fromUtf8(sql), values);
+    };
+    EXPECT_EQ(text("SELECT A, '?', \"?\" FROM T WHERE B = ? AND C = ? AND D = ?", {"it's", std::nullopt, "a\\b"}),
+              QByteArray("SELECT A, '?', \"?\" FROM T WHERE B = E'it''s' AND C = NULL AND D = E'a\\\\b'"));
+    EXPECT_EQ(text("SELECT 1 WHERE N = ?", {"螺纹钢"}), QByteArray("SELECT 1 WHERE N = E'螺纹钢'"));
+    EXPECT_EQ(text("SELECT 1", {}), QByteArray("SELECT 1"));
+    EXPECT_FALSE(text("SELECT ?, ?", {"1"}));
+    EXPECT_FALSE(text("SELECT ?", {"1", "2"}));
+}

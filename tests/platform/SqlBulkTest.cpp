@@ -226,4 +226,176 @@ TEST_P(SqlBulkTest, WriterGivenUpLeavesTheConnectionUsable)
     EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B")).toInt(), 1);
 }
 
+// A whole read gives each value as written: numbers of every scale, nulls,
+// texts with what COPY escapes, Chinese, dates; figures worked out by hand.
+TEST_P(SqlBulkTest, WholeReadGivesEveryValueExactly)
+{
+    conn->exec(QStringLiteral("CREATE TABLE W (K INTEGER PRIMARY KEY, N0 NUMERIC(18,0), N1 NUMERIC(18,1), "
+                              "N2 NUMERIC(18,2), N3 NUMERIC(18,3), N4 NUMERIC(18,4), N5 NUMERIC(18,5), "
+                              "N6 NUMERIC(18,6), T VARCHAR(60), D DATE)"));
+    QList<SqlBulk::Column> w{{QStringLiteral("K"), QStringLiteral("INTEGER")}};
+    for (int scale = 0; scale <= 6; ++scale)
+        w.append({QStringLiteral("N%1").arg(scale), QStringLiteral("NUMERIC(18,%1)").arg(scale)});
+    w.append({QStringLiteral("T"), QStringLiteral("VARCHAR(60)")});
+    w.append({QStringLiteral("D"), QStringLiteral("DATE")});
+    struct Row
+    {
+        int k;
+        const char *numbers[7];
+        QVariant text;
+        QDate day;
+    };
+    const Row rows[] = {
+        {1, {"-12", "-0.5", "1234567.89", "-0.001", "987654321.1234", "0.00001", "-1.000001"},
+         QStringLiteral("tab\there\\back\nline 'q' 螺纹钢"), QDate(2026, 3, 9)},
+        {2, {"0", "0", "0", "0", "0", "0", "0"}, QStringLiteral(""), QDate(2026, 12, 31)},
+        {3, {nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr}, QVariant(), QDate()},
+        {4, {"999999999999", "0.1", "-0.01", "12.345", "-0.0001", "3.14159", "0.000001"},
+         QStringLiteral("\\N"), QDate(2000, 2, 29)},
+    };
+    QList<QVariantList> values;
+    for (const Row &r : rows) {
+        QVariantList v{r.k};
+        for (const char *n : r.numbers)
+            v << (n ? dec(n) : QVariant());
+        v << r.text << (r.day.isValid() ? QVariant(r.day) : QVariant());
+        values << v;
+    }
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("W"), w, values);
+    conn->commit();
+
+    SqlBulk::RowStream q(*conn, QStringLiteral("SELECT K, N0, N1, N2, N3, N4, N5, N6, T, D FROM W WHERE K <> ? ORDER BY K"),
+                         {99}, SqlBulk::RowStream::Plan::Whole);
+    for (const Row &r : rows) {
+        ASSERT_TRUE(q.next()) << r.k;
+        EXPECT_EQ(q.integer(0), r.k);
+        for (int i = 0; i < 7; ++i) {
+            EXPECT_EQ(q.isNull(1 + i), !r.numbers[i]) << r.k << " N" << i;
+            EXPECT_EQ(q.decimal(1 + i), r.numbers[i] ? *Decimal::parse(QString::fromLatin1(r.numbers[i])) : Decimal())
+                << r.k << " N" << i;
+        }
+        EXPECT_EQ(q.isNull(8), r.text.isNull()) << r.k;
+        if (!r.text.isNull()) {
+            EXPECT_EQ(QString::fromUtf8(q.bytes(8)), r.text.toString()) << r.k;
+        }
+        EXPECT_EQ(q.isNull(9), !r.day.isValid()) << r.k;
+        if (r.day.isValid()) {
+            EXPECT_EQ(QDate::fromString(QString::fromUtf8(q.bytes(9)).left(10), Qt::ISODate), r.day) << r.k;
+        }
+    }
+    EXPECT_FALSE(q.next());
+}
+
+// A whole read holds its connection only until another statement wants
+// it: what is left is read then and kept, in order, and the statement and
+// another reader on the same connection run meanwhile.
+TEST_P(SqlBulkTest, WholeReadGivesWayToOtherStatements)
+{
+    QList<QVariantList> rows;
+    for (int k = 1; k <= 3000; ++k)
+        rows << QVariantList{QStringLiteral("k"), k, QStringLiteral("名%1").arg(k), dec("1.5"), QVariant()};
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("B"), columns, rows);
+    conn->commit();
+
+    SqlBulk::RowStream whole(*conn, QStringLiteral("SELECT K2, NAME FROM B ORDER BY K2"), {},
+                             SqlBulk::RowStream::Plan::Whole);
+    ASSERT_TRUE(whole.next());
+    EXPECT_EQ(whole.integer(0), 1);
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B WHERE K2 > ?"), {2990}).toInt(), 10);
+    SqlBulk::RowStream other(*conn, QStringLiteral("SELECT K2 FROM B WHERE K2 > ? ORDER BY K2 DESC"), {2998});
+    qint64 expected = 2;
+    while (whole.next()) {
+        ASSERT_EQ(whole.integer(0), expected);
+        ASSERT_EQ(QString::fromUtf8(whole.bytes(1)), QStringLiteral("名%1").arg(expected));
+        if (expected == 1000) {
+            ASSERT_TRUE(other.next());
+            EXPECT_EQ(other.integer(0), 3000);
+        }
+        ++expected;
+    }
+    EXPECT_EQ(expected, 3001);
+    ASSERT_TRUE(other.next());
+    EXPECT_EQ(other.integer(0), 2999);
+    EXPECT_FALSE(other.next());
+}
+
+// A whole read given up half-way or failing leaves its connection free
+// and a transaction of the caller's going on; one of its own is ended.
+TEST_P(SqlBulkTest, WholeReadGivenUpOrFailingLeavesTheConnectionAsItWas)
+{
+    QList<QVariantList> rows;
+    for (int k = 1; k <= 20000; ++k)
+        rows << QVariantList{QStringLiteral("k"), k, QStringLiteral("some text to make the rows longer %1").arg(k),
+                             dec("2.25"), dec("0.5")};
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("B"), columns, rows);
+    conn->commit();
+    const QString all = QStringLiteral("SELECT K2, NAME, AMT FROM B ORDER BY K2");
+
+    {
+        SqlBulk::RowStream q(*conn, all, {}, SqlBulk::RowStream::Plan::Whole);
+        ASSERT_TRUE(q.next());
+        ASSERT_TRUE(q.next());
+        EXPECT_EQ(q.integer(0), 2);
+    }
+    EXPECT_FALSE(conn->holdsRead());
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B")).toInt(), 20000);
+
+    EXPECT_THROW(SqlBulk::RowStream(*conn, QStringLiteral("SELECT NOSUCH FROM B"), {}, SqlBulk::RowStream::Plan::Whole),
+                 SqlError);
+    EXPECT_FALSE(conn->holdsRead());
+
+    // Inside the caller's transaction: its write stays and is committed.
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("B"), columns, {{QStringLiteral("m"), 1, QVariant(), dec("1"), dec("1")}});
+    {
+        SqlBulk::RowStream q(*conn, all, {}, SqlBulk::RowStream::Plan::Whole);
+        ASSERT_TRUE(q.next());
+    }
+    EXPECT_THROW(SqlBulk::RowStream(*conn, QStringLiteral("SELECT NOSUCH FROM B"), {}, SqlBulk::RowStream::Plan::Whole),
+                 SqlError);
+    if (conn->isPostgres()) {
+        // Failing after its first rows went: a division by zero at the end.
+        SqlBulk::RowStream q(*conn, QStringLiteral("SELECT 1 / (20000 - K2) FROM B WHERE K1 = ?"),
+                             {QStringLiteral("k")}, SqlBulk::RowStream::Plan::Whole);
+        EXPECT_THROW(
+            {
+                while (q.next()) {
+                }
+            },
+            SqlError);
+    }
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B WHERE K1 = ?"), {QStringLiteral("m")}).toInt(), 1);
+    conn->commit();
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B")).toInt(), 20001);
+    EXPECT_FALSE(conn->holdsRead());
+}
+
+// The rows are the books as they were when the read began: a bill another
+// workstation writes meanwhile is not among them.
+TEST_P(SqlBulkTest, WholeReadSeesTheBooksAsTheyWereWhenItBegan)
+{
+    QList<QVariantList> rows;
+    for (int k = 1; k <= 5000; ++k)
+        rows << QVariantList{QStringLiteral("k"), k, QVariant(), dec("1"), QVariant()};
+    conn->beginTransaction();
+    SqlBulk::insertRows(*conn, QStringLiteral("B"), columns, rows);
+    conn->commit();
+    std::unique_ptr<SqlConnection> other = db->connect();
+
+    SqlBulk::RowStream q(*conn, QStringLiteral("SELECT K2 FROM B ORDER BY K1, K2"), {}, SqlBulk::RowStream::Plan::Whole);
+    ASSERT_TRUE(q.next());
+    other->exec(QStringLiteral("INSERT INTO B (K1, K2) VALUES ('a', 0)"));
+    // A statement on the same connection meanwhile: PostgreSQL's sees the
+    // new bill (the read's rows left are kept first); SQLite's shares the
+    // open read's view.
+    EXPECT_EQ(conn->scalar(QStringLiteral("SELECT COUNT(*) FROM B")).toInt(), conn->isPostgres() ? 5001 : 5000);
+    int read = 1;
+    while (q.next())
+        ++read;
+    EXPECT_EQ(read, 5000);
+}
+
 NORVIK_ENGINE_TESTS(SqlBulkTest);

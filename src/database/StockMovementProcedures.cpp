@@ -19,6 +19,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -59,25 +60,30 @@ struct Figures
     bool isNil() const { return mqty.isZero() && qty.isZero() && amount.isZero(); }
 };
 
+// A plain ISO day at the start of `text` ("2026-03-12", perhaps a time
+// after it), else none. Read digit by digit: the detail reads one for each
+// of a million rows.
+QDate plainDay(QByteArrayView text)
+{
+    if (text.size() < 10 || text[4] != '-' || text[7] != '-' || (text.size() > 10 && text[10] >= '0' && text[10] <= '9'))
+        return {};
+    for (const int i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (text[i] < '0' || text[i] > '9')
+            return {};
+    const auto n = [&text](int from, int count) {
+        int v = 0;
+        for (int i = from; i < from + count; ++i)
+            v = v * 10 + (text[i] - '0');
+        return v;
+    };
+    return QDate(n(0, 4), n(5, 2), n(8, 2));
+}
+
 // A date as the engines give it as text: ISO, a time perhaps after it.
-// Read digit by digit: the detail reads one for each of a million rows.
 QDate dateOf(QByteArrayView text)
 {
-    const auto digits = [&text](qsizetype from, qsizetype count) {
-        int n = 0;
-        for (qsizetype i = from; i < from + count; ++i) {
-            const char c = text[i];
-            if (c < '0' || c > '9')
-                return -1;
-            n = n * 10 + (c - '0');
-        }
-        return n;
-    };
-    if (text.size() >= 10 && text[4] == '-' && text[7] == '-' && (text.size() == 10 || !(text[10] >= '0' && text[10] <= '9'))) {
-        const int y = digits(0, 4), m = digits(5, 2), d = digits(8, 2);
-        if (y >= 0 && m >= 0 && d >= 0)
-            return QDate(y, m, d);
-    }
+    if (const QDate day = plainDay(text); day.isValid())
+        return day;
     return QDate::fromString(QString::fromLatin1(text.data(), std::min<qsizetype>(text.size(), 10)), Qt::ISODate);
 }
 
@@ -417,6 +423,24 @@ public:
                  sqlite ? QStringLiteral("g.rowid, ") : QString());
     }
 
+    // Whether moves() can read the rows: when the ledger is read by its
+    // periods, not through a list of items.
+    bool readsByPeriods() const { return !m_periods.isEmpty(); }
+
+    // The rows the walk reads, in the table's order: its columns and the
+    // rows it keeps are the walk's, without the items' order, so that the
+    // engine reads the table straight through instead of looking up each
+    // row from the index (SQLite 0.37 against 1.08 s for a month of a
+    // million rows, PostgreSQL 0.3 against 1.5-2 s). Only when
+    // readsByPeriods().
+    QString moves(QVariantList &values) const
+    {
+        values = QVariantList{m_conn.toDb(m_begin)} + rangeValues();
+        return QStringLiteral("SELECT GOODSID, CASE WHEN BILLDATE < ? THEN 1 ELSE 0 END, INOUTFLAG, MQTY, QTY, AMOUNT, "
+                              "BILLDATE, BILLCODE, BILLID, BILLTYPE, DETAILBILLFLOWID FROM DETAILBILLFLOW%1 %2")
+            .arg(m_wholeTable ? QStringLiteral(" NOT INDEXED") : QString(), where());
+    }
+
     // The carried balances of the base period, a row per item and store,
     // in the walk's order of the items: the detail sums each item's as it
     // comes to it, so that its first rows need no read of every balance.
@@ -592,11 +616,267 @@ struct Asked
     QList<Item> items;
 };
 
-// The detail's rows from one walk of the ledger in the report's order,
-// written as they are asked for: per item of the list its opening (the
-// carried balance and the rows before the range), then each row of the
-// range with the running balance after it. An item with neither rows nor
-// stock has no row.
+// A ledger row as the detail writes it, from the walk's statement or from
+// the rows read in the table's order. The texts are trimmed and valid
+// until the next row is read.
+struct Move
+{
+    Decimal mqty;
+    Decimal qty;
+    Decimal amount;
+    bool issue = false;     // without a direction: a receipt
+    int billType = 0;
+    QDate day;
+    QByteArrayView code;
+    QByteArrayView bill;
+};
+
+// The rows of the items from one place of the list on, read in the table's
+// order and then set in the walk's: by item, each item's rows by date and
+// posting order; the rows before the range summed per item. Held compact
+// and in blocks, never copied to grow: a month is a million rows beside the
+// report's cells. Set in order while the cells are still few, they are then
+// taken one after another and each block let go once taken, so that the
+// cells grow into what the rows give up.
+class MovesByItem
+{
+public:
+    MovesByItem(const KeyIndex &keys, int from, int count)
+        : m_keys(keys), m_from(from), m_before(std::size_t(std::max(count - from, 0)))
+    {
+    }
+
+    // Reads up to `most` rows of `q` (Ledger::moves(); every row left for
+    // a negative); true once it has read the last, when the rows are set in
+    // order.
+    bool read(SqlBulk::RowStream &q, qint64 most)
+    {
+        for (qint64 n = 0; most < 0 || n < most; ++n) {
+            if (!q.next()) {
+                order();
+                return true;
+            }
+            const int place = m_keys.find(q.bytes(0).trimmed());
+            if (place < m_from)
+                continue;
+            const int at = place - m_from;
+            const Decimal mqty = q.decimal(3), qty = q.decimal(4), amount = q.decimal(5);
+            const qint8 flag = q.isNull(2) ? 0 : q.integer(2) < 0 ? -1 : 1;
+            if (q.integer(1) == 1) {
+                Decimal(&sums)[3] = m_before[std::size_t(at)].sums;
+                sums[0] += flag < 0 ? -mqty : mqty;
+                sums[1] += flag < 0 ? -qty : qty;
+                sums[2] += flag < 0 ? -amount : amount;
+                continue;
+            }
+            Row &row = m_read.add();
+            row.mqty = mqty.units();
+            row.qty = qty.units();
+            row.amount = amount.units();
+            row.id = q.integer(10);
+            row.type = qint32(q.integer(9));
+            row.flag = flag;
+            // A plain ISO day is kept as its number, which orders as its
+            // text does; what follows it (a time), or a text of another
+            // shape, is kept as bytes.
+            const QByteArrayView date = q.bytes(6);
+            const QDate day = plainDay(date);
+            QByteArrayView dateText = date;
+            if (day.isValid()) {
+                row.day = qint32(day.toJulianDay());
+                dateText = date.sliced(10);
+            } else {
+                row.day = std::numeric_limits<qint32>::min();
+            }
+            const QByteArrayView code = q.bytes(7).trimmed(), bill = q.bytes(8).trimmed();
+            row.codeLength = length(code);
+            row.billLength = length(bill);
+            row.dateLength = length(dateText);
+            row.text = m_read.keep({code, bill, dateText});
+            m_places.push_back(at);
+        }
+        return false;
+    }
+
+    // How many rows the item has, taken in order by next().
+    std::size_t count(int place) const
+    {
+        const std::size_t at = std::size_t(place - m_from);
+        return m_start[at + 1] - m_start[at];
+    }
+
+    // The next row in order; its texts are valid until the next call.
+    Move next()
+    {
+        const std::size_t number = m_taken++;
+        m_ordered.release(number);
+        const Row &row = m_ordered.row(number);
+        const char *text = m_ordered.text(row.text);
+        Move m;
+        m.mqty = Decimal::fromUnits(row.mqty);
+        m.qty = Decimal::fromUnits(row.qty);
+        m.amount = Decimal::fromUnits(row.amount);
+        m.issue = row.flag < 0;
+        m.billType = row.type;
+        m.code = QByteArrayView(text, row.codeLength);
+        m.bill = QByteArrayView(text + row.codeLength, row.billLength);
+        const QByteArrayView date(text + row.codeLength + row.billLength, row.dateLength);
+        m.day = row.day == std::numeric_limits<qint32>::min() ? dateOf(date) : QDate::fromJulianDay(row.day);
+        return m;
+    }
+
+    // The item's rows before the range, signed: mqty, qty, amount.
+    const Decimal (&before(int place) const)[3] { return m_before[std::size_t(place - m_from)].sums; }
+
+private:
+    struct Row
+    {
+        qint64 mqty;
+        qint64 qty;
+        qint64 amount;
+        qint64 id;
+        quint32 text;       // the code, bill and date bytes, one after the other
+        qint32 type;
+        qint32 day;         // Julian; the minimum: the date is all in the text
+        quint16 codeLength;
+        quint16 billLength;
+        quint16 dateLength;
+        qint8 flag;         // -1 issue, 1 receipt, 0 no direction
+    };
+
+    // Rows and their texts in blocks.
+    class Store
+    {
+    public:
+        Row &add()
+        {
+            if (m_count % BlockRows == 0)
+                m_rows.push_back(std::make_unique<Row[]>(BlockRows));
+            return m_rows.back()[m_count++ % BlockRows];
+        }
+        const Row &row(std::size_t number) const { return m_rows[number / BlockRows][number % BlockRows]; }
+        std::size_t size() const { return m_count; }
+
+        quint32 keep(std::initializer_list<QByteArrayView> texts)
+        {
+            std::size_t size = 0;
+            for (const QByteArrayView &t : texts)
+                size += std::size_t(t.size());
+            if (m_texts.empty() || m_textUsed + size > BlockBytes) {
+                if (quint64(m_texts.size() + 1) * BlockBytes > std::numeric_limits<quint32>::max())
+                    throw SqlError(QStringLiteral("The stock ledger's texts are more than the movement detail holds."));
+                m_texts.push_back(std::make_unique<char[]>(BlockBytes));
+                m_textUsed = 0;
+            }
+            const quint32 at = quint32((m_texts.size() - 1) * BlockBytes + m_textUsed);
+            for (const QByteArrayView &t : texts) {
+                std::copy(t.begin(), t.end(), m_texts.back().get() + m_textUsed);
+                m_textUsed += std::size_t(t.size());
+            }
+            return at;
+        }
+        const char *text(quint32 at) const { return m_texts[at / BlockBytes].get() + at % BlockBytes; }
+
+        // Lets go of the blocks wholly before row `number` and its texts.
+        void release(std::size_t number)
+        {
+            if (number >= m_count)
+                return;
+            for (std::size_t b = m_rowsFreed; b < number / BlockRows; ++b)
+                m_rows[b].reset();
+            m_rowsFreed = std::max(m_rowsFreed, number / BlockRows);
+            const std::size_t textBlock = row(number).text / BlockBytes;
+            for (std::size_t b = m_textsFreed; b < textBlock; ++b)
+                m_texts[b].reset();
+            m_textsFreed = std::max(m_textsFreed, textBlock);
+        }
+
+    private:
+        static constexpr std::size_t BlockRows = 1 << 16;
+        static constexpr std::size_t BlockBytes = 1 << 20;
+        std::vector<std::unique_ptr<Row[]>> m_rows;
+        std::size_t m_count = 0;
+        std::size_t m_rowsFreed = 0;
+        std::vector<std::unique_ptr<char[]>> m_texts;
+        std::size_t m_textUsed = 0;
+        std::size_t m_textsFreed = 0;
+    };
+
+    static quint16 length(QByteArrayView text)
+    {
+        if (text.size() > std::numeric_limits<quint16>::max())
+            throw SqlError(QStringLiteral("A stock ledger text is longer than the movement detail holds."));
+        return quint16(text.size());
+    }
+
+    // By item (counted), each item's rows by date and posting order, copied
+    // in that order; the rows as read are let go.
+    void order()
+    {
+        m_start.assign(m_before.size() + 1, 0);
+        for (const qint32 at : m_places)
+            ++m_start[std::size_t(at) + 1];
+        for (std::size_t i = 1; i < m_start.size(); ++i)
+            m_start[i] += m_start[i - 1];
+        std::vector<quint32> order(m_places.size());
+        {
+            std::vector<std::size_t> next(m_start.begin(), m_start.end() - 1);
+            for (std::size_t r = 0; r < m_places.size(); ++r)
+                order[next[std::size_t(m_places[r])]++] = quint32(r);
+        }
+        std::vector<qint32>().swap(m_places);
+        const auto dateText = [this](const Row &r) {
+            const char *text = m_read.text(r.text) + r.codeLength + r.billLength;
+            return std::string_view(text, r.dateLength);
+        };
+        const auto earlier = [&](quint32 a, quint32 b) {
+            const Row &x = m_read.row(a), &y = m_read.row(b);
+            if (x.day != y.day)
+                return x.day < y.day;
+            if (const int c = dateText(x).compare(dateText(y)); c != 0)
+                return c < 0;
+            return x.id < y.id;
+        };
+        for (std::size_t i = 0; i + 1 < m_start.size(); ++i)
+            std::sort(order.begin() + std::ptrdiff_t(m_start[i]), order.begin() + std::ptrdiff_t(m_start[i + 1]), earlier);
+        for (const quint32 r : order) {
+            const Row &row = m_read.row(r);
+            Row &copy = m_ordered.add();
+            copy = row;
+            copy.text = m_ordered.keep(
+                {QByteArrayView(m_read.text(row.text), row.codeLength + row.billLength + row.dateLength)});
+        }
+        m_read = Store();
+    }
+
+    const KeyIndex &m_keys;
+    int m_from;
+    struct Before
+    {
+        Decimal sums[3];
+    };
+    std::vector<Before> m_before;
+    Store m_read;                   // as read, until set in order
+    std::vector<qint32> m_places;   // per row read, its item, until then
+    std::vector<std::size_t> m_start;   // per item, where its rows start in order
+    Store m_ordered;
+    std::size_t m_taken = 0;
+};
+
+// The detail's rows in the report's order, written as they are asked for:
+// per item of the list its opening (the carried balance and the rows
+// before the range), then each row of the range with the running balance
+// after it. An item with neither rows nor stock has no row.
+//
+// The first part comes from a walk of the ledger in that order, which
+// gives its first rows at once; the rest, when the ledger is read by its
+// periods, from one read of the ledger in the table's order, set in order
+// here: the walk looks up each row through the index, which costs either
+// engine several times a straight read. The walk ends its item, then the
+// items after it are taken from that read. On SQLite the read begins while
+// the walk's statement is still open on the connection: both see the books
+// at one moment. On PostgreSQL the read is declared with the walk, and its
+// cursor keeps the books as they were then.
 class DetailRows : public RowStream
 {
 public:
@@ -604,14 +884,20 @@ public:
     // first rows without a read of every balance; PostgreSQL reads them all
     // first: its cursors fetch thousands of rows at a time, one after the
     // other on the connection, and a second one held the walk's first rows
-    // back as long as the read of all.
+    // back as long as the read of all. `walkFirst`: the first part from the
+    // walk (a caller that takes the rows in parts).
     DetailRows(SqlConnection &connection, const Ledger &ledger, QList<Item> items, const QDate &begin,
-               QList<QMetaType::Type> types)
+               QList<QMetaType::Type> types, bool walkFirst)
         : m_connection(&connection), m_items(std::move(items)), m_keys(m_items), m_begin(begin),
           m_types(std::move(types)),
-          m_carriedAll(connection.isPostgres() ? ledger.carried() : std::vector<Figures>()),
-          m_ledger(connection, ledger.walk(m_values), m_values)
+          m_carriedAll(connection.isPostgres() ? ledger.carried() : std::vector<Figures>())
     {
+        if (ledger.readsByPeriods())
+            m_movesSql = ledger.moves(m_movesValues);
+        if (walkFirst || m_movesSql.isEmpty())
+            m_ledger.emplace(connection, ledger.walk(m_values), m_values);
+        if (!m_movesSql.isEmpty() && connection.isPostgres())
+            m_moves.emplace(connection, m_movesSql, m_movesValues, SqlBulk::RowStream::Plan::AllRows);
         if (!connection.isPostgres())
             m_carried.emplace(connection, ledger.balances(m_carriedValues), m_carriedValues);
     }
@@ -622,6 +908,22 @@ public:
             return false;
         const int before = cells.rowCount();
         try {
+            // The read in the table's order, a few parts' worth at a call,
+            // so that a caller reading in parts is never held long.
+            if (!m_byItem && !m_movesSql.isEmpty() && (m_parts > 0 || !m_ledger) && !m_ledgerDone) {
+                if (!m_reading) {
+                    if (!m_moves)
+                        m_moves.emplace(*m_connection, m_movesSql, m_movesValues, SqlBulk::RowStream::Plan::AllRows);
+                    m_reading = std::make_unique<MovesByItem>(m_keys, int(m_next), int(m_items.size()));
+                }
+                if (!m_reading->read(*m_moves, most < 0 ? -1 : qint64(std::max(most, 1)) * 4)) {
+                    ++m_parts;
+                    return true;
+                }
+                m_byItem = std::move(m_reading);
+                m_moves.reset();
+            }
+            ++m_parts;
             DataSetCells::RowWriter out(cells);
             for (int written = 0; most < 0 || written < most; ++written)
                 if (!step(out)) {
@@ -647,15 +949,25 @@ private:
             if (m_place < 0) {
                 if (m_next >= m_items.size())
                     return false;
+                // The walk's item ended: the rest from the read.
+                if (m_byItem && m_ledger) {
+                    m_ledger.reset();
+                    m_held = false;
+                }
                 m_place = int(m_next++);
                 m_balance = carriedOf(m_place);
                 for (Decimal &sum : m_before)
                     sum = Decimal();
                 m_opened = false;
             }
+            if (!m_ledger) {
+                if (stepRead(out))
+                    return true;
+                continue;
+            }
             if (!m_held && !m_ledgerDone) {
-                if (m_ledger.next()) {
-                    m_rowPlace = m_keys.find(m_ledger.bytes(0).trimmed());
+                if (m_ledger->next()) {
+                    m_rowPlace = m_keys.find(m_ledger->bytes(0).trimmed());
                     // Rows of items left out by the conditions.
                     if (m_rowPlace < 0)
                         continue;
@@ -667,10 +979,10 @@ private:
                 }
             }
             const bool ofItem = m_held && m_rowPlace == m_place;
-            if (ofItem && m_ledger.integer(1) == 1) {
+            if (ofItem && m_ledger->integer(1) == 1) {
                 // Before the range: part of the opening.
-                const Decimal mqty = m_ledger.decimal(3), qty = m_ledger.decimal(4), amount = m_ledger.decimal(5);
-                const bool issue = !m_ledger.isNull(2) && m_ledger.integer(2) < 0;
+                const Decimal mqty = m_ledger->decimal(3), qty = m_ledger->decimal(4), amount = m_ledger->decimal(5);
+                const bool issue = !m_ledger->isNull(2) && m_ledger->integer(2) < 0;
                 m_before[0] += issue ? -mqty : mqty;
                 m_before[1] += issue ? -qty : qty;
                 m_before[2] += issue ? -amount : amount;
@@ -690,10 +1002,42 @@ private:
                 m_place = -1;
                 continue;
             }
-            writeMovement(out);
+            Move m;
+            m.mqty = m_ledger->decimal(3);
+            m.qty = m_ledger->decimal(4);
+            m.amount = m_ledger->decimal(5);
+            m.issue = !m_ledger->isNull(2) && m_ledger->integer(2) < 0;
+            m.billType = int(m_ledger->integer(9));
+            m.day = dateOf(m_ledger->bytes(6));
+            m.code = m_ledger->bytes(7).trimmed();
+            m.bill = m_ledger->bytes(8).trimmed();
+            writeMovement(out, m);
             m_held = false;
             return true;
         }
+    }
+
+    // The item's next row from the read in the table's order; false when
+    // the item has none left (it is then ended).
+    bool stepRead(DataSetCells::RowWriter &out)
+    {
+        if (!m_opened) {
+            m_opened = true;
+            m_left = m_byItem->count(m_place);
+            const Figures before = scaled(m_byItem->before(m_place));
+            m_balance.add(before.mqty, before.qty, before.amount);
+            if (m_left > 0 || !m_balance.isNil()) {
+                writeOpening(out);
+                return true;
+            }
+        }
+        if (m_left == 0) {
+            m_place = -1;
+            return false;
+        }
+        --m_left;
+        writeMovement(out, m_byItem->next());
+        return true;
     }
 
     // The item's carried balance, summed over its stores' rows.
@@ -739,32 +1083,27 @@ private:
         out.endRow();
     }
 
-    void writeMovement(DataSetCells::RowWriter &out)
+    // A row without a direction shows as a receipt and moves nothing.
+    void writeMovement(DataSetCells::RowWriter &out, const Move &m)
     {
         const Item &item = m_items[m_place];
-        const Decimal mqty = m_ledger.decimal(3), qty = m_ledger.decimal(4), amount = m_ledger.decimal(5);
-        // A row without a direction shows as a receipt and moves nothing.
-        const bool flagged = !m_ledger.isNull(2);
-        const bool in = !(flagged && m_ledger.integer(2) < 0);
-        const int billType = int(m_ledger.integer(9));
+        const bool in = !m.issue;
         if (in)
-            m_balance.add(mqty, qty, amount);
+            m_balance.add(m.mqty, m.qty, m.amount);
         else
-            m_balance.subtract(mqty, qty, amount);
-        const Decimal price = priceOf(mqty, qty, amount);
+            m_balance.subtract(m.mqty, m.qty, m.amount);
+        const Decimal price = priceOf(m.mqty, m.qty, m.amount);
         out.integer(++m_id);
         out.text(item.id);
-        const QByteArrayView code = m_ledger.bytes(7).trimmed();
-        out.text(code.data(), code.size());
-        out.day(dateOf(m_ledger.bytes(6)));
-        out.text(typeNameOf(billType, in));
-        const QByteArrayView bill = m_ledger.bytes(8).trimmed();
-        out.text(bill.data(), bill.size());
-        out.integer(billType);
+        out.text(m.code.data(), m.code.size());
+        out.day(m.day);
+        out.text(typeNameOf(m.billType, in));
+        out.text(m.bill.data(), m.bill.size());
+        out.integer(m.billType);
         out.text(item.spec);
-        for (const Decimal *figure : {&mqty, &qty, &price, &amount})
+        for (const Decimal *figure : {&m.mqty, &m.qty, &price, &m.amount})
             out.number(in ? *figure : Decimal());
-        for (const Decimal *figure : {&mqty, &qty, &price, &amount})
+        for (const Decimal *figure : {&m.mqty, &m.qty, &price, &m.amount})
             out.number(in ? Decimal() : *figure);
         writeBalance(out);
         out.endRow();
@@ -796,8 +1135,16 @@ private:
     QVariantList m_values;
     QVariantList m_carriedValues;
     std::vector<Figures> m_carriedAll;
-    SqlBulk::RowStream m_ledger;
+    std::optional<SqlBulk::RowStream> m_ledger;     // the walk, for the first part
     std::optional<SqlBulk::RowStream> m_carried;
+    // The read in the table's order: its text, its statement while read,
+    // the rows as read so far, then set in order.
+    QString m_movesSql;
+    QVariantList m_movesValues;
+    std::optional<SqlBulk::RowStream> m_moves;
+    std::unique_ptr<MovesByItem> m_reading;
+    std::unique_ptr<MovesByItem> m_byItem;
+    int m_parts = 0;            // calls of more() so far
     bool m_carriedHeld = false;     // the balance row read and not yet taken
     bool m_carriedDone = false;
     int m_carriedPlace = -1;
@@ -805,10 +1152,11 @@ private:
     const QString m_openingName = QStringLiteral("期初结存");
     qsizetype m_next = 0;       // the next item of the list to begin
     int m_place = -1;           // the item being written
+    std::size_t m_left = 0;     // of its rows from the read, those not written
     Figures m_balance;
     Decimal m_before[3];
     bool m_opened = false;
-    bool m_held = false;        // the ledger's row read and not yet taken
+    bool m_held = false;        // the walk's row read and not yet taken
     int m_rowPlace = -1;
     bool m_ledgerDone = false;
     bool m_end = false;
@@ -817,8 +1165,8 @@ private:
 
 // STOREINOUTMXBREP: per item an opening row, then each ledger row of the
 // range with the running balance after it. A caller that takes the rows in
-// parts gets the first at once and the rest as it reads on, from the same
-// walk of the ledger on a connection of their own.
+// parts gets the first at once and the rest as it reads on, on a connection
+// of their own (DetailRows).
 void movementDetail(ProcedureContext &c)
 {
     const Asked q(c, true);
@@ -845,7 +1193,8 @@ void movementDetail(ProcedureContext &c)
     rows.cells = std::make_shared<DataSetCells>();
     rows.cells->reset(int(rows.columns.size()));
     SqlConnection *reader = c.firstRows() > 0 ? c.connection().readingConnection() : nullptr;
-    auto detail = std::make_shared<DetailRows>(reader ? *reader : c.connection(), ledger, q.items, q.begin, rows.types);
+    auto detail = std::make_shared<DetailRows>(reader ? *reader : c.connection(), ledger, q.items, q.begin, rows.types,
+                                               reader != nullptr);
     if (detail->more(*rows.cells, reader ? c.firstRows() : -1) && reader)
         rows.rest = std::move(detail);
     c.setResult(std::move(rows));

@@ -552,6 +552,104 @@ TEST_P(StockMovementProcedures, DetailInPartsOpensEachItemWithItsCarriedStores)
     }
 }
 
+// Read in parts, the detail shows the books as they stood at its first
+// part: a bill posted meanwhile shows in no part; a read after it shows
+// the bill in its place by date. From 6 April over all stores by hand (see
+// SetUp): G1 opens at 12 / 12 t, 13200 (the transfer of 2 April moves
+// nothing over all stores) and gives 1 / 1 t at 1100 on the 8th; G2 opens
+// at 6 / 3 t, 6600 (5 / 2 t, 4000 carried and 1 / 1 t at 2600 on the
+// 5th), and its count of the 10th takes 0.5 t at 1100. The bill posted
+// meanwhile, dated the 7th, brings G2 1 / 1 t at 1100.
+TEST_P(StockMovementProcedures, DetailInPartsShowsTheBooksOfItsFirstPart)
+{
+    QList<ProcParam> params;
+    const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
+                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-06")},
+                         {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")},
+                         {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
+    for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
+        params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+    struct Row
+    {
+        const char *goods;
+        int type;
+        Figures balance;
+    };
+    const auto expect = [](const RowSet &got, const QList<Row> &expected) {
+        ASSERT_TRUE(got.cells);
+        ASSERT_EQ(got.cells->rowCount(), expected.size());
+        const auto column = [&](const char *name) { return int(got.columns.indexOf(QLatin1String(name))); };
+        for (int r = 0; r < int(expected.size()); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(got.cells->value(r, column("GOODSID")).toString(), QLatin1String(expected[r].goods));
+            EXPECT_EQ(got.cells->value(r, column("BILLTYPE")).toInt(), expected[r].type);
+            expectFigures({Decimal::fromVariant(got.cells->value(r, column("MEQTY"))),
+                           Decimal::fromVariant(got.cells->value(r, column("EQTY"))),
+                           Decimal::fromVariant(got.cells->value(r, column("EAMOUNT")))},
+                          expected[r].balance);
+        }
+    };
+
+    RowSet parts;
+    parts.firstRows = 1;
+    registry.call(*conn, QStringLiteral("STOREINOUTMXBREP"), params, &parts);
+    ASSERT_TRUE(parts.rest);
+    postNew(Receipt, {{.goods = QStringLiteral("G2"), .unitQty = 1, .qty = 1, .price = 1100, .taxRate = 0}},
+            {.date = QDate(2026, 4, 7)});
+    while (parts.rest->more(*parts.cells, 1))
+        ;
+    expect(parts, {{"G1", 0, {12, 12, 13200}},
+                   {"G1", 10, {11, 11, 12100}},
+                   {"G2", 0, {6, 3, 6600}},
+                   {"G2", 6, {6, 2.5_d, 5500}}});
+
+    RowSet after;
+    after.firstRows = 1;
+    registry.call(*conn, QStringLiteral("STOREINOUTMXBREP"), params, &after);
+    ASSERT_TRUE(after.rest);
+    while (after.rest->more(*after.cells, 1))
+        ;
+    expect(after, {{"G1", 0, {12, 12, 13200}},
+                   {"G1", 10, {11, 11, 12100}},
+                   {"G2", 0, {6, 3, 6600}},
+                   {"G2", 1, {7, 4, 7700}},
+                   {"G2", 6, {7, 3.5_d, 6600}}});
+}
+
+// Rows of one item and day come in the order they were posted, wherever
+// the table holds them: the costing run rewrites rows, and PostgreSQL then
+// keeps a rewritten row after those posted later. On 7 April G2 takes 1 /
+// 1 t at 1100, then 2 / 2 t at 1200; from 6 April it opens at 6 / 3 t,
+// 6600 (see the test above) and the count of the 10th takes 0.5 t at 1100.
+TEST_P(StockMovementProcedures, RowsOfADayKeepTheirPostingOrderWhereverTheTableHoldsThem)
+{
+    const QString first = postNew(Receipt, {{.goods = QStringLiteral("G2"), .unitQty = 1, .qty = 1, .price = 1100, .taxRate = 0}},
+                                  {.date = QDate(2026, 4, 7)});
+    postNew(Receipt, {{.goods = QStringLiteral("G2"), .unitQty = 2, .qty = 2, .price = 1200, .taxRate = 0}},
+            {.date = QDate(2026, 4, 7)});
+    conn->exec(QStringLiteral("UPDATE DETAILBILLFLOW SET AMOUNT = AMOUNT WHERE BILLID = ?"), {first});
+    QList<DetailRow> g2;
+    for (const DetailRow &r : detail(QStringLiteral("0000"), QStringLiteral("2026-04-06"), QStringLiteral("2026-04-30")))
+        if (r.goods == QLatin1String("G2"))
+            g2 << r;
+    const struct
+    {
+        int type;
+        Figures in;
+        Figures balance;
+    } expected[] = {{0, {}, {6, 3, 6600}},
+                    {1, {1, 1, 1100}, {7, 4, 7700}},
+                    {1, {2, 2, 2400}, {9, 6, 10100}},
+                    {6, {}, {9, 5.5_d, 9000}}};
+    ASSERT_EQ(g2.size(), std::size(expected));
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g2[i].type, expected[i].type);
+        expectFigures(g2[i].in, expected[i].in);
+        expectFigures(g2[i].balance, expected[i].balance);
+    }
+}
+
 TEST_P(StockMovementProcedures, ConditionsChooseTheItems)
 {
     exec("UPDATE GOODS SET INF_COSTINGTYPEID = 3, modelNAME = 'Q235' WHERE GOODSID = 'G2'");

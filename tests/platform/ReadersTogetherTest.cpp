@@ -396,3 +396,62 @@ TEST_P(ReadersTogether, ALongListGivenUpHalfWayLeavesTheOtherReadingOn)
 }
 
 NORVIK_ENGINE_TESTS(ReadersTogether);
+
+// A whole read (one statement, Plan::Whole) beside a list and a stream on
+// the same connection: it gives way to them (what it has left is kept),
+// each gives all its rows, and one given up half-way ends neither the
+// others' transaction nor their reads.
+TEST_P(ReadersTogether, AWholeReadBesideAListAndAStreamEachGiveAllTheirRows)
+{
+    const auto wholeRead = [this] {
+        return std::make_unique<SqlBulk::RowStream>(*reader, StreamText, QVariantList(),
+                                                    SqlBulk::RowStream::Plan::Whole);
+    };
+    // The whole read's rows from `from` on, `rows` of them (negative: to
+    // the end); how many came.
+    const auto take = [](SqlBulk::RowStream &whole, qint64 from, qint64 rows) {
+        qint64 n = 0;
+        for (; rows < 0 || n < rows; ++n) {
+            if (!whole.next())
+                break;
+            const qint64 id = from + n;
+            if (whole.integer(0) != id || whole.decimal(1) != amountOf(id)) {
+                ADD_FAILURE() << "whole read, row " << id;
+                break;
+            }
+        }
+        return n;
+    };
+    {
+        std::unique_ptr<DataSet> ds = longList();
+        Walk walk(*reader);
+        ASSERT_TRUE(walk.on(3));
+        auto whole = wholeRead();
+        EXPECT_EQ(take(*whole, 1, 100), 100);
+        // Another begun and given up while the first is read from memory,
+        // before the list and the stream have fetched most of their rows.
+        auto given = wholeRead();
+        EXPECT_EQ(take(*given, 1, 10), 10);
+        given.reset();
+        ASSERT_TRUE(walk.on(25000));
+        ds->fetchMore(7);
+        EXPECT_EQ(take(*whole, 101, 20000), 20000);
+        EXPECT_EQ(take(*whole, 20101, -1), StreamRows - 20100);
+        whole.reset();
+        walk.toEnd();
+        walk.expectAll();
+        ds->fetchAll();
+        expectAllRows(*ds);
+    }
+    EXPECT_FALSE(reader->holdsRead());
+
+    // The connection closing under a whole read: the read says so, and
+    // giving it up after is safe. (A SQLite statement keeps its file open.)
+    if (!reader->isPostgres())
+        return;
+    auto whole = wholeRead();
+    EXPECT_EQ(take(*whole, 1, 5), 5);
+    reader->close();
+    EXPECT_THROW(whole->next(), Exception);
+    whole.reset();
+}

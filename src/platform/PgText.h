@@ -157,7 +157,9 @@ class CopyRow
 {
 public:
     // Splits `line` and undoes its escapes in place: the fields point into
-    // it, valid as long as it is.
+    // it, valid as long as it is, each ending in a zero byte for the
+    // readers of C strings (written over its tab or newline; the byte past
+    // a line without one, which libpq's and QByteArray's buffers hold).
     void read(char *line, qsizetype length)
     {
         if (length > 0 && line[length - 1] == '\n')
@@ -183,13 +185,16 @@ public:
                         p = unescape(p + 1, end, out);
                     }
                     m_fields.push_back({start, int(out - start)});
+                    *out = 0;
                 }
             } else {
                 m_fields.push_back({start, int(p - start)});
             }
-            if (p >= end)
+            if (p >= end) {
+                *p = 0;
                 return;
-            ++p;    // the tab
+            }
+            *p++ = 0;   // the tab
         }
     }
 

@@ -84,6 +84,7 @@ TEST(PgText, CopyRowsSplitAndUnescapeExactly)
             EXPECT_EQ(row.isNull(i), !want) << c.what << " field " << i;
             if (want) {
                 EXPECT_EQ(row.field(i).toByteArray(), *want) << c.what << " field " << i;
+                EXPECT_EQ(row.field(i).data()[want->size()], '\0') << c.what << " field " << i;
             }
         }
     }

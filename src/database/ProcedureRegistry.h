@@ -46,6 +46,9 @@ public:
     // (RowSet::firstRows), else 0: the rest may go in RowSet::rest.
     int firstRows() const { return m_result ? m_result->firstRows : 0; }
     void setResult(RowSet rows);
+    // The result set so far, for a body that works out columns of the rows
+    // a shared reader gave it; none when the caller wants no rows.
+    RowSet *result() const { return m_result; }
     // The rows of a query, as a result set.
     RowSet query(const QString &sql, const QVariantList &values = {}) const;
 

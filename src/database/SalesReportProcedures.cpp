@@ -2,11 +2,17 @@
 
 #include "ProcedureRegistry.h"
 #include "WhereReport.h"
+#include "platform/Decimal.h"
+#include "platform/Exceptions.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
+
+#include <limits>
+#include <memory>
+#include <optional>
 
 namespace {
 
@@ -100,19 +106,130 @@ void clientSalesLines(ProcedureContext &c)
                 WholeLines);
 }
 
-// A line's cost of sales: its weight at its cost price per tonne; a line
-// without a weight (pieces alone) at the cost its ledger row carries, which
-// weight times price would make nothing.
-const char *const LineCost =
-    "CASE WHEN VIEWXSCK.QUANTITY = 0 THEN VIEWXSCK.COSTAMT "
-    "ELSE ROUND(VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2) END";
-const char *const LineProfit =
-    "CASE WHEN VIEWXSCK.QUANTITY = 0 THEN ROUND(VIEWXSCK.AMT - VIEWXSCK.COSTAMT, 2) "
-    "ELSE ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2) END";
-const char *const LineMargin =
-    "CASE WHEN VIEWXSCK.AMT = 0 THEN NULL "
-    "WHEN VIEWXSCK.QUANTITY = 0 THEN ROUND(VIEWXSCK.AMT - VIEWXSCK.COSTAMT, 2) * 100 / VIEWXSCK.AMT "
-    "ELSE ROUND(VIEWXSCK.AMT - VIEWXSCK.QUANTITY * COALESCE(VIEWXSCK.APRICE, 0), 2) * 100 / VIEWXSCK.AMT END";
+// ROUND(x, 2) as the database works it, half away from zero, of an exact
+// x counted in parts of which `perCent` make a cent; as a Decimal.
+Decimal centsAwayFromZero(__int128 x, __int128 perCent)
+{
+    const bool negative = x < 0;
+    const __int128 cents = ((negative ? -x : x) + perCent / 2) / perCent;
+    const __int128 units = cents * (Decimal::One / 100);
+    if (units > std::numeric_limits<qint64>::max())
+        throw Exception(QStringLiteral("A gross profit beyond the range of an amount"));
+    return Decimal::fromUnits(qint64(negative ? -units : units));
+}
+
+// A cell's exact value, none for a null: a stored number comes exact, a
+// computed one (PostgreSQL's COALESCE) as the double of its exact digits.
+std::optional<Decimal> exactCell(const DataSetCells &cells, int row, int column)
+{
+    qint64 units;
+    if (cells.number(row, column, &units))
+        return Decimal::fromUnits(units);
+    double real;
+    if (cells.real(row, column, &real))
+        return Decimal::fromDouble(real);
+    if (cells.whole(row, column, &units))
+        return Decimal::fromWhole(units);
+    const QVariant value = cells.value(row, column);
+    if (!value.isValid() || value.isNull())
+        return std::nullopt;
+    return Decimal::fromVariant(value);
+}
+
+// profit × 100 / amount, the double nearest the exact ratio: counted in
+// the largest step both are whole in (a cent, as a rule), both are exact
+// doubles and the division rounds once.
+double marginOf(const Decimal &profit, const Decimal &amount)
+{
+    constexpr __int128 Exact = __int128(1) << 53;
+    for (const qint64 step : {Decimal::One / 100, Decimal::One / 10000, qint64(1)}) {
+        if (amount.units() % step != 0 || profit.units() % step != 0)
+            continue;
+        const __int128 p = __int128(profit.units() / step) * 100;
+        const qint64 a = amount.units() / step;
+        if (p > -Exact && p < Exact && a > -Exact && a < Exact)
+            return double(p) / double(a);
+        break;
+    }
+    return double(static_cast<long double>(profit.units()) * 100 / static_cast<long double>(amount.units()));
+}
+
+// The cost, profit and margin of the gross-profit lines, worked out here
+// in exact integers rather than by the database: SQLite works them in
+// binary doubles, so an amount less a cost that ends in half a cent
+// (2982.45 − 2840.425) came out a cent low, where PostgreSQL's NUMERIC is
+// exact; and the expressions cost SQLite half a second of a month. The
+// figures are the database's ROUND: cost the weight times the cost price,
+// a line without a weight (pieces alone) the cost its ledger row carries;
+// profit the amount less the unrounded cost; each to cents half away from
+// zero; the margin profit × 100 / amount, none without an amount. The
+// cells keep the doubles the readers gave before.
+class LineProfits
+{
+public:
+    explicit LineProfits(const RowSet &rows)
+        : m_weight(column(rows, "QUANTITY")), m_costPrice(column(rows, "APRICE")), m_amount(column(rows, "AMT")),
+          m_cost(column(rows, "XSCBAMT")), m_profit(column(rows, "MLRAMT")), m_margin(column(rows, "MLV"))
+    {
+    }
+
+    // The rows from `from` on, whose XSCBAMT holds the ledger's cost.
+    void fill(DataSetCells &cells, int from) const
+    {
+        const QVariant none(QMetaType::fromType<double>());
+        const auto put = [&](int row, int column, const std::optional<Decimal> &value) {
+            cells.setValue(row, column, value ? QVariant(value->toDouble()) : none);
+        };
+        constexpr __int128 Million = Decimal::One;
+        for (int r = from; r < cells.rowCount(); ++r) {
+            const std::optional<Decimal> weight = exactCell(cells, r, m_weight);
+            const std::optional<Decimal> amount = exactCell(cells, r, m_amount);
+            std::optional<Decimal> cost, profit;
+            if (weight && weight->isZero()) {
+                cost = exactCell(cells, r, m_cost);
+                if (cost && amount)
+                    profit = centsAwayFromZero(__int128(amount->units()) - cost->units(), Million / 100);
+            } else if (weight) {
+                const Decimal price = exactCell(cells, r, m_costPrice).value_or(Decimal());
+                const __int128 product = __int128(weight->units()) * price.units();
+                cost = centsAwayFromZero(product, Million * Million / 100);
+                if (amount)
+                    profit = centsAwayFromZero(__int128(amount->units()) * Million - product, Million * Million / 100);
+            }
+            put(r, m_cost, cost);
+            put(r, m_profit, profit);
+            cells.setValue(r, m_margin, profit && !amount->isZero() ? QVariant(marginOf(*profit, *amount)) : none);
+        }
+    }
+
+private:
+    static int column(const RowSet &rows, const char *name)
+    {
+        return int(rows.columns.indexOf(QLatin1String(name), Qt::CaseInsensitive));
+    }
+
+    int m_weight, m_costPrice, m_amount, m_cost, m_profit, m_margin;
+};
+
+// The rest of the lines read on, each part's figures worked out as it comes.
+class ProfitRows : public RowStream
+{
+public:
+    ProfitRows(std::shared_ptr<RowStream> rows, LineProfits profits) : m_rows(std::move(rows)), m_profits(profits) {}
+    bool more(DataSetCells &cells, int most) override
+    {
+        const int from = cells.rowCount();
+        const bool left = m_rows->more(cells, most);
+        m_profits.fill(cells, from);
+        return left;
+    }
+    QList<QMetaType::Type> shownTypes() const override { return m_rows->shownTypes(); }
+    SqlConnection *connection() const override { return m_rows->connection(); }
+
+private:
+    std::shared_ptr<RowStream> m_rows;
+    LineProfits m_profits;
+};
 
 // GOODSXSCKMLRMXB: the lines with their cost at the line's cost price per
 // tonne, the gross profit (each rounded to cents) and the margin.
@@ -132,11 +249,20 @@ void grossProfitLines(ProcedureContext &c)
                  {"PRICE", QMetaType::Double, "VIEWXSCK.UNITPRICE"},
                  {"APRICE", QMetaType::Double, "COALESCE(VIEWXSCK.APRICE, 0)"},
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
-                 {"XSCBAMT", QMetaType::Double, LineCost},
-                 {"MLRAMT", QMetaType::Double, LineProfit},
-                 {"MLV", QMetaType::Double, LineMargin},
+                 // The ledger's cost, and room for the profit and margin,
+                 // worked out below.
+                 {"XSCBAMT", QMetaType::Double, "VIEWXSCK.COSTAMT"},
+                 {"MLRAMT", QMetaType::Double, "CAST(NULL AS NUMERIC)"},
+                 {"MLV", QMetaType::Double, "CAST(NULL AS NUMERIC)"},
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
                 QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner, WholeLines);
+    RowSet *rows = c.result();
+    if (!rows || !rows->cells)
+        return;
+    const LineProfits profits(*rows);
+    profits.fill(*rows->cells, 0);
+    if (rows->rest)
+        rows->rest = std::make_shared<ProfitRows>(std::move(rows->rest), profits);
 }
 
 } // namespace

@@ -251,6 +251,88 @@ TEST_P(GrossProfit, AWeightlessLineIsCostedAtItsLedgerCost)
               QStringList{"C1 1483.26 " + (1599_d - cost).toString() + " " + (cost - 115.74_d).toString()});
 }
 
+// Lines whose figures end in half a cent, worked out by hand (python3
+// decimal): the database's ROUND, half away from zero, of the exact cost
+// (weight × cost price; a weightless line's ledger cost as it stands) and
+// of the amount less that unrounded cost. A return's line shows its
+// weight, amount and ledger cost negative. SQLite's doubles made A's
+// 142.025 and C's −815.525 a cent short (142.02, −815.52). Each is read
+// whole and with all but the first line read on behind the first.
+TEST_P(GrossProfit, LineFiguresEndingInHalfACent)
+{
+    const struct
+    {
+        const char *name;
+        const char *kind;
+        double weight;          // as posted, positive
+        const char *amount;     // the ledger's amount, positive
+        const char *costPrice;
+        const char *ledgerCost; // a weightless line's, positive
+        const char *cost;
+        const char *profit;
+        std::optional<double> margin;
+    } lines[] = {
+        // 2982.45 − 2840.425 = 142.025; 142.03 × 100 / 2982.45.
+        {"half a cent of profit", Delivery, 1, "2982.45", "2840.425", nullptr, "2840.43", "142.03", 4.762192157454442},
+        // 1 × 10.125; 100 − 10.125 = 89.875.
+        {"half a cent of cost", Delivery, 1, "100", "10.125", nullptr, "10.13", "89.88", 89.88},
+        // −79.37 × 68.5 = −5436.845; −6252.37 + 5436.845 = −815.525.
+        {"a return's halves away from zero", SalesReturn, 79.37, "6252.37", "68.5", nullptr, "-5436.85", "-815.53",
+         13.043533891948174},
+        // 200 − 114.715 = 85.285; the cost as the ledger holds it.
+        {"weightless, a ledger cost of four decimals", Delivery, 0, "200", "0", "114.715", "114.715", "85.29", 42.645},
+        // −40 + 114.715 = 74.715.
+        {"weightless return", SalesReturn, 0, "40", "0", "114.715", "-114.715", "74.72", -186.8},
+        // 1.5 × 3000.333 = 4500.4995; nothing sold, no margin.
+        {"nothing sold", Delivery, 1.5, "0", "3000.333", nullptr, "4500.5", "-4500.5", std::nullopt},
+    };
+    const auto decimal = [](const char *text) { return *Decimal::parse(QString::fromLatin1(text)); };
+    QStringList codes;
+    for (const auto &line : lines) {
+        StockBillOptions o;
+        o.date = QDate(2026, 3, 29);
+        const bool weightless = line.weight == 0;
+        const QString id = postNew(line.kind, {{.goods = QStringLiteral("G2"), .store = QStringLiteral("S2"), .unitQty = 1,
+                                                .qty = line.weight, .price = 1, .priceType = weightless ? 0 : 1,
+                                                .taxRate = 0}},
+                                   o);
+        const QString table = line.kind == Delivery ? QStringLiteral("STOREXSCKD") : QStringLiteral("STOREXSTHD");
+        const QString ledger = QStringLiteral("UPDATE DETAILBILLFLOW SET %1 = ? WHERE DETAILBILLFLOWID IN "
+                                              "(SELECT DETAILBILLFLOWID FROM %2 WHERE BILLID = ?)");
+        exec(QStringLiteral("UPDATE %1 SET APRICE = ? WHERE BILLID = ?").arg(table).toUtf8().constData(),
+             {decimal(line.costPrice).toVariant(), id});
+        exec(ledger.arg(QStringLiteral("SALEAMT"), table).toUtf8().constData(), {decimal(line.amount).toVariant(), id});
+        if (line.ledgerCost)
+            exec(ledger.arg(QStringLiteral("AMOUNT"), table).toUtf8().constData(),
+                 {decimal(line.ledgerCost).toVariant(), id});
+        codes << id;
+    }
+    TFormGOODSXSCKMLRMXB report;
+    for (const bool inParts : {false, true}) {
+        SCOPED_TRACE(inParts ? "in parts" : "whole");
+        TFormReportBase::setRowsInParts(inParts ? 1 : 1000, inParts ? 1 : 20000);
+        const auto whole = qScopeGuard([] { TFormReportBase::setRowsInParts(1000, 20000); });
+        report.query();
+        DataSet *d = report.dataSet();
+        if (inParts) {
+            ASSERT_EQ(d->rowsRead(), 1);
+            ASSERT_TRUE(d->fetchMore(1));
+        }
+        for (qsizetype i = 0; i < codes.size(); ++i) {
+            const auto &line = lines[i];
+            SCOPED_TRACE(line.name);
+            ASSERT_TRUE(d->locate(QStringLiteral("BILLCODE"), codes[i]));
+            EXPECT_EQ(d->fieldByName(QStringLiteral("XSCBAMT"))->asDecimal().toString(), QLatin1String(line.cost));
+            EXPECT_EQ(d->fieldByName(QStringLiteral("MLRAMT"))->asDecimal().toString(), QLatin1String(line.profit));
+            Field *margin = d->fieldByName(QStringLiteral("MLV"));
+            if (line.margin)
+                EXPECT_DOUBLE_EQ(margin->asFloat(), *line.margin);
+            else
+                EXPECT_TRUE(margin->isNull());
+        }
+    }
+}
+
 TEST_P(GrossProfit, PrintExportAndMenu)
 {
     registerReportForms();

@@ -3,6 +3,7 @@
 #include "platform/DataSet.h"
 #include "platform/Money.h"
 
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -24,11 +25,51 @@ Field *field(const DataSet &rows, const char *name)
 
 } // namespace
 
+namespace {
+
+// `value` × 10^-decimals to cents by the rule (a half up, a negative value
+// cut toward zero), as Money rounds it; none beyond an amount's range.
+std::optional<Decimal> cents(__int128 value, int decimals)
+{
+    __int128 unit = 1;
+    for (int i = 0; i < decimals - Money::Cents; ++i)
+        unit *= 10;
+    const __int128 whole = value / unit, fraction = value % unit;
+    const __int128 units = (fraction * 2 >= unit ? whole + 1 : whole) * (Decimal::One / 100);
+    if (units > std::numeric_limits<qint64>::max() || units < std::numeric_limits<qint64>::min())
+        return std::nullopt;
+    return Decimal::fromUnits(qint64(units));
+}
+
+// The three figures from the factors' units in 128-bit integers: discount
+// × price × quantity counts 10^-20 (the discount a percent), times a rate
+// with 100 10^-28. A month is half a million lines, and the same figures
+// through the wide decimal took a tenth of its fill. None when a product
+// leaves 128 bits or a figure an amount's range.
+std::optional<Amounts> integerAmounts(const Decimal &discount, const Decimal &price, const Decimal &q, const Decimal &rate)
+{
+    __int128 base, withTax, tax;
+    if (__builtin_mul_overflow(__int128(discount.units()) * price.units(), __int128(q.units()), &base)
+        || __builtin_mul_overflow(base, __int128(rate.units()) + 100 * Decimal::One, &withTax)
+        || __builtin_mul_overflow(base, __int128(rate.units()), &tax))
+        return std::nullopt;
+    const auto a = cents(base, 20), w = cents(withTax, 28), t = cents(tax, 28);
+    if (!a || !w || !t)
+        return std::nullopt;
+    return Amounts{*a, *w, *t};
+}
+
+} // namespace
+
 std::optional<Amounts> amounts(const Line &line)
 {
     if (!priced(line.priceType))
         return std::nullopt;
     const Decimal &q = line.priceType == 1 ? line.weight : line.pieces;
+    if (const auto figures = integerAmounts(line.discount, line.price, q, line.rate))
+        return figures;
+    // Beyond 128 bits: the same figures the wide way, which raises where
+    // one leaves an amount's range.
     const WideDecimal base = WideDecimal(line.discount) * Hundredth * WideDecimal(line.price) * WideDecimal(q);
     return Amounts{Money::roundCents(base), Money::roundCents(base * WideDecimal(line.rate + Decimal(100)) * Hundredth),
                    Money::roundCents(base * WideDecimal(line.rate) * Hundredth)};

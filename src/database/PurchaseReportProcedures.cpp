@@ -59,7 +59,7 @@ void goodsPurchaseLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, partner, WholeLines);
+                     ByBill, partner, WholeLines, WhereReport::Rest::InParts);
 }
 
 // VENDORCGRKMXB: the lines with the goods code and the quantity the line
@@ -85,7 +85,7 @@ void vendorSupplyLines(ProcedureContext &c)
                       {"TAXRATE", QMetaType::Double, "VIEWCGRK.TAXRATE"},
                       {"AMT", QMetaType::Double, "VIEWCGRK.AMT"},
                       {"TAXAMT", QMetaType::Double, "VIEWCGRK.TAXAMT"}},
-                     ByBill, QString(), WholeLines);
+                     ByBill, QString(), WholeLines, WhereReport::Rest::InParts);
 }
 
 } // namespace

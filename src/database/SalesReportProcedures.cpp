@@ -74,7 +74,8 @@ void goodsSalesLines(ProcedureContext &c)
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"},
                  {"AMT", QMetaType::Double, "VIEWXSCK.AMT"},
                  {"TAXAMT", QMetaType::Double, "VIEWXSCK.TAXAMT"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner, WholeLines);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner, WholeLines,
+                WhereReport::Rest::InParts);
 }
 
 // CLIENTXSCKMXB: the lines with the goods code and the quantity the line
@@ -103,7 +104,7 @@ void clientSalesLines(ProcedureContext &c)
                  {"SpecNameD", QMetaType::QString, "VIEWXSCK.SpecNameD"},
                  {"SORTCLIENTID", QMetaType::QString, "VIEWXSCK.CLIENTID", true}},
                 QStringLiteral("ORDER BY VIEWXSCK.CLIENTID, VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner,
-                WholeLines);
+                WholeLines, WhereReport::Rest::InParts);
 }
 
 // ROUND(x, 2) as the database works it, half away from zero, of an exact
@@ -255,7 +256,8 @@ void grossProfitLines(ProcedureContext &c)
                  {"MLRAMT", QMetaType::Double, "CAST(NULL AS NUMERIC)"},
                  {"MLV", QMetaType::Double, "CAST(NULL AS NUMERIC)"},
                  {"TAXRATE", QMetaType::Double, "VIEWXSCK.TAXRATE"}},
-                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner, WholeLines);
+                QStringLiteral("ORDER BY VIEWXSCK.BILLDATE, VIEWXSCK.CODE, VIEWXSCK.ITEMNO"), partner, WholeLines,
+                WhereReport::Rest::InParts);
     RowSet *rows = c.result();
     if (!rows || !rows->cells)
         return;

@@ -9,6 +9,7 @@
 #include <QDate>
 #include <QDateTime>
 #include <QHash>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlQuery>
 
@@ -234,8 +235,36 @@ namespace WhereReport {
 
 namespace {
 
+// The form's WHERE text with `condition` holding as well; empty where the
+// text is not one WHERE clause.
+QString whereAlso(const QString &where, const QString &condition)
+{
+    const QString text = where.trimmed();
+    if (text.isEmpty())
+        return QStringLiteral("WHERE ") + condition;
+    static const QRegularExpression clause(QStringLiteral("^WHERE\\b"), QRegularExpression::CaseInsensitiveOption);
+    if (!clause.match(text).hasMatch())
+        return {};
+    // On a line of its own: the text may end in a comment.
+    return QStringLiteral("WHERE (") + text.mid(5) + QStringLiteral("\n) AND ") + condition;
+}
+
+// The first term of an ORDER BY, when it is a plain ascending one.
+QString leadingKey(const QString &orderBy)
+{
+    static const QRegularExpression head(QStringLiteral("^\\s*ORDER\\s+BY\\s+"), QRegularExpression::CaseInsensitiveOption);
+    const QRegularExpressionMatch m = head.match(orderBy);
+    if (!m.hasMatch())
+        return {};
+    QString key = orderBy.mid(m.capturedEnd()).section(QLatin1Char(','), 0, 0).trimmed();
+    if (key.endsWith(QLatin1String(" ASC"), Qt::CaseInsensitive))
+        key.chop(4);
+    key = key.trimmed();
+    return key.contains(QLatin1Char(' ')) || key.contains(QLatin1Char('(')) ? QString() : key;
+}
+
 void runWith(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
-             const QString &joins, const QString &wholeView, const PartnerName *partner)
+             const QString &joins, const QString &wholeView, const PartnerName *partner, Rest restBy)
 {
     QStringList select;
     RowSet rows;
@@ -259,13 +288,16 @@ void runWith(ProcedureContext &c, const QString &view, const QList<Column> &colu
     }
     // The whole text the form built: the declared size never cuts it.
     const QString where = c.text(QStringLiteral("@WHERESTING"));
+    // Captures its texts by value: a list read in parts makes its parts'
+    // texts later.
+    const auto fromOf = [joins](const QString &lines, const QString &where) {
+        return joins.isEmpty() ? lines + QLatin1Char(' ') + where
+                               : QStringLiteral("(SELECT * FROM %1 %2) %3 %4")
+                                     .arg(lines, where, lines.section(QLatin1Char(' '), -1), joins);
+    };
     const auto over = [&](const QString &lines) {
-        const QString from = joins.isEmpty()
-                                 ? lines + QLatin1Char(' ') + where
-                                 : QStringLiteral("(SELECT * FROM %1 %2) %3 %4")
-                                       .arg(lines, where, lines.section(QLatin1Char(' '), -1), joins);
-        return QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ") + from
-               + QLatin1Char(' ') + orderBy;
+        return QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+               + fromOf(lines, where) + QLatin1Char(' ') + orderBy;
     };
     const QString sql = over(view);
     const QString whole = wholeView.isEmpty() || wholeView == view ? QString() : over(wholeView);
@@ -278,6 +310,26 @@ void runWith(ProcedureContext &c, const QString &view, const QList<Column> &colu
         if (SqlConnection *reader = first > 0 ? c.connection().readingConnection() : &c.connection()) {
             std::shared_ptr<BulkCursor> rest;
             RowSet read;
+            // Noted before the list's statement runs: see PartedRead.
+            PartedRead::Plan plan;
+            std::shared_ptr<PartedRead> parted;
+            if (restBy == Rest::InParts && first > 0 && !postgres) {
+                plan.keyExpression = leadingKey(orderBy);
+                for (qsizetype i = 0; i < columns.size() && !plan.keyExpression.isEmpty(); ++i)
+                    if (QLatin1String(columns[i].expression) == plan.keyExpression) {
+                        plan.keyColumn = int(i);
+                        break;
+                    }
+                if (plan.keyColumn >= 0 && !whereAlso(where, plan.keyExpression).isEmpty()) {
+                    plan.lastKey = QStringLiteral("SELECT %1 FROM %2 ORDER BY %1 DESC LIMIT 1")
+                                       .arg(plan.keyExpression, fromOf(view, where));
+                    plan.part = [select, orderBy, fromOf, view, where](const QString &condition) {
+                        return QStringLiteral("SELECT ") + select.join(QStringLiteral(", ")) + QStringLiteral(" FROM ")
+                               + fromOf(view, whereAlso(where, condition)) + QLatin1Char(' ') + orderBy;
+                    };
+                    parted = PartedRead::before(c.connection());
+                }
+            }
             try {
                 rest = std::make_shared<BulkCursor>(*reader, sql, QVariantList(), whole, rows.types);
                 read = rest->first(first > 0 ? first : std::numeric_limits<int>::max(), 0);
@@ -295,10 +347,15 @@ void runWith(ProcedureContext &c, const QString &view, const QList<Column> &colu
                 if (names)
                     names->fill(*rows.cells, 0);
                 if (!rest->atEnd()) {
+                    std::shared_ptr<RowStream> behind = std::move(rest);
+                    if (parted) {
+                        parted->take(std::static_pointer_cast<BulkCursor>(behind), plan);
+                        behind = std::move(parted);
+                    }
                     if (names)
-                        rows.rest = std::make_shared<NamedRows>(std::move(rest), std::move(names));
+                        rows.rest = std::make_shared<NamedRows>(std::move(behind), std::move(names));
                     else
-                        rows.rest = std::move(rest);
+                        rows.rest = std::move(behind);
                 }
                 c.setResult(std::move(rows));
                 return;
@@ -322,15 +379,15 @@ void runWith(ProcedureContext &c, const QString &view, const QList<Column> &colu
 } // namespace
 
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
-         const QString &joins, const QString &wholeView)
+         const QString &joins, const QString &wholeView, Rest rest)
 {
-    runWith(c, view, columns, orderBy, joins, wholeView, nullptr);
+    runWith(c, view, columns, orderBy, joins, wholeView, nullptr, rest);
 }
 
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
-         const PartnerName &partner, const QString &wholeView)
+         const PartnerName &partner, const QString &wholeView, Rest rest)
 {
-    runWith(c, view, columns, orderBy, partner.joins, wholeView, &partner);
+    runWith(c, view, columns, orderBy, partner.joins, wholeView, &partner, rest);
 }
 
 void answer(ProcedureContext &c, RowSet rows, const QString &sql, WriteRow row)

@@ -25,6 +25,11 @@ struct Column
     bool sortOnly = false;
 };
 
+// How the rows behind the first are read: by the list's statement alone,
+// or, when a reader takes every row left, in parts at once by the leading
+// key of the order (PartedRead; SQLite).
+enum class Rest { InOne, InParts };
+
 // SELECT the columns FROM the view, the WHERE text whatever its size, then
 // the order. `view` may name the view under another name ("VIEW1 V"), the
 // name the text and the columns use. With `joins` the view's rows the
@@ -34,9 +39,9 @@ struct Column
 // parts (ProcedureContext::firstRows) gets the first at once. A `view`
 // planned for its first rows only may name in `wholeView` the one whose
 // rows and order are the same, which a reader that takes every row left
-// reads them from.
+// reads them from. `rest`: how the rows behind the first are read.
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
-         const QString &joins = {}, const QString &wholeView = {});
+         const QString &joins = {}, const QString &wholeView = {}, Rest rest = Rest::InOne);
 
 // The name of a line's partner, kept in the line's `id` column: from
 // `flaggedTable` when its `flag` column is 1, else from `usualTable` (each
@@ -63,7 +68,7 @@ struct PartnerName
 // As run() above, the column whose expression is the partner's giving its
 // name.
 void run(ProcedureContext &c, const QString &view, const QList<Column> &columns, const QString &orderBy,
-         const PartnerName &partner, const QString &wholeView = {});
+         const PartnerName &partner, const QString &wholeView = {}, Rest rest = Rest::InOne);
 
 // Writes the row `query` stands on into the next row of the result.
 using WriteRow = std::function<void(const QSqlQuery &query, DataSetCells::RowWriter &out)>;

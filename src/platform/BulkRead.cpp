@@ -13,13 +13,23 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <QSqlResult>
+#include <QPointer>
+#include <QThread>
 #include <QTime>
 
 #include <libpq-fe.h>
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #include <sqlite3.h>
 
 #include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstring>
 #include <limits>
+#include <mutex>
+#include <thread>
 #include <cstdlib>
 #include <deque>
 #include <optional>
@@ -1375,4 +1385,707 @@ RowSet BulkDataSet::fetch()
     if (!conn || !conn->isOpen() || !paramNames().isEmpty() || masterSource())
         return DataSet::fetch();
     return BulkRead::rows(*conn, sql(), m_calculated, BulkRead::Into::Cells);
+}
+
+// --- PartedRead ----------------------------------------------------------------
+
+namespace {
+
+// SQLite counts every allocation of every connection under one lock of
+// the process, unless told otherwise before it starts: the parts of a read
+// in parts, each decoding on its own thread, took turns at that lock.
+// Nothing here reads the counts.
+[[maybe_unused]] const int g_uncounted = sqlite3_config(SQLITE_CONFIG_MEMSTATUS, 0);
+
+// A value of the leading order key as SQLite orders it (BINARY): nulls,
+// then numbers, then texts, then blobs.
+struct OrderKey
+{
+    int type = SQLITE_NULL;
+    qint64 whole = 0;
+    double real = 0;
+    QByteArray bytes;
+
+    static OrderKey of(sqlite3_stmt *stmt, int c)
+    {
+        OrderKey key;
+        key.type = sqlite3_column_type(stmt, c);
+        switch (key.type) {
+        case SQLITE_INTEGER:
+            key.whole = sqlite3_column_int64(stmt, c);
+            break;
+        case SQLITE_FLOAT:
+            key.real = sqlite3_column_double(stmt, c);
+            break;
+        case SQLITE_TEXT:
+            key.bytes = QByteArray(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)),
+                                   sqlite3_column_bytes(stmt, c));
+            break;
+        case SQLITE_BLOB:
+            key.bytes = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
+                                   sqlite3_column_bytes(stmt, c));
+            break;
+        default:
+            break;
+        }
+        return key;
+    }
+    static OrderKey text(const QByteArray &bytes)
+    {
+        OrderKey key;
+        key.type = SQLITE_TEXT;
+        key.bytes = bytes;
+        return key;
+    }
+    static OrderKey number(qint64 whole)
+    {
+        OrderKey key;
+        key.type = SQLITE_INTEGER;
+        key.whole = whole;
+        return key;
+    }
+
+    static int rank(int type)
+    {
+        switch (type) {
+        case SQLITE_NULL:
+            return 0;
+        case SQLITE_INTEGER:
+        case SQLITE_FLOAT:
+            return 1;
+        case SQLITE_TEXT:
+            return 2;
+        default:
+            return 3;
+        }
+    }
+    void bind(sqlite3_stmt *stmt, int at) const
+    {
+        switch (type) {
+        case SQLITE_INTEGER:
+            sqlite3_bind_int64(stmt, at, whole);
+            break;
+        case SQLITE_FLOAT:
+            sqlite3_bind_double(stmt, at, real);
+            break;
+        case SQLITE_TEXT:
+            sqlite3_bind_text(stmt, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        case SQLITE_BLOB:
+            sqlite3_bind_blob(stmt, at, bytes.constData(), int(bytes.size()), SQLITE_TRANSIENT);
+            break;
+        default:
+            sqlite3_bind_null(stmt, at);
+            break;
+        }
+    }
+};
+
+int compareBytes(const char *a, qsizetype an, const char *b, qsizetype bn)
+{
+    const int c = std::memcmp(a, b, size_t(std::min(an, bn)));
+    return c != 0 ? c : (an < bn ? -1 : an > bn ? 1 : 0);
+}
+
+int compareNumbers(int at, qint64 aw, double ar, int bt, qint64 bw, double br)
+{
+    if (at == SQLITE_INTEGER && bt == SQLITE_INTEGER)
+        return aw < bw ? -1 : aw > bw ? 1 : 0;
+    const long double a = at == SQLITE_INTEGER ? (long double)aw : (long double)ar;
+    const long double b = bt == SQLITE_INTEGER ? (long double)bw : (long double)br;
+    return a < b ? -1 : a > b ? 1 : 0;
+}
+
+int compare(const OrderKey &a, const OrderKey &b)
+{
+    const int ra = OrderKey::rank(a.type), rb = OrderKey::rank(b.type);
+    if (ra != rb)
+        return ra < rb ? -1 : 1;
+    if (ra == 0)
+        return 0;
+    if (ra == 1)
+        return compareNumbers(a.type, a.whole, a.real, b.type, b.whole, b.real);
+    return compareBytes(a.bytes.constData(), a.bytes.size(), b.bytes.constData(), b.bytes.size());
+}
+
+// Whether the key of the statement's row comes before `limit`, read
+// without a copy (and before any other read of the row's values).
+bool keyBefore(sqlite3_stmt *stmt, int c, const OrderKey &limit)
+{
+    const int type = sqlite3_column_type(stmt, c);
+    const int rank = OrderKey::rank(type), limitRank = OrderKey::rank(limit.type);
+    if (rank != limitRank)
+        return rank < limitRank;
+    switch (rank) {
+    case 0:
+        return false;
+    case 1:
+        return compareNumbers(type, type == SQLITE_INTEGER ? sqlite3_column_int64(stmt, c) : 0,
+                              type == SQLITE_FLOAT ? sqlite3_column_double(stmt, c) : 0, limit.type, limit.whole,
+                              limit.real)
+               < 0;
+    case 2:
+        return compareBytes(reinterpret_cast<const char *>(sqlite3_column_text(stmt, c)), sqlite3_column_bytes(stmt, c),
+                            limit.bytes.constData(), limit.bytes.size())
+               < 0;
+    default:
+        return compareBytes(static_cast<const char *>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c),
+                            limit.bytes.constData(), limit.bytes.size())
+               < 0;
+    }
+}
+
+// A day of an ISO text ("2026-03-12", what SQLite keeps of a date), or none.
+std::optional<qint64> isoDayNumber(const QByteArray &bytes)
+{
+    if (bytes.size() != 10)
+        return std::nullopt;
+    const QDate day = QDate::fromString(QString::fromLatin1(bytes), Qt::ISODate);
+    if (!day.isValid())
+        return std::nullopt;
+    return day.toJulianDay();
+}
+
+// `parts` - 1 keys from `low` to `high`, each after `low`, in order and
+// each once: the lines of a month spread over its days, the codes of
+// partners over their numbers. A split needs to be no key of the list;
+// how evenly it spreads the rows is all that rides on it. The first part
+// is read where the parts are appended, so it is given two shares of
+// rows to each other part's three.
+std::vector<OrderKey> splitsBetween(const OrderKey &low, const OrderKey &high, int parts)
+{
+    std::vector<OrderKey> splits;
+    if (compare(low, high) >= 0)
+        return splits;
+    const int shares = 2 + 3 * (parts - 1);
+    const auto at = [&](qint64 from, qint64 to, int i) {
+        return from + qint64((__int128(to) - from) * (2 + 3 * (i - 1)) / shares);
+    };
+    if (low.type == SQLITE_INTEGER && high.type == SQLITE_INTEGER) {
+        for (int i = 1; i < parts; ++i)
+            splits.push_back(OrderKey::number(at(low.whole, high.whole, i)));
+    } else if (low.type == SQLITE_TEXT && high.type == SQLITE_TEXT) {
+        const std::optional<qint64> lowDay = isoDayNumber(low.bytes), highDay = isoDayNumber(high.bytes);
+        if (lowDay && highDay) {
+            for (int i = 1; i < parts; ++i)
+                splits.push_back(OrderKey::text(
+                    QDate::fromJulianDay(at(*lowDay, *highDay, i)).toString(Qt::ISODate).toLatin1()));
+        } else {
+            qsizetype common = 0;
+            while (common < low.bytes.size() && common < high.bytes.size() && low.bytes[common] == high.bytes[common])
+                ++common;
+            const QByteArray lowTail = low.bytes.mid(common), highTail = high.bytes.mid(common);
+            const auto digits = [](const QByteArray &t) {
+                return !t.isEmpty() && t.size() <= 18 && std::all_of(t.begin(), t.end(), [](char ch) {
+                    return ch >= '0' && ch <= '9';
+                });
+            };
+            if (digits(lowTail) && digits(highTail) && lowTail.size() == highTail.size()) {
+                // Numbered codes: spread over their numbers.
+                for (int i = 1; i < parts; ++i)
+                    splits.push_back(OrderKey::text(
+                        low.bytes.left(common)
+                        + QByteArray::number(at(lowTail.toLongLong(), highTail.toLongLong(), i))
+                              .rightJustified(lowTail.size(), '0')));
+            } else {
+                // Any other texts: over their first characters after the
+                // common start as a number, each split a text of whole
+                // characters (UTF-8 orders as the characters' numbers do).
+                const QList<uint> lowChars = QString::fromUtf8(low.bytes).toUcs4();
+                const QList<uint> highChars = QString::fromUtf8(high.bytes).toUcs4();
+                qsizetype same = 0;
+                while (same < lowChars.size() && same < highChars.size() && lowChars[same] == highChars[same])
+                    ++same;
+                constexpr int kChars = 3;
+                constexpr qint64 kBase = 0x110000;
+                const auto number = [&](const QList<uint> &chars) {
+                    qint64 n = 0;
+                    for (int i = 0; i < kChars; ++i)
+                        n = n * kBase + (same + i < chars.size() ? qint64(chars[same + i]) : 0);
+                    return n;
+                };
+                const QString start = QString::fromUcs4(reinterpret_cast<const char32_t *>(lowChars.constData()), same);
+                for (int i = 1; i < parts; ++i) {
+                    qint64 n = at(number(lowChars), number(highChars), i);
+                    char32_t tail[kChars];
+                    for (int c = kChars - 1; c >= 0; --c, n /= kBase) {
+                        char32_t ch = char32_t(std::max<qint64>(n % kBase, 1));
+                        if (ch >= 0xD800 && ch <= 0xDFFF)
+                            ch = 0xE000;
+                        tail[c] = ch;
+                    }
+                    splits.push_back(OrderKey::text((start + QString::fromUcs4(tail, kChars)).toUtf8()));
+                }
+            }
+        }
+    }
+    std::sort(splits.begin(), splits.end(), [](const OrderKey &a, const OrderKey &b) { return compare(a, b) < 0; });
+    splits.erase(std::unique(splits.begin(), splits.end(),
+                             [](const OrderKey &a, const OrderKey &b) { return compare(a, b) == 0; }),
+                 splits.end());
+    splits.erase(std::remove_if(splits.begin(), splits.end(), [&](const OrderKey &k) { return compare(k, low) <= 0; }),
+                 splits.end());
+    return splits;
+}
+
+sqlite3 *sqliteHandle(SqlConnection *connection)
+{
+    if (!connection || !connection->isOpen())
+        return nullptr;
+    QSqlDriver *driver = connection->database().driver();
+    return driver ? driverHandle<sqlite3>(driver->handle(), "sqlite3*") : nullptr;
+}
+
+bool execRaw(sqlite3 *db, const char *sql)
+{
+    return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+}
+
+// The first row's first value of a text run straight on `db`; none when
+// it gives no row or fails.
+std::optional<OrderKey> firstValue(sqlite3 *db, const QByteArray &sql)
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK) {
+        sqlite3_finalize(stmt);
+        return std::nullopt;
+    }
+    std::optional<OrderKey> value;
+    if (sqlite3_step(stmt) == SQLITE_ROW)
+        value = OrderKey::of(stmt, 0);
+    sqlite3_finalize(stmt);
+    return value;
+}
+
+} // namespace
+
+// The connections parts are read on, kept with the connection whose books
+// they read and closed with it: one that holds the books' write lock while
+// the parts start (no write can come between), and one per part.
+class PartConnections : public QObject
+{
+public:
+    static constexpr const char *Name = "partedReadConnections";
+
+    explicit PartConnections(SqlConnection &owner) : QObject(&owner), m_owner(&owner)
+    {
+        setObjectName(QLatin1String(Name));
+        connect(&owner, &SqlConnection::closing, this, [this] { closeAll(); });
+    }
+    ~PartConnections() override { closeAll(); }
+
+    static PartConnections &of(SqlConnection &owner)
+    {
+        if (auto *found = owner.findChild<QObject *>(QLatin1String(Name), Qt::FindDirectChildrenOnly))
+            return *static_cast<PartConnections *>(found);
+        return *new PartConnections(owner);
+    }
+
+    // The `i`th connection (0: the one that locks), opened; null when it
+    // cannot be.
+    SqlConnection *at(int i)
+    {
+        while (m_connections.size() <= i)
+            m_connections.append(nullptr);
+        SqlConnection *&c = m_connections[i];
+        if (!c) {
+            c = new SqlConnection(m_owner->params(), this);
+            // The owner has looked the file over already.
+            c->setCheckOnOpen(false);
+        }
+        if (!c->isOpen()) {
+            try {
+                c->open();
+            } catch (const Exception &) {
+                return nullptr;
+            }
+            // A part reads its range once: pages it will not read again
+            // are not worth keeping, and a month's peak holds one cache
+            // per part.
+            if (sqlite3 *db = sqliteHandle(c); db && i > 0)
+                execRaw(db, "PRAGMA cache_size=-4096");
+        }
+        return c;
+    }
+
+    void enter(PartedRead::State *read) { m_reading.append(read); }
+    void leave(PartedRead::State *read) { m_reading.removeAll(read); }
+
+private:
+    void closeAll();
+
+    SqlConnection *m_owner;
+    QList<SqlConnection *> m_connections;
+    // The reads whose parts are on their way: stopped before a close.
+    QList<PartedRead::State *> m_reading;
+};
+
+struct PartedRead::State
+{
+    // A run of a part's rows, written by its thread, appended by more().
+    struct Part
+    {
+        OrderKey from;
+        std::optional<OrderKey> to;
+        SqlConnection *connection = nullptr;
+        sqlite3 *db = nullptr;
+        std::thread thread;
+        std::deque<std::unique_ptr<DataSetCells>> runs;
+        bool done = false;
+        QString failure;
+        QString failureCode;
+    };
+    // Rows a part's thread hands over at a time: fewer runs hold fewer
+    // copies of the texts they repeat until they are appended.
+    static constexpr int kRun = 32768;
+
+    QPointer<PartConnections> pool;
+    int most = 1;
+    qint64 version = -1;
+    std::shared_ptr<BulkCursor> head;
+    Plan plan;
+    bool started = false;
+    std::optional<OrderKey> headEnd;       // the first split: the head reads up to it
+    bool headDone = false;
+    std::vector<std::unique_ptr<Part>> parts;
+    size_t at = 0;                          // 0: the head; i: parts[i - 1]
+    std::mutex lock;
+    std::condition_variable ready;
+    std::atomic<bool> stop{false};
+    std::unique_ptr<DataSetCells> run;      // the run being appended
+    int runTaken = 0;
+    DataSetCells::TextPlaces places;
+    bool ended = false;
+
+    ~State() { halt(); }
+
+    // Every part's thread stopped and its connection's read ended.
+    void halt() noexcept
+    {
+        stop = true;
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            for (auto &p : parts)
+                if (p->db && p->thread.joinable() && !p->done)
+                    sqlite3_interrupt(p->db);
+        }
+        for (auto &p : parts) {
+            if (p->thread.joinable())
+                p->thread.join();
+            if (p->db) {
+                execRaw(p->db, "COMMIT");
+                p->db = nullptr;
+            }
+        }
+        if (pool)
+            pool->leave(this);
+    }
+
+    static bool sqliteHead(const BulkCursor::State &h)
+    {
+        return h.way == BulkCursor::State::Way::Sqlite && h.stmt && !h.declared.isEmpty() && !h.end;
+    }
+
+    // The parts started, when the books allow it: each part's connection
+    // takes its view of the books while no write can be made, and only
+    // when none was made since the head's statement took its own.
+    void start()
+    {
+        started = true;
+        BulkCursor::State &h = *head->m;
+        if (most < 2 || !pool || version < 0 || !sqliteHead(h) || plan.keyColumn < 0
+            || plan.keyColumn >= sqlite3_column_count(h.stmt) || !plan.part)
+            return;
+        SqlConnection *locking = pool->at(0);
+        sqlite3 *lockDb = sqliteHandle(locking);
+        if (!lockDb)
+            return;
+        std::vector<std::unique_ptr<Part>> made;
+        for (int i = 1; i < most; ++i) {
+            auto part = std::make_unique<Part>();
+            part->connection = pool->at(i);
+            if (!(part->db = sqliteHandle(part->connection)))
+                break;
+            made.push_back(std::move(part));
+        }
+        if (made.empty())
+            return;
+        // A writer busy for long leaves the rest to the head alone.
+        sqlite3_busy_timeout(lockDb, 200);
+        if (!execRaw(lockDb, "BEGIN IMMEDIATE"))
+            return;
+        const std::optional<OrderKey> now = firstValue(lockDb, "PRAGMA data_version");
+        if (!now || now->type != SQLITE_INTEGER || now->whole != version) {
+            execRaw(lockDb, "ROLLBACK");
+            return;
+        }
+        std::vector<std::unique_ptr<Part>> reading;
+        for (auto &p : made) {
+            if (execRaw(p->db, "BEGIN") && firstValue(p->db, "SELECT 1 FROM sqlite_master LIMIT 1")) {
+                reading.push_back(std::move(p));
+            } else {
+                execRaw(p->db, "ROLLBACK");
+                break;
+            }
+        }
+        execRaw(lockDb, "ROLLBACK");
+        if (reading.empty())
+            return;
+        const OrderKey low = OrderKey::of(h.stmt, plan.keyColumn);
+        const std::optional<OrderKey> high = firstValue(reading.front()->db, plan.lastKey.toUtf8());
+        std::vector<OrderKey> splits;
+        if (high)
+            splits = splitsBetween(low, *high, int(reading.size()) + 1);
+        while (reading.size() > splits.size()) {
+            execRaw(reading.back()->db, "COMMIT");
+            reading.pop_back();
+        }
+        if (reading.empty())
+            return;
+        headEnd = splits.front();
+
+        for (size_t i = 0; i < reading.size(); ++i) {
+            reading[i]->from = splits[i];
+            if (i + 1 < splits.size())
+                reading[i]->to = splits[i + 1];
+        }
+        parts = std::move(reading);
+        pool->enter(this);
+        const QString bounded = plan.part(plan.keyExpression + QStringLiteral(" >= ? AND ") + plan.keyExpression
+                                          + QStringLiteral(" < ?"));
+        const QString open = plan.part(plan.keyExpression + QStringLiteral(" >= ?"));
+        for (auto &p : parts) {
+            Part *part = p.get();
+            const QByteArray sql = (part->to ? bounded : open).toUtf8();
+            part->thread = std::thread([this, part, sql] { readPart(*part, sql); });
+        }
+    }
+
+    // A part's rows, a run at a time, on its own thread and connection.
+    void readPart(Part &part, const QByteArray &sql)
+    {
+        const BulkCursor::State &h = *head->m;
+        sqlite3_stmt *stmt = nullptr;
+        try {
+            if (sqlite3_prepare_v2(part.db, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+                throw SqlError(QString::fromUtf8(sqlite3_errmsg(part.db)), QString::number(sqlite3_errcode(part.db)));
+            part.from.bind(stmt, 1);
+            if (part.to)
+                part.to->bind(stmt, 2);
+            Shape shape = h.shape;
+            CellState cells(h.head, shape);
+            cells.declared = h.declared;
+            const int width = int(h.declared.size());
+            for (bool left = true; left && !stop;) {
+                auto run = std::make_unique<DataSetCells>();
+                run->reset(width);
+                // Grown once: each step of a column's growing left a block
+                // behind in the thread's own heap.
+                run->reserve(kRun);
+                left = readSqliteCells(stmt, *run, h.head, shape, cells, kRun);
+                {
+                    const std::lock_guard<std::mutex> held(lock);
+                    if (run->rowCount() > 0)
+                        part.runs.push_back(std::move(run));
+                }
+                ready.notify_all();
+            }
+        } catch (const Exception &e) {
+            const std::lock_guard<std::mutex> held(lock);
+            part.failure = e.message();
+            if (const auto *sql = dynamic_cast<const SqlError *>(&e))
+                part.failureCode = sql->nativeCode();
+        } catch (const std::exception &e) {
+            const std::lock_guard<std::mutex> held(lock);
+            part.failure = QString::fromLocal8Bit(e.what());
+        }
+        sqlite3_finalize(stmt);
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            part.done = true;
+        }
+        ready.notify_all();
+    }
+
+    // Up to `most` rows of the head, up to the first split.
+    int readHead(DataSetCells &into, qint64 wanted)
+    {
+        BulkCursor::State &h = *head->m;
+        if (!headEnd)
+            return readWhole(into, wanted);
+        sqlite3_stmt *stmt = h.stmt;
+        const QList<QMetaType::Type> &declared = h.declared;
+        const auto kept = int(declared.size());
+        DataSetCells::RowWriter out(into);
+        int read = 0;
+        int rc = SQLITE_ROW;
+        while (read < wanted) {
+            rc = sqlite3_step(stmt);
+            if (rc != SQLITE_ROW || !keyBefore(stmt, plan.keyColumn, *headEnd)) {
+                headDone = true;
+                break;
+            }
+            for (int c = 0; c < kept; ++c)
+                sqliteDeclaredCell(out, stmt, c, declared[c], h.shape.scales.value(c, SqlConnection::NotNumeric));
+            out.endRow();
+            ++read;
+        }
+        if (rc != SQLITE_ROW)
+            sqliteMore(stmt, rc);
+        return read;
+    }
+
+    // A head the parts cannot follow, read on as it reads.
+    int readWhole(DataSetCells &into, qint64 wanted)
+    {
+        const int before = into.rowCount();
+        headDone = !head->more(into, int(std::min<qint64>(wanted, std::numeric_limits<int>::max())));
+        return into.rowCount() - before;
+    }
+
+    // Up to `wanted` rows of the current part; 0 once it is read.
+    int readPartRows(DataSetCells &into, qint64 wanted)
+    {
+        Part &part = *parts[at - 1];
+        if (!run || runTaken >= run->rowCount()) {
+            std::unique_lock<std::mutex> held(lock);
+            ready.wait(held, [&] { return !part.runs.empty() || part.done || failed(); });
+            raiseFailure();
+            if (part.runs.empty())
+                return 0;
+            run = std::move(part.runs.front());
+            part.runs.pop_front();
+            runTaken = 0;
+        }
+        const int n = int(std::min<qint64>(wanted, run->rowCount() - runTaken));
+        into.appendRows(*run, runTaken, n, places);
+        runTaken += n;
+        if (runTaken >= run->rowCount()) {
+            // Let go at once: the month is not held twice. What the run
+            // held is in its thread's heap, which the rows appended here do
+            // not take from: given back, or the peak held both.
+            run.reset();
+            places = {};
+#ifdef __GLIBC__
+            malloc_trim(0);
+#endif
+        }
+        return n;
+    }
+
+    bool failed() const
+    {
+        for (const auto &p : parts)
+            if (!p->failure.isEmpty())
+                return true;
+        return false;
+    }
+    // Under `lock`.
+    void raiseFailure()
+    {
+        for (const auto &p : parts)
+            if (!p->failure.isEmpty())
+                throw SqlError(p->failure, p->failureCode);
+    }
+};
+
+void PartConnections::closeAll()
+{
+    for (PartedRead::State *read : std::exchange(m_reading, {}))
+        read->halt();
+    for (SqlConnection *c : std::as_const(m_connections))
+        if (c)
+            c->close();
+}
+
+PartedRead::PartedRead(std::unique_ptr<State> state) : m(std::move(state))
+{
+}
+
+PartedRead::~PartedRead() = default;
+
+std::shared_ptr<PartedRead> PartedRead::before(SqlConnection &connection, int parts)
+{
+    if (!connection.isSQLite() || !connection.isOpen())
+        return nullptr;
+    const QString file = connection.params().database;
+    if (file.isEmpty() || file.startsWith(QLatin1Char(':')))
+        return nullptr;
+    if (parts <= 0)
+        parts = std::clamp(QThread::idealThreadCount(), 1, 4);
+    auto state = std::make_unique<State>();
+    state->pool = &PartConnections::of(connection);
+    state->most = parts;
+    if (parts > 1) {
+        // What the books are now: the parts start only where no write has
+        // come since (see State::start()).
+        if (sqlite3 *db = sqliteHandle(state->pool->at(0)))
+            if (const std::optional<OrderKey> v = firstValue(db, "PRAGMA data_version"); v && v->type == SQLITE_INTEGER)
+                state->version = v->whole;
+    }
+    return std::shared_ptr<PartedRead>(new PartedRead(std::move(state)));
+}
+
+void PartedRead::take(std::shared_ptr<BulkCursor> head, Plan plan)
+{
+    m->head = std::move(head);
+    m->plan = std::move(plan);
+}
+
+bool PartedRead::more(DataSetCells &cells, int most)
+{
+    if (m->ended || !m->head)
+        return false;
+    const int before = cells.rowCount();
+    try {
+        if (!m->started)
+            m->start();
+        const qint64 wanted = most < 0 ? std::numeric_limits<qint64>::max() : most;
+        qint64 read = 0;
+        while (read < wanted) {
+            if (m->at == 0) {
+                read += m->readHead(cells, wanted - read);
+                if (m->headDone)
+                    m->at = 1;
+            } else if (m->at <= m->parts.size()) {
+                {
+                    const std::lock_guard<std::mutex> held(m->lock);
+                    m->raiseFailure();
+                }
+                const int n = m->readPartRows(cells, wanted - read);
+                read += n;
+                if (n == 0 && !m->run)
+                    ++m->at;
+            } else {
+                break;
+            }
+        }
+        if (m->at > m->parts.size()) {
+            m->ended = true;
+            m->halt();
+            return false;
+        }
+        return true;
+    } catch (...) {
+        while (cells.rowCount() > before)
+            cells.removeRow(cells.rowCount() - 1);
+        m->ended = true;
+        m->halt();
+        throw;
+    }
+}
+
+QList<QMetaType::Type> PartedRead::shownTypes() const
+{
+    return m->head ? m->head->shownTypes() : QList<QMetaType::Type>();
+}
+
+SqlConnection *PartedRead::connection() const
+{
+    return m->head ? m->head->connection() : nullptr;
+}
+
+int PartedRead::partsRead() const
+{
+    return 1 + int(m->parts.size());
 }

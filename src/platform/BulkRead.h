@@ -5,6 +5,7 @@
 
 #include <QDate>
 
+#include <functional>
 #include <memory>
 
 class QSqlQuery;
@@ -73,7 +74,59 @@ public:
     SqlConnection *connection() const override;
 
 private:
+    friend class PartedRead;
     struct State;
+    std::unique_ptr<State> m;
+};
+
+// The rest of a long list on SQLite read in parts at once, each part on a
+// connection and a thread of its own: SQLite spends a month's read in its
+// own B-tree look-ups and record decoding, one core's work, and a report
+// runs on several. The parts are disjoint ranges of the list's leading
+// order key, open at both ends: the list's own statement reads on to the
+// first split (its nulls come first there), each further part from its
+// split to the next, and they are appended in order, so the rows and their
+// order are the list's. Every part sees the state of the books the list's
+// statement does; where that cannot be made sure (a write came between, the
+// books are busy) or the keys give no split, the statement reads the rest
+// alone, as it would have.
+class PartedRead : public RowStream
+{
+public:
+    struct Plan
+    {
+        // The leading order key, as the statement's column and as the
+        // texts name it.
+        int keyColumn = -1;
+        QString keyExpression;
+        // The key's last value in the list: the key alone, in descending
+        // order, one row.
+        QString lastKey;
+        // The list's text with `condition` (on the key, '?' placeholders)
+        // holding as well.
+        std::function<QString(const QString &condition)> part;
+    };
+    // To be made before the list's statement runs on `reader`, for
+    // `connection`'s books: null where they cannot be read in parts (not
+    // SQLite, in memory, no connection of its own to be had). `parts`: at
+    // most so many (0: as the machine has cores, up to four).
+    static std::shared_ptr<PartedRead> before(SqlConnection &connection, int parts = 0);
+    ~PartedRead() override;
+    PartedRead(const PartedRead &) = delete;
+    PartedRead &operator=(const PartedRead &) = delete;
+
+    // The rest of `head`, whose first rows are read; more() reads it.
+    void take(std::shared_ptr<BulkCursor> head, Plan plan);
+    bool more(DataSetCells &cells, int most) override;
+    QList<QMetaType::Type> shownTypes() const override;
+    SqlConnection *connection() const override;
+    // How many parts the rest was read in (1: by the statement alone).
+    int partsRead() const;
+
+    struct State;
+
+private:
+    explicit PartedRead(std::unique_ptr<State> state);
     std::unique_ptr<State> m;
 };
 

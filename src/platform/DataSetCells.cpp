@@ -695,6 +695,71 @@ void DataSetCells::appendRow(const QVariantList &values)
     ++m_rows;
 }
 
+void DataSetCells::appendRows(const DataSetCells &from, int first, int count, TextPlaces &places)
+{
+    if (count <= 0)
+        return;
+    if (places.m_from != &from) {
+        places.m_from = &from;
+        places.m_places.assign(size_t(from.width()), {});
+        places.m_byText.resize(size_t(from.width()));
+    }
+    // A column of texts each its own (a bill's number) is not looked up
+    // past this many.
+    constexpr qsizetype kMostLooked = qsizetype(1) << 16;
+    const auto end = size_t(first) + size_t(count);
+    for (int c = 0; c < width(); ++c) {
+        Column &to = writable(c);
+        if (c >= from.width()) {
+            to.pushEmpty(size_t(count));
+            continue;
+        }
+        const Column &source = *from.m_columns[size_t(c)];
+        std::vector<quint32> &place = places.m_places[size_t(c)];
+        QHash<QString, quint32> &byText = places.m_byText[size_t(c)];
+        if (place.size() < source.texts.size()) {
+            const size_t known = place.size();
+            place.resize(source.texts.size(), 0);
+            // Texts its reader found each its own (a bill's number) are
+            // taken all as they are, without a look-up each.
+            if (source.utf8 && !source.utf8->indexing) {
+                for (size_t i = known; i < source.texts.size(); ++i) {
+                    to.texts.push_back(source.texts[i]);
+                    place[i] = quint32(to.texts.size());
+                }
+            }
+        }
+        if (to.bits.capacity() < to.size() + size_t(count))
+            to.bits.reserve(std::max(to.size() + size_t(count), to.bits.capacity() * 2));
+        for (size_t r = size_t(first); r < end; ++r) {
+            const quint8 k = source.kind(r);
+            qint64 v = source.units(r);
+            if (k == Text) {
+                quint32 &id = place[size_t(v)];
+                if (id == 0) {
+                    const QString &text = source.texts[size_t(v)];
+                    if (text.isEmpty()) {
+                        id = to.textId(text, false) + 1;
+                    } else if (const auto found = byText.constFind(text); found != byText.cend()) {
+                        id = found.value() + 1;
+                    } else {
+                        to.texts.push_back(text);
+                        id = quint32(to.texts.size());
+                        if (byText.size() < kMostLooked)
+                            byText.insert(text, id - 1);
+                    }
+                }
+                v = id - 1;
+            } else if (k == Other) {
+                to.others.push_back(source.others[size_t(v)]);
+                v = qint64(to.others.size() - 1);
+            }
+            to.push(k, v);
+        }
+    }
+    m_rows += count;
+}
+
 void DataSetCells::appendRow(QVariantList &&values)
 {
     const qsizetype given = values.size();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -194,6 +195,22 @@ public:
     // setValue(row, column, from.value(fromRow, fromColumn)) would; a
     // number, day, time or flag without a variant between.
     void copyCell(int row, int column, const DataSetCells &from, int fromRow, int fromColumn);
+
+    // Where appendRows() put the texts of the rows it copied, kept between
+    // its calls: a text that several sources bring is held once here while
+    // the texts a column repeats are few.
+    class TextPlaces
+    {
+        friend class DataSetCells;
+        const DataSetCells *m_from = nullptr;
+        // Per column, per text of `m_from`: its place here plus one.
+        std::vector<std::vector<quint32>> m_places;
+        std::vector<QHash<QString, quint32>> m_byText;
+    };
+    // Appends `count` rows of `from` from row `first` on, each cell as it
+    // reads there; columns `from` has not get no value. Texts are shared
+    // with `from`, not copied.
+    void appendRows(const DataSetCells &from, int first, int count, TextPlaces &places);
 
     // A row of `values` (missing cells are invalid variants).
     void appendRow(const QVariantList &values);

@@ -690,3 +690,76 @@ TEST(DataSetCellsTest, ALookUpRowGivesEveryRowItServesTheSameValue)
             if (keys[r] == QLatin1String(key))
                 EXPECT_EQ(lines.rowValue(r, 5).value<Decimal>().units(), want) << r;
 }
+
+// Rows appended from other cells, a stretch at a time and from several
+// sources: each cell reads as the value written there, whatever the cells
+// here held before (numbers at a coarser step, narrower whole numbers,
+// one kind only), texts a reader wrote as UTF-8 repeated or each its own,
+// and the columns the sources lack given no value.
+TEST(DataSetCellsTest, RowsAppendedFromOtherCellsReadAsTheyWereWritten)
+{
+    const QList<Case> all = cases();
+    const int width = int(all.size());
+    // Here: a row of every kind, then one whose numbers are whole and
+    // coarse, and two columns more than the sources have.
+    DataSetCells here;
+    here.reset(width + 3);
+    QVariantList first;
+    for (const Case &c : all)
+        first << c.value;
+    first << QVariant(QStringLiteral("盘螺")) << QVariant(qlonglong(5)) << QVariant::fromValue(Decimal::fromUnits(100000000));
+    here.appendRow(first);
+    QVariantList coarse(width + 3, QVariant(1));
+    coarse[width + 2] = QVariant::fromValue(Decimal::fromUnits(200000000));
+    here.appendRow(coarse);
+    std::vector<QVariantList> want = {first, coarse};
+
+    // Each source: the cases in turn down each column, a text of a few
+    // (a unit) and one of its own per row (a bill's number), both as a
+    // reader writes them, and an exact number of a finer step each row.
+    const auto source = [&](int rows, int shift, DataSetCells &cells) {
+        cells.reset(width + 2);
+        DataSetCells::RowWriter out(cells);
+        for (int r = 0; r < rows; ++r) {
+            QVariantList row;
+            for (int c = 0; c < width; ++c) {
+                const QVariant &v = all[(r + c + shift) % width].value;
+                out.value(v);
+                row << v;
+            }
+            const QByteArray unit = QStringLiteral("吨%1").arg((r + shift) % 3).toUtf8();
+            out.text(unit.constData(), unit.size());
+            const QByteArray bill = QStringLiteral("XS%1-%2").arg(shift).arg(r, 6, 10, QLatin1Char('0')).toUtf8();
+            out.text(bill.constData(), bill.size());
+            out.endRow();
+            row << QString::fromUtf8(unit) << QString::fromUtf8(bill) << QVariant();
+            want.push_back(row);
+        }
+    };
+    DataSetCells one, two;
+    // Past the look a reader takes before it stops pooling own texts.
+    source(5000, 0, one);
+    source(7, 3, two);
+    DataSetCells::TextPlaces places;
+    here.appendRows(one, 0, 1, places);
+    here.appendRows(one, 1, 2999, places);
+    here.appendRows(one, 3000, 2000, places);
+    here.appendRows(two, 0, 7, places);
+    ASSERT_EQ(here.rowCount(), int(want.size()));
+    ASSERT_EQ(here.width(), width + 3);
+    for (int r = 0; r < here.rowCount(); ++r)
+        for (int c = 0; c < here.width(); ++c) {
+            const std::string name = "row " + std::to_string(r) + ", column " + std::to_string(c);
+            expectSame(here.value(r, c), want[size_t(r)][c], name.c_str());
+            if (HasFailure())
+                return;
+        }
+    // One copy of each unit however many rows and sources bring it.
+    const QString *a = here.text(2, width);
+    const QString *b = here.text(2 + 5000 + 3, width);
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(*a, *b);
+    quint32 pa = 0, pb = 0;
+    ASSERT_TRUE(here.textIndex(2, width, &pa) && here.textIndex(2 + 5000 + 3, width, &pb));
+    EXPECT_EQ(pa, pb);
+}

@@ -827,26 +827,44 @@ private:
                 order[next[std::size_t(m_places[r])]++] = quint32(r);
         }
         std::vector<qint32>().swap(m_places);
+        // Each item's rows sorted by keys copied out of them: the rows as
+        // read lie all over their blocks, and a sort that compared them
+        // where they lie waited for memory at every comparison (0.4 s of a
+        // month). Each row is then copied while still at hand.
+        struct Key
+        {
+            qint32 day;
+            quint32 row;
+            qint64 id;
+        };
         const auto dateText = [this](const Row &r) {
             const char *text = m_read.text(r.text) + r.codeLength + r.billLength;
             return std::string_view(text, r.dateLength);
         };
-        const auto earlier = [&](quint32 a, quint32 b) {
-            const Row &x = m_read.row(a), &y = m_read.row(b);
-            if (x.day != y.day)
-                return x.day < y.day;
-            if (const int c = dateText(x).compare(dateText(y)); c != 0)
-                return c < 0;
-            return x.id < y.id;
+        const auto earlier = [&](const Key &a, const Key &b) {
+            if (a.day != b.day)
+                return a.day < b.day;
+            const Row &x = m_read.row(a.row), &y = m_read.row(b.row);
+            if (x.dateLength > 0 || y.dateLength > 0)
+                if (const int c = dateText(x).compare(dateText(y)); c != 0)
+                    return c < 0;
+            return a.id < b.id;
         };
-        for (std::size_t i = 0; i + 1 < m_start.size(); ++i)
-            std::sort(order.begin() + std::ptrdiff_t(m_start[i]), order.begin() + std::ptrdiff_t(m_start[i + 1]), earlier);
-        for (const quint32 r : order) {
-            const Row &row = m_read.row(r);
-            Row &copy = m_ordered.add();
-            copy = row;
-            copy.text = m_ordered.keep(
-                {QByteArrayView(m_read.text(row.text), row.codeLength + row.billLength + row.dateLength)});
+        std::vector<Key> keys;
+        for (std::size_t i = 0; i + 1 < m_start.size(); ++i) {
+            keys.clear();
+            for (std::size_t k = m_start[i]; k < m_start[i + 1]; ++k) {
+                const Row &row = m_read.row(order[k]);
+                keys.push_back({row.day, order[k], row.id});
+            }
+            std::sort(keys.begin(), keys.end(), earlier);
+            for (const Key &key : keys) {
+                const Row &row = m_read.row(key.row);
+                Row &copy = m_ordered.add();
+                copy = row;
+                copy.text = m_ordered.keep(
+                    {QByteArrayView(m_read.text(row.text), row.codeLength + row.billLength + row.dateLength)});
+            }
         }
         m_read = Store();
     }

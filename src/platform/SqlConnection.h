@@ -97,14 +97,22 @@ public:
     // How the server plans a cursor: a list to show its first rows soon
     // (not compiled first), a walk to give its first rows soon (an index
     // in its order) or all of them (the table in its own order); walks
-    // sort in memory.
-    enum class CursorPlan { List, FirstRows, AllRows };
+    // sort in memory. ListInOneView: a list whose rest may be read at once
+    // by another statement (startWhole()); a transaction begun for it
+    // keeps one view of the books (REPEATABLE READ), so that statement
+    // sees the rows the cursor does (inOneView()). Readers that join that
+    // transaction meanwhile see the books as of its beginning too.
+    enum class CursorPlan { List, ListInOneView, FirstRows, AllRows };
     // A cursor over `sql` ('?' placeholders, `values` bound as the driver
     // binds them), read a part at a time by fetchCursor(). The server
-    // plans it to give its first rows soon: a list in an index's order
-    // walks that index instead of sorting all of its rows first. Raises
-    // SqlError; a text that fails leaves the connection as it was.
-    QByteArray declareCursor(const QString &sql, const QVariantList &values);
+    // plans it to give its first rows soon (List or ListInOneView): a list
+    // in an index's order walks that index instead of sorting all of its
+    // rows first. Raises SqlError; a text that fails leaves the connection
+    // as it was.
+    QByteArray declareCursor(const QString &sql, const QVariantList &values, CursorPlan plan = CursorPlan::List);
+    // Whether a statement run now on the connection sees the books as the
+    // open cursor does: their transaction was begun for a list in one view.
+    bool inOneView(const QByteArray &cursor) const;
     // The same with the values already in PostgreSQL's text form (null:
     // NULL), for the readers through libpq.
     QByteArray declareCursor(const QString &sql, const QList<std::optional<QByteArray>> &values, CursorPlan plan);
@@ -133,8 +141,9 @@ public:
     // rows sent before it are taken.
     qsizetype takeWholeRow(const QByteArray &name, char **row);
     // Gives the cursor or the whole read up: a part still being sent is
-    // cancelled. Safe on one the connection has closed meanwhile; never
-    // raises.
+    // cancelled. A cursor closed while a whole read's rows are on their
+    // way is left to its transaction's end (the read goes on). Safe on one
+    // the connection has closed meanwhile; never raises.
     void closeCursor(const QByteArray &name) noexcept;
     // Stops a statement of the driver's whose rows are still being sent
     // (a read given up half-way): the server is asked to stop and what it

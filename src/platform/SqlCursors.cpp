@@ -138,7 +138,7 @@ void SqlConnection::stopStatement() noexcept
         cancelAndDrop(pg);
 }
 
-QByteArray SqlConnection::declareCursor(const QString &sql, const QVariantList &values)
+QByteArray SqlConnection::declareCursor(const QString &sql, const QVariantList &values, CursorPlan plan)
 {
     // Bound as the driver binds them: a null as NULL, the rest as text the
     // server reads by the type the statement gives the place.
@@ -151,7 +151,12 @@ QByteArray SqlConnection::declareCursor(const QString &sql, const QVariantList &
         case PgText::Form::Other: texts << raw.toString().toUtf8(); break;
         }
     }
-    return declareCursor(sql, texts, CursorPlan::List);
+    return declareCursor(sql, texts, plan == CursorPlan::ListInOneView ? plan : CursorPlan::List);
+}
+
+bool SqlConnection::inOneView(const QByteArray &cursor) const
+{
+    return m_cursors->began && m_cursors->oneView && m_cursors->open.contains(cursor);
 }
 
 QByteArray SqlConnection::declareCursor(const QString &sql, const QList<std::optional<QByteArray>> &values,
@@ -177,7 +182,10 @@ QByteArray SqlConnection::declareCursor(const QString &sql, const QList<std::opt
     const bool begin = PQtransactionStatus(pg) == PQTRANS_IDLE;
     // Inside a transaction already open (other cursors', the caller's) a
     // text that fails leaves it as it was.
-    PGresult *opened = PQexec(pg, begin ? "BEGIN" : "SAVEPOINT norvik_cursor");
+    const bool list = plan == CursorPlan::List || plan == CursorPlan::ListInOneView;
+    PGresult *opened = PQexec(pg, !begin                                ? "SAVEPOINT norvik_cursor"
+                                  : plan == CursorPlan::ListInOneView ? "BEGIN ISOLATION LEVEL REPEATABLE READ"
+                                                                      : "BEGIN");
     if (PQresultStatus(opened) != PGRES_COMMAND_OK)
         throw failure(opened);
     PQclear(opened);
@@ -185,14 +193,14 @@ QByteArray SqlConnection::declareCursor(const QString &sql, const QList<std::opt
     QList<const char *> pointers;
     for (const auto &text : values)
         pointers << (text ? text->constData() : nullptr);
-    const QByteArray name = (plan == CursorPlan::List ? "norvik_part_" : "norvik_rows_")
+    const QByteArray name = (list ? "norvik_part_" : "norvik_rows_")
                             + QByteArray::number(g_cursorSerial.fetchAndAddRelaxed(1) + 1);
     const QByteArray declare =
         "DECLARE " + name + " NO SCROLL CURSOR FOR " + PgText::numbered(translate(sql)).toUtf8();
     // What a setting was before the declare, to be set back after it.
     QByteArray setting;
     QByteArray was;
-    if (plan == CursorPlan::List) {
+    if (list) {
         // A list is not compiled first: on the estimates of a month's rows
         // the server would spend up to a second making machine code before
         // the first row, for a read that stops after a screen. Planned so,
@@ -237,8 +245,10 @@ QByteArray SqlConnection::declareCursor(const QString &sql, const QList<std::opt
     }
     if (!begin)
         PQclear(PQexec(pg, "RELEASE SAVEPOINT norvik_cursor"));
-    if (begin)
+    if (begin) {
         m_cursors->began = true;
+        m_cursors->oneView = plan == CursorPlan::ListInOneView;
+    }
     m_cursors->open.insert(name);
     return name;
 }
@@ -334,8 +344,10 @@ QByteArray SqlConnection::startWhole(const QString &sql, const QList<std::option
     PQclear(r);
     const QByteArray name = "norvik_whole_" + QByteArray::number(g_cursorSerial.fetchAndAddRelaxed(1) + 1);
     Cursors &c = *m_cursors;
-    if (begin)
+    if (begin) {
         c.began = true;
+        c.oneView = false;
+    }
     c.open.insert(name);
     c.wholes.insert(name, {});
     c.copying = name;
@@ -435,6 +447,10 @@ void SqlConnection::closeCursor(const QByteArray &name) noexcept
         else
             while (PGresult *rest = PQgetResult(pg))
                 PQclear(rest);
+    } else if (!c.copying.isEmpty()) {
+        // A whole read's rows are on their way: the cursor is left to the
+        // transaction's end, which the read's close brings (it is open).
+        return;
     } else {
         // Another cursor's FETCH is kept for it; a part of this one the
         // driver is still being sent stops.

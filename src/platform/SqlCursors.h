@@ -18,6 +18,8 @@ struct SqlConnection::Cursors
     // server dropped them, their readers have not closed them yet.
     QSet<QByteArray> ended;
     bool began = false;
+    // That transaction keeps one view of the books (CursorPlan::ListInOneView).
+    bool oneView = false;
     // The cursor whose FETCH was sent and not read: nothing else is on
     // the connection meanwhile.
     QByteArray ahead;

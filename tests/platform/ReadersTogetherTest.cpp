@@ -10,6 +10,7 @@
 #include "platform/DataSet.h"
 #include "platform/Decimal.h"
 #include "platform/Exceptions.h"
+#include "platform/PgText.h"
 #include "platform/SqlBulk.h"
 
 #include <memory>
@@ -454,4 +455,45 @@ TEST_P(ReadersTogether, AWholeReadBesideAListAndAStreamEachGiveAllTheirRows)
     reader->close();
     EXPECT_THROW(whole->next(), Exception);
     whole.reset();
+}
+
+// A list declared in one view and its rest read at once by a statement of
+// its own (a whole read past the rows the cursor gave): the statement sees
+// the rows the cursor does, though another workstation took one of the
+// first away meanwhile, and the cursor closed beside it leaves it going.
+TEST_P(ReadersTogether, TheRestOfAListInOneViewReadAtOnceSeesTheListsRows)
+{
+    if (!reader->isPostgres())
+        GTEST_SKIP() << "cursors of the server are PostgreSQL's";
+    const QByteArray plain = reader->declareCursor(StreamText, {});
+    EXPECT_FALSE(reader->inOneView(plain));
+    reader->closeCursor(plain);
+
+    const QByteArray cursor = reader->declareCursor(StreamText, QVariantList(), SqlConnection::CursorPlan::ListInOneView);
+    QSqlQuery first = reader->fetchCursor(cursor, 5);
+    qint64 id = 0;
+    while (first.next())
+        EXPECT_EQ(first.value(0).toLongLong(), ++id);
+    SqlConnection::release(first);
+    ASSERT_EQ(id, 5);
+    ASSERT_TRUE(reader->inOneView(cursor));
+    conn->exec(QStringLiteral("DELETE FROM R WHERE ID = 2"));
+
+    const QByteArray rest = reader->startWhole(StreamText + QStringLiteral(" OFFSET ?"), {QByteArray("5")});
+    reader->closeCursor(cursor);
+    PgText::CopyRow row;
+    char *line = nullptr;
+    qsizetype length;
+    while ((length = reader->takeWholeRow(rest, &line)) >= 0) {
+        row.read(line, length);
+        ++id;
+        if (row.field(0).toByteArray().toLongLong() != id) {
+            ADD_FAILURE() << "row " << id << " is line " << row.field(0).toByteArray().constData();
+            break;
+        }
+    }
+    EXPECT_EQ(id, StreamRows);
+    reader->closeCursor(rest);
+    EXPECT_FALSE(reader->holdsRead());
+    EXPECT_EQ(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM R")).toLongLong(), StreamRows - 1);
 }

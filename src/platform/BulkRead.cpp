@@ -1883,6 +1883,9 @@ struct PartedRead::State
                 // behind in the thread's own heap.
                 run->reserve(kRun);
                 left = readSqliteCells(stmt, *run, h.head, shape, cells, kRun);
+                // A run waits for the parts before it: not with the index
+                // of its texts, as large as they are.
+                run->settle();
                 {
                     const std::lock_guard<std::mutex> held(lock);
                     if (run->rowCount() > 0)

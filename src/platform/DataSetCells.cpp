@@ -695,6 +695,20 @@ void DataSetCells::appendRow(const QVariantList &values)
     ++m_rows;
 }
 
+void DataSetCells::settle()
+{
+    for (int c = 0; c < width(); ++c) {
+        Column &column = writable(c);
+        if (!column.utf8 || !column.utf8->indexing)
+            continue;
+        Column::Utf8Index &index = *column.utf8;
+        index.table = {};
+        index.keys = {};
+        index.count = 0;
+        index.hasRecent = false;
+    }
+}
+
 void DataSetCells::appendRows(const DataSetCells &from, int first, int count, TextPlaces &places)
 {
     if (count <= 0)

@@ -196,6 +196,13 @@ public:
     // number, day, time or flag without a variant between.
     void copyCell(int row, int column, const DataSetCells &from, int fromRow, int fromColumn);
 
+    // Done writing for now: lets go of what serves only to find a text
+    // written before (each column's index of its UTF-8 texts), keeping
+    // whether a column's texts were found each its own, which
+    // appendRows() reads. Rows written later are kept as well, their
+    // texts found again from then on.
+    void settle();
+
     // Where appendRows() put the texts of the rows it copied, kept between
     // its calls: a text that several sources bring is held once here while
     // the texts a column repeats are few.

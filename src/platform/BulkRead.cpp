@@ -4,6 +4,7 @@
 #include "Decimal.h"
 #include "MetaTypes.h"
 #include "Money.h"
+#include "PgText.h"
 #include "SqlConnection.h"
 
 #include <QDate>
@@ -564,12 +565,30 @@ constexpr Oid kInt8Oid = 20, kInt2Oid = 21, kInt4Oid = 23, kTextOid = 25, kVarch
 
 // One value of the text result as the PostgreSQL driver turns it into a
 // variant for a column of type `type` (exact numbers read as text).
-QVariant pgValue(const PGresult *result, int r, int c, QMetaType::Type type, Oid oid, TextPool &pool)
+// A row of a text result: libpq's, or a COPY row's fields.
+struct PgRow
 {
-    if (PQgetisnull(result, r, c))
+    const PGresult *result;
+    int r;
+    bool isNull(int c) const { return PQgetisnull(result, r, c); }
+    const char *value(int c) const { return PQgetvalue(result, r, c); }
+    int length(int c) const { return PQgetlength(result, r, c); }
+};
+struct CopyRowValues
+{
+    const PgText::CopyRow *row;
+    bool isNull(int c) const { return row->isNull(c); }
+    const char *value(int c) const { return row->field(c).data(); }
+    int length(int c) const { return int(row->field(c).size()); }
+};
+
+template<typename Row>
+QVariant pgValue(const Row &row, int c, QMetaType::Type type, Oid oid, TextPool &pool)
+{
+    if (row.isNull(c))
         return QVariant(QMetaType(type));
-    const char *val = PQgetvalue(result, r, c);
-    const int length = PQgetlength(result, r, c);
+    const char *val = row.value(c);
+    const int length = row.length(c);
     switch (type) {
     case QMetaType::Bool:
         return QVariant(bool(val[0] == 't'));
@@ -651,7 +670,7 @@ void readPostgres(PGconn *conn, RowSet &set, int width, Shape &shape)
             for (int r = 0; r < PQntuples(result); ++r) {
                 row.reserve(width);
                 for (int c = 0; c < columns; ++c)
-                    row.append(pgValue(result, r, c, set.types[c], PQftype(result, c), pools[size_t(c)]));
+                    row.append(pgValue(PgRow{result, r}, c, set.types[c], PQftype(result, c), pools[size_t(c)]));
                 finishRow(row, shape);
                 keep(set, row);
             }
@@ -667,15 +686,16 @@ void readPostgres(PGconn *conn, RowSet &set, int width, Shape &shape)
 
 // One value of the text result written into the next column, as pgValue()
 // and finishRow() would make it.
-void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, int r, int c,
+template<typename Row>
+void pgCell(DataSetCells::RowWriter &out, Shape &shape, const Row &row, int c,
             QMetaType::Type type, Oid oid, int scale, TextPool &pool)
 {
-    if (PQgetisnull(result, r, c)) {
+    if (row.isNull(c)) {
         out.nullOf(type);
         return;
     }
-    const char *val = PQgetvalue(result, r, c);
-    const int length = PQgetlength(result, r, c);
+    const char *val = row.value(c);
+    const int length = row.length(c);
     switch (type) {
     case QMetaType::Int:
         if (scale == SqlConnection::NotNumeric) {
@@ -714,7 +734,7 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
     default:
         break;
     }
-    QVariant v = pgValue(result, r, c, type, oid, pool);
+    QVariant v = pgValue(row, c, type, oid, pool);
     if (scale != SqlConnection::NotNumeric)
         v = SqlConnection::exactNumber(v, scale);
     out.value(v);
@@ -726,15 +746,16 @@ void pgCell(DataSetCells::RowWriter &out, Shape &shape, const PGresult *result, 
 // driver's value into a column declared `declared`: the usual kinds read
 // straight from the text, any other through the value the driver makes
 // (`type`).
-void pgDeclaredCell(DataSetCells::RowWriter &out, const PGresult *result, int r, int c, QMetaType::Type declared,
+template<typename Row>
+void pgDeclaredCell(DataSetCells::RowWriter &out, const Row &row, int c, QMetaType::Type declared,
                     QMetaType::Type type, Oid oid, int scale, TextPool &pool)
 {
-    if (PQgetisnull(result, r, c)) {
+    if (row.isNull(c)) {
         out.null(QMetaType(declared));
         return;
     }
-    const char *val = PQgetvalue(result, r, c);
-    const int length = PQgetlength(result, r, c);
+    const char *val = row.value(c);
+    const int length = row.length(c);
     switch (declared) {
     case QMetaType::Double:
         if (oid == kNumericOid) {
@@ -779,35 +800,38 @@ void pgDeclaredCell(DataSetCells::RowWriter &out, const PGresult *result, int r,
     default:
         break;
     }
-    BulkRead::writeAs(out, pgValue(result, r, c, type, oid, pool), declared, scale);
+    BulkRead::writeAs(out, pgValue(row, c, type, oid, pool), declared, scale);
+}
+
+// One row of a text result into the next row of `out`.
+template<typename Row>
+void writePgRow(DataSetCells::RowWriter &out, const Row &row, const RowSet &set, Shape &shape, CellState &cellState)
+{
+    std::vector<TextPool> &pools = cellState.pools;
+    const std::vector<Oid> &oids = cellState.oids;
+    const QList<QMetaType::Type> &declared = cellState.declared;
+    if (!declared.isEmpty()) {
+        for (int c = 0; c < declared.size(); ++c)
+            pgDeclaredCell(out, row, c, declared[c], set.types[c], oids[size_t(c)],
+                           shape.scales.value(c, SqlConnection::NotNumeric), pools[size_t(c)]);
+    } else {
+        const int columns = int(set.columns.size());
+        for (int c = 0; c < columns; ++c)
+            pgCell(out, shape, row, c, set.types[c], oids[size_t(c)], cellState.scales[size_t(c)], pools[size_t(c)]);
+    }
+    out.endRow();
 }
 
 // Rows `from` to `to` (not included) of a result into the next rows of `out`.
 void writePgRows(DataSetCells::RowWriter &out, const PGresult *result, int from, int to, const RowSet &set,
                  Shape &shape, CellState &cellState)
 {
-    const int columns = int(set.columns.size());
-    std::vector<TextPool> &pools = cellState.pools;
-    const std::vector<int> &scales = cellState.scales;
     std::vector<Oid> &oids = cellState.oids;
     if (oids.empty())
-        for (int c = 0; c < columns; ++c)
+        for (int c = 0; c < int(set.columns.size()); ++c)
             oids.push_back(PQftype(result, c));
-    const QList<QMetaType::Type> &declared = cellState.declared;
-    if (!declared.isEmpty()) {
-        for (int r = from; r < to; ++r) {
-            for (int c = 0; c < declared.size(); ++c)
-                pgDeclaredCell(out, result, r, c, declared[c], set.types[c], oids[size_t(c)],
-                               shape.scales.value(c, SqlConnection::NotNumeric), pools[size_t(c)]);
-            out.endRow();
-        }
-        return;
-    }
-    for (int r = from; r < to; ++r) {
-        for (int c = 0; c < columns; ++c)
-            pgCell(out, shape, result, r, c, set.types[c], oids[size_t(c)], scales[size_t(c)], pools[size_t(c)]);
-        out.endRow();
-    }
+    for (int r = from; r < to; ++r)
+        writePgRow(out, PgRow{result, r}, set, shape, cellState);
 }
 
 // At most `most` rows (negative: all); false once the result has no row left.
@@ -974,7 +998,10 @@ RowSet BulkRead::rest(QSqlQuery &query, int spareColumns, Into into)
 
 struct BulkCursor::State
 {
-    enum class Way { Sqlite, Postgres, Driver };
+    enum class Way { Sqlite, Postgres, Driver, Whole };
+    // PostgreSQL: the rest taken at once, one COPY (SqlConnection::startWhole()).
+    QByteArray wholeRead;
+    PgText::CopyRow copyRow;
     SqlConnection *connection = nullptr;
     QSqlQuery query;
     // PostgreSQL: the server's cursor, read a FETCH a part.
@@ -1010,6 +1037,9 @@ struct BulkCursor::State
                 break;
             case Way::Postgres:
                 left = readPostgresCells(pg, into, head, shape, *cells, most);
+                break;
+            case Way::Whole:
+                left = readWholeCells(into, most);
                 break;
             case Way::Driver: {
                 left = true;
@@ -1048,6 +1078,28 @@ struct BulkCursor::State
     void readRestWhole(DataSetCells &into)
     {
         dropChunk();
+        if (connection->inOneView(cursor) && cells && cells->oids.size() == size_t(head.columns.size())
+            && std::all_of(head.types.begin(), head.types.end(), pgTypeRead)) {
+            QList<std::optional<QByteArray>> texts;
+            for (const QVariant &raw : std::as_const(values)) {
+                QByteArray text;
+                switch (PgText::text(connection->toDb(raw), text)) {
+                case PgText::Form::Text: texts << text; break;
+                case PgText::Form::Null: texts << std::nullopt; break;
+                case PgText::Form::Other: texts << raw.toString().toUtf8(); break;
+                }
+            }
+            texts << QByteArray::number(read);
+            // Begun in the cursor's view, then the cursor let go: the
+            // transaction ends with the read.
+            wholeRead = connection->startWhole(whole + QStringLiteral(" OFFSET ?"), texts);
+            connection->closeCursor(std::exchange(cursor, QByteArray()));
+            way = Way::Whole;
+            return;
+        }
+        // Not in the cursor's view: the rest comes through the cursor.
+        if (connection->isPostgres())
+            return;
         connection->closeCursor(std::exchange(cursor, QByteArray()));
         planForAllRows();
         query = connection->prepareExact(whole + QStringLiteral(" OFFSET ?"));
@@ -1069,6 +1121,21 @@ struct BulkCursor::State
                 pg = conn;
             }
         }
+    }
+
+    bool readWholeCells(DataSetCells &into, qint64 most)
+    {
+        DataSetCells::RowWriter out(into);
+        for (qint64 n = 0; most < 0 || n < most; ++n) {
+            char *row = nullptr;
+            const qsizetype length = connection->takeWholeRow(wholeRead, &row);
+            if (length < 0)
+                return false;
+            copyRow.read(row, length);
+            writePgRow(out, CopyRowValues{&copyRow}, head, shape, *cells);
+            ++read;
+        }
+        return true;
     }
 
     // The settings the whole text is run under, as they were before it.
@@ -1202,6 +1269,8 @@ struct BulkCursor::State
             SqlConnection::release(query);
         if (!cursor.isEmpty())
             connection->closeCursor(std::exchange(cursor, QByteArray()));
+        if (!wholeRead.isEmpty())
+            connection->closeCursor(std::exchange(wholeRead, QByteArray()));
         settingsBack();
     }
 
@@ -1256,7 +1325,9 @@ BulkCursor::BulkCursor(SqlConnection &connection, const QString &sql, const QVar
     // row; a cursor is planned to start soon, and frees the connection
     // between parts.
     if (connection.isPostgres() && isQueryText(sql)) {
-        m->cursor = connection.declareCursor(sql, values);
+        m->cursor = connection.declareCursor(sql, values,
+                                             isQueryText(whole) ? SqlConnection::CursorPlan::ListInOneView
+                                                                : SqlConnection::CursorPlan::List);
         if (isQueryText(whole)) {
             m->whole = whole;
             m->values = values;

@@ -201,6 +201,33 @@ TEST_P(DataSetInParts, ARestOfManyPartsTakenAtOnceGivesEveryLineInOrder)
     EXPECT_FALSE(readerHoldsRead());
 }
 
+// A line another workstation takes away after the first part, one that
+// part holds: the rest taken at once gives the lines as they were when the
+// list was opened, none twice and none missing.
+TEST_P(DataSetInParts, ALineTakenAwayBeforeTheRestIsTakenAtOnceShiftsNoLine)
+{
+    fill(30);
+    std::unique_ptr<SqlConnection> other = db->connect();
+    for (const bool withWhole : {false, true}) {
+        SCOPED_TRACE(withWhole ? "from the whole text" : "from the list's own read");
+        auto ds = std::make_unique<DataSet>(conn.get(), ListText);
+        ds->setReadOnly(true);
+        if (withWhole)
+            ds->setWholeSql(ListText);
+        ds->setParam(QStringLiteral("FIRSTID"), 1);
+        ds->setParam(QStringLiteral("SINCE"), QDate(2025, 12, 31));
+        ds->setReadAhead(5);
+        ds->open();
+        ASSERT_EQ(ds->rowsRead(), 5);
+        other->exec(QStringLiteral("DELETE FROM P WHERE ID = 2"));
+        ds->fetchAll();
+        expectLines(*ds, 1, 30);
+        ds.reset();
+        other->exec(QStringLiteral("INSERT INTO P (ID, NAME, AMT, D) VALUES (?, ?, ?, ?)"),
+                    {2, QStringLiteral("盘螺 O'Neil 2"), QVariant::fromValue(amountOf(2)), dayOf(2)});
+    }
+}
+
 TEST_P(DataSetInParts, TwoListsReadAtOnceEachKeepTheirOwnLines)
 {
     fill(30);

@@ -1699,14 +1699,6 @@ std::vector<OrderKey> splitsBetween(const OrderKey &low, const OrderKey &high, i
     return splits;
 }
 
-sqlite3 *sqliteHandle(SqlConnection *connection)
-{
-    if (!connection || !connection->isOpen())
-        return nullptr;
-    QSqlDriver *driver = connection->database().driver();
-    return driver ? driverHandle<sqlite3>(driver->handle(), "sqlite3*") : nullptr;
-}
-
 bool execRaw(sqlite3 *db, const char *sql)
 {
     return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
@@ -1773,7 +1765,7 @@ public:
             // A part reads its range once: pages it will not read again
             // are not worth keeping, and a month's peak holds one cache
             // per part.
-            if (sqlite3 *db = sqliteHandle(c); db && i > 0)
+            if (sqlite3 *db = c->sqliteHandle(); db && i > 0)
                 execRaw(db, "PRAGMA cache_size=-4096");
         }
         return c;
@@ -1868,14 +1860,14 @@ struct PartedRead::State
             || plan.keyColumn >= sqlite3_column_count(h.stmt) || !plan.part)
             return;
         SqlConnection *locking = pool->at(0);
-        sqlite3 *lockDb = sqliteHandle(locking);
+        sqlite3 *lockDb = locking ? locking->sqliteHandle() : nullptr;
         if (!lockDb)
             return;
         std::vector<std::unique_ptr<Part>> made;
         for (int i = 1; i < most; ++i) {
             auto part = std::make_unique<Part>();
             part->connection = pool->at(i);
-            if (!(part->db = sqliteHandle(part->connection)))
+            if (!part->connection || !(part->db = part->connection->sqliteHandle()))
                 break;
             made.push_back(std::move(part));
         }
@@ -2093,7 +2085,7 @@ std::shared_ptr<PartedRead> PartedRead::before(SqlConnection &connection, int pa
     if (parts > 1) {
         // What the books are now: the parts start only where no write has
         // come since (see State::start()).
-        if (sqlite3 *db = sqliteHandle(state->pool->at(0)))
+        if (SqlConnection *first = state->pool->at(0); sqlite3 *db = first ? first->sqliteHandle() : nullptr)
             if (const std::optional<OrderKey> v = firstValue(db, "PRAGMA data_version"); v && v->type == SQLITE_INTEGER)
                 state->version = v->whole;
     }

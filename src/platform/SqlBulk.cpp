@@ -7,7 +7,6 @@
 #include <QAtomicInt>
 #include <QDate>
 #include <QDateTime>
-#include <QSqlDriver>
 
 #include <libpq-fe.h>
 #include <sqlite3.h>
@@ -22,18 +21,12 @@ namespace {
 
 QAtomicInt g_serial;
 
-// The driver's handle; `names`: the type names it may carry.
-template<typename Handle>
-Handle *driverHandle(SqlConnection &connection, std::initializer_list<const char *> names)
+sqlite3 *sqliteHandle(SqlConnection &connection)
 {
-    const QVariant handle = connection.database().driver()->handle();
-    for (const char *name : names)
-        if (handle.isValid() && qstrcmp(handle.typeName(), name) == 0)
-            return *static_cast<Handle *const *>(handle.constData());
-    throw DatabaseError(QStringLiteral("The connection has no %1 handle").arg(QLatin1String(*names.begin())));
+    if (sqlite3 *db = connection.sqliteHandle())
+        return db;
+    throw DatabaseError(QStringLiteral("The connection has no sqlite3* handle"));
 }
-
-sqlite3 *sqliteHandle(SqlConnection &connection) { return driverHandle<sqlite3>(connection, {"sqlite3*"}); }
 
 PGconn *pgHandle(SqlConnection &connection)
 {

@@ -614,6 +614,17 @@ QString SqlFileCheck::Look::damage()
     return m_state->damage;
 }
 
+sqlite3 *SqlConnection::sqliteHandle() const
+{
+    const QSqlDatabase db = QSqlDatabase::database(m_name, false);
+    if (!db.isOpen() || !db.driver())
+        return nullptr;
+    const QVariant handle = db.driver()->handle();
+    if (!handle.isValid() || qstrcmp(handle.typeName(), "sqlite3*") != 0)
+        return nullptr;
+    return *static_cast<sqlite3 *const *>(handle.constData());
+}
+
 void SqlConnection::configureSession()
 {
     if (isSQLite()) {
@@ -633,10 +644,9 @@ void SqlConnection::configureSession()
         exec(QStringLiteral("PRAGMA mmap_size=0"));
         // SUM adds exactly, as PostgreSQL's does, and amounts of a product
         // round as the program rounds them (SqliteSum.h).
-        const QVariant handle = database().driver()->handle();
-        if (handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0) {
-            installExactSum(*static_cast<sqlite3 *const *>(handle.constData()));
-            installCentsOfProduct(*static_cast<sqlite3 *const *>(handle.constData()));
+        if (sqlite3 *db = sqliteHandle()) {
+            installExactSum(db);
+            installCentsOfProduct(db);
         }
         // SQLite compares LIKE without case for ASCII already; Unicode text
         // has no case in the data this system keeps.

@@ -22,6 +22,7 @@ class Decimal;
 class ProcedureHost;
 struct pg_conn;
 struct pg_result;
+struct sqlite3;
 
 enum class SqlEngine { SQLite, PostgreSQL };
 
@@ -153,6 +154,9 @@ public:
     // libpq's connection, free of any cursor's FETCH sent ahead: for
     // statements sent past the driver. Null on SQLite or when not open.
     pg_conn *pgHandle();
+    // SQLite's connection, for statements stepped past the driver. Null on
+    // PostgreSQL or when not open.
+    sqlite3 *sqliteHandle() const;
 
     // Whether the connection keeps a read open: an unfinished statement or
     // a transaction. Between user actions it must not: on SQLite such a

@@ -3,14 +3,13 @@
 #include "ProcedureRegistry.h"
 #include "WhereReport.h"
 #include "platform/Decimal.h"
-#include "platform/Exceptions.h"
+#include "platform/Money.h"
 #include "platform/SqlConnection.h"
 
 #include <QDate>
 #include <QDateTime>
 #include <QSqlQuery>
 
-#include <limits>
 #include <memory>
 #include <optional>
 
@@ -107,18 +106,6 @@ void clientSalesLines(ProcedureContext &c)
                 WholeLines, WhereReport::Rest::InParts);
 }
 
-// ROUND(x, 2) as the database works it, half away from zero, of an exact
-// x counted in parts of which `perCent` make a cent; as a Decimal.
-Decimal centsAwayFromZero(__int128 x, __int128 perCent)
-{
-    const bool negative = x < 0;
-    const __int128 cents = ((negative ? -x : x) + perCent / 2) / perCent;
-    const __int128 units = cents * (Decimal::One / 100);
-    if (units > std::numeric_limits<qint64>::max())
-        throw Exception(QStringLiteral("A gross profit beyond the range of an amount"));
-    return Decimal::fromUnits(qint64(negative ? -units : units));
-}
-
 // A cell's exact value, none for a null: a stored number comes exact, a
 // computed one (PostgreSQL's COALESCE) as the double of its exact digits.
 std::optional<Decimal> exactCell(const DataSetCells &cells, int row, int column)
@@ -189,13 +176,14 @@ public:
             if (weight && weight->isZero()) {
                 cost = exactCell(cells, r, m_cost);
                 if (cost && amount)
-                    profit = centsAwayFromZero(__int128(amount->units()) - cost->units(), Million / 100);
+                    profit = Money::roundCentsAwayFromZero(__int128(amount->units()) - cost->units(), Decimal::Scale);
             } else if (weight) {
                 const Decimal price = exactCell(cells, r, m_costPrice).value_or(Decimal());
                 const __int128 product = __int128(weight->units()) * price.units();
-                cost = centsAwayFromZero(product, Million * Million / 100);
+                cost = Money::roundCentsAwayFromZero(product, 2 * Decimal::Scale);
                 if (amount)
-                    profit = centsAwayFromZero(__int128(amount->units()) * Million - product, Million * Million / 100);
+                    profit = Money::roundCentsAwayFromZero(__int128(amount->units()) * Million - product,
+                                                             2 * Decimal::Scale);
             }
             put(r, m_cost, cost);
             put(r, m_profit, profit);

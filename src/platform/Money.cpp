@@ -80,6 +80,17 @@ Decimal roundProduct(const Decimal &a, const Decimal &b, int decimals)
     return Decimal::fromUnits(qint64(units));
 }
 
+Decimal roundCentsAwayFromZero(__int128 value, int decimals)
+{
+    const __int128 perCent = pow10(std::clamp(decimals, Cents, 2 * Decimal::Scale) - Cents);
+    const bool negative = value < 0;
+    const __int128 cents = ((negative ? -value : value) + perCent / 2) / perCent;
+    const __int128 units = cents * (Decimal::One / 100);
+    if (units > std::numeric_limits<qint64>::max())
+        outOfRange(WideDecimal::fromScaled(value, decimals));
+    return Decimal::fromUnits(qint64(negative ? -units : units));
+}
+
 Decimal roundQuotient(const Decimal &a, const Decimal &b)
 {
     const __int128 numerator = __int128(a.units()) * Decimal::One;

@@ -30,6 +30,10 @@ inline Decimal roundProductCents(const Decimal &a, const Decimal &b) { return ro
 // round(a / b, Decimal::Scale) worked out on the units alone; `b` is not
 // zero. The same value, and the same Exception out of range.
 Decimal roundQuotient(const Decimal &a, const Decimal &b);
+// value × 10^-decimals (decimals 2 to 12) to cents as SQL's ROUND rounds,
+// half away from zero (-0.005 gives -0.01): the rule of a report's figures
+// worked out here in place of its query's. The same Exception out of range.
+Decimal roundCentsAwayFromZero(__int128 value, int decimals);
 
 // A total as grid footers and print variables show it: rounded by the rule
 // to ten significant digits, then to `decimals`, thousands separated by

@@ -643,10 +643,12 @@ void SqlConnection::configureSession()
         // and read calls served from the system's cache cost about the same.
         exec(QStringLiteral("PRAGMA mmap_size=0"));
         // SUM adds exactly, as PostgreSQL's does, and amounts of a product
-        // round as the program rounds them (SqliteSum.h).
+        // round as the program rounds them, or as ROUND would in decimals
+        // (SqliteSum.h).
         if (sqlite3 *db = sqliteHandle()) {
             installExactSum(db);
             installCentsOfProduct(db);
+            installRoundCentsOf(db);
         }
         // SQLite compares LIKE without case for ASCII already; Unicode text
         // has no case in the data this system keeps.

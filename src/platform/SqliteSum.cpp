@@ -171,7 +171,32 @@ void centsOfProduct(sqlite3_context *context, int, sqlite3_value **argv)
     }
 }
 
+// a + b × c in 10^-12 (each factor counts millionths), to cents half away
+// from zero: what ROUND(a + b * c, 2) gives in exact decimals.
+void roundCentsOf(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    try {
+        const std::optional<Decimal> a = decimalOf(argv[0]), b = decimalOf(argv[1]), c = decimalOf(argv[2]);
+        if (!a || !b || !c) {
+            sqlite3_result_null(context);
+            return;
+        }
+        const i128 value = i128(a->units()) * Decimal::One + i128(b->units()) * c->units();
+        sqlite3_result_double(context, Money::roundCentsAwayFromZero(value, 2 * Decimal::Scale).toDouble());
+    } catch (const std::exception &e) {
+        sqlite3_result_error(context, e.what(), -1);
+    } catch (...) {
+        sqlite3_result_error(context, "ROUND_CENTS_OF out of range", -1);
+    }
+}
+
 } // namespace
+
+void installRoundCentsOf(sqlite3 *db)
+{
+    sqlite3_create_function(db, "ROUND_CENTS_OF", 3, SQLITE_UTF8 | SQLITE_DETERMINISTIC | SQLITE_INNOCUOUS, nullptr,
+                            roundCentsOf, nullptr, nullptr);
+}
 
 void installCentsOfProduct(sqlite3 *db)
 {

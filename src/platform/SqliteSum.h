@@ -18,3 +18,10 @@ void installExactSum(sqlite3 *db);
 // an aggregate sums per-row amounts exactly as the rows work them out; the
 // PostgreSQL books define the same function in NUMERIC.
 void installCentsOfProduct(sqlite3 *db);
+
+// ROUND_CENTS_OF(a, b, c): ROUND(a + b * c, 2) worked out in exact
+// decimals, each value taken as the program reads it: half away from zero,
+// SQL's rule. SQLite's own works the doubles, so an amount less a cost that
+// ends in half a cent (2982.45 - 1 * 2840.425) lost the cent. Null when any
+// is null; the PostgreSQL books define the same function in NUMERIC.
+void installRoundCentsOf(sqlite3 *db);

@@ -256,8 +256,9 @@ TEST_P(GrossProfit, AWeightlessLineIsCostedAtItsLedgerCost)
 // (weight × cost price; a weightless line's ledger cost as it stands) and
 // of the amount less that unrounded cost. A return's line shows its
 // weight, amount and ledger cost negative. SQLite's doubles made A's
-// 142.025 and C's −815.525 a cent short (142.02, −815.52). Each is read
-// whole and with all but the first line read on behind the first.
+// 142.025 and C's −815.525 a cent short (142.02, −815.52), in the lines
+// and in the totals the summaries keep. Each is read whole and with all
+// but the first line read on behind the first.
 TEST_P(GrossProfit, LineFiguresEndingInHalfACent)
 {
     const struct
@@ -331,6 +332,28 @@ TEST_P(GrossProfit, LineFiguresEndingInHalfACent)
                 EXPECT_TRUE(margin->isNull());
         }
     }
+
+    // The summaries keep each line's figures as the lines show them: a row
+    // per bill holds its one line's, and the sums per goods and per client
+    // add the rounded lines (amount less cost would be a half cent off).
+    TFormXSCKBILLMLR bills;
+    bills.query();
+    for (qsizetype i = 0; i < codes.size(); ++i) {
+        SCOPED_TRACE(lines[i].name);
+        EXPECT_EQ(rows(bills, {"CODE", "XSCBAMT", "MLRAMT"}).filter(codes[i]),
+                  QStringList{codes[i] + QLatin1Char(' ') + QLatin1String(lines[i].cost) + QLatin1Char(' ') +
+                              QLatin1String(lines[i].profit)});
+    }
+    // The six lines add up to −3009.92 / 1914.21 / −4924.11; G2 had
+    // 570 / 525 / 45 and C1 1523.26 / 1599 / −75.74 before them.
+    TFormXSCKBILLMLRHZB goods;
+    goods.query();
+    EXPECT_EQ(rows(goods, {"GOODSCODE", "XSAMT", "XSCBAMT", "MLRAMT"}).filter(QStringLiteral("G2")),
+              QStringList{"G2 -2439.92 2439.21 -4879.11"});
+    TFormCLIENTXSCKMLR clients;
+    clients.query();
+    EXPECT_EQ(rows(clients, {"CLIENTID", "XSAMT", "XSCBAMT", "MLRAMT"}).filter(QStringLiteral("C1")),
+              QStringList{"C1 -1486.66 3513.21 -4999.85"});
 }
 
 TEST_P(GrossProfit, PrintExportAndMenu)

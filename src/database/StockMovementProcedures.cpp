@@ -121,16 +121,17 @@ struct Item
 // 50 000 items); their codes and keys are held in one buffer for the sort,
 // not as a text each. PostgreSQL orders by its collation, so it sorts them
 // itself.
-QList<Item> itemsOf(const ProcedureContext &c, const GoodsConditions &goods, bool withSpec, bool &all)
+QList<Item> itemsOf(SqlConnection &conn, const ProcedureContext &c, const GoodsConditions &goods, bool withSpec,
+                    bool &all)
 {
-    const bool byBytes = !c.connection().isPostgres();
+    const bool byBytes = !conn.isPostgres();
     QStringList select{QStringLiteral("g.GOODSID"), QStringLiteral("g.INF_COSTINGTYPEID"), QStringLiteral("g.SPECNAME"),
                        QStringLiteral("g.DSPRICETax"), QStringLiteral("g.MQTYSPRICE")};
     if (byBytes)
         select << QStringLiteral("g.CODE");
     const int conditions = int(select.size());
     select += goods.columns();
-    SqlBulk::RowStream q(c.connection(), QStringLiteral("SELECT %1 FROM GOODS g%2")
+    SqlBulk::RowStream q(conn, QStringLiteral("SELECT %1 FROM GOODS g%2")
                                              .arg(select.join(QStringLiteral(", ")),
                                                   byBytes ? QString() : QStringLiteral(" ORDER BY g.CODE, g.GOODSID")));
     const int method = c.integer(QStringLiteral("@INF_COSTINGTYPEID"));
@@ -226,9 +227,9 @@ private:
 class Ledger
 {
 public:
-    Ledger(const ProcedureContext &c, const QString &store, const QDate &begin, const QDate &end, bool withTransfers,
+    Ledger(SqlConnection &conn, const QString &store, const QDate &begin, const QDate &end, bool withTransfers,
            const QList<Item> &items, bool allItems)
-        : m_conn(c.connection()), m_begin(begin), m_items(items), m_count(items.size())
+        : m_conn(conn), m_begin(begin), m_items(items), m_count(items.size())
     {
         const QString month = begin.toString(QStringLiteral("yyyyMM"));
         m_base = m_conn.scalar(QStringLiteral("SELECT MAX(YYYYMM) FROM GOODSINIT WHERE YYYYMM <= ?"), {month}).toString();
@@ -597,16 +598,55 @@ QString typeName(int billType, int inOut)
     return kind->listName.isEmpty() ? kind->name : kind->listName;
 }
 
+// One state of the books for every read of a report, from the items and
+// periods to its last ledger row: a carried balance read at one moment and
+// the ledger rows at another give stock the books never held (a month
+// closed again between them). On PostgreSQL a transaction that sees the
+// books as they were at its beginning (REPEATABLE READ), held by a list of
+// its own until the report's cursors are open in it; they end it with the
+// last of them. On SQLite a statement left open on the connection, which
+// keeps its read of the books until the report's statements hold theirs.
+// Where the connection is in a transaction already (the caller's, another
+// list's), the reads join it as they did.
+class OneView
+{
+public:
+    explicit OneView(SqlConnection &conn)
+        : m_conn(conn)
+    {
+        if (conn.isPostgres()) {
+            m_cursor = conn.declareCursor(QStringLiteral("SELECT 1"), QVariantList{},
+                                          SqlConnection::CursorPlan::ListInOneView);
+        } else {
+            // One row always, and the statement stays open on it.
+            m_held.emplace(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
+            m_held->next();
+        }
+    }
+    ~OneView()
+    {
+        if (!m_cursor.isEmpty())
+            m_conn.closeCursor(m_cursor);
+    }
+    OneView(const OneView &) = delete;
+    OneView &operator=(const OneView &) = delete;
+
+private:
+    SqlConnection &m_conn;
+    QByteArray m_cursor;
+    std::optional<SqlBulk::RowStream> m_held;
+};
+
 // What both movement lists are asked for: the store condition, the dates
 // and the items.
 struct Asked
 {
-    Asked(ProcedureContext &c, bool withSpec)
+    Asked(ProcedureContext &c, SqlConnection &books, bool withSpec)
         : store(storeCondition(c)),
           begin(dateParam(c, "@Begin_Date", QDate(1900, 1, 1))),
           end(dateParam(c, "@End_date", QDate(9999, 12, 31))),
           goods(c, "@modelNAME", nullptr, nullptr),
-          items(itemsOf(c, goods, withSpec, allItems))
+          items(itemsOf(books, c, goods, withSpec, allItems))
     {
     }
 
@@ -895,10 +935,11 @@ private:
 // periods, from one read of the ledger in the table's order, set in order
 // here: the walk looks up each row through the index, which costs either
 // engine several times a straight read. The walk ends its item, then the
-// items after it are taken from that read. On SQLite the read begins while
-// the walk's statement is still open on the connection: both see the books
-// at one moment. On PostgreSQL the read is declared with the walk, and its
-// cursor keeps the books as they were then.
+// items after it are taken from that read. The walk, the read and the
+// carried balances see the state of the books the report's view holds
+// (OneView): on SQLite the read begins while the walk's statement is still
+// open on the connection; on PostgreSQL all are declared in the view's
+// transaction, and their cursors keep it open.
 class DetailRows : public RowStream
 {
 public:
@@ -914,6 +955,8 @@ public:
           m_types(std::move(types)),
           m_carriedAll(connection.isPostgres() ? ledger.carried() : std::vector<Figures>())
     {
+        if (StockMovementCall::detailBetweenReads)
+            StockMovementCall::detailBetweenReads();
         if (ledger.readsByPeriods())
             m_movesSql = ledger.moves(m_movesValues);
         if (walkFirst || m_movesSql.isEmpty())
@@ -949,13 +992,13 @@ public:
             DataSetCells::RowWriter out(cells);
             for (int written = 0; most < 0 || written < most; ++written)
                 if (!step(out)) {
-                    m_end = true;
+                    end();
                     return false;
                 }
         } catch (...) {
             while (cells.rowCount() > before)
                 cells.removeRow(cells.rowCount() - 1);
-            m_end = true;
+            end();
             throw;
         }
         return true;
@@ -964,6 +1007,17 @@ public:
     SqlConnection *connection() const override { return m_connection; }
 
 private:
+    // The statements let go at the end, however the rows are held after it:
+    // on PostgreSQL their cursors keep the view's transaction, which a
+    // later report on the connection would join and see old books in.
+    void end()
+    {
+        m_end = true;
+        m_ledger.reset();
+        m_moves.reset();
+        m_carried.reset();
+    }
+
     // Writes the next row; false when none is left.
     bool step(DataSetCells::RowWriter &out)
     {
@@ -1191,7 +1245,12 @@ private:
 // of their own (DetailRows).
 void movementDetail(ProcedureContext &c)
 {
-    const Asked q(c, true);
+    // The rows come from the connection that reads them in parts, or from
+    // the caller's; all of them of one state of the books.
+    SqlConnection *reader = c.firstRows() > 0 ? c.connection().readingConnection() : nullptr;
+    SqlConnection &books = reader ? *reader : c.connection();
+    const OneView view(books);
+    const Asked q(c, books, true);
 
     RowSet rows;
     rows.columns = QStringList{QStringLiteral("ID"),       QStringLiteral("GOODSID"),      QStringLiteral("BILLCODE"),
@@ -1206,7 +1265,7 @@ void movementDetail(ProcedureContext &c)
     while (rows.types.size() < rows.columns.size())
         rows.types.append(QMetaType::Double);
 
-    const Ledger ledger(c, q.store, q.begin, q.end, true, q.items, q.allItems);
+    const Ledger ledger(books, q.store, q.begin, q.end, true, q.items, q.allItems);
     if (q.items.isEmpty() || ledger.isEmpty()) {
         c.setResult(rows);
         return;
@@ -1214,9 +1273,7 @@ void movementDetail(ProcedureContext &c)
     // Written straight into the data set's cells: a month is a million rows.
     rows.cells = std::make_shared<DataSetCells>();
     rows.cells->reset(int(rows.columns.size()));
-    SqlConnection *reader = c.firstRows() > 0 ? c.connection().readingConnection() : nullptr;
-    auto detail = std::make_shared<DetailRows>(reader ? *reader : c.connection(), ledger, q.items, q.begin, rows.types,
-                                               reader != nullptr);
+    auto detail = std::make_shared<DetailRows>(books, ledger, q.items, q.begin, rows.types, reader != nullptr);
     if (detail->more(*rows.cells, reader ? c.firstRows() : -1) && reader)
         rows.rest = std::move(detail);
     c.setResult(std::move(rows));
@@ -1235,8 +1292,9 @@ struct SummaryRow
 // the rows in parts gets the first at once and its footers from those.
 void movementSummary(ProcedureContext &c)
 {
-    const Asked q(c, false);
-    Ledger ledger(c, q.store, q.begin, q.end, c.integer(QStringLiteral("@DBFLAG")) == 1, q.items, q.allItems);
+    const OneView view(c.connection());
+    const Asked q(c, c.connection(), false);
+    Ledger ledger(c.connection(), q.store, q.begin, q.end, c.integer(QStringLiteral("@DBFLAG")) == 1, q.items, q.allItems);
     ledger.keepWholePeriods(q.end);
 
     RowSet rows;

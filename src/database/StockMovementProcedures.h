@@ -2,6 +2,8 @@
 
 #include "ProcedureContract.h"
 
+#include <functional>
+
 class ProcedureRegistry;
 
 // The stock movement reports: each ledger row of a date range with the
@@ -53,5 +55,10 @@ inline const ProcedureContract<ByStoreIn> GoodsByStore{
     "GOODS_STOREMXB",
     {in("@WHERESTING", &ByStoreIn::where, 300), in("@ShowFLAG", &ByStoreIn::show, 10),
      in("@LiuHuoShowFLAG", &ByStoreIn::reserved)}};
+
+// Run by the detail once it holds its view of the books and has read the
+// carried balances, before it reads the ledger: tests let another
+// workstation post there. None by default.
+inline std::function<void()> detailBetweenReads;
 
 } // namespace StockMovementCall

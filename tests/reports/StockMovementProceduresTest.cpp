@@ -3,6 +3,7 @@
 // stock-in and stock-out and a count in April. Every figure below is
 // worked out by hand; the items are costed by moving average over all
 // stores, so G1 stays at 1100 a tonne after the receipt.
+#include "database/StockMovementProcedures.h"
 #include "database/StockTestFixture.h"
 #include "platform/DataSetCells.h"
 #include "support/DecimalLiteral.h"
@@ -17,6 +18,13 @@ struct Figures
     Decimal qty;
     Decimal amount;
 };
+
+void expectFigures(const Figures &got, const Figures &expected)
+{
+    EXPECT_EQ(got.mqty, expected.mqty);
+    EXPECT_EQ(got.qty, expected.qty);
+    EXPECT_EQ(got.amount, expected.amount);
+}
 
 // A detail row: its bill type, receipt or issue, and the balance after it.
 struct DetailRow
@@ -151,13 +159,6 @@ protected:
                                           {QStringLiteral("@DBFLAG"), transfers}}))
             result.insert(r.value(QStringLiteral("GOODSID")).toString(), r);
         return result;
-    }
-
-    static void expectFigures(const Figures &got, const Figures &expected)
-    {
-        EXPECT_EQ(got.mqty, expected.mqty);
-        EXPECT_EQ(got.qty, expected.qty);
-        EXPECT_EQ(got.amount, expected.amount);
     }
 };
 
@@ -799,3 +800,109 @@ TEST_P(StockMovementProcedures, StockByGoodsAndStorePivotsTheStores)
 }
 
 NORVIK_ENGINE_TESTS(StockMovementProcedures);
+
+// Books that begin in March with G1 10 / 10 t at 1000 in S1, March closed
+// and nothing posted in April yet.
+class StockMovementBetweenReads : public StockFixture
+{
+protected:
+    void SetUp() override
+    {
+        StockFixture::SetUp();
+        startBooks({{.unitQty = 10, .qty = 10, .price = 1000}});
+        ASSERT_EQ(closeMonth(QStringLiteral("202603")), 1);
+    }
+
+    int closeMonth(const QString &p)
+    {
+        return call(QStringLiteral("SM_DataToNext"), {{QStringLiteral("@Current_YYYYMM"), p}, {QStringLiteral("@IsSuccess"), 0}})
+            .value(QStringLiteral("@IsSuccess"))
+            .toInt();
+    }
+
+    // The detail of April over all stores, in parts of one row.
+    RowSet aprilInParts()
+    {
+        QList<ProcParam> params;
+        const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
+                             {QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-01")},
+                             {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")},
+                             {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
+        for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
+            params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+        RowSet rows;
+        rows.firstRows = 1;
+        registry.call(*conn, QStringLiteral("STOREINOUTMXBREP"), params, &rows);
+        if (rows.rest)
+            while (rows.rest->more(*rows.cells, 1))
+                ;
+        return rows;
+    }
+};
+
+// The detail's carried balances and its ledger rows are of one state of
+// the books. Between its read of the one and of the other, another
+// workstation reopens April, posts 2 / 2 t at 1300 into March, closes March
+// again and posts 1 / 1 t at 1000 on 10 April. By hand: before, G1 opens
+// April at 10 / 10 t, 10000 and April has no rows; after, it opens at
+// 12 / 12 t, 12600 and the receipt brings it to 13 / 13 t, 13600. The
+// detail begun before shows the books as they were when it began, never
+// the balance of before with the receipt of after (11 / 11 t, 11000: stock
+// the books held at no moment).
+TEST_P(StockMovementBetweenReads, DetailBalancesAndRowsAreOfOneStateOfTheBooks)
+{
+    bool worked = false;
+    StockMovementCall::detailBetweenReads = [&] {
+        StockMovementCall::detailBetweenReads = nullptr;
+        const QVariantMap reopened = call(QStringLiteral("SM_DataToNextDel"),
+                                          {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202604")},
+                                           {QStringLiteral("@IsSuccess"), QStringLiteral("0")}});
+        ASSERT_EQ(reopened.value(QStringLiteral("@IsSuccess")).toString(), QStringLiteral("1"));
+        postNew(Receipt, {{.unitQty = 2, .qty = 2, .price = 1300, .taxRate = 0}}, {.date = QDate(2026, 3, 20)});
+        ASSERT_EQ(closeMonth(QStringLiteral("202603")), 1);
+        postNew(Receipt, {{.unitQty = 1, .qty = 1, .price = 1000, .taxRate = 0}}, {.date = QDate(2026, 4, 10)});
+        worked = true;
+    };
+    const RowSet during = aprilInParts();
+    StockMovementCall::detailBetweenReads = nullptr;
+    ASSERT_TRUE(worked);
+    const RowSet after = aprilInParts();
+
+    struct Row
+    {
+        int type;
+        Figures in, balance;
+    };
+    const auto expect = [](const RowSet &got, const QList<Row> &expected) {
+        ASSERT_TRUE(got.cells);
+        EXPECT_EQ(got.cells->rowCount(), expected.size());
+        const auto column = [&](const char *name) { return int(got.columns.indexOf(QLatin1String(name))); };
+        const auto figures = [&](int r, const char *m, const char *q, const char *a) {
+            return Figures{Decimal::fromVariant(got.cells->value(r, column(m))),
+                           Decimal::fromVariant(got.cells->value(r, column(q))),
+                           Decimal::fromVariant(got.cells->value(r, column(a)))};
+        };
+        for (int r = int(expected.size()); r < got.cells->rowCount(); ++r) {
+            const Figures b = figures(r, "MEQTY", "EQTY", "EAMOUNT");
+            ADD_FAILURE() << "row " << r << " more, balance " << b.mqty.toString().toStdString() << " / "
+                          << b.qty.toString().toStdString() << " t, " << b.amount.toString().toStdString();
+        }
+        for (int r = 0; r < std::min(got.cells->rowCount(), int(expected.size())); ++r) {
+            SCOPED_TRACE(r);
+            EXPECT_EQ(got.cells->value(r, column("GOODSID")).toString(), QStringLiteral("G1"));
+            EXPECT_EQ(got.cells->value(r, column("BILLTYPE")).toInt(), expected[r].type);
+            expectFigures(figures(r, "MINQTY", "INQTY", "INAMOUNT"), expected[r].in);
+            expectFigures(figures(r, "MEQTY", "EQTY", "EAMOUNT"), expected[r].balance);
+        }
+    };
+    {
+        SCOPED_TRACE("begun before the other workstation's work");
+        expect(during, {{0, {}, {10, 10, 10000}}});
+    }
+    {
+        SCOPED_TRACE("begun after it");
+        expect(after, {{0, {}, {12, 12, 12600}}, {1, {1, 1, 1000}, {13, 13, 13600}}});
+    }
+}
+
+NORVIK_ENGINE_TESTS(StockMovementBetweenReads);

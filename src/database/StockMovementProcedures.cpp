@@ -955,8 +955,8 @@ public:
           m_types(std::move(types)),
           m_carriedAll(connection.isPostgres() ? ledger.carried() : std::vector<Figures>())
     {
-        if (StockMovementCall::detailBetweenReads)
-            StockMovementCall::detailBetweenReads();
+        if (StockMovementCall::betweenReads)
+            StockMovementCall::betweenReads();
         if (ledger.readsByPeriods())
             m_movesSql = ledger.moves(m_movesValues);
         if (walkFirst || m_movesSql.isEmpty())
@@ -1317,6 +1317,8 @@ void movementSummary(ProcedureContext &c)
     // Per item: the opening, receipts and issues; the closing is their sum.
     std::vector<ItemLedger> sums(static_cast<std::size_t>(q.items.size()));
     const std::vector<Figures> carried = ledger.carried(&sums);
+    if (StockMovementCall::betweenReads)
+        StockMovementCall::betweenReads();
     ledger.read(sums);
     std::vector<SummaryRow> shown;
     shown.reserve(std::size_t(q.items.size()));

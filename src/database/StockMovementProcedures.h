@@ -56,9 +56,9 @@ inline const ProcedureContract<ByStoreIn> GoodsByStore{
     {in("@WHERESTING", &ByStoreIn::where, 300), in("@ShowFLAG", &ByStoreIn::show, 10),
      in("@LiuHuoShowFLAG", &ByStoreIn::reserved)}};
 
-// Run by the detail once it holds its view of the books and has read the
-// carried balances, before it reads the ledger: tests let another
-// workstation post there. None by default.
-inline std::function<void()> detailBetweenReads;
+// Run by the detail and the summary once they hold their view of the books
+// and have read the carried balances, before they read the ledger: tests
+// let another workstation post there. None by default.
+inline std::function<void()> betweenReads;
 
 } // namespace StockMovementCall

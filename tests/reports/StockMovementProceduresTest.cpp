@@ -802,7 +802,15 @@ TEST_P(StockMovementProcedures, StockByGoodsAndStorePivotsTheStores)
 NORVIK_ENGINE_TESTS(StockMovementProcedures);
 
 // Books that begin in March with G1 10 / 10 t at 1000 in S1, March closed
-// and nothing posted in April yet.
+// and nothing posted in April yet. Between a movement list's read of the
+// carried balances and its read of the ledger, another workstation
+// reopens April, posts 2 / 2 t at 1300 into March, closes March again and
+// posts 1 / 1 t at 1000 on 10 April. By hand: before, G1 opens April at
+// 10 / 10 t, 10000 and April has no rows; after, it opens at 12 / 12 t,
+// 12600 and the receipt brings it to 13 / 13 t, 13600. A list begun before
+// shows the books as they were when it began, never the balance of before
+// with the receipt of after (11 / 11 t, 11000: stock the books held at no
+// moment); one begun after shows them as they are.
 class StockMovementBetweenReads : public StockFixture
 {
 protected:
@@ -812,6 +820,11 @@ protected:
         startBooks({{.unitQty = 10, .qty = 10, .price = 1000}});
         ASSERT_EQ(closeMonth(QStringLiteral("202603")), 1);
     }
+    void TearDown() override
+    {
+        StockMovementCall::betweenReads = nullptr;
+        StockFixture::TearDown();
+    }
 
     int closeMonth(const QString &p)
     {
@@ -820,53 +833,68 @@ protected:
             .toInt();
     }
 
-    // The detail of April over all stores, in parts of one row.
-    RowSet aprilInParts()
+    // The other workstation's work, on a connection of its own, at the
+    // first list's reads; true once done.
+    const bool &otherWorkstationBetweenReads()
+    {
+        StockMovementCall::betweenReads = [this] {
+            if (m_worked)
+                return;
+            m_worked = true;
+            std::unique_ptr<SqlConnection> other = db->connect();
+            other->setProcedureHost(&registry);
+            std::swap(conn, other);
+            const QVariantMap reopened = call(QStringLiteral("SM_DataToNextDel"),
+                                              {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202604")},
+                                               {QStringLiteral("@IsSuccess"), QStringLiteral("0")}});
+            EXPECT_EQ(reopened.value(QStringLiteral("@IsSuccess")).toString(), QStringLiteral("1"));
+            postNew(Receipt, {{.unitQty = 2, .qty = 2, .price = 1300, .taxRate = 0}}, {.date = QDate(2026, 3, 20)});
+            EXPECT_EQ(closeMonth(QStringLiteral("202603")), 1);
+            postNew(Receipt, {{.unitQty = 1, .qty = 1, .price = 1000, .taxRate = 0}}, {.date = QDate(2026, 4, 10)});
+            std::swap(conn, other);
+        };
+        return m_worked;
+    }
+
+    // A list of April over all stores, in parts of one row.
+    RowSet april(const char *procedure)
     {
         QList<ProcParam> params;
         const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
                              {QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-01")},
                              {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")},
+                             {QStringLiteral("@YYYYMM"), QStringLiteral("202604")},
+                             {QStringLiteral("@DBFLAG"), 1},
                              {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
-        for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
+        for (const ProcedureParam &p : registry.find(QLatin1String(procedure))->params)
             params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
         RowSet rows;
         rows.firstRows = 1;
-        registry.call(*conn, QStringLiteral("STOREINOUTMXBREP"), params, &rows);
+        registry.call(*conn, QLatin1String(procedure), params, &rows);
         if (rows.rest)
             while (rows.rest->more(*rows.cells, 1))
                 ;
         return rows;
     }
+
+    static Figures figures(const RowSet &got, int row, const char *m, const char *q, const char *a)
+    {
+        const auto column = [&](const char *name) { return int(got.columns.indexOf(QLatin1String(name))); };
+        return Figures{Decimal::fromVariant(got.cells->value(row, column(m))),
+                       Decimal::fromVariant(got.cells->value(row, column(q))),
+                       Decimal::fromVariant(got.cells->value(row, column(a)))};
+    }
+
+private:
+    bool m_worked = false;
 };
 
-// The detail's carried balances and its ledger rows are of one state of
-// the books. Between its read of the one and of the other, another
-// workstation reopens April, posts 2 / 2 t at 1300 into March, closes March
-// again and posts 1 / 1 t at 1000 on 10 April. By hand: before, G1 opens
-// April at 10 / 10 t, 10000 and April has no rows; after, it opens at
-// 12 / 12 t, 12600 and the receipt brings it to 13 / 13 t, 13600. The
-// detail begun before shows the books as they were when it began, never
-// the balance of before with the receipt of after (11 / 11 t, 11000: stock
-// the books held at no moment).
 TEST_P(StockMovementBetweenReads, DetailBalancesAndRowsAreOfOneStateOfTheBooks)
 {
-    bool worked = false;
-    StockMovementCall::detailBetweenReads = [&] {
-        StockMovementCall::detailBetweenReads = nullptr;
-        const QVariantMap reopened = call(QStringLiteral("SM_DataToNextDel"),
-                                          {{QStringLiteral("@Current_YYYYMM"), QStringLiteral("202604")},
-                                           {QStringLiteral("@IsSuccess"), QStringLiteral("0")}});
-        ASSERT_EQ(reopened.value(QStringLiteral("@IsSuccess")).toString(), QStringLiteral("1"));
-        postNew(Receipt, {{.unitQty = 2, .qty = 2, .price = 1300, .taxRate = 0}}, {.date = QDate(2026, 3, 20)});
-        ASSERT_EQ(closeMonth(QStringLiteral("202603")), 1);
-        postNew(Receipt, {{.unitQty = 1, .qty = 1, .price = 1000, .taxRate = 0}}, {.date = QDate(2026, 4, 10)});
-        worked = true;
-    };
-    const RowSet during = aprilInParts();
-    StockMovementCall::detailBetweenReads = nullptr;
+    const bool &worked = otherWorkstationBetweenReads();
+    const RowSet during = april("STOREINOUTMXBREP");
     ASSERT_TRUE(worked);
-    const RowSet after = aprilInParts();
+    const RowSet after = april("STOREINOUTMXBREP");
 
     struct Row
     {
@@ -876,23 +904,19 @@ TEST_P(StockMovementBetweenReads, DetailBalancesAndRowsAreOfOneStateOfTheBooks)
     const auto expect = [](const RowSet &got, const QList<Row> &expected) {
         ASSERT_TRUE(got.cells);
         EXPECT_EQ(got.cells->rowCount(), expected.size());
-        const auto column = [&](const char *name) { return int(got.columns.indexOf(QLatin1String(name))); };
-        const auto figures = [&](int r, const char *m, const char *q, const char *a) {
-            return Figures{Decimal::fromVariant(got.cells->value(r, column(m))),
-                           Decimal::fromVariant(got.cells->value(r, column(q))),
-                           Decimal::fromVariant(got.cells->value(r, column(a)))};
-        };
         for (int r = int(expected.size()); r < got.cells->rowCount(); ++r) {
-            const Figures b = figures(r, "MEQTY", "EQTY", "EAMOUNT");
+            const Figures b = figures(got, r, "MEQTY", "EQTY", "EAMOUNT");
             ADD_FAILURE() << "row " << r << " more, balance " << b.mqty.toString().toStdString() << " / "
                           << b.qty.toString().toStdString() << " t, " << b.amount.toString().toStdString();
         }
+        const int goods = int(got.columns.indexOf(QLatin1String("GOODSID")));
+        const int type = int(got.columns.indexOf(QLatin1String("BILLTYPE")));
         for (int r = 0; r < std::min(got.cells->rowCount(), int(expected.size())); ++r) {
             SCOPED_TRACE(r);
-            EXPECT_EQ(got.cells->value(r, column("GOODSID")).toString(), QStringLiteral("G1"));
-            EXPECT_EQ(got.cells->value(r, column("BILLTYPE")).toInt(), expected[r].type);
-            expectFigures(figures(r, "MINQTY", "INQTY", "INAMOUNT"), expected[r].in);
-            expectFigures(figures(r, "MEQTY", "EQTY", "EAMOUNT"), expected[r].balance);
+            EXPECT_EQ(got.cells->value(r, goods).toString(), QStringLiteral("G1"));
+            EXPECT_EQ(got.cells->value(r, type).toInt(), expected[r].type);
+            expectFigures(figures(got, r, "MINQTY", "INQTY", "INAMOUNT"), expected[r].in);
+            expectFigures(figures(got, r, "MEQTY", "EQTY", "EAMOUNT"), expected[r].balance);
         }
     };
     {
@@ -902,6 +926,36 @@ TEST_P(StockMovementBetweenReads, DetailBalancesAndRowsAreOfOneStateOfTheBooks)
     {
         SCOPED_TRACE("begun after it");
         expect(after, {{0, {}, {12, 12, 12600}}, {1, {1, 1, 1000}, {13, 13, 13600}}});
+    }
+}
+
+TEST_P(StockMovementBetweenReads, SummaryBalancesAndRowsAreOfOneStateOfTheBooks)
+{
+    const bool &worked = otherWorkstationBetweenReads();
+    const RowSet during = april("STOREYYYYMMDD");
+    ASSERT_TRUE(worked);
+    const RowSet after = april("STOREYYYYMMDD");
+
+    // Opening, receipts, issues and closing of G1.
+    const struct
+    {
+        const char *when;
+        const RowSet &got;
+        Figures opening, in, out, closing;
+    } cases[] = {
+        {"begun before the other workstation's work", during, {10, 10, 10000}, {}, {}, {10, 10, 10000}},
+        {"begun after it", after, {12, 12, 12600}, {1, 1, 1000}, {}, {13, 13, 13600}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.when);
+        ASSERT_TRUE(c.got.cells);
+        ASSERT_EQ(c.got.cells->rowCount(), 1);
+        EXPECT_EQ(c.got.cells->value(0, int(c.got.columns.indexOf(QLatin1String("GOODSID")))).toString(),
+                  QStringLiteral("G1"));
+        expectFigures(figures(c.got, 0, "MBQTY", "BQTY", "BAMOUNT"), c.opening);
+        expectFigures(figures(c.got, 0, "MINQTY", "INQTY", "INAMOUNT"), c.in);
+        expectFigures(figures(c.got, 0, "MOUTQTY", "OUTQTY", "OUTAMOUNT"), c.out);
+        expectFigures(figures(c.got, 0, "MEQTY", "EQTY", "EAMOUNT"), c.closing);
     }
 }
 

@@ -123,9 +123,17 @@ private:
         SqlConnection conn(params);
         conn.open();
         conn.beginTransaction();
+        // The totals' triggers stay off while the bills are written: the
+        // totals are worked out anew below. On PostgreSQL they ran a line at
+        // a time on plans made for empty tables, and the freight books'
+        // 500 000 receipt lines took hours.
+        if (conn.isPostgres())
+            conn.exec(QStringLiteral("SET LOCAL session_replication_role = replica"));
         fill(conn, *this);
         if (!qEnvironmentVariableIsSet("NORVIK_BENCH_AS_FILLED"))
             storeInDateOrder(conn);
+        if (conn.isPostgres())
+            conn.exec(QStringLiteral("SET LOCAL session_replication_role = DEFAULT"));
         // The bills were written past posting.
         DayTotals::rebuild(conn);
         ItemBalances::rebuildReceipts(conn);

@@ -1077,7 +1077,6 @@ struct BulkCursor::State
     // (which has it already when it hands the rest over one by one).
     void readRestWhole(DataSetCells &into)
     {
-        dropChunk();
         if (connection->inOneView(cursor) && cells && cells->oids.size() == size_t(head.columns.size())
             && std::all_of(head.types.begin(), head.types.end(), pgTypeRead)) {
             QList<std::optional<QByteArray>> texts;
@@ -1093,13 +1092,16 @@ struct BulkCursor::State
             // Begun in the cursor's view, then the cursor let go: the
             // transaction ends with the read.
             wholeRead = connection->startWhole(whole + QStringLiteral(" OFFSET ?"), texts);
+            dropChunk();
             connection->closeCursor(std::exchange(cursor, QByteArray()));
             way = Way::Whole;
             return;
         }
-        // Not in the cursor's view: the rest comes through the cursor.
+        // Not in the cursor's view: the rest comes through the cursor, the
+        // rows of the part fetched ahead first.
         if (connection->isPostgres())
             return;
+        dropChunk();
         connection->closeCursor(std::exchange(cursor, QByteArray()));
         planForAllRows();
         query = connection->prepareExact(whole + QStringLiteral(" OFFSET ?"));

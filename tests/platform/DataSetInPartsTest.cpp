@@ -247,6 +247,33 @@ TEST_P(DataSetInParts, TwoListsReadAtOnceEachKeepTheirOwnLines)
     EXPECT_FALSE(readerHoldsRead());
 }
 
+// A list whose rest is taken at once while another list, opened first
+// without a whole text, holds the reading connection's transaction: it
+// reads its rest through its own cursor, the rows of a part fetched ahead
+// and not yet given among them.
+TEST_P(DataSetInParts, ARestTakenAtOnceBesideAnotherListGivesEveryLine)
+{
+    fill(30);
+    auto first = list(4, 1);
+    ASSERT_FALSE(first->allRead());
+    DataSet second(conn.get(), ListText);
+    second.setReadOnly(true);
+    second.setWholeSql(ListText);
+    second.setParam(QStringLiteral("FIRSTID"), 1);
+    second.setParam(QStringLiteral("SINCE"), QDate(2025, 12, 31));
+    second.setReadAhead(5);
+    second.open();
+    ASSERT_EQ(second.rowsRead(), 5);
+    ASSERT_TRUE(second.fetchMore(3));
+    second.fetchAll();
+    expectLines(second, 1, 30);
+    first->fetchAll();
+    expectLines(*first, 1, 30);
+    first.reset();
+    second.close();
+    EXPECT_FALSE(readerHoldsRead());
+}
+
 TEST_P(DataSetInParts, AListGivenUpPartWayLeavesTheReadingConnectionFree)
 {
     fill(40);

@@ -5,6 +5,7 @@
 
 #include <sqlite3.h>
 
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -152,42 +153,44 @@ std::optional<Decimal> decimalOf(sqlite3_value *value)
     }
 }
 
-void centsOfProduct(sqlite3_context *context, int, sqlite3_value **argv)
+// A function of N decimals worked out to cents: null where any value is
+// null or no number, otherwise the double nearest to the cents (the exact
+// SUM takes it back as that decimal); an error out of range.
+template <std::size_t N, typename Work>
+void centsOf(sqlite3_context *context, sqlite3_value **argv, const char *outOfRange, Work work)
 {
     try {
-        const std::optional<Decimal> a = decimalOf(argv[0]), b = decimalOf(argv[1]);
-        if (!a || !b) {
-            sqlite3_result_null(context);
-            return;
+        std::array<Decimal, N> values;
+        for (std::size_t i = 0; i < N; ++i) {
+            const std::optional<Decimal> value = decimalOf(argv[i]);
+            if (!value) {
+                sqlite3_result_null(context);
+                return;
+            }
+            values[i] = *value;
         }
-        // The double nearest to the cents: the exact SUM takes it back as
-        // that decimal.
-        const Decimal cents = Money::roundProductCents(*a, *b);
-        sqlite3_result_double(context, cents.toDouble());
+        sqlite3_result_double(context, work(values).toDouble());
     } catch (const std::exception &e) {
         sqlite3_result_error(context, e.what(), -1);
     } catch (...) {
-        sqlite3_result_error(context, "CENTS_OF_PRODUCT out of range", -1);
+        sqlite3_result_error(context, outOfRange, -1);
     }
+}
+
+void centsOfProduct(sqlite3_context *context, int, sqlite3_value **argv)
+{
+    centsOf<2>(context, argv, "CENTS_OF_PRODUCT out of range",
+               [](const std::array<Decimal, 2> &v) { return Money::roundProductCents(v[0], v[1]); });
 }
 
 // a + b × c in 10^-12 (each factor counts millionths), to cents half away
 // from zero: what ROUND(a + b * c, 2) gives in exact decimals.
 void roundCentsOf(sqlite3_context *context, int, sqlite3_value **argv)
 {
-    try {
-        const std::optional<Decimal> a = decimalOf(argv[0]), b = decimalOf(argv[1]), c = decimalOf(argv[2]);
-        if (!a || !b || !c) {
-            sqlite3_result_null(context);
-            return;
-        }
-        const i128 value = i128(a->units()) * Decimal::One + i128(b->units()) * c->units();
-        sqlite3_result_double(context, Money::roundCentsAwayFromZero(value, 2 * Decimal::Scale).toDouble());
-    } catch (const std::exception &e) {
-        sqlite3_result_error(context, e.what(), -1);
-    } catch (...) {
-        sqlite3_result_error(context, "ROUND_CENTS_OF out of range", -1);
-    }
+    centsOf<3>(context, argv, "ROUND_CENTS_OF out of range", [](const std::array<Decimal, 3> &v) {
+        const i128 value = i128(v[0].units()) * Decimal::One + i128(v[1].units()) * v[2].units();
+        return Money::roundCentsAwayFromZero(value, 2 * Decimal::Scale);
+    });
 }
 
 } // namespace

@@ -51,6 +51,6 @@ void categoryTree(ProcedureContext &c, const char *view, const char *types)
 
 void registerCashReportProcedures(ProcedureRegistry &registry)
 {
-    registry.add(CashReportCall::IncomeTree.procedure([](ProcedureContext &c) { categoryTree(c, "VIEWQTSR", "INTYPE"); }));
-    registry.add(CashReportCall::ExpenseTree.procedure([](ProcedureContext &c) { categoryTree(c, "VIEWFYKZ", "OUTTYPE"); }));
+    registry.add(CashReportCall::IncomeTree.report([](ProcedureContext &c) { categoryTree(c, "VIEWQTSR", "INTYPE"); }));
+    registry.add(CashReportCall::ExpenseTree.report([](ProcedureContext &c) { categoryTree(c, "VIEWFYKZ", "OUTTYPE"); }));
 }

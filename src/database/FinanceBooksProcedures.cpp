@@ -508,8 +508,8 @@ void reopenPeriod(ProcedureContext &c)
 void registerFinanceBooksProcedures(ProcedureRegistry &registry)
 {
     registry.add(FinanceCall::InitialOpeningRows.procedure(initialOpeningRows, true));
-    registry.add(FinanceCall::OpeningCheck.procedure(openingTrialCheck));
-    registry.add(FinanceCall::OpeningTrialBalance.procedure(openingTrialBalance));
+    registry.add(FinanceCall::OpeningCheck.report(openingTrialCheck));
+    registry.add(FinanceCall::OpeningTrialBalance.report(openingTrialBalance));
     registry.add(FinanceCall::StartBooks.procedure(startBooks, true));
     registry.add(FinanceCall::UnstartBooks.procedure(unstartBooks, true));
     registry.add(FinanceCall::PostVouchers.procedure(postVouchers, true));

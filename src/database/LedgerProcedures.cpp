@@ -495,9 +495,9 @@ void generalLedger(ProcedureContext &c)
 
 void registerLedgerProcedures(ProcedureRegistry &registry)
 {
-    registry.add(LedgerCall::Journal.procedure(journal));
-    registry.add(LedgerCall::DetailLedger.procedure(detailLedger));
-    registry.add(LedgerCall::GeneralLedger.procedure(generalLedger));
-    registry.add(LedgerCall::BalanceSummary.procedure(balanceSummary));
-    registry.add(LedgerCall::TrialBalance.procedure(trialBalance));
+    registry.add(LedgerCall::Journal.report(journal));
+    registry.add(LedgerCall::DetailLedger.report(detailLedger));
+    registry.add(LedgerCall::GeneralLedger.report(generalLedger));
+    registry.add(LedgerCall::BalanceSummary.report(balanceSummary));
+    registry.add(LedgerCall::TrialBalance.report(trialBalance));
 }

@@ -346,15 +346,15 @@ void ledger(ProcedureContext &c, const PartyBook &b, const char *keyParam, bool 
 void registerPartyLedgerProcedures(ProcedureRegistry &registry)
 {
     using namespace PartyLedgerCall;
-    registry.add(ClientBalances.procedure(
+    registry.add(ClientBalances.report(
         [](ProcedureContext &c) { balances(c, Clients, {"@LCODE", "@CLIENTCODE", "@CLIENTNAME", "@ZEROFLAG"}); }));
-    registry.add(VendorBalances.procedure(
+    registry.add(VendorBalances.report(
         [](ProcedureContext &c) { balances(c, Vendors, {"@LCODE", "@VENDORCODE", "@VENDORNAME", "@ZEROFLAG"}); }));
-    registry.add(CarrierBalances.procedure(
+    registry.add(CarrierBalances.report(
         [](ProcedureContext &c) { balances(c, Carriers, {nullptr, "@YunShuDWCODE", "@YunShuDWNAME", nullptr}); }));
-    registry.add(AccountBalances.procedure([](ProcedureContext &c) { balances(c, Accounts, {}); }));
-    registry.add(ClientLedger.procedure([](ProcedureContext &c) { ledger(c, Clients, "@CLIENTID", true); }));
-    registry.add(VendorLedger.procedure([](ProcedureContext &c) { ledger(c, Vendors, "@VENDORID", false); }));
-    registry.add(CarrierLedger.procedure([](ProcedureContext &c) { ledger(c, Carriers, "@YunShuDWID", false); }));
-    registry.add(AccountLedger.procedure([](ProcedureContext &c) { ledger(c, Accounts, "@BANKID", false); }));
+    registry.add(AccountBalances.report([](ProcedureContext &c) { balances(c, Accounts, {}); }));
+    registry.add(ClientLedger.report([](ProcedureContext &c) { ledger(c, Clients, "@CLIENTID", true); }));
+    registry.add(VendorLedger.report([](ProcedureContext &c) { ledger(c, Vendors, "@VENDORID", false); }));
+    registry.add(CarrierLedger.report([](ProcedureContext &c) { ledger(c, Carriers, "@YunShuDWID", false); }));
+    registry.add(AccountLedger.report([](ProcedureContext &c) { ledger(c, Accounts, "@BANKID", false); }));
 }

@@ -236,6 +236,12 @@ public:
         return {m_name, params(), writes, std::move(body)};
     }
 
+    // The registry entry of a report: its reads in one state of the books.
+    Procedure report(std::function<void(ProcedureContext &)> body) const
+    {
+        return {m_name, params(), false, std::move(body), true};
+    }
+
     // The call's parameters, named and typed as declared.
     QList<ProcParam> arguments(const In &in) const
     {

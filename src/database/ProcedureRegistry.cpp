@@ -1,5 +1,6 @@
 #include "ProcedureRegistry.h"
 
+#include "platform/OneView.h"
 #include "platform/SqlConnection.h"
 #include "platform/StoredProc.h"
 
@@ -266,6 +267,9 @@ void ProcedureRegistry::call(SqlConnection &connection, const QString &name,
             TransactionScope scope(connection);
             proc->body(context);
             scope.commit();
+        } else if (proc->oneView) {
+            const OneView view(connection);
+            proc->body(context);
         } else {
             proc->body(context);
         }

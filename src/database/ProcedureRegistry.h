@@ -75,6 +75,9 @@ struct Procedure
     QList<ProcedureParam> params;
     bool writes = false;                // runs in a transaction of its own
     std::function<void(ProcedureContext &)> body;
+    // A report: every read of the call sees one state of the books
+    // (OneView), so a balance and the rows after it agree.
+    bool oneView = false;
 };
 
 // The database's procedures, by name (case-insensitive; a ";1" group number

@@ -92,6 +92,6 @@ void vendorSupplyLines(ProcedureContext &c)
 
 void registerPurchaseReportProcedures(ProcedureRegistry &registry)
 {
-    registry.add(PurchaseReportCall::GoodsLines.procedure(goodsPurchaseLines));
-    registry.add(PurchaseReportCall::VendorLines.procedure(vendorSupplyLines));
+    registry.add(PurchaseReportCall::GoodsLines.report(goodsPurchaseLines));
+    registry.add(PurchaseReportCall::VendorLines.report(vendorSupplyLines));
 }

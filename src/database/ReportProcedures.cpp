@@ -432,8 +432,8 @@ void storeLedgerFifo(ProcedureContext &c)
 
 void registerReportProcedures(ProcedureRegistry &registry)
 {
-    registry.add(StockReportCall::CurrentStock.procedure(storeLedger));
-    registry.add(StockReportCall::CurrentStockFifo.procedure(storeLedgerFifo));
+    registry.add(StockReportCall::CurrentStock.report(storeLedger));
+    registry.add(StockReportCall::CurrentStockFifo.report(storeLedgerFifo));
     registerSalesReportProcedures(registry);
     registerPurchaseReportProcedures(registry);
     registerCashReportProcedures(registry);

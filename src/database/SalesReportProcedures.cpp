@@ -259,7 +259,7 @@ void grossProfitLines(ProcedureContext &c)
 
 void registerSalesReportProcedures(ProcedureRegistry &registry)
 {
-    registry.add(SalesReportCall::GoodsLines.procedure(goodsSalesLines));
-    registry.add(SalesReportCall::ClientLines.procedure(clientSalesLines));
-    registry.add(SalesReportCall::GrossProfitLines.procedure(grossProfitLines));
+    registry.add(SalesReportCall::GoodsLines.report(goodsSalesLines));
+    registry.add(SalesReportCall::ClientLines.report(clientSalesLines));
+    registry.add(SalesReportCall::GrossProfitLines.report(grossProfitLines));
 }

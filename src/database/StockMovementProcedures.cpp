@@ -10,6 +10,7 @@
 #include "platform/DataSetCells.h"
 #include "platform/Exceptions.h"
 #include "platform/Money.h"
+#include "platform/OneView.h"
 #include "platform/SqlBulk.h"
 #include "platform/SqlConnection.h"
 
@@ -597,45 +598,6 @@ QString typeName(int billType, int inOut)
         return QString();
     return kind->listName.isEmpty() ? kind->name : kind->listName;
 }
-
-// One state of the books for every read of a report, from the items and
-// periods to its last ledger row: a carried balance read at one moment and
-// the ledger rows at another give stock the books never held (a month
-// closed again between them). On PostgreSQL a transaction that sees the
-// books as they were at its beginning (REPEATABLE READ), held by a list of
-// its own until the report's cursors are open in it; they end it with the
-// last of them. On SQLite a statement left open on the connection, which
-// keeps its read of the books until the report's statements hold theirs.
-// Where the connection is in a transaction already (the caller's, another
-// list's), the reads join it as they did.
-class OneView
-{
-public:
-    explicit OneView(SqlConnection &conn)
-        : m_conn(conn)
-    {
-        if (conn.isPostgres()) {
-            m_cursor = conn.declareCursor(QStringLiteral("SELECT 1"), QVariantList{},
-                                          SqlConnection::CursorPlan::ListInOneView);
-        } else {
-            // One row always, and the statement stays open on it.
-            m_held.emplace(conn, QStringLiteral("SELECT COUNT(*) FROM sqlite_master"));
-            m_held->next();
-        }
-    }
-    ~OneView()
-    {
-        if (!m_cursor.isEmpty())
-            m_conn.closeCursor(m_cursor);
-    }
-    OneView(const OneView &) = delete;
-    OneView &operator=(const OneView &) = delete;
-
-private:
-    SqlConnection &m_conn;
-    QByteArray m_cursor;
-    std::optional<SqlBulk::RowStream> m_held;
-};
 
 // What both movement lists are asked for: the store condition, the dates
 // and the items.
@@ -1249,7 +1211,11 @@ void movementDetail(ProcedureContext &c)
     // the caller's; all of them of one state of the books.
     SqlConnection *reader = c.firstRows() > 0 ? c.connection().readingConnection() : nullptr;
     SqlConnection &books = reader ? *reader : c.connection();
-    const OneView view(books);
+    // The caller's connection is in one view for the call (a report); the
+    // reading connection gets its own.
+    std::optional<OneView> view;
+    if (reader)
+        view.emplace(*reader);
     const Asked q(c, books, true);
 
     RowSet rows;
@@ -1292,7 +1258,6 @@ struct SummaryRow
 // the rows in parts gets the first at once and its footers from those.
 void movementSummary(ProcedureContext &c)
 {
-    const OneView view(c.connection());
     const Asked q(c, c.connection(), false);
     Ledger ledger(c.connection(), q.store, q.begin, q.end, c.integer(QStringLiteral("@DBFLAG")) == 1, q.items, q.allItems);
     ledger.keepWholePeriods(q.end);
@@ -1453,7 +1418,7 @@ void goodsByStore(ProcedureContext &c)
 
 void registerStockMovementProcedures(ProcedureRegistry &registry)
 {
-    registry.add(StockMovementCall::Detail.procedure(movementDetail));
-    registry.add(StockMovementCall::Summary.procedure(movementSummary));
-    registry.add(StockMovementCall::GoodsByStore.procedure(goodsByStore));
+    registry.add(StockMovementCall::Detail.report(movementDetail));
+    registry.add(StockMovementCall::Summary.report(movementSummary));
+    registry.add(StockMovementCall::GoodsByStore.report(goodsByStore));
 }

@@ -1067,6 +1067,8 @@ QSqlQuery SqlConnection::exec(const QString &sql, const QVariantList &values)
 {
     if (!isOpen())
         throw DatabaseError(QStringLiteral("The connection is not open"));
+    if (beforeStatement)
+        beforeStatement();
     if (m_keptHeld)
         sendKeptHeld(*this);
     QSqlQuery query(database());
@@ -1118,6 +1120,8 @@ QSqlQuery &SqlConnection::execCached(const QString &sql, const QVariantList &val
 {
     if (!isOpen())
         throw DatabaseError(QStringLiteral("The connection is not open"));
+    if (beforeStatement)
+        beforeStatement();
     if (m_keptHeld)
         sendKeptHeld(*this);
     settleCursors();

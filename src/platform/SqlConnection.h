@@ -14,6 +14,7 @@
 #include <QVariantList>
 #include <QVariantMap>
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <unordered_map>
@@ -191,6 +192,9 @@ public:
     int execCommand(const QString &sql, const QVariantList &values = {});
     // First column of the first row, or an invalid QVariant when no row.
     QVariant scalar(const QString &sql, const QVariantList &values = {});
+    // Tests: run before each statement of exec() and execCached() on any
+    // connection (another workstation's work between two reads).
+    static inline std::function<void()> beforeStatement;
 
     // A query prepared on this connection, with the engine's rewrites.
     QSqlQuery prepare(const QString &sql);

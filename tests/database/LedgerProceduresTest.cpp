@@ -476,4 +476,63 @@ TEST_P(LedgerProceduresTest, PostingAtOnceFromSeveralWorkstationsKeepsTotalsOnce
               36 * 10001);
 }
 
+// Another workstation enters and posts a voucher of 10 into the bank in
+// April between every two statements of a detail ledger. The ledger begun
+// before shows the books as they were: by hand, 1002 opens April at
+// 20 600.25, is credited 4 950.00 and closes at 15 650.25 (the trial
+// balance's), its lines adding up to its month's total. One begun after
+// shows every voucher of 10.
+TEST_P(LedgerProceduresTest, ALedgerReadsOneStateOfTheBooks)
+{
+    bookBothPeriods();
+    int posted = 0;
+    bool working = false, first = true;
+    std::unique_ptr<SqlConnection> other = db->connect();
+    other->setProcedureHost(&procs);
+    SqlConnection::beforeStatement = [&] {
+        if (working)
+            return;
+        if (first) {
+            first = false;
+            return;
+        }
+        working = true;
+        std::swap(conn, other);
+        voucher({{"1002", "10", "0"}, {"6001", "0", "10"}}, QStringLiteral("2016-04-20"));
+        post();
+        std::swap(conn, other);
+        ++posted;
+        working = false;
+    };
+    const QList<QVariantMap> during = detail(QStringLiteral("1002"), "201604", "201604");
+    SqlConnection::beforeStatement = nullptr;
+    EXPECT_GT(posted, 1);
+
+    // Opening, the lines, 本月合计 and 本年累计.
+    const auto expectLedger = [](const QList<QVariantMap> &lines, int vouchers) {
+        ASSERT_GE(lines.size(), 3);
+        EXPECT_EQ(centsOf(lines.first()["EAMOUNT"]), 2060025);
+        qint64 debit = 0, credit = 0;
+        for (qsizetype i = 1; i < lines.size() - 2; ++i) {
+            debit += centsOf(lines[i]["Debit"]);
+            credit += centsOf(lines[i]["Credit"]);
+        }
+        const QVariantMap &month = lines[lines.size() - 2];
+        EXPECT_EQ(month["zhaiyao"].toString(), QStringLiteral("本月合计"));
+        EXPECT_EQ(debit, 1000 * vouchers);
+        EXPECT_EQ(credit, 495000);
+        EXPECT_EQ(centsOf(month["Debit"]), debit);
+        EXPECT_EQ(centsOf(month["Credit"]), credit);
+        EXPECT_EQ(centsOf(lines.last()["EAMOUNT"]), 1565025 + 1000 * vouchers);
+    };
+    {
+        SCOPED_TRACE("begun before");
+        expectLedger(during, 0);
+    }
+    {
+        SCOPED_TRACE("begun after");
+        expectLedger(detail(QStringLiteral("1002"), "201604", "201604"), posted);
+    }
+}
+
 NORVIK_ENGINE_TESTS(LedgerProceduresTest);

@@ -73,9 +73,17 @@ protected:
     // the opening, its rows add up to IN and OUT and it ends at the closing.
     void expectFigures(const Book &b, const QString &party, const QDate &begin, const QDate &end, const PartyFigures &f)
     {
+        expectBalance(b, party, begin, end, f);
+        expectLedger(b, party, begin, end, f);
+    }
+    void expectBalance(const Book &b, const QString &party, const QDate &begin, const QDate &end, const PartyFigures &f)
+    {
         const QStringList expected{QLatin1String(f.opening), QLatin1String(f.in), QLatin1String(f.out),
                                    QLatin1String(f.closing)};
         EXPECT_EQ(balances(b, begin, end).value(party), expected);
+    }
+    void expectLedger(const Book &b, const QString &party, const QDate &begin, const QDate &end, const PartyFigures &f)
+    {
         const QList<LedgerLine> lines = ledger(b, party, begin, end);
         ASSERT_FALSE(lines.isEmpty());
         EXPECT_EQ(lines.first().type, QStringLiteral("期初余额"));
@@ -261,6 +269,89 @@ TEST_P(PartyLedgerProcedures, CarriedBalancesKeepEveryRangeAsItWas)
     ASSERT_EQ(lines.size(), 2);
     EXPECT_EQ(lines[1].type, QStringLiteral("上期结转"));
     EXPECT_EQ(lines[1].date, QStringLiteral("2026-03-31"));
+}
+
+// Another workstation posts between every two statements a report runs: a
+// bill dated before the range and one within it each time (100 and 10).
+// A report begun before shows the books as they were when it began, by
+// hand over 16-30 April: never a balance of before with rows of after.
+// One begun after the work shows all of it. Each case's bills touch no
+// party another case looks at.
+TEST_P(PartyLedgerProcedures, EachReportReadsOneStateOfTheBooks)
+{
+    const QDate begin(2026, 4, 16), end(2026, 4, 30);
+    const struct
+    {
+        const Book &book;
+        const char *party;
+        const char *bill;       // what the other workstation posts
+        int sign;               // what a bill does to the party's balance
+        PartyFigures figures;
+    } cases[] = {
+        {Clients, "C1", SalesReceipt, -1, {"6639.61", "0.00", "0.00", "6639.61"}},
+        {Vendors, "V1", Payment, -1, {"3554.00", "0.00", "327.70", "3226.30"}},
+        {Carriers, "Y1", FreightPayment, -1, {"24.00", "0.00", "0.00", "24.00"}},
+        {Accounts, "B2", Income, 1, {"1080.25", "0.00", "0.00", "1080.25"}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.book.summary);
+        const QString bill = QLatin1String(c.bill);
+        const auto postOne = [&](const QDate &date, const char *amount) {
+            if (bill == QLatin1String(FreightPayment))
+                cashBill(FreightPayment, date, QStringLiteral("Y1"), QStringLiteral("B1"), QString(),
+                         QLatin1String(amount));
+            else if (bill == QLatin1String(Income))
+                cashBill(Income, date, QStringLiteral("B2"), QString(), QString(), {}, {}, QLatin1String(amount));
+            else if (bill == QLatin1String(Payment))
+                settlement(Payment, date, "V1", 2, amount, {});
+            else
+                settlement(SalesReceipt, date, "C1", 5, amount, {});
+        };
+        int pairs = 0;
+        bool working = false;
+        std::unique_ptr<SqlConnection> other = db->connect();
+        other->setProcedureHost(&registry);
+        bool first = true;   // the report's first statement: before it, the work would precede the report
+        SqlConnection::beforeStatement = [&] {
+            if (working)
+                return;
+            if (first) {
+                first = false;
+                return;
+            }
+            working = true;
+            std::swap(conn, other);
+            postOne(QDate(2026, 4, 12), "100");
+            postOne(QDate(2026, 4, 18), "10");
+            std::swap(conn, other);
+            ++pairs;
+            working = false;
+        };
+        // The books after n pairs, worked from the figures of before.
+        struct Shifted
+        {
+            std::string opening, in, out, closing;
+            PartyFigures figures() const { return {opening.c_str(), in.c_str(), out.c_str(), closing.c_str()}; }
+        };
+        const auto after = [&](int n) {
+            const auto shifted = [&](const char *figure, int by) {
+                return (*Decimal::parse(QString::fromLatin1(figure)) + Decimal(n * by)).toString(2).toStdString();
+            };
+            return Shifted{shifted(c.figures.opening, 100 * c.sign), shifted(c.figures.in, c.sign > 0 ? 10 : 0),
+                           shifted(c.figures.out, c.sign < 0 ? 10 : 0), shifted(c.figures.closing, 110 * c.sign)};
+        };
+        const QString party = QLatin1String(c.party);
+        Shifted atStart = after(pairs);
+        expectBalance(c.book, party, begin, end, atStart.figures());
+        const int duringBalance = pairs;
+        atStart = after(pairs);
+        first = true;
+        expectLedger(c.book, party, begin, end, atStart.figures());
+        SqlConnection::beforeStatement = nullptr;
+        EXPECT_GT(duringBalance, 0);
+        EXPECT_GT(pairs, duringBalance);
+        expectFigures(c.book, party, begin, end, after(pairs).figures());
+    }
 }
 
 NORVIK_ENGINE_TESTS(PartyLedgerProcedures);

@@ -123,7 +123,7 @@ void orderLines(ProcedureContext &c, const OrderReport &r)
 
 void add(ProcedureRegistry &registry, const WhereReport::Call &call, OrderReport report)
 {
-    registry.add(call.procedure([report](ProcedureContext &c) { orderLines(c, report); }));
+    registry.add(call.report([report](ProcedureContext &c) { orderLines(c, report); }));
 }
 
 } // namespace

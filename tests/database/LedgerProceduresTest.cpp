@@ -4,6 +4,7 @@
 #include "database/ProcedureRegistry.h"
 #include "support/ProcArgs.h"
 #include "support/TestDatabase.h"
+#include "support/WorkBetweenStatements.h"
 
 #include <gtest/gtest.h>
 
@@ -485,28 +486,15 @@ TEST_P(LedgerProceduresTest, PostingAtOnceFromSeveralWorkstationsKeepsTotalsOnce
 TEST_P(LedgerProceduresTest, ALedgerReadsOneStateOfTheBooks)
 {
     bookBothPeriods();
-    int posted = 0;
-    bool working = false, first = true;
     std::unique_ptr<SqlConnection> other = db->connect();
     other->setProcedureHost(&procs);
-    SqlConnection::beforeStatement = [&] {
-        if (working)
-            return;
-        if (first) {
-            first = false;
-            return;
-        }
-        working = true;
-        std::swap(conn, other);
+    WorkBetweenStatements work(conn, std::move(other), [&] {
         voucher({{"1002", "10", "0"}, {"6001", "0", "10"}}, QStringLiteral("2016-04-20"));
         post();
-        std::swap(conn, other);
-        ++posted;
-        working = false;
-    };
+    });
     const QList<QVariantMap> during = detail(QStringLiteral("1002"), "201604", "201604");
-    SqlConnection::beforeStatement = nullptr;
-    EXPECT_GT(posted, 1);
+    work.stop();
+    EXPECT_GT(work.times(), 1);
 
     // Opening, the lines, 本月合计 and 本年累计.
     const auto expectLedger = [](const QList<QVariantMap> &lines, int vouchers) {
@@ -531,7 +519,7 @@ TEST_P(LedgerProceduresTest, ALedgerReadsOneStateOfTheBooks)
     }
     {
         SCOPED_TRACE("begun after");
-        expectLedger(detail(QStringLiteral("1002"), "201604", "201604"), posted);
+        expectLedger(detail(QStringLiteral("1002"), "201604", "201604"), work.times());
     }
 }
 

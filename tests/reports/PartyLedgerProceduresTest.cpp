@@ -1,6 +1,7 @@
 // The balance and ledger procedures of clients, vendors, carriers and cash
 // and bank accounts on the hand-worked books of PartyLedgerFixture.h.
 #include "PartyLedgerFixture.h"
+#include "support/WorkBetweenStatements.h"
 
 namespace {
 
@@ -307,26 +308,12 @@ TEST_P(PartyLedgerProcedures, EachReportReadsOneStateOfTheBooks)
             else
                 settlement(SalesReceipt, date, "C1", 5, amount, {});
         };
-        int pairs = 0;
-        bool working = false;
         std::unique_ptr<SqlConnection> other = db->connect();
         other->setProcedureHost(&registry);
-        bool first = true;   // the report's first statement: before it, the work would precede the report
-        SqlConnection::beforeStatement = [&] {
-            if (working)
-                return;
-            if (first) {
-                first = false;
-                return;
-            }
-            working = true;
-            std::swap(conn, other);
+        WorkBetweenStatements work(conn, std::move(other), [&] {
             postOne(QDate(2026, 4, 12), "100");
             postOne(QDate(2026, 4, 18), "10");
-            std::swap(conn, other);
-            ++pairs;
-            working = false;
-        };
+        });
         // The books after n pairs, worked from the figures of before.
         struct Shifted
         {
@@ -341,16 +328,14 @@ TEST_P(PartyLedgerProcedures, EachReportReadsOneStateOfTheBooks)
                            shifted(c.figures.out, c.sign < 0 ? 10 : 0), shifted(c.figures.closing, 110 * c.sign)};
         };
         const QString party = QLatin1String(c.party);
-        Shifted atStart = after(pairs);
-        expectBalance(c.book, party, begin, end, atStart.figures());
-        const int duringBalance = pairs;
-        atStart = after(pairs);
-        first = true;
-        expectLedger(c.book, party, begin, end, atStart.figures());
-        SqlConnection::beforeStatement = nullptr;
+        expectBalance(c.book, party, begin, end, after(work.times()).figures());
+        const int duringBalance = work.times();
+        work.begin();
+        expectLedger(c.book, party, begin, end, after(duringBalance).figures());
+        work.stop();
         EXPECT_GT(duringBalance, 0);
-        EXPECT_GT(pairs, duringBalance);
-        expectFigures(c.book, party, begin, end, after(pairs).figures());
+        EXPECT_GT(work.times(), duringBalance);
+        expectFigures(c.book, party, begin, end, after(work.times()).figures());
     }
 }
 

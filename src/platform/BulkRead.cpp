@@ -1026,8 +1026,8 @@ struct BulkCursor::State
     bool readPart(DataSetCells &into, qint64 most)
     {
         bool left = false;
-        if (!cursor.isEmpty() && !whole.isEmpty() && (most < 0 || most >= std::numeric_limits<int>::max()))
-            readRestWhole(into);
+        if (takesWhole())
+            readRestWhole();
         if (!cursor.isEmpty()) {
             left = readFetch(into, most);
         } else {
@@ -1072,57 +1072,39 @@ struct BulkCursor::State
         out.endRow();
     }
 
-    // The rows after those read, from the whole text: the cursor gives way
-    // to a statement read as any other, its first row through the driver
-    // (which has it already when it hands the rest over one by one).
-    void readRestWhole(DataSetCells &into)
+    // Whether the rows behind the first come from the whole text: read in
+    // the cursor's view, every column readable off a COPY. A reader with a
+    // whole text reads every row behind the first screen, and the cursor,
+    // planned to start soon, costs several times the whole read over a
+    // month (a month's sales lines 9 s against 3 s on the server), so the
+    // first part asked for already starts it.
+    bool takesWhole() const
     {
-        if (connection->inOneView(cursor) && cells && cells->oids.size() == size_t(head.columns.size())
-            && std::all_of(head.types.begin(), head.types.end(), pgTypeRead)) {
-            QList<std::optional<QByteArray>> texts;
-            for (const QVariant &raw : std::as_const(values)) {
-                QByteArray text;
-                switch (PgText::text(connection->toDb(raw), text)) {
-                case PgText::Form::Text: texts << text; break;
-                case PgText::Form::Null: texts << std::nullopt; break;
-                case PgText::Form::Other: texts << raw.toString().toUtf8(); break;
-                }
+        return !cursor.isEmpty() && !whole.isEmpty() && connection->inOneView(cursor) && cells
+               && cells->oids.size() == size_t(head.columns.size())
+               && std::all_of(head.types.begin(), head.types.end(), pgTypeRead);
+    }
+
+    // The rows after those read, from the whole text in the cursor's view:
+    // the cursor gives way to a COPY of it past those rows.
+    void readRestWhole()
+    {
+        QList<std::optional<QByteArray>> texts;
+        for (const QVariant &raw : std::as_const(values)) {
+            QByteArray text;
+            switch (PgText::text(connection->toDb(raw), text)) {
+            case PgText::Form::Text: texts << text; break;
+            case PgText::Form::Null: texts << std::nullopt; break;
+            case PgText::Form::Other: texts << raw.toString().toUtf8(); break;
             }
-            texts << QByteArray::number(read);
-            // Begun in the cursor's view, then the cursor let go: the
-            // transaction ends with the read.
-            wholeRead = connection->startWhole(whole + QStringLiteral(" OFFSET ?"), texts);
-            dropChunk();
-            connection->closeCursor(std::exchange(cursor, QByteArray()));
-            way = Way::Whole;
-            return;
         }
-        // Not in the cursor's view: the rest comes through the cursor, the
-        // rows of the part fetched ahead first.
-        if (connection->isPostgres())
-            return;
+        texts << QByteArray::number(read);
+        // Begun in the cursor's view, then the cursor let go: the
+        // transaction ends with the read.
+        wholeRead = connection->startWhole(whole + QStringLiteral(" OFFSET ?"), texts);
         dropChunk();
         connection->closeCursor(std::exchange(cursor, QByteArray()));
-        planForAllRows();
-        query = connection->prepareExact(whole + QStringLiteral(" OFFSET ?"));
-        for (int i = 0; i < values.size(); ++i)
-            query.bindValue(i, connection->toDb(values[i]));
-        query.bindValue(int(values.size()), read);
-        connection->execPrepared(query);
-        way = Way::Driver;
-        if (!query.next()) {
-            if (query.lastError().isValid())
-                SqlConnection::raise(query.lastError(), query.lastQuery());
-            return;
-        }
-        appendDriverRow(into);
-        if (std::all_of(head.types.begin(), head.types.end(), pgTypeRead) && query.driver()) {
-            auto *conn = driverHandle<PGconn>(query.driver()->handle(), "pg_conn*");
-            if (conn && PQtransactionStatus(conn) == PQTRANS_ACTIVE) {
-                way = Way::Postgres;
-                pg = conn;
-            }
-        }
+        way = Way::Whole;
     }
 
     bool readWholeCells(DataSetCells &into, qint64 most)
@@ -1138,39 +1120,6 @@ struct BulkCursor::State
             ++read;
         }
         return true;
-    }
-
-    // The settings the whole text is run under, as they were before it.
-    QVariantList settingsWere;
-
-    // A month's rows sorted whole are held in memory, where the server's
-    // 4 MB would write them out to disk, and the text is not compiled into
-    // machine code first (a statement read to its end in one go): 500 000
-    // sales lines of a month 1.9 s -> 1.3 s in the server alone. Set on the
-    // connection while the text is read, set back after (settingsBack()).
-    void planForAllRows()
-    {
-        QSqlQuery q = connection->exec(QStringLiteral(
-            "SELECT current_setting('work_mem'), current_setting('jit'), "
-            "set_config('work_mem', CASE WHEN pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB') "
-            "THEN '64MB' ELSE current_setting('work_mem') END, false), set_config('jit', 'off', false)"));
-        if (q.next())
-            settingsWere = {q.value(0), q.value(1)};
-        SqlConnection::release(q);
-    }
-
-    // Once the whole text is read or given up: never raises.
-    void settingsBack() noexcept
-    {
-        if (settingsWere.isEmpty())
-            return;
-        const QVariantList were = std::exchange(settingsWere, QVariantList());
-        try {
-            QSqlQuery q = connection->exec(QStringLiteral("SELECT set_config('work_mem', ?, false), set_config('jit', ?, false)"),
-                                           were);
-            SqlConnection::release(q);
-        } catch (...) {
-        }
     }
 
     // The rows of the FETCH `query` ran, after the first one read: straight
@@ -1273,7 +1222,6 @@ struct BulkCursor::State
             connection->closeCursor(std::exchange(cursor, QByteArray()));
         if (!wholeRead.isEmpty())
             connection->closeCursor(std::exchange(wholeRead, QByteArray()));
-        settingsBack();
     }
 
     // The rest is not wanted: the server is asked to stop, and what it
@@ -1284,7 +1232,6 @@ struct BulkCursor::State
             return;
         if (cursor.isEmpty() && way == Way::Postgres)
             connection->stopStatement();
-        settingsBack();
         // A cursor's part still on its way is stopped as the cursor closes.
         if (!cursor.isEmpty()) {
             end = true;
@@ -1407,7 +1354,7 @@ RowSet BulkCursor::first(int most, int spareColumns)
         m->read = set.cells->rowCount();
         if (set.cells->rowCount() < most)
             m->finish();
-        else if (m->way == State::Way::Postgres)
+        else if (m->way == State::Way::Postgres && !m->takesWhole())
             m->connection->sendFetch(m->cursor, State::kPart);
     } else if (most > 1) {
         m->readPart(*set.cells, most - 1);

@@ -44,10 +44,12 @@ QDate isoDay(QLatin1StringView text);
 // on PostgreSQL it reads a cursor of the server a part at a time
 // (SqlConnection::declareCursor()), whose transaction stays open as long.
 // So it runs on a connection of its own (SqlConnection::readingConnection()).
-// Planned to start soon, a server's cursor costs up to twice the whole
+// Planned to start soon, a server's cursor costs several times the whole
 // read over a month; given `whole`, the same rows in the same order
-// planned for all of them, a reader that takes every row left at once
-// reads them from it instead, past those read.
+// planned for all of them, every part behind the first rows is read from
+// one COPY of it past those rows, in the cursor's view of the books (its
+// readers read every row behind the first screen). Where that view cannot
+// be had, the parts come through the cursor.
 class BulkCursor : public RowStream
 {
 public:

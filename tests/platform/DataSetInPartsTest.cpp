@@ -118,10 +118,10 @@ TEST_P(DataSetInParts, GivesEveryLineOnceInOrderWhateverTheParts)
     }
 }
 
-// What is left taken at once comes from the whole text, when it has the
-// list's parameters in their places, past the lines read: on PostgreSQL,
-// whose cursor is planned for the first rows. Its lines here are named
-// apart to tell where each came from.
+// What is read behind the first lines, a part or all that is left, comes
+// from the whole text when it has the list's parameters in their places,
+// past the lines read: on PostgreSQL, whose cursor is planned for the
+// first rows. Its lines here are named apart to tell where each came from.
 TEST_P(DataSetInParts, TakesWhatIsLeftAtOnceFromItsWholeText)
 {
     fill(30);
@@ -153,10 +153,10 @@ TEST_P(DataSetInParts, TakesWhatIsLeftAtOnceFromItsWholeText)
         ds.setParam(QStringLiteral("SINCE"), QDate(2025, 12, 31));
         ds.setReadAhead(c.ahead);
         ds.open();
+        ASSERT_EQ(ds.rowsRead(), c.ahead);
         if (c.part > 0)
             ASSERT_TRUE(ds.fetchMore(c.part));
-        const int read = ds.rowsRead();
-        ASSERT_EQ(read, c.ahead + c.part);
+        ASSERT_EQ(ds.rowsRead(), c.ahead + c.part);
         ds.fetchAll();
         ASSERT_TRUE(ds.allRead());
         ASSERT_EQ(ds.rowsRead(), 30 - c.from + 1);
@@ -164,7 +164,7 @@ TEST_P(DataSetInParts, TakesWhatIsLeftAtOnceFromItsWholeText)
         for (int r = 0; r < ds.rowsRead(); ++r) {
             EXPECT_EQ(ds.rowValue(r, 0).toInt(), c.from + r) << "row " << r;
             EXPECT_EQ(Decimal::fromVariant(ds.rowValue(r, 2)), amountOf(c.from + r)) << "row " << r;
-            EXPECT_EQ(ds.rowValue(r, 1).toString() == QLatin1String("whole"), fromWhole && r >= read) << "row " << r;
+            EXPECT_EQ(ds.rowValue(r, 1).toString() == QLatin1String("whole"), fromWhole && r >= c.ahead) << "row " << r;
         }
     }
     EXPECT_FALSE(readerHoldsRead());

@@ -301,6 +301,59 @@ TEST_P(DataSetInParts, AListGivenUpPartWayLeavesTheReadingConnectionFree)
     }
 }
 
+// A whole text that fails (PostgreSQL) raises at the first part behind
+// the first rows, none of that part kept; a list given up before its rest
+// is asked for lets its read go. Either way the reading connection is left
+// free for the next list.
+TEST_P(DataSetInParts, AWholeTextThatFailsOrIsGivenUpLeavesTheReadingConnectionFree)
+{
+    fill(20);
+    const QString failing = conn->isPostgres()
+                                ? QStringLiteral("SELECT ID, NAME, AMT, D FROM P WHERE ID >= :FIRSTID AND D >= :SINCE "
+                                                 "AND 6 / (ID - 7) IS NOT NULL ORDER BY ID")
+                                : ListText;
+    struct Case
+    {
+        const char *what;
+        QString whole;
+        bool readOn;
+    };
+    const Case cases[] = {
+        {"a whole text that fails, read on", failing, true},
+        {"a whole text that fails, given up at once", failing, false},
+        {"a whole text, given up at once", ListText, false},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        auto ds = std::make_unique<DataSet>(conn.get(), ListText);
+        ds->setReadOnly(true);
+        ds->setWholeSql(c.whole);
+        ds->setParam(QStringLiteral("FIRSTID"), 1);
+        ds->setParam(QStringLiteral("SINCE"), QDate(2025, 12, 31));
+        ds->setReadAhead(3);
+        ds->open();
+        ASSERT_EQ(ds->rowsRead(), 3);
+        if (c.readOn) {
+            if (conn->isPostgres() && c.whole != ListText) {
+                EXPECT_THROW(ds->fetchMore(4), SqlError);
+                EXPECT_EQ(ds->rowsRead(), 3);
+                EXPECT_TRUE(ds->allRead());
+                expectLines(*ds, 1, 3);
+            } else {
+                readOn(*ds, 4);
+                expectLines(*ds, 1, 20);
+            }
+        }
+        ds.reset();
+        EXPECT_FALSE(readerHoldsRead());
+        auto next = list(4, 11);
+        readOn(*next, 4);
+        expectLines(*next, 11, 20);
+        next.reset();
+        EXPECT_FALSE(readerHoldsRead());
+    }
+}
+
 TEST_P(DataSetInParts, ALineThatFailsEndsTheListAndTheNextListReadsAsBefore)
 {
     fill(20);

@@ -154,8 +154,9 @@ TEST_P(DataSetInParts, TakesWhatIsLeftAtOnceFromItsWholeText)
         ds.setReadAhead(c.ahead);
         ds.open();
         ASSERT_EQ(ds.rowsRead(), c.ahead);
-        if (c.part > 0)
+        if (c.part > 0) {
             ASSERT_TRUE(ds.fetchMore(c.part));
+        }
         ASSERT_EQ(ds.rowsRead(), c.ahead + c.part);
         ds.fetchAll();
         ASSERT_TRUE(ds.allRead());

@@ -190,10 +190,12 @@ TEST_P(PartedReadTest, ThePartsGiveTheListsRowsInItsOrder)
             EXPECT_EQ(sumOfAmounts(*read.rows.cells), amounts);
             // A first screen of nulls gives no key to split from: the
             // statement reads on alone.
-            if (kind.splits && first > kNulls && first < 300)
+            if (kind.splits && first > kNulls && first < 300) {
                 EXPECT_GT(parts, 1);
-            if (!kind.splits)
+            }
+            if (!kind.splits) {
                 EXPECT_EQ(parts, 1);
+            }
         }
         EXPECT_FALSE(reader->holdsRead());
     }

@@ -705,11 +705,12 @@ TEST_P(StockMovementProcedures, ItemsComeInTheEnginesCodeOrder)
         while (q.next())
             expected << q.value(0).toString().trimmed();
     }
-    if (!conn->isPostgres())
+    if (!conn->isPostgres()) {
         EXPECT_EQ(expected, (QStringList{QStringLiteral("K3"), QStringLiteral("K7"), QStringLiteral("K8"),
                                          QStringLiteral("K2"), QStringLiteral("K4"), QStringLiteral("K0"),
                                          QStringLiteral("K6"), QStringLiteral("G1"), QStringLiteral("G2"),
                                          QStringLiteral("K1"), QStringLiteral("K5")}));
+    }
 
     QStringList listed;
     for (const QVariantMap &r : rows(QStringLiteral("STOREYYYYMMDD"), {{QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-01")},

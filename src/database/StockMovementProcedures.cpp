@@ -19,6 +19,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <array>
 #include <limits>
 #include <memory>
 #include <optional>
@@ -633,6 +634,10 @@ struct Move
     QDate day;
     QByteArrayView code;
     QByteArrayView bill;
+    // From the read in the table's order; there, of a row whose bill has
+    // other rows: the bill's number among the read's bills.
+    bool read = false;
+    std::optional<quint32> sharedBill;
 };
 
 // The rows of the items from one place of the list on, read in the table's
@@ -693,6 +698,24 @@ public:
             row.day = dayNumber;
             const QByteArrayView dateText = day.isValid() ? date.sliced(10) : date;
             const QByteArrayView code = q.bytes(6).trimmed(), bill = q.bytes(7).trimmed();
+            // A bill's lines lie one after another in the table: a row of
+            // the bill before is told by the texts of the row before.
+            row.sharedBill = 0;
+            if (m_read.size() > 1) {
+                Row &last = m_read.row(m_read.size() - 2);
+                const char *text = m_read.text(last.text);
+                if (QByteArrayView(text, last.codeLength) == code
+                    && QByteArrayView(text + last.codeLength, last.billLength) == bill) {
+                    last.sharedBill = 1;
+                    row.sharedBill = 1;
+                }
+            }
+            if (!row.sharedBill) {
+                if (m_bills == std::numeric_limits<quint32>::max())
+                    throw SqlError(QStringLiteral("The stock ledger's bills are more than the movement detail holds."));
+                ++m_bills;
+            }
+            row.bill = m_bills - 1;
             row.codeLength = length(code);
             row.billLength = length(bill);
             row.dateLength = length(dateText);
@@ -724,10 +747,16 @@ public:
         m.billType = row.type;
         m.code = QByteArrayView(text, row.codeLength);
         m.bill = QByteArrayView(text + row.codeLength, row.billLength);
+        m.read = true;
+        if (row.sharedBill)
+            m.sharedBill = row.bill;
         const QByteArrayView date(text + row.codeLength + row.billLength, row.dateLength);
         m.day = row.day == std::numeric_limits<qint32>::min() ? dateOf(date) : QDate::fromJulianDay(row.day);
         return m;
     }
+
+    // How many bills the rows read are of (Move::sharedBill below it).
+    quint32 bills() const { return m_bills; }
 
     // The item's rows before the range, signed: mqty, qty, amount.
     const Decimal (&before(int place) const)[3] { return m_before[std::size_t(place - m_from)].sums; }
@@ -746,16 +775,21 @@ private:
         quint16 billLength;
         quint16 dateLength;
         qint8 flag;         // -1 issue, 1 receipt, 0 no direction
+        quint8 sharedBill;  // 1: the bill has other rows
+        quint32 bill;       // the bill's number, in the order read
     };
 
     // Rows and their texts in blocks.
     class Store
     {
     public:
+        Row &row(std::size_t number) { return m_rows[number / BlockRows][number % BlockRows]; }
         Row &add()
         {
+            // Not cleared first: every row and text is written whole
+            // before it is read, and clearing touched every page twice.
             if (m_count % BlockRows == 0)
-                m_rows.push_back(std::make_unique<Row[]>(BlockRows));
+                m_rows.push_back(std::make_unique_for_overwrite<Row[]>(BlockRows));
             return m_rows.back()[m_count++ % BlockRows];
         }
         const Row &row(std::size_t number) const { return m_rows[number / BlockRows][number % BlockRows]; }
@@ -769,7 +803,7 @@ private:
             if (m_texts.empty() || m_textUsed + size > BlockBytes) {
                 if (quint64(m_texts.size() + 1) * BlockBytes > std::numeric_limits<quint32>::max())
                     throw SqlError(QStringLiteral("The stock ledger's texts are more than the movement detail holds."));
-                m_texts.push_back(std::make_unique<char[]>(BlockBytes));
+                m_texts.push_back(std::make_unique_for_overwrite<char[]>(BlockBytes));
                 m_textUsed = 0;
             }
             const quint32 at = quint32((m_texts.size() - 1) * BlockBytes + m_textUsed);
@@ -885,6 +919,7 @@ private:
     std::vector<std::size_t> m_start;   // per item, where its rows start in order
     Store m_ordered;
     std::size_t m_taken = 0;
+    quint32 m_bills = 0;
 };
 
 // The detail's rows in the report's order, written as they are asked for:
@@ -951,6 +986,11 @@ public:
                 m_moves.reset();
             }
             ++m_parts;
+            // The bills' places name texts of these cells alone.
+            if (&cells != m_placesOf) {
+                m_billPlaces.clear();
+                m_placesOf = &cells;
+            }
             DataSetCells::RowWriter out(cells);
             for (int written = 0; most < 0 || written < most; ++written)
                 if (!step(out)) {
@@ -1133,10 +1173,14 @@ private:
         const Decimal price = priceOf(m.mqty, m.qty, m.amount);
         out.integer(++m_id);
         out.text(item.id);
-        out.text(m.code.data(), m.code.size());
-        out.day(m.day);
-        out.text(typeNameOf(m.billType, in));
-        out.text(m.bill.data(), m.bill.size());
+        if (m.read) {
+            writeBill(out, m, in);
+        } else {
+            out.text(m.code.data(), m.code.size());
+            out.day(m.day);
+            out.text(typeNameOf(m.billType, in));
+            out.text(m.bill.data(), m.bill.size());
+        }
         out.integer(m.billType);
         out.text(item.spec);
         for (const Decimal *figure : {&m.mqty, &m.qty, &price, &m.amount})
@@ -1145,6 +1189,31 @@ private:
             out.number(in ? Decimal() : *figure);
         writeBalance(out);
         out.endRow();
+    }
+
+    // A row's bill code, date, kind and bill number from the read in the
+    // table's order. The code and number are made once for a bill: its
+    // rows come far apart, by item, where a column's look-up of the bytes
+    // finds no text again. A number the same as the code is the code's
+    // text.
+    void writeBill(DataSetCells::RowWriter &out, const Move &m, bool in)
+    {
+        quint32 alone[2] = {0, 0};
+        quint32 *places = alone;
+        if (m.sharedBill) {
+            if (m_billPlaces.empty())
+                m_billPlaces.resize(std::size_t(m_byItem->bills()));
+            places = m_billPlaces[*m.sharedBill].data();
+        }
+        QString code, bill;
+        if (places[0] == 0) {
+            code = QString::fromUtf8(m.code);
+            bill = m.bill == m.code ? code : QString::fromUtf8(m.bill);
+        }
+        out.text(code, places[0]);
+        out.day(m.day);
+        out.text(typeNameOf(m.billType, in));
+        out.text(bill, places[1]);
     }
 
     void writeBalance(DataSetCells::RowWriter &out) const
@@ -1187,6 +1256,10 @@ private:
     bool m_carriedDone = false;
     int m_carriedPlace = -1;
     QHash<int, QString> m_typeNames;
+    // Per bill of the read whose rows are several: its code's and number's
+    // places in their columns, 0 before its first row is written.
+    std::vector<std::array<quint32, 2>> m_billPlaces;
+    const DataSetCells *m_placesOf = nullptr;
     const QString m_openingName = QStringLiteral("期初结存");
     qsizetype m_next = 0;       // the next item of the list to begin
     int m_place = -1;           // the item being written

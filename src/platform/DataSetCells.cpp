@@ -916,6 +916,15 @@ void DataSetCells::RowWriter::text(const char *utf8, qsizetype length)
     c.push(Text, c.utf8Id(utf8, size_t(length)));
 }
 
+void DataSetCells::RowWriter::text(const QString &text, quint32 &place)
+{
+    Column &c = next();
+    Q_ASSERT(place <= c.texts.size());
+    if (place == 0)
+        place = c.textId(text, false) + 1;
+    c.push(Text, place - 1);
+}
+
 void DataSetCells::RowWriter::null(QMetaType type)
 {
     next().push(type.isValid() ? TypedNull : Invalid, type.isValid() ? type.id() : 0);

@@ -60,6 +60,12 @@ public:
         // far apart its rows; a column whose texts are each its own (bill
         // numbers, keys) shares a text with the row before only.
         void text(const char *utf8, qsizetype length);
+        // A text that rows far apart share (a bill's number on each of its
+        // lines, the lines written by item): `place` is the caller's for this
+        // text and column, 0 until the text is first written; it then names
+        // the one copy the column holds, and later rows given it write that
+        // place without `text` read (the caller need not make it again).
+        void text(const QString &text, quint32 &place);
         // A null of the type, as a driver reads a NULL (QString for SQLite).
         void null(QMetaType type);
         // The same for a null text, SQLite's NULL of any column, and for a

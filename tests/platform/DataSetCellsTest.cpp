@@ -268,6 +268,47 @@ TEST(DataSetCellsTest, ASharedTextIsHeldOnceAndAChangedOneApart)
     EXPECT_EQ(cells.value(2, 0).toString(), QStringLiteral("盘螺8"));
 }
 
+// A bill's number written on its lines far apart (more texts between than
+// a column's recent texts hold): one copy for all of them, whatever the
+// caller hands over once the place is known, and another column given the
+// same text shares that copy too.
+TEST(DataSetCellsTest, ATextWrittenByItsPlaceIsOneCopyForEveryRowGivenIt)
+{
+    DataSetCells cells;
+    cells.reset(2);
+    const QString bill = QStringLiteral("RK-") + QString::number(2026031);
+    quint32 places[2] = {0, 0};
+    constexpr int Rows = 5000;
+    {
+        DataSetCells::RowWriter out(cells);
+        for (int r = 0; r < Rows; ++r) {
+            if (r % 2000 == 1) {
+                const QString given = places[0] == 0 ? bill : QString();
+                out.text(given, places[0]);
+                out.text(given, places[1]);
+            } else {
+                out.text(QString::number(r));
+                out.nullText();
+            }
+            out.endRow();
+        }
+    }
+    ASSERT_EQ(cells.rowCount(), Rows);
+    for (const int r : {1, 2001, 4001}) {
+        SCOPED_TRACE(r);
+        for (int c = 0; c < 2; ++c) {
+            EXPECT_EQ(cells.value(r, c), QVariant(bill));
+            ASSERT_NE(cells.text(r, c), nullptr);
+            EXPECT_TRUE(cells.text(r, c)->isSharedWith(*cells.text(1, 0)));
+        }
+    }
+    for (const int r : {0, 2, 2000, 4002}) {
+        SCOPED_TRACE(r);
+        EXPECT_EQ(cells.value(r, 0), QVariant(QString::number(r)));
+        EXPECT_TRUE(cells.isNullText(r, 1));
+    }
+}
+
 namespace {
 
 // Rows as a procedure hands them over: one number column at two places,

@@ -74,16 +74,20 @@ protected:
         double price;
     };
 
-    void warehouse(const char *table, const QList<WLine> &lines, int day, const char *from = "", const char *to = "")
+    // `code`: the bill's code, else its key; `made` gets the key.
+    void warehouse(const char *table, const QList<WLine> &lines, int day, const char *from = "", const char *to = "",
+                   const QString &code = QString(), QString *made = nullptr)
     {
         const QString master = QString::fromLatin1(table);
         const QString id = newBillId();
+        if (made)
+            *made = id;
         {
             TransactionScope scope(*conn);
             conn->exec(QStringLiteral("INSERT INTO %1 (BILLID, CODE, BILLDATE, YYYYMM, CLIENTID, VENDORID, SFLAG) "
                                       "VALUES (?, ?, ?, ?, ?, ?, 0)")
                            .arg(master),
-                       {id, id, conn->toDb(QDate(2026, 4, day)), period(), QString::fromLatin1(from),
+                       {id, code.isEmpty() ? id : code, conn->toDb(QDate(2026, 4, day)), period(), QString::fromLatin1(from),
                         QString::fromLatin1(to)});
             int n = 0;
             for (const WLine &l : lines)
@@ -369,6 +373,61 @@ TEST_P(StockMovementProcedures, DetailHandsItsFirstRowsOverBeforeTheRest)
         expectFigures(figures("MINQTY", "INQTY", "INAMOUNT"), expected[r].in);
         expectFigures(figures("MOUTQTY", "OUTQTY", "OUTAMOUNT"), expected[r].out);
         expectFigures(figures("MEQTY", "EQTY", "EAMOUNT"), expected[r].balance);
+    }
+}
+
+// A bill's lines of several items come apart in the detail, item by item;
+// each row shows its own bill's code and key, whether the code is the key
+// or not, read whole or in parts (the first rows then from the walk).
+TEST_P(StockMovementProcedures, EachRowShowsItsBillsCodeAndKey)
+{
+    QString a, b;
+    warehouse("STOREQTRKM", {{QStringLiteral("G1"), QStringLiteral("S1"), 1, 1, 1000},
+                             {QStringLiteral("G2"), QStringLiteral("S2"), 1, 1, 2000}},
+              12, "", "", QStringLiteral("RK-A"), &a);
+    warehouse("STOREQTRKM", {{QStringLiteral("G1"), QStringLiteral("S1"), 1, 1, 1000},
+                             {QStringLiteral("G2"), QStringLiteral("S2"), 1, 1, 2000}},
+              13, "", "", QString(), &b);
+    ASSERT_NE(a, b);
+    QList<ProcParam> params;
+    const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
+                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-01")},
+                         {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")},
+                         {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
+    for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
+        params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+    // Item, day, code and key of each row of the two bills, in order.
+    const std::vector<std::string> expected{"G1 2026-04-12 RK-A " + a.toStdString(),
+                                            "G1 2026-04-13 " + b.toStdString() + ' ' + b.toStdString(),
+                                            "G2 2026-04-12 RK-A " + a.toStdString(),
+                                            "G2 2026-04-13 " + b.toStdString() + ' ' + b.toStdString()};
+    for (const int firstRows : {0, 1, 3}) {
+        SCOPED_TRACE(firstRows);
+        RowSet rows;
+        rows.firstRows = firstRows;
+        registry.call(*conn, QStringLiteral("STOREINOUTMXBREP"), params, &rows);
+        ASSERT_TRUE(rows.cells);
+        if (rows.rest)
+            while (rows.rest->more(*rows.cells, 1))
+                ;
+        const auto column = [&](const char *name) { return int(rows.columns.indexOf(QLatin1String(name))); };
+        std::vector<std::string> got;
+        // G2's receipt of 5 April is a bill of its own, code and key alike.
+        int others = 0;
+        for (int r = 0; r < rows.cells->rowCount(); ++r) {
+            const QString id = rows.cells->value(r, column("BILLID")).toString();
+            const QString code = rows.cells->value(r, column("BILLCODE")).toString();
+            if (id == a || id == b)
+                got.push_back(QStringList{rows.cells->value(r, column("GOODSID")).toString(),
+                                          rows.cells->value(r, column("BILLDATE")).toDate().toString(Qt::ISODate),
+                                          code, id}
+                                  .join(QLatin1Char(' '))
+                                  .toStdString());
+            else if (rows.cells->value(r, column("BILLTYPE")).toInt() == 9)
+                others += code == id && !id.isEmpty() ? 1 : 100;
+        }
+        EXPECT_EQ(got, expected);
+        EXPECT_EQ(others, 1);
     }
 }
 

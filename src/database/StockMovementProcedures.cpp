@@ -958,8 +958,10 @@ public:
             m_movesSql = ledger.moves(m_movesValues);
         if (walkFirst || m_movesSql.isEmpty())
             m_ledger.emplace(connection, ledger.walk(m_values), m_values);
-        if (!m_movesSql.isEmpty() && connection.isPostgres())
-            m_moves.emplace(connection, m_movesSql, m_movesValues, SqlBulk::RowStream::Plan::AllRows);
+        // Read whole (COPY) at once where no walk shares the connection; behind
+        // a walk it starts once the walk's part is written (more()).
+        if (!m_movesSql.isEmpty() && connection.isPostgres() && !m_ledger)
+            m_moves.emplace(connection, m_movesSql, m_movesValues, SqlBulk::RowStream::Plan::Whole);
         if (!connection.isPostgres())
             m_carried.emplace(connection, ledger.balances(m_carriedValues), m_carriedValues);
     }
@@ -975,7 +977,9 @@ public:
             if (!m_byItem && !m_movesSql.isEmpty() && (m_parts > 0 || !m_ledger) && !m_ledgerDone) {
                 if (!m_reading) {
                     if (!m_moves)
-                        m_moves.emplace(*m_connection, m_movesSql, m_movesValues, SqlBulk::RowStream::Plan::AllRows);
+                        m_moves.emplace(*m_connection, m_movesSql, m_movesValues,
+                                        m_connection->isPostgres() ? SqlBulk::RowStream::Plan::Whole
+                                                                   : SqlBulk::RowStream::Plan::AllRows);
                     m_reading = std::make_unique<MovesByItem>(m_keys, int(m_next), int(m_items.size()), m_begin);
                 }
                 if (!m_reading->read(*m_moves, most < 0 ? -1 : qint64(std::max(most, 1)) * 4)) {

@@ -69,7 +69,9 @@ void endCopy(PGconn *pg, Whole &w)
 }
 
 // The end of the COPY on the connection read: the savepoint it ran in is
-// let go, a failure rolled back to it (the caller's transaction goes on).
+// rolled back to and let go (the caller's transaction goes on). A COPY out
+// writes nothing, so that undoes only a failure and the settings made for
+// the read.
 template<typename Cursors, typename Whole>
 void endCopying(PGconn *pg, Cursors &c, Whole &w)
 {
@@ -77,8 +79,7 @@ void endCopying(PGconn *pg, Cursors &c, Whole &w)
     c.copying.clear();
     if (!std::exchange(c.copyingSavepoint, false))
         return;
-    if (PQtransactionStatus(pg) == PQTRANS_INERROR)
-        PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT norvik_whole"));
+    PQclear(PQexec(pg, "ROLLBACK TO SAVEPOINT norvik_whole"));
     PQclear(PQexec(pg, "RELEASE SAVEPOINT norvik_whole"));
 }
 
@@ -327,7 +328,8 @@ QByteArray SqlConnection::startWhole(const QString &sql, const QList<std::option
     if (PQresultStatus(opened) != PGRES_COMMAND_OK)
         throw failure(opened);
     PQclear(opened);
-    // A sort of all the rows stays in memory, as a walk's does.
+    // A sort of all the rows stays in memory, as a walk's does; in a
+    // transaction already open, until the read ends (endCopying()).
     PQclear(PQexec(pg, "SELECT set_config('work_mem', '64MB', true) WHERE "
                        "pg_size_bytes(current_setting('work_mem')) < pg_size_bytes('64MB')"));
     const QByteArray copy = "COPY (" + *query + ") TO STDOUT";

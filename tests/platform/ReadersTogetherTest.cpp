@@ -497,3 +497,34 @@ TEST_P(ReadersTogether, TheRestOfAListInOneViewReadAtOnceSeesTheListsRows)
     EXPECT_FALSE(reader->holdsRead());
     EXPECT_EQ(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM R")).toLongLong(), StreamRows - 1);
 }
+
+// A whole read in a transaction of the caller's sorts with more memory
+// than a statement of the caller's would; once its end is read, the
+// transaction goes on as the caller left it: its settings as they were,
+// its work kept. Read to the end, or given up half-way.
+TEST_P(ReadersTogether, AWholeReadInACallersTransactionLeavesItsSettingsAsTheyWere)
+{
+    if (!reader->isPostgres())
+        GTEST_SKIP() << "a whole read by COPY is PostgreSQL's";
+    for (const bool toEnd : {true, false}) {
+        SCOPED_TRACE(toEnd ? "read to its end" : "given up");
+        reader->beginTransaction();
+        reader->exec(QStringLiteral("SET LOCAL work_mem = '1MB'"));
+        reader->exec(QStringLiteral("DELETE FROM R WHERE ID = 3"));
+        const QByteArray rest = reader->startWhole(StreamText + QStringLiteral(" OFFSET ?"), {QByteArray("0")});
+        char *line = nullptr;
+        qint64 rows = 0;
+        while (toEnd || rows < 10) {
+            if (reader->takeWholeRow(rest, &line) < 0)
+                break;
+            ++rows;
+        }
+        EXPECT_EQ(rows, toEnd ? StreamRows - 1 : 10);
+        reader->closeCursor(rest);
+        EXPECT_EQ(reader->scalar(QStringLiteral("SHOW work_mem")).toString().toStdString(), "1MB");
+        EXPECT_EQ(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM R")).toLongLong(), StreamRows - 1);
+        reader->rollback();
+        EXPECT_EQ(reader->scalar(QStringLiteral("SELECT COUNT(*) FROM R")).toLongLong(), StreamRows);
+    }
+    EXPECT_FALSE(reader->holdsRead());
+}

@@ -103,6 +103,19 @@ protected:
         ASSERT_EQ(r.flag, 2) << r.reason.toStdString();
     }
 
+    // The detail's parameters over all stores and goods, from `begin` to `end`.
+    QList<ProcParam> detailParams(const char *begin, const char *end)
+    {
+        const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
+                             {QStringLiteral("@Begin_Date"), QLatin1String(begin)},
+                             {QStringLiteral("@End_date"), QLatin1String(end)},
+                             {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
+        QList<ProcParam> params;
+        for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
+            params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+        return params;
+    }
+
     QList<QVariantMap> rows(const QString &procedure, const QVariantMap &given)
     {
         QVariantMap in;
@@ -308,13 +321,7 @@ TEST_P(StockMovementProcedures, SummaryEqualsTheDetailAndLeavesTransfersOutOverA
 // costs 1100. The numbering runs on across the parts.
 TEST_P(StockMovementProcedures, DetailHandsItsFirstRowsOverBeforeTheRest)
 {
-    QList<ProcParam> params;
-    const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
-                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-03-01")},
-                         {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")},
-                         {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
-    for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
-        params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+    QList<ProcParam> params = detailParams("2026-03-01", "2026-04-30");
     const auto call = [&](int firstRows) {
         RowSet rows;
         rows.firstRows = firstRows;
@@ -389,13 +396,7 @@ TEST_P(StockMovementProcedures, EachRowShowsItsBillsCodeAndKey)
                              {QStringLiteral("G2"), QStringLiteral("S2"), 1, 1, 2000}},
               13, "", "", QString(), &b);
     ASSERT_NE(a, b);
-    QList<ProcParam> params;
-    const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
-                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-01")},
-                         {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")},
-                         {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
-    for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
-        params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+    QList<ProcParam> params = detailParams("2026-04-01", "2026-04-30");
     // Item, day, code and key of each row of the two bills, in order.
     const std::vector<std::string> expected{"G1 2026-04-12 RK-A " + a.toStdString(),
                                             "G1 2026-04-13 " + b.toStdString() + ' ' + b.toStdString(),
@@ -566,13 +567,7 @@ TEST_P(StockMovementProcedures, DetailInPartsOpensEachItemWithItsCarriedStores)
                   .toInt(),
               1);
     postNew(Receipt, {{.unitQty = 1, .qty = 1, .price = 1300, .taxRate = 0}}, {.date = QDate(2026, 5, 6)});
-    QList<ProcParam> params;
-    const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
-                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-05-01")},
-                         {QStringLiteral("@End_date"), QStringLiteral("2026-05-31")},
-                         {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
-    for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
-        params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+    QList<ProcParam> params = detailParams("2026-05-01", "2026-05-31");
     RowSet parts;
     parts.firstRows = 1;
     registry.call(*conn, QStringLiteral("STOREINOUTMXBREP"), params, &parts);
@@ -622,13 +617,7 @@ TEST_P(StockMovementProcedures, DetailInPartsOpensEachItemWithItsCarriedStores)
 // meanwhile, dated the 7th, brings G2 1 / 1 t at 1100.
 TEST_P(StockMovementProcedures, DetailInPartsShowsTheBooksOfItsFirstPart)
 {
-    QList<ProcParam> params;
-    const QVariantMap in{{QStringLiteral("@STOREID"), QStringLiteral("0000")},
-                         {QStringLiteral("@Begin_Date"), QStringLiteral("2026-04-06")},
-                         {QStringLiteral("@End_date"), QStringLiteral("2026-04-30")},
-                         {QStringLiteral("@INF_COSTINGTYPEID"), 0}};
-    for (const ProcedureParam &p : registry.find(QStringLiteral("STOREINOUTMXBREP"))->params)
-        params.append({p.name, p.direction, p.type, p.size, in.value(p.name, QStringLiteral("GGGG"))});
+    QList<ProcParam> params = detailParams("2026-04-06", "2026-04-30");
     struct Row
     {
         const char *goods;

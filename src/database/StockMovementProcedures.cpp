@@ -977,9 +977,7 @@ public:
             if (!m_byItem && !m_movesSql.isEmpty() && (m_parts > 0 || !m_ledger) && !m_ledgerDone) {
                 if (!m_reading) {
                     if (!m_moves)
-                        m_moves.emplace(*m_connection, m_movesSql, m_movesValues,
-                                        m_connection->isPostgres() ? SqlBulk::RowStream::Plan::Whole
-                                                                   : SqlBulk::RowStream::Plan::AllRows);
+                        m_moves.emplace(*m_connection, m_movesSql, m_movesValues, SqlBulk::RowStream::Plan::Whole);
                     m_reading = std::make_unique<MovesByItem>(m_keys, int(m_next), int(m_items.size()), m_begin);
                 }
                 if (!m_reading->read(*m_moves, most < 0 ? -1 : qint64(std::max(most, 1)) * 4)) {

@@ -320,6 +320,9 @@ inline int timeQuery(benchmark::State &state, TFormReportBase &form, int page = 
 // the form's time is the fill.
 inline void timeSqlAlone(benchmark::State &state, TFormReportBase &form, int page = 0)
 {
+    // NORVIK_BENCH_FORM_ONLY leaves the form's fill alone in a profile.
+    if (qEnvironmentVariableIsSet("NORVIK_BENCH_FORM_ONLY"))
+        return;
     const DataSet *shown = form.dataSet(page);
     std::vector<double> times;
     for (int i = 0; i < 3; ++i) {

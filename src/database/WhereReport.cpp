@@ -130,26 +130,39 @@ public:
         if (from >= rows)
             return;
         constexpr quint32 None = std::numeric_limits<quint32>::max();
+        // A key kept as its bytes (keys each their own) has no place: its
+        // text is read from the cell.
+        constexpr quint32 Own = None - 1;
         std::vector<quint32> places(size_t(rows - from), None);
         QStringList missing;
-        for (int r = from; r < rows; ++r) {
-            quint32 place;
-            if (!cells.textIndex(r, m_column, &place))
-                continue;       // a null key: a null name, as it stands
-            places[size_t(r - from)] = place;
-            if (m_byPlace.count(place))
-                continue;
-            const QString &key = *cells.text(r, m_column);
+        const auto want = [&](const QString &key) {
             if (!m_byKey.contains(key)) {
                 m_byKey.insert(key, -1);
                 missing << key;
             }
+        };
+        for (int r = from; r < rows; ++r) {
+            quint32 place;
+            if (!cells.textIndex(r, m_column, &place)) {
+                if (cells.value(r, m_column).typeId() != QMetaType::QString || cells.isNullText(r, m_column))
+                    continue;       // a null key: a null name, as it stands
+                places[size_t(r - from)] = Own;
+                want(cells.value(r, m_column).toString());
+                continue;
+            }
+            places[size_t(r - from)] = place;
+            if (!m_byPlace.count(place))
+                want(*cells.text(r, m_column));
         }
         lookUp(missing);
         std::vector<int> which(places.size(), -1);
         for (size_t i = 0; i < places.size(); ++i) {
             if (places[i] == None)
                 continue;
+            if (places[i] == Own) {
+                which[i] = m_byKey.value(cells.value(from + int(i), m_column).toString());
+                continue;
+            }
             auto found = m_byPlace.find(places[i]);
             if (found == m_byPlace.end())
                 found = m_byPlace.emplace(places[i], m_byKey.value(*cells.text(from + int(i), m_column))).first;

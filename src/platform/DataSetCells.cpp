@@ -114,10 +114,9 @@ struct DataSetCells::Column::Utf8Index
     // The text found or kept last: the rows of one bill repeat it.
     bool hasRecent = false;
     Slot recent;
-    // Without the index: the text before, shared by the rows of one bill.
-    bool hasLast = false;
-    std::string last;
-    quint32 lastId = 0;
+    // Without the index: where the bytes of the text before start, shared
+    // by the rows of one bill.
+    qint64 last = -1;
 
     bool same(const Slot &slot, const Head &head, const char *utf8) const
     {
@@ -174,16 +173,18 @@ DataSetCells::Column::~Column() = default;
 
 // Kept bytes read within the same fill of a column never go stale: texts
 // are only ever added to a column.
-quint32 DataSetCells::Column::utf8Id(const char *utf8, size_t length)
+std::pair<quint8, qint64> DataSetCells::Column::utf8Cell(const char *utf8, size_t length)
 {
     if (!this->utf8)
         this->utf8 = std::make_unique<Utf8Index>();
     Utf8Index &index = *this->utf8;
     if (index.indexing) {
-        ++index.seen;
         const Utf8Index::Head head(utf8, length);
+        // The lines of one bill repeat its number: that alone does not
+        // make the texts of a column repeat.
         if (index.hasRecent && index.same(index.recent, head, utf8))
-            return index.recent.id - 1;
+            return {Text, index.recent.id - 1};
+        ++index.seen;
         if (index.table.empty())
             index.table.resize(1024);
         const quint32 hash = head.hash(utf8);
@@ -191,11 +192,12 @@ quint32 DataSetCells::Column::utf8Id(const char *utf8, size_t length)
         if (slot.id != 0) {
             index.hasRecent = true;
             index.recent = slot;
-            return slot.id - 1;
+            return {Text, slot.id - 1};
         }
         const bool ownTexts = index.seen >= Utf8Index::kFirstLook && (index.seen - index.count) * 32 < index.seen;
         if (ownTexts || (index.count >= Utf8Index::kMost && index.count * 2 > index.seen)) {
             index.stop();
+            keepTextsAsBytes();
         } else {
             texts.push_back(QString::fromUtf8(utf8, qsizetype(length)));
             const auto id = quint32(texts.size() - 1);
@@ -203,17 +205,71 @@ quint32 DataSetCells::Column::utf8Id(const char *utf8, size_t length)
                 index.recent = index.add(slot, head, hash, utf8, id);
                 index.hasRecent = true;
             }
-            return id;
+            return {Text, id};
         }
     }
-    const std::string_view key(utf8, length);
-    if (!index.hasLast || key != index.last) {
-        texts.push_back(QString::fromUtf8(utf8, qsizetype(length)));
-        index.hasLast = true;
-        index.last.assign(key);
-        index.lastId = quint32(texts.size() - 1);
+    if (index.last < 0 || bytesAt(index.last) != std::string_view(utf8, length))
+        index.last = keepBytes(utf8, length);
+    return {Utf8, index.last};
+}
+
+qint64 DataSetCells::Column::keepBytes(const char *utf8, size_t length)
+{
+    const auto at = qint64(bytes.size());
+    // The length seven bits a byte, the last without the high bit.
+    char head[10];
+    size_t n = 0;
+    size_t rest = length;
+    do {
+        head[n] = char(rest & 0x7f);
+        rest >>= 7;
+        if (rest)
+            head[n] = char(head[n] | 0x80);
+        ++n;
+    } while (rest);
+    bytes.append(head, n);
+    bytes.append(utf8, length);
+    return at;
+}
+
+std::string_view DataSetCells::Column::bytesAt(qint64 at) const
+{
+    const char *p = bytes.data() + at;
+    size_t length = 0;
+    for (int shift = 0;; shift += 7) {
+        const auto b = quint8(*p++);
+        length |= size_t(b & 0x7f) << shift;
+        if (!(b & 0x80))
+            break;
     }
-    return index.lastId;
+    return {p, length};
+}
+
+QString DataSetCells::Column::bytesText(qint64 at) const
+{
+    const std::string_view text = bytesAt(at);
+    return QString::fromUtf8(text.data(), qsizetype(text.size()));
+}
+
+// The texts the index made before it found them each their own (an empty
+// text stays in the list: its bytes would read back as another string).
+void DataSetCells::Column::keepTextsAsBytes()
+{
+    if (mixed || only != Text)
+        return;
+    for (size_t i = 0; i < size(); ++i)
+        if (texts[size_t(bits[i])].isEmpty())
+            return;
+    std::vector<qint64> kept(texts.size(), -1);
+    for (size_t i = 0; i < size(); ++i) {
+        qint64 &at = kept[size_t(bits[i])];
+        if (at < 0) {
+            const QByteArray utf8 = texts[size_t(bits[i])].toUtf8();
+            at = keepBytes(utf8.constData(), size_t(utf8.size()));
+        }
+        bits.set(i, at);
+    }
+    only = Utf8;
 }
 
 void DataSetCells::Column::indexText(quint32 id)
@@ -249,7 +305,8 @@ void DataSetCells::shareTexts(int row)
 
 DataSetCells::Column::Column(const Column &other)
     : only(other.only), mixed(other.mixed), kinds(other.kinds), step(other.step), bits(other.bits),
-      texts(other.texts), nullText(other.nullText), emptyText(other.emptyText), others(other.others)
+      texts(other.texts), nullText(other.nullText), emptyText(other.emptyText), bytes(other.bytes),
+      others(other.others)
 {
     if (other.recent) {
         recent = std::make_unique<Recent[]>(kRecent);
@@ -510,6 +567,8 @@ QVariant DataSetCells::Column::get(size_t at) const
         return QVariant(unpackTime(b, Qt::LocalTime));
     case UtcTime:
         return QVariant(unpackTime(b, Qt::UTC));
+    case Utf8:
+        return QVariant(bytesText(b));
     default:
         return others[size_t(b)];
     }
@@ -526,6 +585,15 @@ const QString *DataSetCells::text(int row, int column) const
 {
     const Column &c = *m_columns[size_t(column)];
     return c.kind(size_t(row)) == Text ? &c.texts[size_t(c.bits[size_t(row)])] : nullptr;
+}
+
+bool DataSetCells::ownText(int row, int column, QString *text) const
+{
+    const Column &c = *m_columns[size_t(column)];
+    if (c.kind(size_t(row)) != Utf8)
+        return false;
+    *text = c.bytesText(c.bits[size_t(row)]);
+    return true;
 }
 
 bool DataSetCells::number(int row, int column, qint64 *units) const
@@ -745,6 +813,8 @@ void DataSetCells::appendRows(const DataSetCells &from, int first, int count, Te
         }
         if (to.bits.capacity() < to.size() + size_t(count))
             to.bits.reserve(std::max(to.size() + size_t(count), to.bits.capacity() * 2));
+        // The bytes of the Utf8 cell before, as there and as here.
+        qint64 lastFrom = -1, lastTo = -1;
         for (size_t r = size_t(first); r < end; ++r) {
             const quint8 k = source.kind(r);
             qint64 v = source.units(r);
@@ -764,6 +834,13 @@ void DataSetCells::appendRows(const DataSetCells &from, int first, int count, Te
                     }
                 }
                 v = id - 1;
+            } else if (k == Utf8) {
+                if (v != lastFrom) {
+                    const std::string_view text = source.bytesAt(v);
+                    lastFrom = v;
+                    lastTo = to.keepBytes(text.data(), text.size());
+                }
+                v = lastTo;
             } else if (k == Other) {
                 to.others.push_back(source.others[size_t(v)]);
                 v = qint64(to.others.size() - 1);
@@ -861,6 +938,8 @@ void DataSetCells::prefetch(int row, const QList<int> &columns) const
         if (c < 0 || c >= width())
             continue;
         const Column &column = *m_columns[size_t(c)];
+        if (column.kind(size_t(row)) == Utf8)
+            __builtin_prefetch(column.bytes.data() + column.bits[size_t(row)]);
         if (column.kind(size_t(row)) != Text)
             continue;
         const QString &text = column.texts[size_t(column.bits[size_t(row)])];
@@ -913,7 +992,8 @@ void DataSetCells::RowWriter::text(const char *utf8, qsizetype length)
         c.push(Text, c.textId(QString::fromUtf8(utf8, length), true));
         return;
     }
-    c.push(Text, c.utf8Id(utf8, size_t(length)));
+    const auto [kind, bits] = c.utf8Cell(utf8, size_t(length));
+    c.push(kind, bits);
 }
 
 void DataSetCells::RowWriter::text(const QString &text, quint32 &place)
@@ -1000,6 +1080,21 @@ bool DataSetCells::TextCopy::copy(int toRow, int fromRow)
     if (kind == Invalid || kind == TypedNull) {
         // No value or a null one: a text field keeps no value.
         m_to.write(size_t(toRow), Invalid, 0);
+        return true;
+    }
+    if (kind == Utf8) {
+        quint32 &id = m_byteIds[m_from.bits[size_t(fromRow)]];
+        if (id == UINT32_MAX)
+            return false;
+        if (id == 0) {
+            const QString value = m_from.bytesText(m_from.bits[size_t(fromRow)]);
+            if (m_longest > 0 && value.size() > m_longest) {
+                id = UINT32_MAX;
+                return false;
+            }
+            id = m_to.textId(value, false) + 1;
+        }
+        m_to.write(size_t(toRow), Text, id - 1);
         return true;
     }
     if (kind != Text)

@@ -13,6 +13,7 @@
 #include <memory>
 #include <new>
 #include <optional>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -26,7 +27,9 @@
 // million lines and forty columns takes a few bytes a cell, and reading or
 // filling a column walks memory in order. Texts that are one shared copy
 // (a name copied from a look-up list to every row) are held once per
-// column. A value of any other kind is kept as the variant it is.
+// column; texts a reader finds each its own (bill numbers, keys) are kept
+// as the UTF-8 it gave, a string made only when a cell is read. A value
+// of any other kind is kept as the variant it is.
 //
 // Each value reads back as the very variant written: the same type, the
 // same null-ness. Columns are shared between copies until one is written.
@@ -58,7 +61,8 @@ public:
         // A text as a driver hands it over, in UTF-8: while a column's texts
         // repeat (clients, items, units) each is made and held once however
         // far apart its rows; a column whose texts are each its own (bill
-        // numbers, keys) shares a text with the row before only.
+        // numbers, keys) keeps their bytes, sharing a text with the row
+        // before only.
         void text(const char *utf8, qsizetype length);
         // A text that rows far apart share (a bill's number on each of its
         // lines, the lines written by item): `place` is the caller's for this
@@ -122,8 +126,9 @@ public:
         const Column &m_from;
         int m_longest;
         // Per text of the source: its place here plus one, 0 unknown,
-        // UINT32_MAX too long.
+        // UINT32_MAX too long; the same per text kept as bytes there.
         std::vector<quint32> m_ids;
+        QHash<qint64, quint32> m_byteIds;
     };
 
     int rowCount() const { return m_rows; }
@@ -140,8 +145,13 @@ public:
     void setWidth(int width);
 
     QVariant value(int row, int column) const;
-    // The text of a cell holding a text (not null), else nullptr.
+    // The text of a cell holding a text of the column's list (not null),
+    // else nullptr: a text kept as its bytes (each its own) reads by
+    // value().
     const QString *text(int row, int column) const;
+    // The text of a cell kept as its bytes (the column's texts each their
+    // own), made for the caller.
+    bool ownText(int row, int column, QString *text) const;
     // An exact number's units, when the cell holds one.
     bool number(int row, int column, qint64 *units) const;
     // What a cell holds, as a pair equal for two cells of the column only
@@ -287,6 +297,17 @@ private:
             if (capacity > m_capacity)
                 regrow(capacity);
         }
+        // `count` values copied after the last, by their bytes.
+        void append(const T *from, size_t count)
+        {
+            static_assert(std::is_trivially_copyable_v<T>);
+            if (m_size + count > m_capacity)
+                regrow(std::max(m_size + count, m_capacity * 2));
+            if (count)
+                std::memcpy(static_cast<void *>(m_data + m_size), from, count * sizeof(T));
+            m_size += count;
+        }
+        const T *data() const { return m_data; }
         void push_back(const T &value)
         {
             if (m_size == m_capacity) {
@@ -560,7 +581,8 @@ private:
         qint64 m_high = 127;
     };
 
-    enum Kind : quint8 { Invalid, TypedNull, Text, Number, Real, Whole, Int, Bool, Day, LocalTime, UtcTime, Other };
+    // Utf8: a text kept as its bytes, the cell's bits where they start.
+    enum Kind : quint8 { Invalid, TypedNull, Text, Number, Real, Whole, Int, Bool, Day, LocalTime, UtcTime, Other, Utf8 };
     struct Column
     {
         // The cells' kinds: while they are all one, `only` alone.
@@ -587,6 +609,9 @@ private:
         std::unique_ptr<Utf8Index> utf8;
         quint32 nullText = UINT32_MAX;
         quint32 emptyText = UINT32_MAX;
+        // The bytes of Utf8 cells, each text its length then its bytes: a
+        // month of bill numbers is a few megabytes, not a string each.
+        Array<char> bytes;
         Array<QVariant> others;
 
         Column();
@@ -636,7 +661,15 @@ private:
         void append(const QVariant &value, bool take = false);
         QVariant get(size_t at) const;
         quint32 textId(const QString &text, bool take);
-        quint32 utf8Id(const char *utf8, size_t length);
+        // The cell of a text a reader gave: a Text of the list while the
+        // column's texts repeat, else Utf8.
+        std::pair<quint8, qint64> utf8Cell(const char *utf8, size_t length);
+        qint64 keepBytes(const char *utf8, size_t length);
+        std::string_view bytesAt(qint64 at) const;
+        QString bytesText(qint64 at) const;
+        // The column's Text cells kept as Utf8 ones, when they are all of
+        // its cells and none is empty.
+        void keepTextsAsBytes();
         void indexText(quint32 id);
     };
     Column &writable(int column);

@@ -311,16 +311,26 @@ void DataSet::fillColumns(const QList<Field *> &rowKeys, const DataSet &lookup, 
             source[size_t(r)] = lastSource;
             continue;
         }
-        auto known = rowOfKey.find(cellKey);
-        if (known == rowOfKey.end()) {
-            values.clear();
-            for (const Field *f : rowKeys)
-                values << rowValue(r, f->index());
-            known = rowOfKey.emplace(cellKey, lookup.findRow(lookupKeys, values)).first;
+        int found;
+        QString own;
+        if (textKey && d->cells.ownText(r, rowKey->index(), &own) && !own.isEmpty()
+            && (textKeyLength <= 0 || own.size() <= textKeyLength)) {
+            // A key each its own (a bill's): found straight, not kept.
+            oneText[0] = std::move(own);
+            found = lookup.indexedRow(lookupKeys, oneText, never);
+        } else {
+            auto known = rowOfKey.find(cellKey);
+            if (known == rowOfKey.end()) {
+                values.clear();
+                for (const Field *f : rowKeys)
+                    values << rowValue(r, f->index());
+                known = rowOfKey.emplace(cellKey, lookup.findRow(lookupKeys, values)).first;
+            }
+            found = known->second;
         }
-        source[size_t(r)] = known->second;
+        source[size_t(r)] = found;
         lastKey = cellKey;
-        lastSource = known->second;
+        lastSource = found;
     }
 
     // Texts copied as they are where they fit both fields; any other value

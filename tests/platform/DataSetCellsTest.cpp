@@ -9,6 +9,7 @@
 #include <QDateTime>
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 #include <numeric>
 
@@ -463,6 +464,57 @@ TEST(DataSetCellsTest, ALookUpFillsWholeColumnsAsItWouldRowByRow)
     EXPECT_EQ(byColumns->rowValue(3, 3).toDouble(), -1.0);
 }
 
+// A look-up by keys each their own (a bill's, two lines a bill) past the
+// point where a column keeps them as their bytes, from a list whose keys
+// and names are kept so too: each line gets its own bill's name, a line
+// of a bill the list lacks none.
+TEST(DataSetCellsTest, ALookUpByKeysEachTheirOwnFindsEachRowsOwn)
+{
+    constexpr int Bills = 5000, Missing = 777;
+    const auto billOf = [](int n) { return QStringLiteral("B%1").arg(n, 6, 10, QLatin1Char('0')).toUtf8(); };
+    const auto nameOf = [](int n) { return QStringLiteral("客户%1").arg(n); };
+    const auto written = [](const QStringList &columns, int rows, const std::function<void(DataSetCells::RowWriter &, int)> &row) {
+        RowSet set;
+        set.columns = columns;
+        set.types = QList<QMetaType::Type>(columns.size(), QMetaType::QString);
+        set.cells = std::make_shared<DataSetCells>();
+        set.cells->reset(int(columns.size()));
+        DataSetCells::RowWriter out(*set.cells);
+        for (int r = 0; r < rows; ++r) {
+            row(out, r);
+            out.endRow();
+        }
+        return set;
+    };
+    GivenRows bills;
+    bills.given = written({QStringLiteral("ID"), QStringLiteral("NAME")}, Bills, [&](DataSetCells::RowWriter &out, int r) {
+        const int n = Bills - 1 - r;
+        const QByteArray id = billOf(n == Missing ? Bills : n), name = nameOf(n).toUtf8();
+        out.text(id.constData(), id.size());
+        out.text(name.constData(), name.size());
+    });
+    bills.open();
+    GivenRows lines;
+    lines.given = written({QStringLiteral("BILL")}, 2 * Bills, [&](DataSetCells::RowWriter &out, int r) {
+        const QByteArray id = billOf(r / 2);
+        out.text(id.constData(), id.size());
+    });
+    lines.addCalculatedField(QStringLiteral("NAME"), FieldType::String, 20);
+    lines.onCalcColumns = [&](DataSet &all) {
+        all.fillColumns({all.fieldByName(QStringLiteral("BILL"))}, bills, {bills.fieldByName(QStringLiteral("ID"))},
+                        {{all.fieldByName(QStringLiteral("NAME")), 1, nullptr}});
+    };
+    lines.open();
+    ASSERT_EQ(lines.recordCount(), 2 * Bills);
+    for (int r = 0; r < lines.recordCount(); ++r) {
+        const QVariant name = lines.rowValue(r, 1);
+        if (r / 2 == Missing)
+            ASSERT_TRUE(name.isNull()) << r;
+        else
+            ASSERT_EQ(name.toString(), nameOf(r / 2)) << r;
+    }
+}
+
 namespace {
 
 // A number's units (millionths) worked out by hand from its decimal text.
@@ -803,4 +855,86 @@ TEST(DataSetCellsTest, RowsAppendedFromOtherCellsReadAsTheyWereWritten)
     quint32 pa = 0, pb = 0;
     ASSERT_TRUE(here.textIndex(2, width, &pa) && here.textIndex(2 + 5000 + 3, width, &pb));
     EXPECT_EQ(pa, pb);
+}
+
+// Texts a reader gives each its own (bill numbers), before the column
+// finds them so and after: Chinese ones, a line's text shared with the line before, lengths
+// that take one, two and three bytes to write, and a null and an empty text
+// among them. Each reads back as written, in copies and moved rows too, and
+// a look-up copies them into another column within its longest.
+TEST(DataSetCellsTest, TextsEachTheirOwnReadBackAsWritten)
+{
+    const auto textOf = [](int r) {
+        if (r == 100)
+            return QString(130, QLatin1Char('y'));
+        if (r == 8500)
+            return QString(200, QChar(u'钢'));          // 600 bytes
+        if (r == 8501)
+            return QString(20000, QLatin1Char('x'));
+        if (r % 1000 == 7)
+            return QStringLiteral("销售出库XS2026-%1").arg(r / 2);
+        return QStringLiteral("XS2026-%1").arg(r / 2, 7, 10, QLatin1Char('0'));    // two lines a bill
+    };
+    constexpr int Rows = 9000;
+    DataSetCells cells;
+    cells.reset(1);
+    {
+        DataSetCells::RowWriter out(cells);
+        for (int r = 0; r < Rows; ++r) {
+            if (r == 8600) {
+                out.nullText();
+            } else if (r == 8602) {
+                out.text("", 0);
+            } else {
+                const QByteArray utf8 = textOf(r).toUtf8();
+                out.text(utf8.constData(), utf8.size());
+            }
+            out.endRow();
+        }
+    }
+    const auto want = [&](int r) {
+        return r == 8600 ? QVariant(QMetaType::fromType<QString>()) : r == 8602 ? QVariant(QLatin1String("")) : QVariant(textOf(r));
+    };
+    const auto expectAll = [&](const DataSetCells &got, const std::vector<int> &rowOf) {
+        for (int r = 0; r < got.rowCount(); ++r) {
+            expectSame(got.value(r, 0), want(rowOf[size_t(r)]), ("row " + std::to_string(r)).c_str());
+            if (HasFailure())
+                return;
+        }
+    };
+    std::vector<int> rowOf(Rows);
+    std::iota(rowOf.begin(), rowOf.end(), 0);
+    expectAll(cells, rowOf);
+
+    // A copy changed in one row; then rows moved and removed.
+    DataSetCells copy = cells;
+    copy.setValue(10, 0, QStringLiteral("改"));
+    EXPECT_EQ(copy.value(10, 0).toString(), QStringLiteral("改"));
+    EXPECT_EQ(copy.value(11, 0).toString(), textOf(11));
+    expectSame(cells.value(10, 0), want(10), "row 10 of the original");
+    std::vector<int> order(rowOf.rbegin(), rowOf.rend());
+    cells.reorder(order);
+    cells.removeRow(0);
+    order.erase(order.begin());
+    expectAll(cells, order);
+
+    // Copied by a look-up into a column of 14 characters at most.
+    DataSetCells to;
+    to.reset(1);
+    const struct
+    {
+        int row;        // as written
+        bool copied;
+    } copies[] = {{8501, false}, {7, true}, {8, true}, {9, true}, {4007, false}, {8500, false}, {8998, true}};
+    for (int i = 0; i < int(std::size(copies)); ++i)
+        to.appendRow({QVariant()});
+    DataSetCells::TextCopy texts(to, 0, cells, 0, 14);
+    for (int i = 0; i < int(std::size(copies)); ++i) {
+        SCOPED_TRACE(copies[i].row);
+        ASSERT_EQ(texts.copy(i, Rows - 2 - copies[i].row), copies[i].copied);
+        if (copies[i].copied)
+            expectSame(to.value(i, 0), want(copies[i].row), "copied");
+    }
+    EXPECT_EQ(to.value(1, 0).toString(), QStringLiteral("销售出库XS2026-3"));
+    EXPECT_EQ(to.value(3, 0).toString(), QStringLiteral("XS2026-0000004"));
 }

@@ -21,6 +21,8 @@
 #include <QLineEdit>
 #include <QProcessEnvironment>
 #include <QScopeGuard>
+#include <QSqlQuery>
+#include <QSqlRecord>
 #include <QTemporaryDir>
 
 namespace {
@@ -280,6 +282,46 @@ TEST_P(SalesLineReports, LinesNameTheirPartnerByItsFlagWhateverTheParts)
             EXPECT_EQ(names, c.names);
         }
     }
+}
+
+// Clients of one bill each, more than a column looks up its texts for (so
+// their keys are kept as each their own): every line still names its own.
+TEST_P(SalesLineReports, LinesNameTheirPartnerWhenEachHasABillOfItsOwn)
+{
+    constexpr int Bills = 5000;
+    const QString numbers = QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) ")
+                                .arg(Bills);
+    conn->exec(numbers + QStringLiteral("INSERT INTO CLIENT (CLIENTID, CODE, NAME) SELECT 'K' || i, 'K' || i, '客户' || i FROM n"));
+    // Copies of D2 and its line, bill n to client Kn.
+    const auto copy = [&](const char *table, const QMap<QString, QString> &made) {
+        QSqlQuery q = conn->exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(QLatin1String(table)));
+        const QSqlRecord record = q.record();
+        SqlConnection::release(q);
+        QStringList columns, values;
+        for (int i = 0; i < record.count(); ++i) {
+            columns << record.fieldName(i);
+            values << made.value(record.fieldName(i).toUpper(), record.fieldName(i));
+        }
+        conn->exec(numbers + QStringLiteral("INSERT INTO %1 (%2) SELECT %3 FROM n, %1 WHERE BILLID = ?")
+                                 .arg(QLatin1String(table), columns.join(QLatin1Char(',')), values.join(QLatin1Char(','))),
+                   {d2});
+    };
+    copy("STOREXSCKM", {{"BILLID", "'X' || i"}, {"CODE", "'XC' || i"}, {"CLIENTID", "'K' || i"}});
+    copy("STOREXSCKD", {{"BILLID", "'X' || i"}, {"ITEMNO", "'XI' || i"}});
+
+    TFormXSCKBILLMXB goods;
+    goods.query();
+    DataSet *d = goods.dataSet();
+    ASSERT_EQ(d->recordCount(), 4 + Bills);
+    int named = 0;
+    for (d->first(); !d->eof(); d->next()) {
+        const QString code = text(d, "BILLCODE");
+        if (!code.startsWith(QLatin1String("XC")))
+            continue;
+        ASSERT_EQ(text(d, "CLIENTNAME"), QStringLiteral("客户") + code.mid(2)) << code.toStdString();
+        ++named;
+    }
+    EXPECT_EQ(named, Bills);
 }
 
 // Sets the conditions of a case on a form.

@@ -1194,10 +1194,9 @@ private:
     }
 
     // A row's bill code, date, kind and bill number from the read in the
-    // table's order. The code and number are made once for a bill: its
-    // rows come far apart, by item, where a column's look-up of the bytes
-    // finds no text again. A number the same as the code is the code's
-    // text.
+    // table's order. The code and number are kept once for a bill, as
+    // their bytes: its rows come far apart, by item, where a column's
+    // look-up of the bytes finds no text again.
     void writeBill(DataSetCells::RowWriter &out, const Move &m, bool in)
     {
         quint32 alone[2] = {0, 0};
@@ -1207,15 +1206,10 @@ private:
                 m_billPlaces.resize(std::size_t(m_byItem->bills()));
             places = m_billPlaces[*m.sharedBill].data();
         }
-        QString code, bill;
-        if (places[0] == 0) {
-            code = QString::fromUtf8(m.code);
-            bill = m.bill == m.code ? code : QString::fromUtf8(m.bill);
-        }
-        out.text(code, places[0]);
+        out.text(m.code.data(), m.code.size(), places[0]);
         out.day(m.day);
         out.text(typeNameOf(m.billType, in));
-        out.text(bill, places[1]);
+        out.text(m.bill.data(), m.bill.size(), places[1]);
     }
 
     void writeBalance(DataSetCells::RowWriter &out) const

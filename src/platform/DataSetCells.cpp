@@ -1005,6 +1005,19 @@ void DataSetCells::RowWriter::text(const QString &text, quint32 &place)
     c.push(Text, place - 1);
 }
 
+void DataSetCells::RowWriter::text(const char *utf8, qsizetype length, quint32 &place)
+{
+    if (length <= 0 && place == 0) {
+        // Held once by the column without a place: a place names bytes.
+        text(QString::fromUtf8(utf8, length));
+        return;
+    }
+    Column &c = next();
+    if (place == 0)
+        place = quint32(c.keepBytes(utf8, size_t(length)) + 1);
+    c.push(Utf8, place - 1);
+}
+
 void DataSetCells::RowWriter::null(QMetaType type)
 {
     next().push(type.isValid() ? TypedNull : Invalid, type.isValid() ? type.id() : 0);

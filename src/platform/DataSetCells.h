@@ -70,6 +70,10 @@ public:
         // the one copy the column holds, and later rows given it write that
         // place without `text` read (the caller need not make it again).
         void text(const QString &text, quint32 &place);
+        // The same of a text as a reader gave it, kept as its bytes; an
+        // empty or null one is written as text(QString) writes it, its
+        // place left 0. A place is of one of the two calls, never of both.
+        void text(const char *utf8, qsizetype length, quint32 &place);
         // A null of the type, as a driver reads a NULL (QString for SQLite).
         void null(QMetaType type);
         // The same for a null text, SQLite's NULL of any column, and for a

@@ -310,6 +310,34 @@ TEST(DataSetCellsTest, ATextWrittenByItsPlaceIsOneCopyForEveryRowGivenIt)
     }
 }
 
+// The same of a text given as its bytes: a bill's number and a Chinese
+// one written once for rows far apart, and an empty and a null one kept
+// apart as the text written by its place keeps them.
+TEST(DataSetCellsTest, BytesWrittenByTheirPlaceReadBackForEveryRowGivenThem)
+{
+    const QByteArray texts[] = {QByteArray("XS2026030001"), QStringLiteral("销售出库单").toUtf8(), QByteArray(""), QByteArray()};
+    DataSetCells cells;
+    cells.reset(1);
+    quint32 places[std::size(texts)] = {};
+    constexpr int Rows = 3000;
+    {
+        DataSetCells::RowWriter out(cells);
+        for (int r = 0; r < Rows; ++r) {
+            const size_t t = size_t(r) % std::size(texts);
+            // Once placed, what the caller hands over is not read.
+            const QByteArray given = places[t] == 0 ? texts[t] : QByteArray("?");
+            out.text(given.isNull() ? nullptr : given.constData(), given.size(), places[t]);
+            out.endRow();
+        }
+    }
+    for (int r = 0; r < Rows; ++r) {
+        const QByteArray &t = texts[size_t(r) % std::size(texts)];
+        expectSame(cells.value(r, 0), QVariant(QString::fromUtf8(t)), ("row " + std::to_string(r)).c_str());
+        if (HasFailure())
+            return;
+    }
+}
+
 namespace {
 
 // Rows as a procedure hands them over: one number column at two places,

@@ -1095,29 +1095,14 @@ bool DataSetCells::TextCopy::copy(int toRow, int fromRow)
         m_to.write(size_t(toRow), Invalid, 0);
         return true;
     }
-    if (kind == Utf8) {
-        quint32 &id = m_byteIds[m_from.bits[size_t(fromRow)]];
-        if (id == UINT32_MAX)
-            return false;
-        if (id == 0) {
-            const QString value = m_from.bytesText(m_from.bits[size_t(fromRow)]);
-            if (m_longest > 0 && value.size() > m_longest) {
-                id = UINT32_MAX;
-                return false;
-            }
-            id = m_to.textId(value, false) + 1;
-        }
-        m_to.write(size_t(toRow), Text, id - 1);
-        return true;
-    }
-    if (kind != Text)
+    if (kind != Text && kind != Utf8)
         return false;
-    const auto text = size_t(m_from.bits[size_t(fromRow)]);
-    quint32 &id = m_ids[text];
+    const qint64 bits = m_from.bits[size_t(fromRow)];
+    quint32 &id = kind == Text ? m_ids[size_t(bits)] : m_byteIds[bits];
     if (id == UINT32_MAX)
         return false;
     if (id == 0) {
-        const QString &value = m_from.texts[text];
+        const QString value = kind == Text ? m_from.texts[size_t(bits)] : m_from.bytesText(bits);
         if (m_longest > 0 && value.size() > m_longest) {
             id = UINT32_MAX;
             return false;

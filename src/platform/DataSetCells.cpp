@@ -803,8 +803,9 @@ void DataSetCells::appendRows(const DataSetCells &from, int first, int count, Te
             const size_t known = place.size();
             place.resize(source.texts.size(), 0);
             // Texts its reader found each its own (a bill's number) are
-            // taken all as they are, without a look-up each.
-            if (source.utf8 && !source.utf8->indexing) {
+            // taken all as they are, without a look-up each; none when its
+            // cells all hold their bytes instead.
+            if (source.utf8 && !source.utf8->indexing && (source.mixed || source.only != Utf8)) {
                 for (size_t i = known; i < source.texts.size(); ++i) {
                     to.texts.push_back(source.texts[i]);
                     place[i] = quint32(to.texts.size());

@@ -141,15 +141,16 @@ public:
                 missing << key;
             }
         };
+        QString own;
         for (int r = from; r < rows; ++r) {
-            quint32 place;
-            if (!cells.textIndex(r, m_column, &place)) {
-                if (cells.value(r, m_column).typeId() != QMetaType::QString || cells.isNullText(r, m_column))
-                    continue;       // a null key: a null name, as it stands
+            if (cells.ownText(r, m_column, &own)) {
                 places[size_t(r - from)] = Own;
-                want(cells.value(r, m_column).toString());
+                want(own);
                 continue;
             }
+            quint32 place;
+            if (!cells.textIndex(r, m_column, &place))
+                continue;       // a null key: a null name, as it stands
             places[size_t(r - from)] = place;
             if (!m_byPlace.count(place))
                 want(*cells.text(r, m_column));
@@ -160,7 +161,8 @@ public:
             if (places[i] == None)
                 continue;
             if (places[i] == Own) {
-                which[i] = m_byKey.value(cells.value(from + int(i), m_column).toString());
+                cells.ownText(from + int(i), m_column, &own);
+                which[i] = m_byKey.value(own);
                 continue;
             }
             auto found = m_byPlace.find(places[i]);

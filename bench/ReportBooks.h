@@ -15,6 +15,7 @@
 #include "platform/DataSet.h"
 #include "platform/DataSetCells.h"
 #include "platform/ExportWriters.h"
+#include "platform/HugePages.h"
 #include "platform/ProcedureHost.h"
 #include "platform/StoredProc.h"
 #include "reports/UFormReportBase.h"
@@ -415,6 +416,8 @@ void add(const std::string &name, Fn &&fn, Args &&...args)
 // NORVIK_PG is set, of PostgreSQL (the suffix ends their names).
 inline int run(int argc, char **argv, const std::function<void(SqlEngine, const std::string &suffix)> &registerFor)
 {
+    // Measured as the program runs.
+    HugePages::restartIfWanted(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     installProcedures();

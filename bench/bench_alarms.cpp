@@ -6,6 +6,7 @@
 #include "BenchAccountSet.h"
 
 #include "database/stock/StockCalls.h"
+#include "platform/HugePages.h"
 #include "platform/StoredProc.h"
 
 #include <benchmark/benchmark.h>
@@ -122,6 +123,7 @@ void registerFor(SqlEngine engine, const QString &suffix)
 
 int main(int argc, char **argv)
 {
+    HugePages::restartIfWanted(argv);
     QCoreApplication app(argc, argv);
     registerFor(SqlEngine::SQLite, QStringLiteral("SQLite"));
     if (!qEnvironmentVariable("NORVIK_PG").trimmed().isEmpty())

@@ -1,6 +1,7 @@
 // Opening a large dataset and sending a large batch, on SQLite and, when
 // NORVIK_PG holds libpq options, on PostgreSQL.
 #include "platform/DataSet.h"
+#include "platform/HugePages.h"
 #include "platform/SqlConnection.h"
 
 #include <QSqlQuery>
@@ -128,6 +129,7 @@ void sumRows(benchmark::State &state, SqlEngine engine)
 
 int main(int argc, char **argv)
 {
+    HugePages::restartIfWanted(argv);
     QCoreApplication app(argc, argv);
     benchmark::RegisterBenchmark("DataSet/open100k/SQLite", openRows, SqlEngine::SQLite)
         ->Unit(benchmark::kMillisecond);

@@ -12,6 +12,7 @@
 #include "core/b_Global.h"
 #include "framework/UformDatainto.h"
 #include "platform/DialogService.h"
+#include "platform/HugePages.h"
 
 #include <benchmark/benchmark.h>
 
@@ -118,6 +119,7 @@ void registerFor(SqlEngine engine, const QString &suffix)
 
 int main(int argc, char **argv)
 {
+    HugePages::restartIfWanted(argv);
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

@@ -13,6 +13,7 @@
 #include "documents/DocumentForms.h"
 #include "framework/FrameworkForms.h"
 #include "masterdata/MasterDataForms.h"
+#include "platform/HugePages.h"
 #include "reports/ReportForms.h"
 
 #include <QApplication>
@@ -91,6 +92,7 @@ void measure(SqlEngine engine, const QString &program)
 
 int main(int argc, char **argv)
 {
+    HugePages::restartIfWanted(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     if (argc == 3 && QByteArray(argv[1]) == "--start")
         return startOnce(argc, argv, QString::fromLocal8Bit(argv[2]));

@@ -8,6 +8,7 @@
 
 #include "database/TallyProcedures.h"
 #include "database/stock/StockCalls.h"
+#include "platform/HugePages.h"
 #include "platform/SqlBulk.h"
 #include "platform/StoredProc.h"
 
@@ -339,6 +340,7 @@ void registerFor(SqlEngine engine, const QString &suffix)
 
 int main(int argc, char **argv)
 {
+    HugePages::restartIfWanted(argv);
     QCoreApplication app(argc, argv);
     registerFor(SqlEngine::SQLite, QStringLiteral("SQLite"));
     if (!qEnvironmentVariable("NORVIK_PG").trimmed().isEmpty())

@@ -21,6 +21,7 @@
 #include "masterdata/MasterDataForms.h"
 #include "platform/ChineseUi.h"
 #include "platform/Exceptions.h"
+#include "platform/HugePages.h"
 #include "platform/ProgramIcon.h"
 #include "reports/LedgerReports.h"
 #include "reports/ReportForms.h"
@@ -127,6 +128,8 @@ int main(int argc, char **argv)
 {
     if (wantsConfigure(argc, argv))
         return configureServer(argc, argv);
+    // As the program runs from here on: see HugePages.
+    HugePages::restartIfWanted(argv);
 
     // 1. The application object and its title.
     ChineseUi::prepareEnvironment();

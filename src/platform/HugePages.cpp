@@ -56,10 +56,11 @@ void restartIfWanted(char **argv)
     QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     if (!mode.open(QIODevice::ReadOnly))
         return;
+    // A copy: setenv() may let go of the text getenv() gave.
     const char *now = std::getenv("GLIBC_TUNABLES");
+    const std::optional<QByteArray> was = now ? std::optional<QByteArray>(QByteArray(now)) : std::nullopt;
     const std::optional<QByteArray> tunables =
-        restartTunables(mode.readAll(), QByteArray(gnu_get_libc_version()),
-                        now ? std::optional<QByteArray>(QByteArray(now)) : std::nullopt);
+        restartTunables(mode.readAll(), QByteArray(gnu_get_libc_version()), was);
     if (!tunables)
         return;
     if (setenv("GLIBC_TUNABLES", tunables->constData(), 1) != 0 || setenv(StartedAgain, "1", 1) != 0)
@@ -67,8 +68,8 @@ void restartIfWanted(char **argv)
     execv("/proc/self/exe", argv);
     // Not started again: go on as we are, the variables as they were.
     unsetenv(StartedAgain);
-    if (now)
-        setenv("GLIBC_TUNABLES", now, 1);
+    if (was)
+        setenv("GLIBC_TUNABLES", was->constData(), 1);
     else
         unsetenv("GLIBC_TUNABLES");
 #else

@@ -39,25 +39,21 @@ TEST(HugePages, StartsAgainOnlyWhereTheTunableHelpsAndIsNotSaid)
         EXPECT_EQ(HugePages::restartTunables(c.mode, c.glibc, c.tunables), c.wanted) << c.what;
 }
 
-// Run as a child of the test below: starts again, then prints what the
-// program runs with.
-TEST(HugePages, Child)
-{
-    if (!qEnvironmentVariableIsSet("NORVIK_HUGE_PAGES_CHILD"))
-        GTEST_SKIP() << "run by the test below";
-    char self[] = "/proc/self/exe";
-    char filter[] = "--gtest_filter=HugePages.Child";
-    char *argv[] = {self, filter, nullptr};
-    HugePages::restartIfWanted(argv);
-    std::printf("tunables=%s again=%s\n", std::getenv("GLIBC_TUNABLES") ? std::getenv("GLIBC_TUNABLES") : "",
-                std::getenv("NORVIK_STARTED_AGAIN") ? std::getenv("NORVIK_STARTED_AGAIN") : "");
-    std::fflush(stdout);
-}
-
 // The program starts itself again once, with the tunable and whatever
 // the variable held before, and the second start goes on.
 TEST(HugePages, StartsAgainOnceWithTheTunable)
 {
+    // The child: starts again, then prints what it runs with.
+    if (qEnvironmentVariableIsSet("NORVIK_HUGE_PAGES_CHILD")) {
+        char self[] = "/proc/self/exe";
+        char filter[] = "--gtest_filter=HugePages.StartsAgainOnceWithTheTunable";
+        char *argv[] = {self, filter, nullptr};
+        HugePages::restartIfWanted(argv);
+        std::printf("tunables=%s again=%s\n", std::getenv("GLIBC_TUNABLES") ? std::getenv("GLIBC_TUNABLES") : "",
+                    std::getenv("NORVIK_STARTED_AGAIN") ? std::getenv("NORVIK_STARTED_AGAIN") : "");
+        std::fflush(stdout);
+        return;
+    }
     QFile mode(QStringLiteral("/sys/kernel/mm/transparent_hugepage/enabled"));
     if (!mode.open(QIODevice::ReadOnly) || !mode.readAll().contains("[madvise]"))
         GTEST_SKIP() << "the kernel gives huge pages to all memory or none";
@@ -67,7 +63,8 @@ TEST(HugePages, StartsAgainOnceWithTheTunable)
     env.insert(QStringLiteral("GLIBC_TUNABLES"), QStringLiteral("glibc.malloc.arena_max=4"));
     env.remove(QStringLiteral("NORVIK_STARTED_AGAIN"));
     child.setProcessEnvironment(env);
-    child.start(QCoreApplication::applicationFilePath(), {QStringLiteral("--gtest_filter=HugePages.Child")});
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=HugePages.StartsAgainOnceWithTheTunable")});
     ASSERT_TRUE(child.waitForFinished(60000));
     EXPECT_EQ(child.exitCode(), 0);
     const QByteArray out = child.readAllStandardOutput();

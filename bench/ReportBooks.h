@@ -416,7 +416,7 @@ void add(const std::string &name, Fn &&fn, Args &&...args)
 // NORVIK_PG is set, of PostgreSQL (the suffix ends their names).
 inline int run(int argc, char **argv, const std::function<void(SqlEngine, const std::string &suffix)> &registerFor)
 {
-    // Measured as the program runs.
+    // Measured on the memory the program runs on (see main()).
     HugePages::restartIfWanted(argv);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

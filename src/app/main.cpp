@@ -128,7 +128,8 @@ int main(int argc, char **argv)
 {
     if (wantsConfigure(argc, argv))
         return configureServer(argc, argv);
-    // As the program runs from here on: see HugePages.
+    // A month's report on huge pages where the kernel gives them: may
+    // start the program again, so before anything else is made.
     HugePages::restartIfWanted(argv);
 
     // 1. The application object and its title.
